@@ -1,0 +1,61 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+namespace base {
+
+/// A file opened by mode, looked up through the process-wide search directories.
+class File {
+public:
+	enum Mode { READ = 1, WRITE = 2, READ_WRITE = 3, READ_ALL = 8 };
+
+	File();
+	/// Copies the name, resolves it through the search directories (not for WRITE) and opens it.
+	/// Whether it opened shows in isOpen() or data().
+	File(const char* name, int mode = READ_ALL);
+	File(File&& other);
+	File& operator=(File&& other);
+	File(const File&) = delete;
+	File& operator=(const File&) = delete;
+	~File();
+
+	/// Opens the resolved path by mode; false when nothing could be opened or read.
+	bool open();
+	void close();
+
+	size_t read(void* buffer, size_t count);
+	size_t write(const void* buffer, size_t count);
+	/// Origin as for fseek; 0 on success.
+	int seek(int64_t offset, int origin);
+	int64_t tell() const;
+	bool eof() const;
+
+	bool isOpen() const { return m_stream || m_data; }
+	const char* data() const { return m_data; }
+	int64_t size() const { return m_size; }
+	const char* name() const { return m_name; }
+	const char* path() const { return m_path; }
+	int mode() const { return m_mode; }
+
+	/// Keeps the pointer, not a copy: the caller keeps the text alive.
+	static void addSearchPath(const char* directory);
+	static void clearSearchPaths();
+	/// The first "directory/name" that opens for reading, written to out (size bytes).
+	/// Directories whose joined path does not fit are skipped.
+	static bool findInSearchPaths(const char* name, char* out, size_t size = 512);
+	bool resolvePath();
+
+private:
+	void freePath();
+
+	char* m_name;
+	char* m_path;
+	char* m_data;
+	FILE* m_stream;
+	int64_t m_size;
+	int m_mode;
+};
+
+}

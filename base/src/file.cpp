@@ -1,0 +1,181 @@
+#include <base/file.h>
+#include <cstdlib>
+#include <cstring>
+#include <cerrno>
+#include <new>
+#include <vector>
+#include <sys/stat.h>
+
+namespace base {
+
+static std::vector<const char*>& searchPaths() {
+	static std::vector<const char*> paths;
+	return paths;
+}
+
+static char* duplicate(const char* text) {
+	return text ? strdup(text) : nullptr;
+}
+
+File::File() : m_name(nullptr), m_path(nullptr), m_data(nullptr), m_stream(nullptr), m_size(0), m_mode(READ_ALL) {}
+
+File::File(const char* name, int mode) : File() {
+	m_name = duplicate(name);
+	m_path = m_name;
+	m_mode = mode;
+	if(!m_name) return;
+	if(mode != WRITE) resolvePath();
+	open();
+}
+
+File::File(File&& other) : File() {
+	*this = static_cast<File&&>(other);
+}
+
+File& File::operator=(File&& other) {
+	if(this == &other) return *this;
+	close();
+	freePath();
+	free(m_name);
+	m_name = other.m_name;
+	m_path = other.m_path;
+	m_data = other.m_data;
+	m_stream = other.m_stream;
+	m_size = other.m_size;
+	m_mode = other.m_mode;
+	other.m_name = other.m_path = other.m_data = nullptr;
+	other.m_stream = nullptr;
+	other.m_size = 0;
+	return *this;
+}
+
+File::~File() {
+	close();
+	freePath();
+	free(m_name);
+}
+
+void File::freePath() {
+	if(m_path != m_name) free(m_path);
+	m_path = m_name;
+}
+
+void File::close() {
+	if(m_stream) fclose(m_stream);
+	m_stream = nullptr;
+	delete [] m_data;
+	m_data = nullptr;
+	m_size = 0;
+}
+
+// The length of a regular file, or -1 for anything whose size cannot be trusted (directories, pipes)
+static int64_t regularFileSize(FILE* stream) {
+	struct stat info;
+	if(fstat(fileno(stream), &info) != 0 || !S_ISREG(info.st_mode)) return -1;
+	if(fseeko(stream, 0, SEEK_END) != 0) return -1;
+	off_t size = ftello(stream);
+	if(size < 0 || fseeko(stream, 0, SEEK_SET) != 0) return -1;
+	return size;
+}
+
+bool File::open() {
+	close();
+	if(!m_path) return false;
+	switch(m_mode) {
+	case READ:
+	case READ_ALL: {
+		m_stream = fopen(m_path, "rb");
+		if(!m_stream) return false;
+		int64_t size = regularFileSize(m_stream);
+		if(size < 0) {
+			printf("Error: Cannot read '%s': not a regular file\n", m_path);
+			close();
+			return false;
+		}
+		m_size = size;
+		if(m_mode == READ) return true;
+		m_data = (uint64_t)size < SIZE_MAX ? new(std::nothrow) char[size + 1] : nullptr;
+		if(!m_data) {
+			printf("Error: Cannot read '%s': out of memory\n", m_path);
+			close();
+			return false;
+		}
+		m_size = fread(m_data, 1, size, m_stream);
+		m_data[m_size] = 0;
+		fclose(m_stream);
+		m_stream = nullptr;
+		return true;
+	}
+	case WRITE:
+		m_stream = fopen(m_path, "wb");
+		return m_stream != nullptr;
+	case READ_WRITE:
+		// An existing file keeps its contents; a missing one is created
+		m_stream = fopen(m_path, "r+b");
+		if(!m_stream && errno == ENOENT) m_stream = fopen(m_path, "w+b");
+		return m_stream != nullptr;
+	default:
+		return true;
+	}
+}
+
+size_t File::read(void* buffer, size_t count) {
+	if(!(m_mode & READ) || !m_stream) return 0;
+	return fread(buffer, 1, count, m_stream);
+}
+
+size_t File::write(const void* buffer, size_t count) {
+	if(!(m_mode & WRITE) || !m_stream) return 0;
+	return fwrite(buffer, 1, count, m_stream);
+}
+
+int File::seek(int64_t offset, int origin) {
+	if(!(m_mode & READ_WRITE) || !m_stream) return 1;
+	return fseeko(m_stream, offset, origin) == 0 ? 0 : 1;
+}
+
+int64_t File::tell() const {
+	if(!(m_mode & READ_WRITE) || !m_stream) return 0;
+	return ftello(m_stream);
+}
+
+bool File::eof() const {
+	if(!(m_mode & READ_WRITE) || !m_stream) return true;
+	return feof(m_stream);
+}
+
+void File::addSearchPath(const char* directory) {
+	if(directory) searchPaths().push_back(directory);
+}
+
+void File::clearSearchPaths() {
+	searchPaths().clear();
+}
+
+bool File::findInSearchPaths(const char* name, char* out, size_t size) {
+	if(!name || !out || size == 0) return false;
+	for(const char* directory : searchPaths()) {
+		int length = snprintf(out, size, "%s/%s", directory, name);
+		if(length < 0 || (size_t)length >= size) continue;
+		FILE* stream = fopen(out, "r");
+		if(stream) {
+			fclose(stream);
+			return true;
+		}
+	}
+	return false;
+}
+
+bool File::resolvePath() {
+	freePath();
+	if(!m_name) return false;
+	char* buffer = (char*)malloc(512);
+	if(findInSearchPaths(m_name, buffer, 512)) {
+		m_path = buffer;
+		return true;
+	}
+	free(buffer);
+	return false;
+}
+
+}

@@ -1,0 +1,236 @@
+#include <base/file.h>
+#include <base/path.h>
+#include <base/directory.h>
+#include <gtest/gtest.h>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <ftw.h>
+
+namespace {
+
+// A scratch directory removed with everything in it
+class FileTest : public testing::Test {
+protected:
+	std::string dir;
+	void SetUp() override {
+		char pattern[] = "/tmp/filetestXXXXXX";
+		ASSERT_NE(mkdtemp(pattern), nullptr);
+		dir = pattern;
+	}
+	void TearDown() override {
+		base::File::clearSearchPaths();
+		nftw(dir.c_str(), [](const char* p, const struct stat*, int, FTW*) { return remove(p); }, 8, FTW_DEPTH | FTW_PHYS);
+	}
+	std::string write(const std::string& name, const char* text) {
+		std::string path = dir + "/" + name;
+		FILE* f = fopen(path.c_str(), "wb");
+		fputs(text, f);
+		fclose(f);
+		return path;
+	}
+	std::string mkdir(const std::string& name) {
+		std::string path = dir + "/" + name;
+		::mkdir(path.c_str(), 0755);
+		return path;
+	}
+};
+
+}
+
+TEST_F(FileTest, ReadAllHoldsTheBytesAndATerminator) {
+	std::string path = write("ten", "0123456789");
+	base::File file(path.c_str(), base::File::READ_ALL);
+	ASSERT_NE(file.data(), nullptr);
+	EXPECT_EQ(file.size(), 10);
+	EXPECT_STREQ(file.data(), "0123456789");
+	EXPECT_EQ(file.data()[10], 0);
+	char buffer[4];
+	EXPECT_EQ(file.read(buffer, 4), 0u);	// the stream is closed once read
+	EXPECT_EQ(file.seek(0, SEEK_SET), 1);
+	EXPECT_EQ(file.tell(), 0);
+	EXPECT_TRUE(file.eof());
+
+	base::File moved(static_cast<base::File&&>(file));
+	EXPECT_STREQ(moved.data(), "0123456789");
+	EXPECT_EQ(file.data(), nullptr);
+	EXPECT_EQ(file.name(), nullptr);
+}
+
+TEST_F(FileTest, ModesReportWhetherTheyOpened) {
+	std::string missing = dir + "/nowhere/x.bin";
+	for(int mode : { 1, 2, 3, 8 }) {
+		base::File file(missing.c_str(), mode);
+		EXPECT_FALSE(file.isOpen()) << mode;
+		EXPECT_FALSE(file.open()) << mode;
+		EXPECT_EQ(file.size(), 0) << mode;
+	}
+	// A directory opens as a stream on Linux and reports a bogus size: refused
+	for(int mode : { 1, 8 }) {
+		testing::internal::CaptureStdout();
+		base::File folder(dir.c_str(), mode);
+		std::string out = testing::internal::GetCapturedStdout();
+		EXPECT_FALSE(folder.isOpen());
+		EXPECT_EQ(out, "Error: Cannot read '" + dir + "': not a regular file\n");
+	}
+}
+
+TEST_F(FileTest, WriteThenReadAndUpdate) {
+	std::string path = dir + "/out.bin";
+	{
+		base::File file(path.c_str(), base::File::WRITE);
+		ASSERT_TRUE(file.isOpen());
+		EXPECT_EQ(file.write("hello world", 11), 11u);
+		char c;
+		EXPECT_EQ(file.read(&c, 1), 0u);
+	}
+	{
+		base::File file(path.c_str(), base::File::READ_WRITE);
+		ASSERT_TRUE(file.isOpen());
+		EXPECT_EQ(file.seek(6, SEEK_SET), 0);
+		EXPECT_EQ(file.write("there", 5), 5u);
+	}
+	base::File file(path.c_str(), base::File::READ);
+	ASSERT_TRUE(file.isOpen());
+	EXPECT_EQ(file.size(), 11);
+	char buffer[16] = {};
+	EXPECT_EQ(file.read(buffer, sizeof(buffer)), 11u);
+	EXPECT_STREQ(buffer, "hello there");
+	EXPECT_EQ(file.tell(), 11);
+	EXPECT_TRUE(file.eof());
+	EXPECT_EQ(file.write("x", 1), 0u);
+	// Read and write creates a missing file
+	std::string created = dir + "/new.bin";
+	EXPECT_TRUE(base::File(created.c_str(), base::File::READ_WRITE).isOpen());
+}
+
+TEST_F(FileTest, SearchDirectoriesInOrder) {
+	std::string a = mkdir("a"), b = mkdir("b");
+	write("b/only.txt", "b");
+	write("a/both.txt", "a");
+	write("b/both.txt", "b");
+	base::File::addSearchPath(a.c_str());
+	base::File::addSearchPath(b.c_str());
+	EXPECT_EQ(std::string(base::File("only.txt").path()), b + "/only.txt");
+	base::File both("both.txt");
+	EXPECT_EQ(std::string(both.path()), a + "/both.txt");
+	EXPECT_STREQ(both.data(), "a");
+	// No match: the name itself is the path
+	base::File none("none.txt");
+	EXPECT_STREQ(none.path(), "none.txt");
+	EXPECT_FALSE(none.isOpen());
+	// Writing never searches
+	EXPECT_STREQ(base::File((dir + "/w").c_str(), base::File::WRITE).path(), (dir + "/w").c_str());
+}
+
+TEST_F(FileTest, SearchSkipsPathsThatDoNotFit) {
+	std::string b = mkdir("b");
+	write("b/x.txt", "x");
+	std::string longDirectory(600, 'd');
+	base::File::addSearchPath(longDirectory.c_str());
+	base::File::addSearchPath(b.c_str());
+	char out[512];
+	ASSERT_TRUE(base::File::findInSearchPaths("x.txt", out, sizeof(out)));
+	EXPECT_EQ(std::string(out), b + "/x.txt");
+	char small[8];
+	EXPECT_FALSE(base::File::findInSearchPaths("x.txt", small, sizeof(small)));
+	base::File::clearSearchPaths();
+	EXPECT_FALSE(base::File::findInSearchPaths("x.txt", out, sizeof(out)));
+}
+
+TEST(Path, Normalise) {
+	struct Case { const char* in; const char* out; } cases[] = {
+		{ "a\\b\\..\\c", "a/c" },
+		{ "./x//y/./z", "x/y/z" },
+		{ "a/b/c/../../d", "a/d" },
+		{ "../../a", "../../a" },
+		{ "a/../../b", "../b" },
+		{ "x/..", "." },
+		{ "", "." },
+		{ ".", "." },
+		{ "a/b/", "a/b/" },
+		{ "a/.", "a" },
+		{ "/", "/" },
+		{ "//usr///lib/", "/usr/lib/" },
+		{ "/a/../..", "/.." },
+		{ "/a/./b/../c", "/a/c" },
+	};
+	for(const Case& c : cases) {
+		char out[64];
+		int length = base::normalisePath(c.in, out, sizeof(out));
+		EXPECT_STREQ(out, c.out) << c.in;
+		EXPECT_EQ(length, (int)strlen(c.out)) << c.in;
+	}
+	char small[4];
+	EXPECT_EQ(base::normalisePath("abcdef", small, sizeof(small)), 3);
+	EXPECT_STREQ(small, "abc");
+}
+
+TEST(Path, AbsoluteAndRelative) {
+	const char* cwd = base::currentDirectory();
+	ASSERT_NE(cwd, nullptr);
+	EXPECT_TRUE(base::isRelativePath("data/a.png"));
+	EXPECT_FALSE(base::isRelativePath("/w/data"));
+	char out[2048];
+	base::absolutePath("data/./x/../a.png", out);
+	EXPECT_EQ(std::string(out), std::string(cwd) + "/data/a.png");
+	base::absolutePath("/w//a", out);
+	EXPECT_STREQ(out, "/w/a");
+
+	struct Case { const char* path; const char* base; const char* out; } cases[] = {
+		{ "/w/data/a.png", "/w", "data/a.png" },
+		{ "/w/data/a.png", "/w/x", "../data/a.png" },
+		{ "/w/data/a.png", "/w/", "data/a.png" },
+		{ "/w", "/w", "." },
+		{ "/w/data/", "/w", "data/" },
+		{ "/other/a", "/w/x", "../../other/a" },
+		{ "data\\..\\b", "/w", "b" },
+	};
+	for(const Case& c : cases) {
+		base::relativePath(c.path, c.base, out, sizeof(out));
+		EXPECT_STREQ(out, c.out) << c.path << " from " << c.base;
+	}
+	std::string inside = std::string(cwd) + "/data/a.png";
+	base::relativePath(inside.c_str(), out);
+	EXPECT_STREQ(out, "data/a.png");
+}
+
+TEST_F(FileTest, DirectoryListingOrder) {
+	write("b.txt", "");
+	write("A", "");
+	write("_x", "");
+	write("1.txt", "");
+	mkdir("c");
+	mkdir("B");
+	std::string longName(70, 'n');
+	write(longName, "");
+	base::Directory directory((dir + "/./").c_str());
+	EXPECT_EQ(std::string(directory.path()), dir + "/");
+	std::vector<std::string> names;
+	for(const base::Directory::Entry& entry : directory) names.push_back(entry.name);
+	std::vector<std::string> expected = { ".", "..", "B", "c", "1.txt", "A", "b.txt", longName.substr(0, 63), "_x" };
+	EXPECT_EQ(names, expected);
+	EXPECT_TRUE(directory.contains("b.txt"));
+	EXPECT_FALSE(directory.contains("B.txt"));
+
+	std::vector<int> flags;
+	for(const base::Directory::Entry& entry : directory) flags.push_back(entry.directory);
+	EXPECT_EQ(flags, std::vector<int>({ 1, 1, 1, 1, 0, 0, 0, 0, 0 }));
+
+	write("readme", "");
+	write("a.png", "");
+	write(".git", "");
+	for(const base::Directory::Entry& entry : directory) {
+		if(!strcmp(entry.name, "readme")) { EXPECT_EQ(entry.extension, 6); }
+		if(!strcmp(entry.name, "a.png")) { EXPECT_EQ(entry.extension, 2); }
+		if(!strcmp(entry.name, ".git")) { EXPECT_EQ(entry.extension, 1); }
+	}
+	EXPECT_EQ(directory.size(), 12u);	// listed afresh by the loop
+
+	base::Directory missing((dir + "/missing").c_str());
+	EXPECT_EQ(missing.begin(), missing.end());
+	EXPECT_FALSE(missing.contains("."));
+}
