@@ -1,0 +1,319 @@
+#pragma once
+
+#include <cassert>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <vector>
+
+namespace base {
+
+/// String-keyed hash table: open addressing with linear probing, owned key copies, iteration in slot order.
+/// Entries never move, so pointers to keys and values stay valid until their entry is erased.
+template<class V>
+class HashMap {
+	struct Slot;
+
+public:
+	struct Entry {
+		const char* key;
+		V value;
+
+		Entry(const char* k) : key(k), value() {}
+		Entry(const char* k, const V& v) : key(k), value(v) {}
+	};
+
+	template<class E, class M>
+	class Iterator {
+	public:
+		Iterator(Slot* position, M* map) : m_position(position), m_map(map) {
+			if(!isValid()) advance();
+		}
+		E& operator*() const { return *m_position->entry; }
+		E* operator->() const { return m_position->entry; }
+		Iterator& operator++() {
+			advance();
+			return *this;
+		}
+		Iterator operator++(int) {
+			Iterator old = *this;
+			advance();
+			return old;
+		}
+		bool operator==(const Iterator& o) const { return m_position == o.m_position; }
+		bool operator!=(const Iterator& o) const { return m_position != o.m_position; }
+		void advance() {
+			do ++m_position;
+			while(!isValid());
+		}
+		bool isValid() const { return m_position == m_map->m_slots + m_map->m_capacity || m_position->entry; }
+
+	private:
+		Slot* m_position;
+		M* m_map;
+	};
+	using iterator = Iterator<Entry, HashMap>;
+	using const_iterator = Iterator<const Entry, const HashMap>;
+
+	explicit HashMap(int capacity = 8) {
+		if(capacity > 0) resize(capacity);
+	}
+	HashMap(const HashMap& other) { copyFrom(other); }
+	HashMap(HashMap&& other) noexcept
+	    : m_slots(other.m_slots), m_capacity(other.m_capacity), m_count(other.m_count), m_divisor(other.m_divisor) {
+		other.m_slots = nullptr;
+		other.m_capacity = other.m_count = 0;
+	}
+	~HashMap() {
+		clear();
+		free(m_slots);
+	}
+	HashMap& operator=(const HashMap& other) {
+		if(&other != this) {
+			clear();
+			free(m_slots);
+			copyFrom(other);
+		}
+		return *this;
+	}
+
+	void clear() {
+		for(uint32_t i = 0; i < m_capacity; ++i) {
+			if(m_slots[i].entry) destroyEntry(m_slots[i].entry);
+			m_slots[i].entry = nullptr;
+		}
+		m_count = 0;
+	}
+
+	/// Rebuilds the table with more slots (the new capacity must exceed the count)
+	void resize(uint32_t capacity) {
+		if(!capacity || capacity < m_count) {
+			printf("Error: HashMap cannot shrink to %u slots with %u entries\n", capacity, m_count);
+			return;
+		}
+		Slot* old = m_slots;
+		uint32_t oldCapacity = m_capacity;
+		setTable(capacity);
+		for(uint32_t i = 0; i < oldCapacity; ++i) {
+			if(old[i].entry) m_slots[probeEntry(old[i].hash, nullptr)] = old[i];
+		}
+		free(old);
+		runCheck();
+	}
+
+	/// Insert-or-get: an absent key is added with a value-initialised value
+	V& operator[](const char* key) {
+		if(!key) return nullKey();
+		if(!m_slots) resize(8);
+		size_t length;
+		uint32_t h = hash(key, length);
+		uint32_t s = probe(key, h);
+		if(s >= m_capacity || !m_slots[s].entry) {
+			if(m_count * 1.5f > m_capacity) {
+				uint32_t grown = (uint32_t)(m_capacity * 1.5f);
+				// Tiny tables must still gain a slot
+				resize(grown > m_count ? grown : m_count + 1);
+				s = probe(key, h);
+			}
+			m_slots[s].entry = createEntry(key, length);
+			m_slots[s].hash = h;
+			++m_count;
+		}
+		runCheck();
+		return m_slots[s].entry->value;
+	}
+
+	V& set(const char* key, const V& value) {
+		V& stored = (*this)[key];
+		stored = value;
+		return stored;
+	}
+
+	void erase(const char* key) {
+		uint32_t s = lookup(key);
+		if(s == NOT_FOUND) return;
+		destroyEntry(m_slots[s].entry);
+		m_slots[s].entry = nullptr;
+		--m_count;
+		// Re-place the rest of the run so that no probe stops early at the new hole
+		uint32_t i = s + 1;
+		for(; i < m_capacity && m_slots[i].entry; ++i) replace(i);
+		if(i == m_capacity && s > 0) {
+			for(i = 0; i < s && m_slots[i].entry; ++i) replace(i);
+		}
+		runCheck();
+	}
+
+	bool contains(const char* key) const { return lookup(key) != NOT_FOUND; }
+	const V& get(const char* key, const V& fallback) const {
+		uint32_t s = lookup(key);
+		return s == NOT_FOUND ? fallback : m_slots[s].entry->value;
+	}
+	iterator find(const char* key) {
+		uint32_t s = lookup(key);
+		return iterator(s == NOT_FOUND ? m_slots + m_capacity : m_slots + s, this);
+	}
+	const_iterator find(const char* key) const {
+		uint32_t s = lookup(key);
+		return const_iterator(s == NOT_FOUND ? m_slots + m_capacity : m_slots + s, this);
+	}
+
+	iterator begin() { return iterator(m_slots, this); }
+	iterator end() { return iterator(m_slots + m_capacity, this); }
+	const_iterator begin() const { return const_iterator(m_slots, this); }
+	const_iterator end() const { return const_iterator(m_slots + m_capacity, this); }
+
+	uint32_t size() const { return m_count; }
+	uint32_t capacity() const { return m_capacity; }
+
+	/// True when every entry sits where a probe for its key ends
+	bool check() const {
+		for(uint32_t i = 0; i < m_capacity; ++i) {
+			const Entry* e = m_slots[i].entry;
+			if(e && (findSlot(e->key, m_capacity) != i || m_slots[i].hash != hash(e->key))) {
+				assert(false && "HashMap entry is not where its probe ends");
+				return false;
+			}
+		}
+		return true;
+	}
+
+	/// Slot of the key or the empty slot that ends its probe; all bits set when every slot was visited
+	uint32_t findSlot(const char* key, uint32_t tableSize) const {
+		if(!key || !tableSize || tableSize > m_capacity) return NOT_FOUND;
+		uint32_t h = hash(key);
+		uint32_t i = h % tableSize;
+		for(uint32_t n = 0; n < tableSize; ++n) {
+			const Slot& slot = m_slots[i];
+			if(!slot.entry || compareKeys(slot.entry->key, key)) return i;
+			if(++i == tableSize) i = 0;
+		}
+		return NOT_FOUND;
+	}
+
+	static uint32_t hash(const char* key) {
+		size_t length;
+		return hash(key, length);
+	}
+	static bool compareKeys(const char* a, const char* b) { return strcmp(a, b) == 0; }
+
+private:
+	static constexpr uint32_t NOT_FOUND = ~0u;
+
+	struct Slot {
+		Entry* entry;
+		uint32_t hash; // of the entry's key, so probes and growth rarely touch the entry
+	};
+
+	static uint32_t hash(const char* key, size_t& length) {
+		uint32_t h = 0;
+		const char* c = key;
+		for(; *c; ++c) h = ((h << 7) | (h >> 25)) + (uint32_t)(int32_t)(signed char)*c;
+		length = c - key;
+		return h;
+	}
+
+	// h % capacity without a division (exact for all 32-bit values)
+	uint32_t home(uint32_t h) const { return (uint32_t)(((unsigned __int128)(m_divisor * h) * m_capacity) >> 64); }
+
+	uint32_t probe(const char* key, uint32_t h) const {
+		uint32_t i = home(h);
+		for(uint32_t n = 0; n < m_capacity; ++n) {
+			const Slot& slot = m_slots[i];
+			if(!slot.entry || (slot.hash == h && compareKeys(slot.entry->key, key))) return i;
+			if(++i == m_capacity) i = 0;
+		}
+		return NOT_FOUND;
+	}
+
+	// Keys are unique, so the probe for an entry's key ends at that entry or at an empty slot
+	uint32_t probeEntry(uint32_t h, const Entry* entry) const {
+		uint32_t i = home(h);
+		for(uint32_t n = 0; n < m_capacity; ++n) {
+			if(!m_slots[i].entry || m_slots[i].entry == entry) return i;
+			if(++i == m_capacity) i = 0;
+		}
+		return NOT_FOUND;
+	}
+
+	/// Slot of the key's entry, or NOT_FOUND
+	uint32_t lookup(const char* key) const {
+		if(!key || !m_slots) return NOT_FOUND;
+		uint32_t s = probe(key, hash(key));
+		return s < m_capacity && m_slots[s].entry ? s : NOT_FOUND;
+	}
+
+	void replace(uint32_t i) {
+		uint32_t j = probeEntry(m_slots[i].hash, m_slots[i].entry);
+		if(j != i) {
+			m_slots[j] = m_slots[i];
+			m_slots[i].entry = nullptr;
+		}
+	}
+
+	void setTable(uint32_t capacity) {
+		m_slots = (Slot*)calloc(capacity, sizeof(Slot));
+		m_capacity = capacity;
+		m_divisor = ~(uint64_t)0 / capacity + 1;
+	}
+
+	void copyFrom(const HashMap& other) {
+		m_slots = nullptr;
+		m_capacity = m_count = 0;
+		if(!other.m_slots) return;
+		setTable(other.m_capacity);
+		for(uint32_t i = 0; i < m_capacity; ++i) {
+			const Entry* e = other.m_slots[i].entry;
+			if(!e) continue;
+			m_slots[i].entry = createEntry(e->key, strlen(e->key), &e->value);
+			m_slots[i].hash = other.m_slots[i].hash;
+		}
+		m_count = other.m_count;
+	}
+
+	// The key copy lives in the same block, right after the entry
+	static Entry* createEntry(const char* key, size_t length, const V* value = nullptr) {
+		static_assert(alignof(Entry) <= alignof(max_align_t), "entries are malloc'ed");
+		char* block = (char*)malloc(sizeof(Entry) + length + 1);
+		char* keyCopy = block + sizeof(Entry);
+		memcpy(keyCopy, key, length + 1);
+		return value ? new(block) Entry(keyCopy, *value) : new(block) Entry(keyCopy);
+	}
+	static void destroyEntry(Entry* entry) {
+		entry->~Entry();
+		free(entry);
+	}
+
+	void runCheck() const {
+#if BASE_CHECKS
+		check();
+#endif
+	}
+
+	static V& nullKey() {
+		static V rejected;
+		printf("Error: HashMap key is null\n");
+		rejected = V();
+		return rejected;
+	}
+
+	Slot* m_slots = nullptr;
+	uint32_t m_capacity = 0;
+	uint32_t m_count = 0;
+	uint64_t m_divisor = 0;
+};
+
+/// Keys of all entries whose value is not null, in slot order (the map's own key copies)
+template<class T>
+std::vector<const char*> listKeys(const HashMap<T*>& map) {
+	std::vector<const char*> keys;
+	for(const auto& entry : map) {
+		if(entry.value) keys.push_back(entry.key);
+	}
+	return keys;
+}
+
+}

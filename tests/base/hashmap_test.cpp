@@ -1,0 +1,227 @@
+#include <base/hashmap.h>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+using base::HashMap;
+
+namespace {
+
+std::vector<std::string> order(const HashMap<int>& map) {
+	std::vector<std::string> keys;
+	for(const auto& e : map) keys.push_back(e.key);
+	return keys;
+}
+
+// Slot that each key occupies, by the probe that finds it
+std::vector<uint32_t> slots(const HashMap<int>& map, std::initializer_list<const char*> keys) {
+	std::vector<uint32_t> result;
+	for(const char* k : keys) result.push_back(map.findSlot(k, map.capacity()));
+	return result;
+}
+
+}
+
+TEST(HashMap, HashAndHomeSlots) {
+	struct Case { const char* key; uint32_t hash; uint32_t slotOf8; uint32_t slotOf12; };
+	const Case cases[] = {
+		{"ab", 12514u, 2, 10},
+		{"\xE9", 4294967273u, 1, 4294967273u % 12},
+		{"", 0u, 0, 0},
+		{"a", 97u, 1, 1},
+	};
+	HashMap<int> eight(8), twelve(12);
+	for(const Case& c : cases) {
+		EXPECT_EQ(HashMap<int>::hash(c.key), c.hash) << c.key;
+		EXPECT_EQ(eight.findSlot(c.key, 8), c.slotOf8) << c.key;
+		EXPECT_EQ(twelve.findSlot(c.key, 12), c.slotOf12) << c.key;
+	}
+	eight["ab"] = 1;
+	EXPECT_EQ(eight.findSlot("ab", 8), 2u);
+}
+
+TEST(HashMap, GrowsAtSeventhKeyByHalf) {
+	HashMap<int> map(8);
+	const char* keys[] = {"one", "two", "three", "four", "five", "six"};
+	for(const char* k : keys) map[k] = 1;
+	EXPECT_EQ(map.size(), 6u);
+	EXPECT_EQ(map.capacity(), 8u);
+	map["three"] = 2; // existing key: no growth
+	EXPECT_EQ(map.capacity(), 8u);
+	EXPECT_EQ(map.size(), 6u);
+	map["seven"];
+	EXPECT_EQ(map.capacity(), 12u);
+	EXPECT_EQ(map.size(), 7u);
+	for(const char* k : keys) EXPECT_TRUE(map.contains(k)) << k;
+
+	std::vector<uint32_t> capacities = {12};
+	for(int i = 0; capacities.back() < 1021; ++i) {
+		map[std::to_string(i).c_str()];
+		if(map.capacity() != capacities.back()) capacities.push_back(map.capacity());
+	}
+	EXPECT_EQ(capacities, (std::vector<uint32_t>{12, 18, 27, 40, 60, 90, 135, 202, 303, 454, 681, 1021}));
+	EXPECT_TRUE(map.check());
+}
+
+TEST(HashMap, EraseMovesRunBack) {
+	HashMap<int> map(8);
+	map["a"] = 1; // 'a' and 'i' both start at slot 1
+	map["i"] = 2;
+	EXPECT_EQ(slots(map, {"a", "i"}), (std::vector<uint32_t>{1, 2}));
+	map.erase("a");
+	EXPECT_EQ(map.size(), 1u);
+	EXPECT_FALSE(map.contains("a"));
+	EXPECT_TRUE(map.contains("i"));
+	EXPECT_EQ(map.findSlot("i", 8), 1u);
+	EXPECT_EQ(order(map), (std::vector<std::string>{"i"}));
+	EXPECT_EQ(map.get("i", 0), 2);
+}
+
+TEST(HashMap, EraseRunWrappingPastEnd) {
+	// Home slots of 8: f 6; g, o, w 7; a 1
+	HashMap<int> map(8);
+	for(const char* k : {"f", "g", "o", "a", "w"}) map[k] = k[0];
+	EXPECT_EQ(slots(map, {"f", "g", "o", "a", "w"}), (std::vector<uint32_t>{6, 7, 0, 1, 2}));
+	EXPECT_EQ(order(map), (std::vector<std::string>{"o", "a", "w", "f", "g"}));
+	map.erase("g");
+	EXPECT_EQ(map.size(), 4u);
+	EXPECT_EQ(slots(map, {"w", "a", "f", "o"}), (std::vector<uint32_t>{0, 1, 6, 7}));
+	EXPECT_EQ(order(map), (std::vector<std::string>{"w", "a", "f", "o"}));
+	for(const char* k : {"f", "o", "a", "w"}) EXPECT_EQ(map.get(k, 0), k[0]) << k;
+	EXPECT_TRUE(map.check());
+}
+
+TEST(HashMap, EraseAbsentAndReinsert) {
+	HashMap<int> map(8);
+	for(const char* k : {"x", "y", "z", "xy", "yz", "zx"}) map[k] = 1;
+	map.erase("missing");
+	map.erase("");
+	EXPECT_EQ(map.size(), 6u);
+	for(int i = 0; i < 100; ++i) {
+		map.erase("yz");
+		EXPECT_EQ(map.size(), 5u);
+		map["yz"] = i;
+		EXPECT_EQ(map.size(), 6u);
+	}
+	EXPECT_EQ(map.capacity(), 8u);
+	EXPECT_EQ(map.get("yz", -1), 99);
+}
+
+TEST(HashMap, LookupsAndDefaults) {
+	HashMap<int> map(8);
+	int fallback = 5;
+	EXPECT_EQ(&map.get("absent", fallback), &fallback);
+	EXPECT_EQ(map.find("absent"), map.end());
+	EXPECT_EQ(map.size(), 0u);
+	EXPECT_EQ(map["absent"], 0);
+	EXPECT_EQ(map.size(), 1u);
+	map.set("key", 7);
+	EXPECT_EQ(map.find("key")->value, 7);
+	EXPECT_STREQ((*map.find("key")).key, "key");
+	map[""] = 3; // the empty key is an ordinary key
+	EXPECT_EQ(map.get("", 0), 3);
+	EXPECT_FALSE(map.contains("Key"));
+	HashMap<HashMap<int>*> pointers(8);
+	EXPECT_EQ(pointers["p"], nullptr);
+}
+
+TEST(HashMap, IterationEdgeCases) {
+	HashMap<int> empty(8);
+	EXPECT_EQ(empty.begin(), empty.end());
+	HashMap<int> last(8);
+	last["g"] = 9; // slot 7, the last one
+	std::vector<std::string> seen;
+	for(auto& e : last) seen.push_back(e.key);
+	EXPECT_EQ(seen, std::vector<std::string>{"g"});
+	const HashMap<int>& constant = last;
+	auto it = constant.begin();
+	EXPECT_EQ(it->value, 9);
+	EXPECT_EQ(++it, constant.end());
+}
+
+TEST(HashMap, CopyKeepsSlotOrder) {
+	HashMap<int> source(8);
+	for(int i = 0; i < 40; ++i) source[("name" + std::to_string(i * 7)).c_str()] = i;
+	HashMap<int> copy(source);
+	HashMap<int> assigned(8);
+	assigned["stale"] = 1;
+	assigned = source;
+	assigned = assigned;
+	for(const HashMap<int>* m : {&copy, &assigned}) {
+		EXPECT_EQ(m->capacity(), source.capacity());
+		EXPECT_EQ(m->size(), source.size());
+		EXPECT_EQ(order(*m), order(source));
+		EXPECT_FALSE(m->contains("stale"));
+	}
+	copy["name7"] = 100;
+	EXPECT_EQ(source.get("name7", 0), 1);
+	EXPECT_NE(copy.find("name7")->key, source.find("name7")->key);
+}
+
+TEST(HashMap, EntriesStayPutWhileGrowing) {
+	HashMap<int> map(8);
+	int* value = &map["first"];
+	const char* key = map.find("first")->key;
+	*value = 11;
+	for(int i = 0; i < 200; ++i) map[std::to_string(i).c_str()] = i;
+	EXPECT_EQ(&map["first"], value);
+	EXPECT_EQ(map.find("first")->key, key);
+	EXPECT_EQ(*value, 11);
+}
+
+TEST(HashMap, ClearKeepsCapacity) {
+	HashMap<int> map(8);
+	for(int i = 0; i < 14; ++i) map[std::to_string(i).c_str()] = i;
+	ASSERT_EQ(map.capacity(), 27u);
+	map.clear();
+	EXPECT_EQ(map.capacity(), 27u);
+	EXPECT_EQ(map.size(), 0u);
+	EXPECT_EQ(map.begin(), map.end());
+	map["again"] = 1;
+	EXPECT_EQ(map.size(), 1u);
+}
+
+TEST(HashMap, NullKeyRejected) {
+	HashMap<int> map(8);
+	map["a"] = 1;
+	testing::internal::CaptureStdout();
+	map[nullptr] = 5;
+	int& v = map.set(nullptr, 6);
+	EXPECT_EQ(v, 6);
+	EXPECT_EQ(map[nullptr], 0); // the rejected value does not leak between calls
+	std::string out = testing::internal::GetCapturedStdout();
+	EXPECT_EQ(out, "Error: HashMap key is null\nError: HashMap key is null\nError: HashMap key is null\n");
+	EXPECT_EQ(map.size(), 1u);
+	EXPECT_FALSE(map.contains(nullptr));
+	EXPECT_EQ(map.get(nullptr, -1), -1);
+	EXPECT_EQ(map.find(nullptr), map.end());
+	map.erase(nullptr);
+	EXPECT_EQ(map.size(), 1u);
+}
+
+TEST(HashMap, TinyAndMissingTables) {
+	HashMap<int> none(0);
+	EXPECT_EQ(none.capacity(), 0u);
+	EXPECT_FALSE(none.contains("a"));
+	EXPECT_EQ(none.begin(), none.end());
+	none.erase("a");
+	none["a"] = 1; // gets a table of 8 on first insert
+	EXPECT_EQ(none.capacity(), 8u);
+	HashMap<int> one(1);
+	for(int i = 0; i < 20; ++i) one[std::to_string(i).c_str()] = i;
+	EXPECT_EQ(one.size(), 20u);
+	for(int i = 0; i < 20; ++i) EXPECT_EQ(one.get(std::to_string(i).c_str(), -1), i);
+	EXPECT_TRUE(one.check());
+}
+
+TEST(HashMap, ListKeysSkipsNullValues) {
+	int a = 1, c = 3;
+	HashMap<int*> map(8);
+	map["a"] = &a;
+	map["b"] = nullptr;
+	map["c"] = &c;
+	std::vector<const char*> keys = base::listKeys(map);
+	ASSERT_EQ(keys.size(), 2u);
+	EXPECT_EQ(keys[0], map.find("a")->key);
+	EXPECT_EQ(keys[1], map.find("c")->key);
+}
