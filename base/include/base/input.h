@@ -1,0 +1,88 @@
+#pragma once
+
+#include <base/point.h>
+
+namespace base {
+
+/// Engine key codes.
+enum KeyCode {
+	KEY_NONE = 0,
+	KEY_A = 1, KEY_B, KEY_C, KEY_D, KEY_E, KEY_F, KEY_G, KEY_H, KEY_I, KEY_J, KEY_K, KEY_L, KEY_M,
+	KEY_N, KEY_O, KEY_P, KEY_Q, KEY_R, KEY_S, KEY_T, KEY_U, KEY_V, KEY_W, KEY_X, KEY_Y, KEY_Z,
+	KEY_0 = 27, KEY_1, KEY_2, KEY_3, KEY_4, KEY_5, KEY_6, KEY_7, KEY_8, KEY_9,
+	KEY_NUMPAD_0 = 37, KEY_NUMPAD_1, KEY_NUMPAD_2, KEY_NUMPAD_3, KEY_NUMPAD_4,
+	KEY_NUMPAD_5, KEY_NUMPAD_6, KEY_NUMPAD_7, KEY_NUMPAD_8, KEY_NUMPAD_9,
+	KEY_F1 = 47, KEY_F2, KEY_F3, KEY_F4, KEY_F5, KEY_F6, KEY_F7, KEY_F8, KEY_F9, KEY_F10, KEY_F11, KEY_F12,
+	KEY_ESC = 59, KEY_GRAVE, KEY_MINUS, KEY_EQUALS, KEY_BACKSPACE, KEY_TAB, KEY_LBRACKET, KEY_RBRACKET,
+	KEY_RETURN, KEY_SEMICOLON, KEY_APOSTROPHE, KEY_HASH, KEY_BACKSLASH, KEY_COMMA, KEY_PERIOD, KEY_SLASH,
+	KEY_SPACE = 75, KEY_INSERT, KEY_DEL, KEY_HOME, KEY_END, KEY_PAGEUP, KEY_PAGEDOWN,
+	KEY_LEFT = 82, KEY_RIGHT, KEY_UP, KEY_DOWN,
+	KEY_DIVIDE = 86, KEY_MULTIPLY, KEY_SUBTRACT, KEY_ADD, KEY_DECIMAL, KEY_ENTER,
+	KEY_PAUSE = 93,
+	KEY_LSHIFT = 115, KEY_RSHIFT, KEY_LCONTROL, KEY_RCONTROL, KEY_LALT, KEY_RALT, KEY_LWIN, KEY_RWIN, KEY_MENU,
+	KEY_SCROLL_LOCK = 124, KEY_NUM_LOCK, KEY_CAPS_LOCK,
+};
+
+/// Modifier bits of the modifier mask.
+enum KeyModifier { MOD_CONTROL = 0x200, MOD_SHIFT = 0x400, MOD_ALT = 0x800, MOD_SYSTEM = 0x1000 };
+
+/// Mouse state of one step; y grows upwards from the bottom edge of the window.
+struct Mouse {
+	int x, y;
+	int button;     // held buttons: bit 0 left, bit 1 middle, bit 2 right
+	int pressed;    // went down this step
+	int released;   // went up this step
+	float wheel;    // notches this step, positive away from the user
+	int dx, dy;     // movement this step
+	int pendingX, pendingY;
+	Point getPosition() const { return Point(x, y); }
+};
+
+/// Process-wide keyboard and mouse state, fed by the window's event pump once per step.
+class Input {
+	public:
+	Input();
+	virtual ~Input();
+
+	/// Clears every key and mouse state.
+	void clear();
+	/// Start of a step: clears the step flags and reads the cursor.
+	void update();
+	/// Scan code of set 1, plus 128 for extended keys.
+	void keyEvent(unsigned scan, bool down);
+	/// Button 1 left, 2 middle, 3 right.
+	void mouseButtonEvent(int button, bool down, const Point& position);
+	/// Wheel movement in notches.
+	void mouseWheelEvent(float notches) { m_mouse.wheel += notches; }
+	/// Moves the cursor to a position with y upwards.
+	void setMousePosition(int x, int y);
+	/// The window's cursor with y flipped to grow upwards.
+	static Point getCursorPosition();
+
+	bool isKeyDown(int code) const { return code >= 0 && code < 128 && m_keys[code]; }
+	bool isKeyPressed(int code) const { return code >= 0 && code < 128 && (m_keyFlags[code] & 1); }
+	bool isKeyReleased(int code) const { return code >= 0 && code < 128 && (m_keyFlags[code] & 2); }
+	int getModifiers() const { return m_modifiers; }
+	int getLastKey() const { return m_lastKey; }
+	char getLastChar() const { return m_lastChar; }
+	Mouse* getMouse() { return m_mousePointer; }
+	const Mouse* getMouse() const { return m_mousePointer; }
+
+	/// Engine key code of a scan code (with 128 added for extended keys); 0 for none.
+	static int scanToKey(unsigned scan);
+	/// Character of a key code in the unshifted or shifted plane; 0 for none.
+	static char keyToChar(int code, bool shift);
+
+	static void buildKeyTables();
+
+	protected:
+	Mouse* m_mousePointer;
+	unsigned char m_keys[128];
+	unsigned char m_keyFlags[128];
+	int m_modifiers;
+	int m_lastKey;
+	char m_lastChar;
+	Mouse m_mouse;
+};
+
+}

@@ -1,0 +1,154 @@
+#include <base/input.h>
+#include <base/game.h>
+#include <base/window.h>
+#include <cstring>
+
+namespace base {
+
+static int scanTable[256];
+static char charPlanes[2][128];
+
+void Input::buildKeyTables() {
+	memset(scanTable, 0, sizeof(scanTable));
+	memset(charPlanes, 0, sizeof(charPlanes));
+	const unsigned E = 128;
+	// Scan codes of the letters A..Z
+	static const unsigned char letters[26] = { 0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17, 0x24, 0x25, 0x26, 0x32,
+		0x31, 0x18, 0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C };
+	for(int i = 0; i < 26; ++i) {
+		scanTable[letters[i]] = KEY_A + i;
+		charPlanes[0][KEY_A + i] = 'a' + i;
+		charPlanes[1][KEY_A + i] = 'A' + i;
+	}
+	static const char digitShift[] = ")!\"\xA3$%^&*(";
+	scanTable[0x0B] = KEY_0;
+	for(int i = 1; i <= 9; ++i) scanTable[0x01 + i] = KEY_0 + i;
+	for(int i = 0; i <= 9; ++i) {
+		charPlanes[0][KEY_0 + i] = '0' + i;
+		charPlanes[1][KEY_0 + i] = digitShift[i];
+		charPlanes[0][KEY_NUMPAD_0 + i] = charPlanes[1][KEY_NUMPAD_0 + i] = '0' + i;
+	}
+	static const unsigned char keypad[10] = { 0x52, 0x4F, 0x50, 0x51, 0x4B, 0x4C, 0x4D, 0x47, 0x48, 0x49 };
+	for(int i = 0; i < 10; ++i) scanTable[keypad[i]] = KEY_NUMPAD_0 + i;
+	for(int i = 0; i < 9; ++i) scanTable[0x3B + i] = KEY_F1 + i;
+	scanTable[0x57] = KEY_F11;
+	scanTable[0x58] = KEY_F12;
+
+	struct Entry { unsigned scan; int code; char lower, upper; };
+	static const Entry entries[] = {
+		{ 0x01, KEY_ESC, 0, 0 }, { 0x29, KEY_GRAVE, '`', '\xAC' }, { 0x0C, KEY_MINUS, '-', '_' }, { 0x0D, KEY_EQUALS, '=', '+' },
+		{ 0x0E, KEY_BACKSPACE, 0, 0 }, { 0x0F, KEY_TAB, '\t', '\t' }, { 0x1A, KEY_LBRACKET, '[', '{' }, { 0x1B, KEY_RBRACKET, ']', '}' },
+		{ 0x1C, KEY_RETURN, '\n', '\n' }, { 0x27, KEY_SEMICOLON, ';', ':' }, { 0x28, KEY_APOSTROPHE, '\'', '@' },
+		{ 0x2B, KEY_HASH, '#', '~' }, { 0x56, KEY_BACKSLASH, '\\', '|' }, { 0x33, KEY_COMMA, ',', '<' },
+		{ 0x34, KEY_PERIOD, '.', '>' }, { 0x35, KEY_SLASH, '/', '?' }, { 0x39, KEY_SPACE, ' ', ' ' },
+		{ E + 0x52, KEY_INSERT, 0, 0 }, { E + 0x53, KEY_DEL, 0, 0 }, { E + 0x47, KEY_HOME, 0, 0 }, { E + 0x4F, KEY_END, 0, 0 },
+		{ E + 0x49, KEY_PAGEUP, 0, 0 }, { E + 0x51, KEY_PAGEDOWN, 0, 0 },
+		{ E + 0x4B, KEY_LEFT, 0, 0 }, { E + 0x4D, KEY_RIGHT, 0, 0 }, { E + 0x48, KEY_UP, 0, 0 }, { E + 0x50, KEY_DOWN, 0, 0 },
+		{ E + 0x35, KEY_DIVIDE, '/', '/' }, { 0x37, KEY_MULTIPLY, '*', '*' }, { 0x4A, KEY_SUBTRACT, '-', '-' },
+		{ 0x4E, KEY_ADD, '+', '+' }, { 0x53, KEY_DECIMAL, '.', '.' }, { E + 0x1C, KEY_ENTER, '\n', '\n' },
+		{ 0x45, KEY_PAUSE, 0, 0 }, { 0x2A, KEY_LSHIFT, 0, 0 }, { 0x36, KEY_RSHIFT, 0, 0 }, { 0x1D, KEY_LCONTROL, 0, 0 },
+		{ E + 0x1D, KEY_RCONTROL, 0, 0 }, { E + 0x38, KEY_RALT, 0, 0 }, { E + 0x5B, KEY_LWIN, 0, 0 },
+		{ E + 0x5C, KEY_RWIN, 0, 0 }, { E + 0x5D, KEY_MENU, 0, 0 }, { 0x46, KEY_SCROLL_LOCK, 0, 0 },
+		{ E + 0x45, KEY_NUM_LOCK, 0, 0 }, { 0x3A, KEY_CAPS_LOCK, 0, 0 },
+	};
+	for(const Entry& e : entries) {
+		scanTable[e.scan] = e.code;
+		charPlanes[0][e.code] = e.lower;
+		charPlanes[1][e.code] = e.upper;
+	}
+}
+
+int Input::scanToKey(unsigned scan) { return scan < 256 ? scanTable[scan] : 0; }
+
+char Input::keyToChar(int code, bool shift) { return code >= 0 && code < 128 ? charPlanes[shift ? 1 : 0][code] : 0; }
+
+Input::Input() : m_mousePointer(&m_mouse) {
+	clear();
+	buildKeyTables();
+	Point p = getCursorPosition();
+	m_mouse.x = p.x;
+	m_mouse.y = p.y;
+}
+
+Input::~Input() {}
+
+void Input::clear() {
+	memset(m_keys, 0, sizeof(m_keys));
+	memset(m_keyFlags, 0, sizeof(m_keyFlags));
+	m_modifiers = 0;
+	m_lastKey = 0;
+	m_lastChar = 0;
+	memset(&m_mouse, 0, sizeof(m_mouse));
+}
+
+Point Input::getCursorPosition() {
+	Window* window = Game::getWindow();
+	if(!window) return Point();
+	Point p = window->getMousePosition();
+	return Point(p.x, window->getHeight() - p.y);
+}
+
+void Input::update() {
+	memset(m_keyFlags, 0, sizeof(m_keyFlags));
+	m_lastKey = 0;
+	m_lastChar = 0;
+	Point p = getCursorPosition();
+	m_mouse.pressed = m_mouse.released = 0;
+	m_mouse.wheel = 0;
+	m_mouse.dx = p.x - m_mouse.x + m_mouse.pendingX;
+	m_mouse.dy = p.y - m_mouse.y + m_mouse.pendingY;
+	m_mouse.x = p.x;
+	m_mouse.y = p.y;
+	m_mouse.pendingX = m_mouse.pendingY = 0;
+}
+
+static int modifierOf(int code) {
+	switch(code) {
+	case KEY_LCONTROL: case KEY_RCONTROL: return MOD_CONTROL;
+	case KEY_LSHIFT: case KEY_RSHIFT: return MOD_SHIFT;
+	case KEY_LALT: return MOD_ALT;
+	case KEY_LWIN: case KEY_RWIN: return MOD_SYSTEM;
+	default: return 0;
+	}
+}
+
+void Input::keyEvent(unsigned scan, bool down) {
+	int code = scanToKey(scan);
+	m_keys[code] = down;
+	if(down) {
+		m_keyFlags[code] |= 1;
+		m_modifiers |= modifierOf(code);
+		m_lastKey = code;
+		m_lastChar = keyToChar(code, m_modifiers & MOD_SHIFT);
+	}
+	else {
+		m_keyFlags[code] |= 2;
+		m_modifiers &= ~modifierOf(code);
+	}
+}
+
+void Input::mouseButtonEvent(int button, bool down, const Point&) {
+	if(button < 1 || button > 31) return;
+	int bit = 1 << (button - 1);
+	if(down) {
+		m_mouse.pressed |= bit;
+		m_mouse.button |= bit;
+	}
+	else {
+		m_mouse.released |= bit;
+		m_mouse.button &= ~bit;
+	}
+}
+
+void Input::setMousePosition(int x, int y) {
+	Point cursor = getCursorPosition();
+	m_mouse.pendingX += cursor.x - m_mouse.x;
+	m_mouse.pendingY += cursor.y - m_mouse.y;
+	Window* window = Game::getWindow();
+	if(window && window->warpMouse(x, window->getHeight() - y)) {
+		m_mouse.x = x;
+		m_mouse.y = y;
+	}
+}
+
+}

@@ -1,0 +1,94 @@
+#include <base/opengl.h>
+#include "platform/platform.h"
+#include <cstdio>
+#include <cstring>
+
+#define BASE_GL_DEFINE(type, call, name) type base_##call = nullptr;
+BASE_GL_ENTRY_POINTS(BASE_GL_DEFINE)
+#undef BASE_GL_DEFINE
+
+namespace base {
+
+// Whether the context lists an extension (the classic space-separated string of a compatibility context)
+static bool hasExtension(const char* extensions, const char* name) {
+	size_t len = strlen(name);
+	for(const char* s = extensions; (s = strstr(s, name)); s += len) {
+		bool start = s == extensions || s[-1] == ' ';
+		bool end = s[len] == ' ' || s[len] == 0;
+		if(start && end) return true;
+	}
+	return false;
+}
+
+// A lookup on this platform answers for any name, so the context itself must show that it has what we use
+static bool checkContext() {
+	const char* version = (const char*)glGetString(GL_VERSION);
+	const char* extensions = (const char*)glGetString(GL_EXTENSIONS);
+	if(!version || !extensions) {
+		printf("Fatal: No OpenGL version or extension string\n");
+		return false;
+	}
+	int major = 0, minor = 0;
+	sscanf(version, "%d.%d", &major, &minor);
+	bool ok = true;
+	if(major < 3) {
+		printf("Fatal: OpenGL 3.0 or later required, context is %s\n", version);
+		ok = false;
+	}
+	static const char* required[][2] = {
+		{ "GL_EXT_texture_compression_s3tc", nullptr },
+		{ "GL_EXT_texture_filter_anisotropic", "GL_ARB_texture_filter_anisotropic" },
+		{ "GL_ARB_instanced_arrays", nullptr },
+	};
+	for(auto& r : required) {
+		if(hasExtension(extensions, r[0]) || (r[1] && hasExtension(extensions, r[1]))) continue;
+		if(r[0] == required[2][0] && (major > 3 || (major == 3 && minor >= 3))) continue; // core since 3.3
+		printf("Fatal: OpenGL extension %s is missing\n", r[0]);
+		ok = false;
+	}
+	return ok;
+}
+
+bool loadGLExtensions() {
+	if(base_glCreateShader) return true;
+	printf("SETUP OPENGL EXTENSIONS\n");
+	#define BASE_GL_FETCH(type, call, name) base_##call = (type)platform::getGLProcAddress(name);
+	BASE_GL_ENTRY_POINTS(BASE_GL_FETCH)
+	#undef BASE_GL_FETCH
+	if(base_glCreateShader && !checkContext()) base_glCreateShader = nullptr; // so a later call tries again
+	return base_glCreateShader != nullptr;
+}
+
+const char* getGLErrorString(unsigned error) {
+	switch(error) {
+	case 0: return "No Error";
+	case 0x500: return "Invalid Enum";
+	case 0x501: return "Invalid Value";
+	case 0x502: return "Invalid Operation";
+	case 0x503: return "Stack Overflow";
+	case 0x504: return "Stack Underflow";
+	case 0x505: return "Out Of Memory";
+	default: return "Unknown error";
+	}
+}
+
+// Engine source path of the caller: the part from "base/" or "src/" on
+static const char* sourcePath(const char* file) {
+	const char* found = nullptr;
+	for(const char* s = file; (s = strstr(s, "/base/src/")); ++s) found = s + 6;
+	if(found) return found;
+	for(const char* s = file; (s = strstr(s, "/src/")); ++s) found = s + 1;
+	return found ? found : file;
+}
+
+int drainGLErrors(const char* file, int line) {
+	int count = 0;
+	for(GLenum e = glGetError(); e != GL_NO_ERROR; e = glGetError()) {
+		printf("OpenGL Error %s: %s:%d\n", getGLErrorString(e), sourcePath(file), line);
+		if(++count > 64) break; // a lost context can report errors forever
+	}
+	fflush(stdout);
+	return count;
+}
+
+}

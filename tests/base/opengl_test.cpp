@@ -1,0 +1,66 @@
+#include "glfixture.h"
+#include <gtest/gtest.h>
+#include <string>
+
+TEST(GLErrorString, Names) {
+	const std::pair<unsigned, const char*> cases[] = {
+		{ 0, "No Error" }, { 0x500, "Invalid Enum" }, { 0x501, "Invalid Value" }, { 0x502, "Invalid Operation" },
+		{ 0x503, "Stack Overflow" }, { 0x504, "Stack Underflow" }, { 0x505, "Out Of Memory" }, { 0x506, "Unknown error" },
+	};
+	for(auto& c : cases) EXPECT_STREQ(base::getGLErrorString(c.first), c.second);
+}
+
+using OpenGL = GLTest;
+
+TEST_F(OpenGL, ClearAndReadBack) {
+	glClearColor(1, 0, 0, 1);
+	glClear(GL_COLOR_BUFFER_BIT);
+	EXPECT_EQ(readPixel(5, 5), 0xff0000ffu);
+	glClearColor(0, 0, 1, 1);
+	glClear(GL_COLOR_BUFFER_BIT);
+	EXPECT_EQ(readPixel(WIDTH - 1, HEIGHT - 1), 0x0000ffffu);
+}
+
+TEST_F(OpenGL, EntryPointsLoadedOnceAndDefaultStateSet) {
+	EXPECT_NE(glCreateShader, nullptr);
+	EXPECT_NE(glBindFramebuffer, nullptr);
+	EXPECT_NE(glVertexAttribDivisor, nullptr);
+	testing::internal::CaptureStdout();
+	EXPECT_TRUE(base::loadGLExtensions());
+	EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+	GLint unpack = 0, pack = 0;
+	glGetIntegerv(GL_UNPACK_ALIGNMENT, &unpack);
+	glGetIntegerv(GL_PACK_ALIGNMENT, &pack);
+	EXPECT_EQ(unpack, 1);
+	EXPECT_EQ(pack, 1);
+	EXPECT_TRUE(glIsEnabled(GL_CULL_FACE));
+	EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST));
+}
+
+TEST_F(OpenGL, CompatibilityProfileDrawsQuads) {
+	// The engine relies on quads and fixed-function state that a core profile rejects
+	glDisable(GL_CULL_FACE);
+	glDisable(GL_DEPTH_TEST);
+	glClearColor(0, 0, 0, 1);
+	glClear(GL_COLOR_BUFFER_BIT);
+	glColor4f(0, 1, 0, 1);
+	glBegin(GL_QUADS);
+	glVertex2f(-0.5f, -0.5f);
+	glVertex2f(0.5f, -0.5f);
+	glVertex2f(0.5f, 0.5f);
+	glVertex2f(-0.5f, 0.5f);
+	glEnd();
+	EXPECT_EQ(base::drainGLErrors(__FILE__, __LINE__), 0);
+	EXPECT_EQ(readPixel(WIDTH / 2, HEIGHT / 2), 0x00ff00ffu);
+	EXPECT_EQ(readPixel(2, 2), 0x000000ffu);
+}
+
+TEST_F(OpenGL, DrainPrintsErrorWithFileAndLine) {
+	glLineWidth(-1.f);   // invalid value (this driver keeps one pending error)
+	testing::internal::CaptureStdout();
+	int n = base::drainGLErrors("/home/x/base/src/scene/texture.cpp", 42);
+	std::string out = testing::internal::GetCapturedStdout();
+	EXPECT_EQ(n, 1);
+	EXPECT_EQ(out, "OpenGL Error Invalid Value: src/scene/texture.cpp:42\n");
+	EXPECT_EQ(base::drainGLErrors(__FILE__, __LINE__), 0);
+}

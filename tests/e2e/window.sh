@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Whole-program test: the game opens its window on a private X server, draws a frame that is not blank,
+# and exits with 0 when the window is asked to close.
+set -u
+GAME="$1"; XCLOSE="$2"; OUT="${3:-/tmp}"
+cd "$(dirname "$0")/../.."
+
+displayfile=$(mktemp)
+Xvfb -displayfd 4 -screen 0 1280x800x24 -nolisten tcp 4>"$displayfile" >/dev/null 2>&1 &
+xvfb=$!
+cleanup() { kill "$game" 2>/dev/null; kill "$xvfb" 2>/dev/null; wait 2>/dev/null; rm -f "$displayfile"; }
+trap cleanup EXIT
+for _ in $(seq 100); do [ -s "$displayfile" ] && break; sleep 0.1; done
+[ -s "$displayfile" ] || { echo "FAIL: Xvfb did not start"; exit 1; }
+export DISPLAY=":$(head -1 "$displayfile")"
+unset SDL_VIDEODRIVER
+
+"$GAME" > "$OUT/game.log" 2>&1 &
+game=$!
+wid=""
+for _ in $(seq 200); do
+	wid=$(xdotool search --onlyvisible --name '^Sail$' 2>/dev/null | head -1)
+	[ -n "$wid" ] && break
+	sleep 0.1
+done
+[ -n "$wid" ] || { echo "FAIL: no window"; cat "$OUT/game.log"; exit 1; }
+sleep 1
+geometry=$(xdotool getwindowgeometry "$wid" | grep Geometry | awk '{print $2}')
+[ "$geometry" = "948x533" ] || { echo "FAIL: window is $geometry, not 948x533"; exit 1; }
+
+xwd -silent -id "$wid" | convert xwd:- "$OUT/window.png"
+# The cleared frame is dark blue (0, 0, 0.1): a blank (black) capture means nothing was drawn
+mean=$(convert "$OUT/window.png" -format '%[fx:int(255*mean.b)]' info:)
+[ "$mean" -ge 20 ] && [ "$mean" -le 30 ] || { echo "FAIL: screenshot blue mean $mean"; exit 1; }
+
+"$XCLOSE" "$wid"
+for _ in $(seq 100); do kill -0 "$game" 2>/dev/null || break; sleep 0.1; done
+if kill -0 "$game" 2>/dev/null; then echo "FAIL: still running after close"; exit 1; fi
+wait "$game"; code=$?
+[ "$code" -eq 0 ] || { echo "FAIL: exit code $code"; cat "$OUT/game.log"; exit 1; }
+echo "window test passed"

@@ -1,0 +1,35 @@
+#pragma once
+// Shared fixture for tests that need a real OpenGL context: a hidden-less offscreen window
+// (SDL_VIDEODRIVER=offscreen, Mesa's software renderer) owned by a game object, as in the program.
+
+#include <base/game.h>
+#include <base/window.h>
+#include <base/opengl.h>
+#include "platform/sdlwindow.h"
+#include <gtest/gtest.h>
+
+class GLTest : public ::testing::Test {
+	protected:
+	static constexpr int WIDTH = 64;
+	static constexpr int HEIGHT = 64;
+
+	void SetUp() override {
+		game = new base::Game(new base::SDLWindow(WIDTH, HEIGHT, false, 32, 24, 0));
+		ASSERT_TRUE(base::Game::getWindow()->isCreated()) << "no OpenGL context";
+		glViewport(0, 0, WIDTH, HEIGHT);
+	}
+
+	void TearDown() override {
+		delete game;
+		base::Game::cleanup();
+	}
+
+	/// RGBA of one pixel of the current read buffer, origin bottom left.
+	unsigned readPixel(int x, int y) {
+		unsigned char p[4] = { 0, 0, 0, 0 };
+		glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
+		return (unsigned)p[0] << 24 | p[1] << 16 | p[2] << 8 | p[3];
+	}
+
+	base::Game* game = nullptr;
+};
