@@ -1,0 +1,29 @@
+// Process set-up shared by every test, so the binary behaves the same under ctest, ./test.sh or by hand.
+#include <dlfcn.h>
+#include <stdlib.h>
+
+extern "C" {
+// Leaks inside system libraries (GL driver, SDL, fontconfig) are not ours
+const char* __lsan_default_suppressions() {
+	return "leak:libGL\nleak:libGLX\nleak:libEGL\nleak:libglapi\nleak:libgallium\nleak:libLLVM\nleak:swrast_dri\n"
+		"leak:kms_swrast_dri\nleak:libSDL2\nleak:libfontconfig\nleak:libdbus\nleak:libX11\nleak:libxcb\nleak:libdrm\nleak:libexpat\n";
+}
+const char* __ubsan_default_options() { return "print_stacktrace=1:halt_on_error=1"; }
+}
+
+namespace {
+struct TestEnvironment {
+	TestEnvironment() {
+		// OpenGL tests render offscreen through Mesa's software renderer; no display needed
+		setenv("SDL_VIDEODRIVER", "offscreen", 0);
+		setenv("SDL_AUDIODRIVER", "dummy", 0);
+		// Keep the driver loaded: when it unloads itself at exit, leak reports inside it lose their
+		// module names and cannot be told from ours
+		const char* names[] = {
+			"libEGL_mesa.so.0", "libGLX_mesa.so.0",
+			"/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", "/usr/lib/x86_64-linux-gnu/dri/kms_swrast_dri.so",
+		};
+		for(const char* n : names) dlopen(n, RTLD_LAZY | RTLD_NODELETE);
+	}
+} environment;
+}
