@@ -19,12 +19,12 @@ static char* duplicate(const char* text) {
 
 File::File() : m_name(nullptr), m_path(nullptr), m_data(nullptr), m_stream(nullptr), m_size(0), m_mode(READ_ALL) {}
 
-File::File(const char* name, int mode) : File() {
+File::File(const char* name, int mode, bool search) : File() {
 	m_name = duplicate(name);
 	m_path = m_name;
 	m_mode = mode;
 	if(!m_name) return;
-	if(mode != WRITE) resolvePath();
+	if(search && mode != WRITE) resolvePath();
 	open();
 }
 

@@ -12,9 +12,9 @@ public:
 	enum Mode { READ = 1, WRITE = 2, READ_WRITE = 3, READ_ALL = 8 };
 
 	File();
-	/// Copies the name, resolves it through the search directories (not for WRITE) and opens it.
-	/// Whether it opened shows in isOpen() or data().
-	File(const char* name, int mode = READ_ALL);
+	/// Copies the name, resolves it through the search directories (not for WRITE, nor without search)
+	/// and opens it. Whether it opened shows in isOpen() or data().
+	File(const char* name, int mode = READ_ALL, bool search = true);
 	File(File&& other);
 	File& operator=(File&& other);
 	File(const File&) = delete;

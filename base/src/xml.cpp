@@ -1,0 +1,403 @@
+#include <base/xml.h>
+#include <base/file.h>
+#include <cstdio>
+#include <cstring>
+
+namespace base {
+
+namespace {
+
+// Bytes 0x21 to 0x7E except the punctuation that ends a name
+struct NameCharacters {
+	bool table[256] = {};
+	NameCharacters() {
+		for(int c = 0x21; c <= 0x7e; ++c) table[c] = true;
+		for(const char* p = "!\"#$%&'()*+,/;<=>?@[\\]^`{|}~"; *p; ++p) table[(unsigned char)*p] = false;
+	}
+	bool operator()(char c) const { return table[(unsigned char)c]; }
+};
+const NameCharacters isNameCharacter;
+
+inline bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+inline char* skipSpace(char* p) {
+	while(isSpace(*p)) ++p;
+	return p;
+}
+inline char* skipName(char* p) {
+	while(isNameCharacter(*p)) ++p;
+	return p;
+}
+
+// Writes a code point as UTF-8; false for values no character has
+bool encodeCharacter(unsigned long code, char*& out) {
+	if(code == 0 || code > 0x10ffff || (code >= 0xd800 && code < 0xe000)) return false;
+	if(code < 0x80) *out++ = (char)code;
+	else if(code < 0x800) {
+		*out++ = (char)(0xc0 | (code >> 6));
+		*out++ = (char)(0x80 | (code & 0x3f));
+	}
+	else if(code < 0x10000) {
+		*out++ = (char)(0xe0 | (code >> 12));
+		*out++ = (char)(0x80 | ((code >> 6) & 0x3f));
+		*out++ = (char)(0x80 | (code & 0x3f));
+	}
+	else {
+		*out++ = (char)(0xf0 | (code >> 18));
+		*out++ = (char)(0x80 | ((code >> 12) & 0x3f));
+		*out++ = (char)(0x80 | ((code >> 6) & 0x3f));
+		*out++ = (char)(0x80 | (code & 0x3f));
+	}
+	return true;
+}
+
+// Decodes the entity at in ('&') into out; false leaves it to be copied as written
+bool decodeEntity(const char* in, const char* end, char*& out, const char*& next) {
+	const char* semicolon = (const char*)memchr(in, ';', end - in < 12 ? end - in : 12);
+	if(!semicolon) return false;
+	const char* name = in + 1;
+	size_t length = semicolon - name;
+	next = semicolon + 1;
+	static const struct { const char* name; char c; } predefined[] = {
+		{ "lt", '<' }, { "gt", '>' }, { "amp", '&' }, { "quot", '"' }, { "apos", '\'' },
+	};
+	for(const auto& entity : predefined) {
+		if(strlen(entity.name) == length && memcmp(entity.name, name, length) == 0) {
+			*out++ = entity.c;
+			return true;
+		}
+	}
+	if(length < 2 || name[0] != '#') return false;
+	bool hex = name[1] == 'x';
+	const char* digit = name + (hex ? 2 : 1);
+	if(digit == semicolon) return false;
+	unsigned long code = 0;
+	for(; digit < semicolon; ++digit) {
+		int value = *digit >= '0' && *digit <= '9' ? *digit - '0' : -1;
+		if(hex && value < 0) {
+			char lower = *digit | 0x20;
+			if(lower >= 'a' && lower <= 'f') value = lower - 'a' + 10;
+		}
+		if(value < 0) return false;
+		code = code * (hex ? 16 : 10) + value;
+		if(code > 0x10ffff) return false;
+	}
+	// Never longer than the reference it replaces, so decoding in place is safe
+	return encodeCharacter(code, out);
+}
+
+// Decodes the entities of [start, end) in place; returns the new end
+char* decodeEntities(char* start, char* end) {
+	char* in = (char*)memchr(start, '&', end - start);
+	if(!in) return end;
+	char* out = in;
+	while(in < end) {
+		const char* next;
+		if(*in == '&' && decodeEntity(in, end, out, next)) in = (char*)next;
+		else *out++ = *in++;
+	}
+	return out;
+}
+
+void parseError(const char* reason, const char* at) {
+	printf("XML Parse Error: %s [%.32s]\n", reason, at);
+}
+
+// Runs make(text) with the range [start, end) as a terminated string, then puts the byte back
+template<class Make>
+void withTerminated(char* start, char* end, Make make) {
+	char saved = *end;
+	*end = 0;
+	make(start);
+	*end = saved;
+}
+
+}
+
+unsigned XML::parseBuffer(char* text) {
+	if(!text || !*text) return 0;
+	std::vector<XMLElement*> open;
+	char* p = text;
+	auto offset = [text](const char* at) { return (unsigned)(at - text); };
+	auto endOffset = [&]() { return offset(p + strlen(p)); };
+
+	for(;;) {
+		char* lt = strchr(p, '<');
+		if(!lt) return endOffset();
+		p = lt + 1;
+
+		if(*p == '?') {
+			char* gt = p[0] ? strchr(p + 1, '>') : nullptr;
+			if(!gt) return endOffset();
+			p = gt + 1;
+			continue;
+		}
+
+		if(*p == '!') {
+			if(strncmp(p, "!DOCTYPE", 8) == 0) {
+				char* gt = strchr(p + 8, '>');
+				if(!gt) return endOffset();
+				p = gt + 1;
+			}
+			else if(p[1] == '-' && p[2] == '-') {
+				char* start = p + 3;
+				char* close = strstr(start, "-->");
+				if(!close) {
+					p = start + strlen(start);
+					parseError("Extected '-->'", p);
+					return offset(p);
+				}
+				*close = 0;
+				if(open.empty()) printf("Warning: Comment outside root element\n");
+				else {
+					XMLElement comment(COMMENT);
+					comment.setText(start);
+					open.back()->addChild(static_cast<XMLElement&&>(comment));
+				}
+				p = close + 3;
+			}
+			else {
+				// CDATA and other declarations are not part of the format
+				parseError("Unsupported '<!'", p);
+				return offset(p);
+			}
+			continue;
+		}
+
+		if(*p == '/') {
+			char* name = p + 1;
+			char* gt = strchr(name, '>');
+			if(!gt) {
+				p = name + strlen(name);
+				parseError("Extected '>'", p);
+				return offset(p);
+			}
+			*gt = 0;
+			if(open.empty()) {
+				printf("XML: Invalid closing tag '%s'. No element is open\n", name);
+				return offset(gt + 1);
+			}
+			const char* expected = open.back()->name();
+			if(!expected || strcmp(name, expected) != 0) {
+				printf("XML: Invalid closing tag '%s'. Expected %s\n", name, expected ? expected : "");
+				return offset(gt + 1);
+			}
+			open.pop_back();
+			if(open.empty()) return 0;
+			p = gt + 1;
+			continue;
+		}
+
+		// Start tag
+		char* nameEnd = skipName(p);
+		XMLElement* element;
+		if(open.empty()) {
+			withTerminated(p, nameEnd, [this](const char* name) { m_name = SharedString(name); });
+			element = this;
+		}
+		else {
+			XMLElement* parent = open.back();
+			withTerminated(p, nameEnd, [&](const char* name) { element = &parent->addChild(name); });
+		}
+		p = nameEnd;
+
+		bool opened = false;
+		for(;;) {
+			p = skipSpace(p);
+			if(!*p) {
+				parseError("Expected '>'", p);
+				return offset(p);
+			}
+			if(*p == '>') {
+				++p;
+				opened = true;
+				break;
+			}
+			if(*p == '/') {
+				if(p[1] != '>') {
+					parseError("Expected >", p);
+					return offset(p);
+				}
+				p += 2;
+				break;
+			}
+			char* attributeName = p;
+			char* attributeEnd = skipName(p);
+			p = skipSpace(attributeEnd);
+			if(*p != '=') {
+				parseError("Expected '='", p);
+				return offset(p);
+			}
+			p = skipSpace(p + 1);
+			if(*p != '"' && *p != '\'') {
+				parseError("Expected \"", p);
+				return offset(p);
+			}
+			char* value = p + 1;
+			char* close = strchr(value, *p);
+			if(!close) {
+				parseError("No end quote", p);
+				return offset(p);
+			}
+			*attributeEnd = 0;	// already passed: the '=' has been read
+			*decodeEntities(value, close) = 0;
+			element->setAttribute(attributeName, value);
+			p = close + 1;
+		}
+		if(!opened) continue;
+		open.push_back(element);
+
+		// Text right after a start tag becomes its text node
+		p = skipSpace(p);
+		if(!*p) return offset(p);
+		if(*p == '<') continue;
+		char* next = strchr(p, '<');
+		if(!next) return endOffset();
+		char* end = next;
+		while(end > p && isSpace(end[-1])) --end;
+		withTerminated(p, decodeEntities(p, end), [element](const char* t) { element->addText(t); });
+		p = next;
+	}
+}
+
+XML& XML::operator=(const XMLElement& element) {
+	XMLElement::operator=(element);
+	return *this;
+}
+
+XML XML::parse(const char* text) {
+	XML document;
+	if(!text) return document;
+	std::vector<char> copy(text, text + strlen(text) + 1);
+	document.parseBuffer(copy.data());
+	return document;
+}
+
+XML XML::load(const char* path) {
+	XML document;
+	File file(path, File::READ_ALL, false);
+	if(file.data()) document.parseBuffer(const_cast<char*>(file.data()));
+	return document;
+}
+
+namespace {
+
+// Growable output text
+class Writer {
+public:
+	Writer() : m_text(new char[1024]), m_size(0), m_capacity(1024) {}
+	~Writer() { delete [] m_text; }
+	void append(const char* text, size_t length) {
+		if(m_size + length + 1 > m_capacity) {
+			while(m_size + length + 1 > m_capacity) m_capacity *= 2;
+			char* grown = new char[m_capacity];
+			memcpy(grown, m_text, m_size);
+			delete [] m_text;
+			m_text = grown;
+		}
+		memcpy(m_text + m_size, text, length);
+		m_size += length;
+	}
+	void append(const char* text) { if(text) append(text, strlen(text)); }
+	void indent(int depth) { for(int i = 0; i < depth; ++i) append("\t", 1); }
+	// Characters that would end the text or value when read back become references
+	void escaped(const char* text, bool attribute) {
+		if(!text) return;
+		const char* run = text;
+		for(const char* c = text; *c; ++c) {
+			const char* entity = nullptr;
+			switch(*c) {
+			case '&': entity = "&amp;"; break;
+			case '<': entity = "&lt;"; break;
+			case '>': entity = "&gt;"; break;
+			case '"': if(attribute) entity = "&quot;"; break;
+			}
+			if(!entity) continue;
+			append(run, c - run);
+			append(entity);
+			run = c + 1;
+		}
+		append(run);
+	}
+	char* release() {
+		m_text[m_size] = 0;
+		char* text = m_text;
+		m_text = nullptr;
+		return text;
+	}
+
+	void element(const XMLElement& node, int depth) {
+		switch(node.type()) {
+		case XMLElement::TEXT:
+			indent(depth);
+			escaped(node.text(), false);
+			append("\n", 1);
+			return;
+		case XMLElement::COMMENT:
+			indent(depth);
+			append("<!--", 4);
+			append(node.text());
+			append("-->\n", 4);
+			return;
+		case XMLElement::TAG:
+			break;
+		}
+		// An unnamed element (an empty document) writes only its children
+		if(!node.name()) {
+			for(const XMLElement& child : node) element(child, depth);
+			return;
+		}
+		indent(depth);
+		append("<", 1);
+		append(node.name());
+		for(const auto& attribute : node.attributes()) {
+			append(" ", 1);
+			append(attribute.key);
+			append("=\"", 2);
+			escaped(attribute.value.text(), true);
+			append("\"", 1);
+		}
+		if(node.size() == 0) {
+			append("/>\n", 3);
+			return;
+		}
+		if(node.size() == 1 && node.begin()->type() == XMLElement::TEXT) {
+			append(">", 1);
+			escaped(node.begin()->text(), false);
+		}
+		else {
+			append(">\n", 2);
+			for(const XMLElement& child : node) element(child, depth + 1);
+			indent(depth);
+		}
+		append("</", 2);
+		append(node.name());
+		append(">\n", 2);
+	}
+
+private:
+	char* m_text;
+	size_t m_size;
+	size_t m_capacity;
+};
+
+}
+
+char* XML::toString() const {
+	Writer writer;
+	writer.append("<?xml version=\"1.0\"?>\n");
+	writer.element(*this, 0);
+	return writer.release();
+}
+
+bool XML::save(const char* path) const {
+	FILE* file = path ? fopen(path, "w") : nullptr;
+	if(!file) return false;
+	char* text = toString();
+	size_t length = strlen(text);
+	bool written = fwrite(text, 1, length, file) == length;
+	written = fclose(file) == 0 && written;
+	delete [] text;
+	return written;
+}
+
+}

@@ -1,0 +1,154 @@
+#include <base/xml.h>
+#include <cerrno>
+#include <climits>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <cctype>
+
+namespace base {
+
+XMLElement::XMLElement(Type type) : m_type(type), m_attributes(8) {}
+
+XMLElement::XMLElement(const char* name) : m_type(TAG), m_name(name), m_attributes(8) {}
+
+XMLElement& XMLElement::operator=(const XMLElement& other) {
+	// Through a copy, so that an element can take the value of one of its own descendants
+	if(this != &other) {
+		XMLElement copy(other);
+		*this = static_cast<XMLElement&&>(copy);
+	}
+	return *this;
+}
+
+const char* XMLElement::text() const {
+	if(m_type == TEXT || m_type == COMMENT) return m_name.text();
+	if(m_type == TAG && !m_children.empty() && m_children[0].m_type == TEXT) return m_children[0].m_name.text();
+	return nullptr;
+}
+
+bool XMLElement::operator==(const char* name) const {
+	return m_name.text() && name && strcmp(m_name.text(), name) == 0;
+}
+
+const XMLElement& XMLElement::child(const char* name, int index) const {
+	static const XMLElement empty;
+	if(name) {
+		for(const XMLElement& c : m_children) {
+			if(c == name && index-- == 0) return c;
+		}
+	}
+	return empty;
+}
+
+const char* XMLElement::attribute(const char* name, const char* fallback) const {
+	static const SharedString missing;
+	if(!m_attributes.contains(name)) return fallback;
+	return m_attributes.get(name, missing).text();
+}
+
+// The stored text of an attribute that has one, else null
+static const char* valueText(const XMLElement::AttributeMap& attributes, const char* name) {
+	static const SharedString missing;
+	return attributes.get(name, missing).text();
+}
+
+float XMLElement::attribute(const char* name, float fallback) const {
+	const char* text = valueText(m_attributes, name);
+	return text ? (float)atof(text) : fallback;
+}
+
+double XMLElement::attribute(const char* name, double fallback) const {
+	const char* text = valueText(m_attributes, name);
+	return text ? atof(text) : fallback;
+}
+
+// Reads as a 32-bit C long would: long is 64 bits here, so the magnitude is clamped to 32 bits
+static uint32_t readMagnitude(const char* text, bool& negative, bool& overflow) {
+	int base = 0;
+	if(*text == '#') {
+		++text;
+		base = 16;
+	}
+	while(isspace((unsigned char)*text)) ++text;
+	negative = *text == '-';
+	overflow = false;
+	if(*text == '-' || *text == '+') ++text;
+	if(!isalnum((unsigned char)*text)) return 0;
+	errno = 0;
+	unsigned long long value = strtoull(text, nullptr, base);
+	overflow = errno == ERANGE || value > UINT32_MAX;
+	return overflow ? UINT32_MAX : (uint32_t)value;
+}
+
+int XMLElement::attribute(const char* name, int fallback) const {
+	const char* text = valueText(m_attributes, name);
+	if(!text) return fallback;
+	bool negative, overflow;
+	uint64_t magnitude = readMagnitude(text, negative, overflow);
+	if(negative) return overflow || magnitude > (uint64_t)INT_MAX + 1 ? INT_MIN : (int)(-(int64_t)magnitude);
+	return magnitude > INT_MAX ? INT_MAX : (int)magnitude;
+}
+
+unsigned XMLElement::attribute(const char* name, unsigned fallback) const {
+	const char* text = valueText(m_attributes, name);
+	if(!text) return fallback;
+	bool negative, overflow;
+	uint32_t magnitude = readMagnitude(text, negative, overflow);
+	// As strtoul: a negative value in range wraps, one out of range is the maximum
+	return negative && !overflow ? 0u - magnitude : magnitude;
+}
+
+void XMLElement::setAttribute(const char* name, const char* value) {
+	m_attributes[name] = SharedString(value);
+}
+
+void XMLElement::setAttribute(const char* name, double value) {
+	char text[16];
+	snprintf(text, sizeof(text), "%g", value);
+	setAttribute(name, text);
+}
+
+void XMLElement::setAttribute(const char* name, float value) {
+	setAttribute(name, (double)value);
+}
+
+void XMLElement::setAttribute(const char* name, int value, bool hex) {
+	char text[16];
+	if(hex) snprintf(text, sizeof(text), "#%x", (unsigned)value);
+	else snprintf(text, sizeof(text), "%d", value);
+	setAttribute(name, text);
+}
+
+XMLElement& XMLElement::addChild(const XMLElement& element) {
+	// A copy first: the element may live in this child list, which is about to grow
+	XMLElement copy(element);
+	m_children.push_back(static_cast<XMLElement&&>(copy));
+	return m_children.back();
+}
+
+XMLElement& XMLElement::addChild(XMLElement&& element) {
+	m_children.push_back(static_cast<XMLElement&&>(element));
+	return m_children.back();
+}
+
+XMLElement& XMLElement::addChild(const char* name) {
+	m_children.emplace_back(name);
+	return m_children.back();
+}
+
+XMLElement& XMLElement::addText(const char* text) {
+	m_children.emplace_back(TEXT);
+	m_children.back().m_name = SharedString(text);
+	return m_children.back();
+}
+
+void XMLElement::setText(const char* text) {
+	if(m_type == TEXT || m_type == COMMENT) m_name = SharedString(text);
+	else if(m_type == TAG) {
+		m_children.clear();
+		addText(text);
+	}
+}
+
+}

@@ -1,0 +1,240 @@
+#include <base/xml.h>
+#include <gtest/gtest.h>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+struct Parsed {
+	base::XML document;
+	unsigned result;
+	std::string output;
+};
+
+Parsed parseText(const char* text) {
+	Parsed parsed;
+	std::string buffer(text);
+	testing::internal::CaptureStdout();
+	parsed.result = parsed.document.parseBuffer(&buffer[0]);
+	parsed.output = testing::internal::GetCapturedStdout();
+	return parsed;
+}
+
+std::string written(const base::XML& document) {
+	char* text = document.toString();
+	std::string result(text);
+	delete [] text;
+	return result;
+}
+
+}
+
+TEST(XMLReader, ResultsAndMessages) {
+	struct Case { const char* text; unsigned result; const char* name; const char* output; } cases[] = {
+		{ "", 0, nullptr, "" },
+		{ "  \n\t", 4, nullptr, "" },
+		{ "<?xml version=\"1.0\"?>", 21, nullptr, "" },
+		{ "<a>x</a>", 0, "a", "" },
+		{ "<a/>", 4, "a", "" },
+		{ "<!DOCTYPE x><a></a>", 0, "a", "" },
+		{ "<!-- note --><a></a>", 0, "a", "Warning: Comment outside root element\n" },
+		{ "<a></b>", 7, "a", "XML: Invalid closing tag 'b'. Expected a\n" },
+		{ "<a></a >", 8, "a", "XML: Invalid closing tag 'a '. Expected a\n" },
+		{ "</a><a/>", 4, nullptr, "XML: Invalid closing tag 'a'. No element is open\n" },
+		{ "<a><![CDATA[x]]></a>", 4, "a", "XML Parse Error: Unsupported '<!' [![CDATA[x]]></a>]\n" },
+		{ "<!ENTITY x><a/>", 1, nullptr, "XML Parse Error: Unsupported '<!' [!ENTITY x><a/>]\n" },
+		{ "<a", 2, "a", "XML Parse Error: Expected '>' []\n" },
+		{ "<a b>", 4, "a", "XML Parse Error: Expected '=' [>]\n" },
+		{ "<a b=1>", 5, "a", "XML Parse Error: Expected \" [1>]\n" },
+		{ "<a b='1>", 5, "a", "XML Parse Error: No end quote ['1>]\n" },
+		{ "<a/ >", 2, "a", "XML Parse Error: Expected > [/ >]\n" },
+		{ "<a><!-- open", 12, "a", "XML Parse Error: Extected '-->' []\n" },
+		{ "<a></a", 6, "a", "XML Parse Error: Extected '>' []\n" },
+		{ "<a>truncated text", 17, "a", "" },
+		{ "<a><b>", 6, "a", "" },
+		{ "<a></a><b/>ignored", 0, "a", "" },
+	};
+	for(const Case& c : cases) {
+		Parsed parsed = parseText(c.text);
+		EXPECT_EQ(parsed.result, c.result) << c.text;
+		EXPECT_STREQ(parsed.document.name(), c.name) << c.text;
+		EXPECT_EQ(parsed.output, c.output) << c.text;
+	}
+	EXPECT_EQ(parseText("<a>truncated text").document.size(), 0u);
+}
+
+TEST(XMLReader, TreeTextsAndAttributes) {
+	Parsed parsed = parseText("<?xml version=\"1.0\"?>\n<a b=\"1\"c='say \"hi\"'>\n  <c>x</c>\n  <!--note-->\n  <d  e = 'f' />tail</a>");
+	const base::XML& doc = parsed.document;
+	EXPECT_EQ(parsed.result, 0u);
+	EXPECT_STREQ(doc.name(), "a");
+	EXPECT_STREQ(doc.attribute("b", "none"), "1");
+	EXPECT_STREQ(doc.attribute("c", "none"), "say \"hi\"");
+	ASSERT_EQ(doc.size(), 3u);
+	EXPECT_STREQ(doc.child("c").text(), "x");
+	const base::XMLElement& comment = *(doc.begin() + 1);
+	EXPECT_EQ(comment.type(), base::XMLElement::COMMENT);
+	EXPECT_STREQ(comment.text(), "note");
+	EXPECT_STREQ(doc.child("d").attribute("e", ""), "f");
+
+	// Only the text right after a start tag is kept, trimmed
+	base::XML mixed = base::XML::parse("<a>  one &amp; two\n <b/> three </a>");
+	ASSERT_EQ(mixed.size(), 2u);
+	EXPECT_STREQ(mixed.text(), "one & two");
+	EXPECT_TRUE(*(mixed.begin() + 1) == "b");
+}
+
+TEST(XMLReader, EntitiesAndReferences) {
+	base::XML doc = base::XML::parse(
+		"<a v='&lt;&gt;&amp;&quot;&apos;' n='&#65;&#x42;&#xe9;&#8364;&#x1F600;' k='&bogus; &#0; &#xZZ; &amp &#x110000;'>"
+		"1 &lt; 2 &#38;&#38; x</a>");
+	EXPECT_STREQ(doc.attribute("v", ""), "<>&\"'");
+	EXPECT_STREQ(doc.attribute("n", ""), "AB\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80");
+	EXPECT_STREQ(doc.attribute("k", ""), "&bogus; &#0; &#xZZ; &amp &#x110000;");
+	EXPECT_STREQ(doc.text(), "1 < 2 && x");
+}
+
+TEST(XMLElement, TypedAttributes) {
+	base::XMLElement e("e");
+	struct Case { const char* text; int asInt; unsigned asUnsigned; float asFloat; } cases[] = {
+		{ "#ff", 255, 255u, 0.f },
+		{ "010", 8, 8u, 10.f },
+		{ "0x10", 16, 16u, 16.f },
+		{ "#ffffffff", 2147483647, 4294967295u, 0.f },
+		{ "#80000000", 2147483647, 2147483648u, 0.f },
+		{ "-1", -1, 4294967295u, -1.f },
+		{ "3000000000", 2147483647, 3000000000u, 3e9f },
+		{ "-3000000000", -2147483647 - 1, 1294967296u, -3e9f },
+		{ "99999999999", 2147483647, 4294967295u, 99999999999.f },
+		{ "1.5abc", 1, 1u, 1.5f },
+		{ "abc", 0, 0u, 0.f },
+		{ "", 0, 0u, 0.f },
+	};
+	for(const Case& c : cases) {
+		e.setAttribute("v", c.text);
+		EXPECT_EQ(e.attribute("v", 7), c.asInt) << c.text;
+		EXPECT_EQ(e.attribute("v", 7u), c.asUnsigned) << c.text;
+		EXPECT_FLOAT_EQ(e.attribute("v", 7.f), c.asFloat) << c.text;
+	}
+	EXPECT_DOUBLE_EQ(e.attribute("missing", 2.5), 2.5);
+	EXPECT_EQ(e.attribute("missing", 3), 3);
+
+	e.setAttribute("hex", -1, true);
+	EXPECT_STREQ(e.attribute("hex", ""), "#ffffffff");
+	EXPECT_EQ(e.attribute("hex", 0u), 4294967295u);
+	EXPECT_EQ(e.attribute("hex", 0), 2147483647);
+	e.setAttribute("int", -42);
+	EXPECT_STREQ(e.attribute("int", ""), "-42");
+	e.setAttribute("f", 0.1f);
+	EXPECT_STREQ(e.attribute("f", ""), "0.1");
+	e.setAttribute("d", 123456789.0);
+	EXPECT_STREQ(e.attribute("d", ""), "1.23457e+08");
+
+	e.setAttribute("null", (const char*)nullptr);
+	EXPECT_TRUE(e.hasAttribute("null"));
+	EXPECT_EQ(e.attribute("null", "default"), nullptr);
+	EXPECT_EQ(e.attribute("null", 5), 5);
+	EXPECT_FLOAT_EQ(e.attribute("null", 1.5f), 1.5f);
+	EXPECT_FALSE(e.hasAttribute("absent"));
+}
+
+TEST(XMLElement, ChildrenTextAndCopies) {
+	base::XMLElement root("root");
+	root.addChild("item").setAttribute("n", 0);
+	root.addText("between");
+	root.addChild("item").setAttribute("n", 1);
+	EXPECT_EQ(root.child("item", 1).attribute("n", -1), 1);
+	const base::XMLElement& none = root.child("item", 5);
+	EXPECT_EQ(none.name(), nullptr);
+	EXPECT_FALSE(none == "item");
+	EXPECT_TRUE(none != "item");
+	EXPECT_EQ(none.size(), 0u);
+	EXPECT_EQ(&none, &root.child("other"));
+	EXPECT_TRUE(root.child("between") == "between");	// text nodes match by their text
+
+	base::XMLElement commented("c");
+	base::XMLElement comment(base::XMLElement::COMMENT);
+	comment.setText("note");
+	commented.addChild(comment);
+	commented.addText("later");
+	EXPECT_EQ(commented.text(), nullptr);
+	commented.setText("only");
+	EXPECT_EQ(commented.size(), 1u);
+	EXPECT_STREQ(commented.text(), "only");
+
+	base::XML copy;
+	copy = root;
+	copy.addChild("extra");
+	base::XMLElement& first = const_cast<base::XMLElement&>(*copy.begin());
+	first.setAttribute("n", 9);
+	EXPECT_EQ(root.child("item").attribute("n", -1), 0);
+	EXPECT_EQ(root.size(), 3u);
+	EXPECT_EQ(root.child("item", 1).attributes().find("n")->value.references(), 2);
+
+	// An element may take the value of its own child
+	copy = copy.child("item", 1);
+	EXPECT_STREQ(copy.name(), "item");
+	EXPECT_EQ(copy.attribute("n", -1), 1);
+}
+
+TEST(XMLElement, ChildrenMoveWhenTheListGrows) {
+	base::XMLElement root("root");
+	root.addChild("first").setAttribute("key", "value");
+	const char* key = root.begin()->attributes().begin()->key;
+	const char* value = root.begin()->attribute("key", "");
+	for(int i = 0; i < 100; ++i) root.addChild("more");
+	// A deep copy would have made new attribute tables with new key copies
+	EXPECT_EQ(root.begin()->attributes().begin()->key, key);
+	EXPECT_EQ(root.begin()->attribute("key", ""), value);
+	EXPECT_EQ(root.begin()->attributes().begin()->value.references(), 1);
+}
+
+TEST(XMLWriter, Layout) {
+	base::XML doc;
+	EXPECT_EQ(written(doc), "<?xml version=\"1.0\"?>\n");
+	doc = base::XML::parse("<a b='1'><c>x</c><!--note--><d/><e><!--c--><f>t</f>y</e><g>text<h/></g></a>");
+	EXPECT_EQ(written(doc),
+		"<?xml version=\"1.0\"?>\n"
+		"<a b=\"1\">\n"
+		"\t<c>x</c>\n"
+		"\t<!--note-->\n"
+		"\t<d/>\n"
+		"\t<e>\n"
+		"\t\t<!--c-->\n"
+		"\t\t<f>t</f>\n"
+		"\t</e>\n"
+		"\t<g>\n"
+		"\t\ttext\n"
+		"\t\t<h/>\n"
+		"\t</g>\n"
+		"</a>\n");
+}
+
+TEST(XMLWriter, RoundTripThroughAFile) {
+	base::XML doc;
+	doc = base::XMLElement("layout");
+	doc.setAttribute("title", "say \"<hi>\" & 'bye'");
+	base::XMLElement& label = doc.addChild("label");
+	label.setAttribute("caption", "a<b>c");
+	label.setText("1 < 2 & 3 > \"2\"");
+	doc.addChild("empty");
+
+	char path[] = "/tmp/xmltestXXXXXX";
+	int fd = mkstemp(path);
+	ASSERT_GE(fd, 0);
+	close(fd);
+	ASSERT_TRUE(doc.save(path));
+	base::XML back = base::XML::load(path);
+	unlink(path);
+	EXPECT_EQ(written(back), written(doc));
+	EXPECT_STREQ(back.attribute("title", ""), "say \"<hi>\" & 'bye'");
+	EXPECT_STREQ(back.child("label").attribute("caption", ""), "a<b>c");
+	EXPECT_STREQ(back.child("label").text(), "1 < 2 & 3 > \"2\"");
+	EXPECT_EQ(back.size(), 2u);
+
+	EXPECT_FALSE(doc.save("/nonexistent/dir/x.xml"));
+	base::XML missing = base::XML::load("/nonexistent/dir/x.xml");
+	EXPECT_EQ(missing.name(), nullptr);
+	EXPECT_EQ(missing.size(), 0u);
+}
