@@ -1,5 +1,6 @@
 #include <base/xml.h>
 #include <base/file.h>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -98,6 +99,24 @@ char* decodeEntities(char* start, char* end) {
 	return out;
 }
 
+// Recent names and short values by hash: repeated tags and values share one text instead of
+// allocating their own, which is most of what reading a layout costs
+class TextCache {
+public:
+	const SharedString& get(const char* text, size_t length) {
+		if(length > 24) return m_long = SharedString(text);
+		uint32_t h = 2166136261u;
+		for(size_t i = 0; i < length; ++i) h = (h ^ (unsigned char)text[i]) * 16777619u;
+		SharedString& slot = m_slots[(h ^ (h >> 15)) & (SLOTS - 1)];
+		if(!slot.text() || strcmp(slot.text(), text) != 0) slot = SharedString(text);
+		return slot;
+	}
+private:
+	static const int SLOTS = 512;
+	SharedString m_slots[SLOTS];
+	SharedString m_long;
+};
+
 void parseError(const char* reason, const char* at) {
 	printf("XML Parse Error: %s [%.32s]\n", reason, at);
 }
@@ -116,6 +135,7 @@ void withTerminated(char* start, char* end, Make make) {
 unsigned XML::parseBuffer(char* text) {
 	if(!text || !*text) return 0;
 	std::vector<XMLElement*> open;
+	TextCache cache;
 	char* p = text;
 	auto offset = [text](const char* at) { return (unsigned)(at - text); };
 	auto endOffset = [&]() { return offset(p + strlen(p)); };
@@ -191,12 +211,12 @@ unsigned XML::parseBuffer(char* text) {
 		char* nameEnd = skipName(p);
 		XMLElement* element;
 		if(open.empty()) {
-			withTerminated(p, nameEnd, [this](const char* name) { m_name = SharedString(name); });
+			withTerminated(p, nameEnd, [&](const char* name) { m_name = cache.get(name, nameEnd - p); });
 			element = this;
 		}
 		else {
 			XMLElement* parent = open.back();
-			withTerminated(p, nameEnd, [&](const char* name) { element = &parent->addChild(name); });
+			withTerminated(p, nameEnd, [&](const char* name) { element = &parent->addChild(cache.get(name, nameEnd - p)); });
 		}
 		p = nameEnd;
 
@@ -239,8 +259,9 @@ unsigned XML::parseBuffer(char* text) {
 				return offset(p);
 			}
 			*attributeEnd = 0;	// already passed: the '=' has been read
-			*decodeEntities(value, close) = 0;
-			element->setAttribute(attributeName, value);
+			char* valueEnd = decodeEntities(value, close);
+			*valueEnd = 0;
+			element->setAttribute(attributeName, cache.get(value, valueEnd - value));
 			p = close + 1;
 		}
 		if(!opened) continue;

@@ -8,9 +8,12 @@
 
 namespace base {
 
-XMLElement::XMLElement(Type type) : m_type(type), m_attributes(8) {}
+// Most nodes have no attributes, so the attribute table is left to the first insertion
+XMLElement::XMLElement(Type type) : m_type(type), m_attributes(0) {}
 
-XMLElement::XMLElement(const char* name) : m_type(TAG), m_name(name), m_attributes(8) {}
+XMLElement::XMLElement(const char* name) : m_type(TAG), m_name(name), m_attributes(0) {}
+
+XMLElement::XMLElement(const SharedString& name) : m_type(TAG), m_name(name), m_attributes(0) {}
 
 XMLElement& XMLElement::operator=(const XMLElement& other) {
 	// Through a copy, so that an element can take the value of one of its own descendants
@@ -103,6 +106,10 @@ void XMLElement::setAttribute(const char* name, const char* value) {
 	m_attributes[name] = SharedString(value);
 }
 
+void XMLElement::setAttribute(const char* name, const SharedString& value) {
+	m_attributes[name] = value;
+}
+
 void XMLElement::setAttribute(const char* name, double value) {
 	char text[16];
 	snprintf(text, sizeof(text), "%g", value);
@@ -133,6 +140,11 @@ XMLElement& XMLElement::addChild(XMLElement&& element) {
 }
 
 XMLElement& XMLElement::addChild(const char* name) {
+	m_children.emplace_back(name);
+	return m_children.back();
+}
+
+XMLElement& XMLElement::addChild(const SharedString& name) {
 	m_children.emplace_back(name);
 	return m_children.back();
 }

@@ -17,6 +17,8 @@ public:
 	explicit XMLElement(Type type = TAG);
 	/// An element with a copy of the tag name (null gives no name)
 	XMLElement(const char* name);
+	/// An element sharing the tag name's text
+	explicit XMLElement(const SharedString& name);
 	XMLElement(const XMLElement&) = default;
 	XMLElement(XMLElement&&) noexcept = default;
 	XMLElement& operator=(const XMLElement& other);
@@ -49,6 +51,8 @@ public:
 	unsigned attribute(const char* name, unsigned fallback) const;
 
 	void setAttribute(const char* name, const char* value);
+	/// Shares the value's text
+	void setAttribute(const char* name, const SharedString& value);
 	void setAttribute(const char* name, double value);
 	void setAttribute(const char* name, float value);
 	void setAttribute(const char* name, int value, bool hex = false);
@@ -56,6 +60,7 @@ public:
 	XMLElement& addChild(const XMLElement& element);
 	XMLElement& addChild(XMLElement&& element);
 	XMLElement& addChild(const char* name);
+	XMLElement& addChild(const SharedString& name);
 	XMLElement& addText(const char* text);
 	/// Replaces a text or comment node's text, or an element's children with one text node
 	void setText(const char* text);
@@ -65,7 +70,7 @@ protected:
 	Type m_type;
 	SharedString m_name;	// tag name, or the text of text and comment nodes
 	std::vector<XMLElement> m_children;
-	AttributeMap m_attributes;
+	AttributeMap m_attributes;	// its table is made with the first attribute (8 slots)
 
 	friend class XMLReader;
 };
