@@ -139,6 +139,10 @@ unsigned XML::parseBuffer(char* text) {
 	char* p = text;
 	auto offset = [text](const char* at) { return (unsigned)(at - text); };
 	auto endOffset = [&]() { return offset(p + strlen(p)); };
+	auto fail = [&](const char* reason, const char* at) {
+		parseError(reason, at);
+		return offset(at);
+	};
 
 	for(;;) {
 		char* lt = strchr(p, '<');
@@ -161,11 +165,7 @@ unsigned XML::parseBuffer(char* text) {
 			else if(p[1] == '-' && p[2] == '-') {
 				char* start = p + 3;
 				char* close = strstr(start, "-->");
-				if(!close) {
-					p = start + strlen(start);
-					parseError("Extected '-->'", p);
-					return offset(p);
-				}
+				if(!close) return fail("Extected '-->'", start + strlen(start));
 				*close = 0;
 				if(open.empty()) printf("Warning: Comment outside root element\n");
 				else {
@@ -177,8 +177,7 @@ unsigned XML::parseBuffer(char* text) {
 			}
 			else {
 				// CDATA and other declarations are not part of the format
-				parseError("Unsupported '<!'", p);
-				return offset(p);
+				return fail("Unsupported '<!'", p);
 			}
 			continue;
 		}
@@ -186,11 +185,7 @@ unsigned XML::parseBuffer(char* text) {
 		if(*p == '/') {
 			char* name = p + 1;
 			char* gt = strchr(name, '>');
-			if(!gt) {
-				p = name + strlen(name);
-				parseError("Extected '>'", p);
-				return offset(p);
-			}
+			if(!gt) return fail("Extected '>'", name + strlen(name));
 			*gt = 0;
 			if(open.empty()) {
 				printf("XML: Invalid closing tag '%s'. No element is open\n", name);
@@ -224,8 +219,7 @@ unsigned XML::parseBuffer(char* text) {
 		for(;;) {
 			p = skipSpace(p);
 			if(!*p) {
-				parseError("Expected '>'", p);
-				return offset(p);
+				return fail("Expected '>'", p);
 			}
 			if(*p == '>') {
 				++p;
@@ -234,8 +228,7 @@ unsigned XML::parseBuffer(char* text) {
 			}
 			if(*p == '/') {
 				if(p[1] != '>') {
-					parseError("Expected >", p);
-					return offset(p);
+					return fail("Expected >", p);
 				}
 				p += 2;
 				break;
@@ -244,19 +237,16 @@ unsigned XML::parseBuffer(char* text) {
 			char* attributeEnd = skipName(p);
 			p = skipSpace(attributeEnd);
 			if(*p != '=') {
-				parseError("Expected '='", p);
-				return offset(p);
+				return fail("Expected '='", p);
 			}
 			p = skipSpace(p + 1);
 			if(*p != '"' && *p != '\'') {
-				parseError("Expected \"", p);
-				return offset(p);
+				return fail("Expected \"", p);
 			}
 			char* value = p + 1;
 			char* close = strchr(value, *p);
 			if(!close) {
-				parseError("No end quote", p);
-				return offset(p);
+				return fail("No end quote", p);
 			}
 			*attributeEnd = 0;	// already passed: the '=' has been read
 			char* valueEnd = decodeEntities(value, close);
