@@ -1,0 +1,100 @@
+#pragma once
+
+#include <base/matrix.h>
+#include <base/vec.h>
+#include <cmath>
+
+/// Rotation as w, x, y, z (w first); identity (1, 0, 0, 0).
+struct Quaternion {
+	float w, x, y, z;
+
+	Quaternion() : w(1), x(0), y(0), z(0) {}
+	Quaternion(float w, float x, float y, float z) : w(w), x(x), y(y), z(z) {}
+	Quaternion(const vec3& axis, float angle) { fromAxisAngle(axis, angle); }
+	explicit Quaternion(const Matrix& m) { fromMatrix(m); }
+	Quaternion(const vec3& direction, const vec3& up) { lookRotation(direction, up); }
+
+	Quaternion& set(float nw, float nx, float ny, float nz) { w = nw; x = nx; y = ny; z = nz; return *this; }
+
+	/// Rotation by angle radians about axis; the axis need not be unit length, a zero axis gives (cos(angle/2), 0, 0, 0).
+	Quaternion& fromAxisAngle(const vec3& axis, float angle) {
+		float s = (float)sin(angle * 0.5);
+		float c = (float)cos(angle * 0.5);
+		float len = axis.length();
+		if(len != 0) s /= len;
+		return set(c, axis.x * s, axis.y * s, axis.z * s);
+	}
+	/// Rotation part of a matrix.
+	Quaternion& fromMatrix(const Matrix& matrix) {
+		const float* m = matrix.m;
+		float trace = m[0] + m[5] + m[10];
+		if(trace > 0) {
+			float s = sqrtf(1 + trace);
+			float t = 0.5f / s;
+			return set(0.5f * s, (m[6] - m[9]) * t, (m[8] - m[2]) * t, (m[1] - m[4]) * t);
+		}
+		static const int next[3] = {1, 2, 0};
+		int i = m[5] > m[0] ? 1 : 0;
+		if(m[10] > m[i * 5]) i = 2;
+		int j = next[i], k = next[j];
+		float q[3];
+		float s = sqrtf(m[i * 5] - m[j * 5] - m[k * 5] + 1);
+		q[i] = 0.5f * s;
+		float t = 0.5f / s;
+		q[j] = (m[j * 4 + i] + m[i * 4 + j]) * t;
+		q[k] = (m[k * 4 + i] + m[i * 4 + k]) * t;
+		return set((m[j * 4 + k] - m[k * 4 + j]) * t, q[0], q[1], q[2]);
+	}
+	/// Rotation whose Z axis is the direction, with up deciding the roll.
+	Quaternion& lookRotation(const vec3& direction, const vec3& up) {
+		vec3 zAxis = direction.normalised();
+		vec3 xAxis = up.cross(zAxis).normalise();
+		vec3 yAxis = zAxis.cross(xAxis);
+		return fromMatrix(Matrix(xAxis, yAxis, zAxis, vec3()));
+	}
+
+	/// Hamilton product: the result rotates by q first, then by this.
+	Quaternion operator*(const Quaternion& q) const {
+		return Quaternion(w * q.w - x * q.x - y * q.y - z * q.z,
+		                  w * q.x + x * q.w + y * q.z - z * q.y,
+		                  w * q.y - x * q.z + y * q.w + z * q.x,
+		                  w * q.z + x * q.y - y * q.x + z * q.w);
+	}
+	Quaternion& operator*=(const Quaternion& q) { return *this = *this * q; }
+	/// v rotated; exact for unit quaternions.
+	vec3 operator*(const vec3& v) const {
+		vec3 u(x, y, z);
+		vec3 t = u.cross(v);
+		vec3 r = u.cross(t);
+		return v + t * (2 * w) + r * 2;
+	}
+
+	Quaternion conjugate() const { return Quaternion(w, -x, -y, -z); }
+	/// Negates w only: the inverse rotation of a unit quaternion.
+	Quaternion& invert() { w = -w; return *this; }
+	float dot(const Quaternion& q) const { return w * q.w + x * q.x + y * q.y + z * q.z; }
+	float lengthSquared() const { return dot(*this); }
+
+	vec3 xAxis() const { return vec3(1 - 2 * y * y - 2 * z * z, 2 * x * y + 2 * w * z, 2 * x * z - 2 * w * y); }
+	vec3 yAxis() const { return vec3(2 * x * y - 2 * w * z, 1 - 2 * x * x - 2 * z * z, 2 * y * z + 2 * w * x); }
+	vec3 zAxis() const { return vec3(2 * x * z + 2 * w * y, 2 * y * z - 2 * w * x, 1 - 2 * x * x - 2 * y * y); }
+
+	/// Writes every element of out; scaled by 2 / lengthSquared so a non-unit quaternion still gives
+	/// a pure rotation. The zero quaternion gives the identity rather than not-a-number.
+	void toMatrix(Matrix& out) const {
+		// Locals, since out's floats could alias this quaternion's
+		const float w = this->w, x = this->x, y = this->y, z = this->z;
+		float lengthSq = w * w + x * x + y * y + z * z;
+		float s = lengthSq > 0 ? 2 / lengthSq : 0;
+		float* m = out.m;
+		m[0] = 1 - s * (y * y + z * z); m[1] = s * (x * y + w * z); m[2] = s * (x * z - w * y); m[3] = 0;
+		m[4] = s * (x * y - w * z); m[5] = 1 - s * (x * x + z * z); m[6] = s * (y * z + w * x); m[7] = 0;
+		m[8] = s * (x * z + w * y); m[9] = s * (y * z - w * x); m[10] = 1 - s * (x * x + y * y); m[11] = 0;
+		m[12] = 0; m[13] = 0; m[14] = 0; m[15] = 1;
+	}
+
+	bool operator==(const Quaternion& q) const { return w == q.w && x == q.x && y == q.y && z == q.z; }
+	bool operator!=(const Quaternion& q) const { return !(*this == q); }
+	operator float*() { return &w; }
+	operator const float*() const { return &w; }
+};
