@@ -1,0 +1,286 @@
+#include <base/inifile.h>
+#include <base/file.h>
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace base {
+
+// Section names live in 32 characters; longer ones are cut, in lookups as well
+static const char* sectionKey(const char* name, char (&buffer)[32]) {
+	strncpy(buffer, name ? name : "", sizeof(buffer) - 1);
+	buffer[sizeof(buffer) - 1] = 0;
+	return buffer;
+}
+
+// ---- Value ----
+
+INIFile::Value INIFile::Value::raw(const char* text) {
+	Value value;
+	value.m_text = text;
+	return value;
+}
+
+void INIFile::Value::reset(Kind kind) {
+	m_kind = kind;
+	m_text = nullptr;
+}
+
+float INIFile::Value::toFloat() const {
+	switch(m_kind) {
+	case RAW:
+	case STRING: return m_text.empty() ? 0.f : (float)atof(m_text);
+	case FLOAT: return m_value.f;
+	case BOOL: return m_value.b ? 1.f : 0.f;
+	case INT: return (float)m_value.i;
+	case UNSIGNED: return (float)m_value.u;
+	}
+	return 0.f;
+}
+
+int INIFile::Value::toInt() const {
+	switch(m_kind) {
+	case RAW:
+	case STRING: {
+		if(m_text.empty()) return 0;
+		// Text written from an unsigned value reads back as the same 32 bits
+		errno = 0;
+		long long value = strtoll(m_text, nullptr, 10);
+		if(value > (long long)UINT32_MAX) return INT_MAX;
+		if(value < INT_MIN) return INT_MIN;
+		return (int)(uint32_t)value;
+	}
+	case FLOAT:
+		// Truncated toward zero; out of range clamps rather than overflowing
+		if(std::isnan(m_value.f)) return 0;
+		if(m_value.f >= 2147483648.f) return INT_MAX;
+		if(m_value.f <= -2147483648.f) return INT_MIN;
+		return (int)m_value.f;
+	case BOOL: return m_value.b ? 1 : 0;
+	case INT: return m_value.i;
+	case UNSIGNED: return (int)m_value.u;
+	}
+	return 0;
+}
+
+bool INIFile::Value::toBool() const {
+	switch(m_kind) {
+	case RAW:
+	case STRING: return m_text == "1" || m_text == "true" || m_text == "yes";
+	case FLOAT: return m_value.f != 0.f;
+	case BOOL: return m_value.b;
+	case INT: return m_value.i != 0;
+	case UNSIGNED: return m_value.u != 0;
+	}
+	return false;
+}
+
+void INIFile::Value::format() const {
+	switch(m_kind) {
+	case FLOAT: m_text = String::format("%f", m_value.f); break;
+	case BOOL: m_text = m_value.b ? "true" : "false"; break;
+	case INT: m_text = String::format("%d", m_value.i); break;
+	case UNSIGNED: m_text = String::format("%u", m_value.u); break;
+	default: break;
+	}
+}
+
+const char* INIFile::Value::toString() const {
+	if(m_kind > STRING) format();
+	return m_text;
+}
+
+// ---- Section ----
+
+static const INIFile::Value& emptyValue() {
+	static const INIFile::Value empty;
+	return empty;
+}
+
+INIFile::Section::Section(const char* name) : m_index(8), m_references(1) {
+	sectionKey(name, m_name);
+}
+
+const INIFile::Value& INIFile::Section::get(const char* key) const {
+	static const int missing = -1;
+	int index = key ? m_index.get(key, missing) : -1;
+	return index < 0 ? emptyValue() : m_entries[index].value;
+}
+
+INIFile::Value& INIFile::Section::operator[](const char* key) {
+	if(key && m_index.contains(key)) return m_entries[m_index[key]].value;
+	return append(key, Value());
+}
+
+INIFile::Value& INIFile::Section::append(const char* key, const Value& value) {
+	const char* stored = nullptr;
+	if(key) {
+		if(!m_index.contains(key)) m_index[key] = (int)m_entries.size();
+		stored = m_index.find(key)->key;
+	}
+	m_entries.push_back(Entry{ stored, value });
+	return m_entries.back().value;
+}
+
+void INIFile::Section::set(const char* key, const Value& value) {
+	if(!key) return;
+	if(m_index.contains(key)) m_entries[m_index[key]].value = value;
+	else append(key, value);
+}
+
+void INIFile::Section::add(const char* key, const Value& value) {
+	if(key) append(key, value);
+}
+
+void INIFile::Section::addLine(const char* text) {
+	append(nullptr, Value::raw(text));
+}
+
+void INIFile::Section::read(const char* key, const Value& value) {
+	bool repeated = m_index.contains(key);
+	append(key, value);
+	if(repeated) m_index[key] = (int)m_entries.size() - 1;
+}
+
+// ---- Document ----
+
+INIFile::INIFile() : m_sections(8) {}
+
+INIFile::INIFile(const INIFile& other) : m_sections(other.m_sections) {
+	for(auto& entry : m_sections) ++entry.value->m_references;
+}
+
+INIFile& INIFile::operator=(const INIFile& other) {
+	if(this != &other) {
+		for(const auto& entry : other.m_sections) ++entry.value->m_references;
+		releaseSections();
+		m_sections = other.m_sections;
+	}
+	return *this;
+}
+
+INIFile::~INIFile() {
+	releaseSections();
+}
+
+// Sections are shared between copies; the last copy deletes them
+void INIFile::releaseSections() {
+	for(auto& entry : m_sections) {
+		if(--entry.value->m_references == 0) delete entry.value;
+	}
+	m_sections.clear();
+}
+
+bool INIFile::hasSection(const char* name) const {
+	char key[32];
+	return m_sections.contains(sectionKey(name, key));
+}
+
+const INIFile::Section& INIFile::getSection(const char* name) const {
+	static const Section empty("");
+	static Section* const missing = nullptr;
+	char key[32];
+	const Section* section = m_sections.get(sectionKey(name, key), missing);
+	return section ? *section : empty;
+}
+
+INIFile::Section& INIFile::getSection(const char* name) {
+	char key[32];
+	Section*& section = m_sections[sectionKey(name, key)];
+	if(!section) section = new Section(key);
+	return *section;
+}
+
+static bool isBlank(char c) { return c == ' ' || c == '\t'; }
+static bool isLineEnd(char c) { return c == 0 || c == '\n' || c == '\r'; }
+
+void INIFile::parse(const char* text) {
+	if(!text) return;
+	Section* section = nullptr;
+	const char* p = text;
+	for(;;) {
+		while(*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r') ++p;
+		if(!*p) break;
+		const char* line = p;
+		while(!isLineEnd(*p)) ++p;
+		const char* lineEnd = p;
+
+		if(*line == '#' || *line == ';') continue;
+
+		if(*line == '[') {
+			const char* start = line + 1;
+			while(isBlank(*start)) ++start;
+			const char* close = (const char*)memchr(start, ']', lineEnd - start);
+			if(!close) {
+				printf("Expected ']' for ini section\n");
+				continue;
+			}
+			const char* end = close;
+			while(end > start && isBlank(end[-1])) --end;
+			if(end == start) {
+				printf("Invalid ini section name\n");
+				continue;
+			}
+			String name(start, end - start);
+			section = &getSection(name);
+			continue;
+		}
+
+		if(!section) continue;
+
+		// The content stops at a comment
+		const char* contentEnd = line;
+		while(contentEnd < lineEnd && *contentEnd != '#' && *contentEnd != ';') ++contentEnd;
+		const char* equals = (const char*)memchr(line, '=', contentEnd - line);
+		if(!equals) {
+			section->addLine(String(line, contentEnd - line));
+			continue;
+		}
+		const char* keyEnd = equals;
+		while(keyEnd > line && (isBlank(keyEnd[-1]) || keyEnd[-1] == '=')) --keyEnd;
+		if(keyEnd == line) {
+			printf("INI Warning: found '=' with no name\n");
+			continue;
+		}
+		const char* value = equals + 1;
+		while(value < contentEnd && isBlank(*value)) ++value;
+		const char* valueEnd = contentEnd;
+		while(valueEnd > value && isBlank(valueEnd[-1])) --valueEnd;
+		if(valueEnd == value) continue;
+		section->read(String(line, keyEnd - line), Value::raw(String(value, valueEnd - value)));
+	}
+}
+
+void INIFile::load(const char* path) {
+	File file(path, File::READ_ALL, false);
+	if(file.data()) parse(file.data());
+}
+
+bool INIFile::save(const char* path) const {
+	FILE* file = path ? fopen(path, "w") : nullptr;
+	if(!file) return false;
+	for(const auto& entry : m_sections) {
+		const Section& section = *entry.value;
+		fprintf(file, "[%s]\n", section.name());
+		for(const Section::Entry& line : section) {
+			const Value& value = line.value;
+			if(!line.key) {
+				fprintf(file, "%s\n", value.toString() ? value.toString() : "");
+				continue;
+			}
+			switch(value.kind()) {
+			case Value::FLOAT: fprintf(file, "%s = %g\n", line.key, value.toFloat()); break;
+			default: fprintf(file, "%s = %s\n", line.key, value.toString() ? value.toString() : ""); break;
+			}
+		}
+		fprintf(file, "\n");
+	}
+	bool failed = ferror(file);
+	return fclose(file) == 0 && !failed;
+}
+
+}

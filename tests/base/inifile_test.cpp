@@ -1,0 +1,198 @@
+#include <base/inifile.h>
+#include <gtest/gtest.h>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+#include <unistd.h>
+
+namespace {
+
+std::string captured(base::INIFile& ini, const char* text) {
+	testing::internal::CaptureStdout();
+	ini.parse(text);
+	return testing::internal::GetCapturedStdout();
+}
+
+std::string tempPath() {
+	char path[] = "/tmp/initestXXXXXX";
+	int fd = mkstemp(path);
+	close(fd);
+	return path;
+}
+
+std::string readFile(const std::string& path) {
+	std::string text;
+	FILE* f = fopen(path.c_str(), "r");
+	char buffer[256];
+	size_t n;
+	while((n = fread(buffer, 1, sizeof(buffer), f)) > 0) text.append(buffer, n);
+	fclose(f);
+	return text;
+}
+
+}
+
+TEST(INIFile, ParseSectionsKeysAndComments) {
+	base::INIFile ini;
+	std::string out = captured(ini,
+		"orphan = 1\n"
+		"[ sound ]  trailing words\r\n"
+		"\tvolume = 0.5 # loud\n"
+		"# comment = 3\n"
+		"  ; another\n"
+		"empty =\n"
+		"blank = ;comment\n"
+		"= nameless\n"
+		"a = 1\n"
+		"a=2\n"
+		"free text here  ;note\n"
+		"[]\n"
+		"[x]\n"
+		"[unclosed\n"
+		"inx = 5\n"
+		"[a]\rk=v\r"
+		"[last");
+	EXPECT_EQ(out, "INI Warning: found '=' with no name\nInvalid ini section name\nExpected ']' for ini section\nExpected ']' for ini section\n");
+	EXPECT_FALSE(ini.hasSection(" sound "));
+	ASSERT_TRUE(ini.hasSection("sound"));
+	const base::INIFile& doc = ini;
+	const base::INIFile::Section& sound = doc.getSection("sound");
+	EXPECT_STREQ(sound["volume"].str(), "0.5");
+	EXPECT_FLOAT_EQ(sound["volume"].toFloat(), 0.5f);
+	EXPECT_EQ(sound["volume"].toInt(), 0);
+	EXPECT_FALSE(sound.contains("empty"));
+	EXPECT_FALSE(sound.contains("blank"));
+	EXPECT_FALSE(sound.contains("orphan"));
+	// A repeated key: lookups see the later value, both lines stay
+	EXPECT_STREQ(sound["a"].str(), "2");
+	std::vector<std::pair<std::string, std::string>> entries;
+	for(const auto& entry : sound) entries.push_back({ entry.key ? entry.key : "(none)", entry.value.str() });
+	std::vector<std::pair<std::string, std::string>> expected = {
+		{ "volume", "0.5" }, { "a", "1" }, { "a", "2" }, { "(none)", "free text here  " } };
+	EXPECT_EQ(entries, expected);
+	// The unclosed header leaves [x] current
+	EXPECT_EQ(doc.getSection("x")["inx"].toInt(), 5);
+	EXPECT_STREQ(doc.getSection("a")["k"].str(), "v");
+	EXPECT_FALSE(ini.hasSection("last"));
+
+	const base::INIFile::Section& missing = doc.getSection("missing");
+	EXPECT_STREQ(missing.name(), "");
+	EXPECT_EQ(missing["k"].str(), nullptr);
+	EXPECT_EQ(missing["k"].toInt(), 0);
+	EXPECT_FALSE(missing["k"].toBool());
+	EXPECT_FALSE(ini.hasSection("missing"));
+}
+
+TEST(INIFile, LongSectionNamesAreCut) {
+	base::INIFile ini;
+	std::string name(40, 's');
+	ini.parse(("[" + name + "]\nk = 1\n").c_str());
+	EXPECT_TRUE(ini.hasSection(name.c_str()));
+	EXPECT_STREQ(ini.getSection(name.substr(0, 31).c_str()).name(), name.substr(0, 31).c_str());
+	EXPECT_EQ(ini[name.c_str()]["k"].toInt(), 1);
+}
+
+TEST(INIFile, Conversions) {
+	base::INIFile ini;
+	ini.parse("[v]\na = yes\nb = Yes\nc = TRUE\nd = true\ne = 1\nf = 2\ng = 4294967295\nh = -7\ni = 1.9\n");
+	const base::INIFile::Section& v = ini["v"];
+	std::vector<bool> bools;
+	for(const char* key : { "a", "b", "c", "d", "e", "f" }) bools.push_back(v[key].toBool());
+	EXPECT_EQ(bools, std::vector<bool>({ true, false, false, true, true, false }));
+	EXPECT_EQ(v["g"].toInt(), -1);	// the same 32 bits as the unsigned value written
+	EXPECT_EQ(v["h"].toInt(), -7);
+	EXPECT_EQ(v["i"].toInt(), 1);
+
+	using Value = base::INIFile::Value;
+	EXPECT_STREQ(Value(2.5f).toString(), "2.500000");
+	EXPECT_STREQ(Value(1e30f).toString(), "1000000015047466219876688855040.000000");
+	EXPECT_EQ(Value(1e30f).toInt(), 2147483647);
+	EXPECT_EQ(Value(-1e30f).toInt(), -2147483647 - 1);
+	EXPECT_EQ(Value(-2.7f).toInt(), -2);
+	EXPECT_TRUE(Value(NAN).toBool());
+	EXPECT_EQ(Value(NAN).toInt(), 0);
+	EXPECT_FALSE(Value(0.f).toBool());
+	EXPECT_STREQ(Value(true).toString(), "true");
+	EXPECT_EQ(Value(true).toInt(), 1);
+	EXPECT_STREQ(Value(-5).toString(), "-5");
+	EXPECT_STREQ(Value(4294967295u).toString(), "4294967295");
+	EXPECT_EQ(Value(4294967295u).toInt(), -1);
+	EXPECT_FLOAT_EQ(Value(4294967295u).toFloat(), 4294967296.f);
+	EXPECT_STREQ(Value("text").str(), "text");
+	EXPECT_EQ(Value(3).str(), nullptr);
+	Value reset(7);
+	reset.toString();
+	reset.reset(Value::RAW);
+	EXPECT_EQ(reset.str(), nullptr);
+	EXPECT_EQ(reset.toInt(), 0);
+}
+
+TEST(INIFile, SetAddAndSaveEveryKind) {
+	base::INIFile ini;
+	base::INIFile::Section& s = ini["all"];
+	s.set("string", "hello");
+	s.set("float", 1e30f);
+	s.set("bool", false);
+	s.set("int", -3);
+	s.set("unsigned", 4294967295u);
+	s.set("int", 4);	// replaces
+	s.add("multi", 1);
+	s.add("multi", 2);
+	s["created"];
+	s["direct"] = 9;
+	EXPECT_EQ(s["multi"].toInt(), 1);	// lookups keep the first of added values
+	std::string path = tempPath();
+	ASSERT_TRUE(ini.save(path.c_str()));
+	EXPECT_EQ(readFile(path),
+		"[all]\nstring = hello\nfloat = 1e+30\nbool = false\nint = 4\nunsigned = 4294967295\n"
+		"multi = 1\nmulti = 2\ncreated = \ndirect = 9\n\n");
+	unlink(path.c_str());
+	EXPECT_FALSE(ini.save("/nonexistent/dir/x.ini"));
+}
+
+TEST(INIFile, BindingsRoundTrip) {
+	// Several lines under one key, as the input object writes its bindings
+	base::INIFile ini;
+	base::INIFile::Section& input = ini["input"];
+	const std::vector<std::pair<std::string, unsigned>> bindings = {
+		{ "up", 0x11u }, { "up", 0x148u }, { "down", 0x1fu }, { "fire", 0x100u }, { "up", 0xffffffffu } };
+	for(const auto& b : bindings) input.add(b.first.c_str(), b.second);
+	ini["other"].set("x", 1);
+	std::string path = tempPath();
+	ASSERT_TRUE(ini.save(path.c_str()));
+
+	base::INIFile back;
+	back.load(path.c_str());
+	unlink(path.c_str());
+	std::vector<std::pair<std::string, unsigned>> read;
+	for(const auto& entry : back["input"]) {
+		if(entry.key) read.push_back({ entry.key, (unsigned)entry.value.toInt() });
+	}
+	EXPECT_EQ(read, bindings);
+	EXPECT_EQ(back["other"]["x"].toInt(), 1);
+
+	base::INIFile missing;
+	testing::internal::CaptureStdout();
+	missing.load("/nonexistent/dir/x.ini");
+	EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+	EXPECT_FALSE(missing.hasSection("input"));
+}
+
+TEST(INIFile, CopiesShareSections) {
+	base::INIFile* original = new base::INIFile;
+	(*original)["s"].set("k", 1);
+	base::INIFile copy(*original);
+	copy["s"].set("k", 2);
+	EXPECT_EQ((*original)["s"]["k"].toInt(), 2);
+	base::INIFile assigned;
+	assigned["gone"].set("k", 3);
+	assigned = copy;
+	assigned = assigned;
+	EXPECT_FALSE(assigned.hasSection("gone"));
+	delete original;
+	// The sections outlive the document that made them
+	EXPECT_EQ(copy["s"]["k"].toInt(), 2);
+	EXPECT_EQ(&copy["s"], &assigned["s"]);
+}
