@@ -1,0 +1,150 @@
+// PNG reading and writing for base::Image through libpng
+#include <base/image.h>
+#include <png.h>
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
+
+namespace base {
+
+// Larger images are refused before anything is allocated for them
+static const png_uint_32 MAX_PNG_SIZE = 16384;
+
+static void pngError(png_structp png, png_const_charp message) {
+	printf("Error: PNG %s: %s\n", (const char*)png_get_error_ptr(png), message);
+	png_longjmp(png, 1);
+}
+
+static void pngWarning(png_structp png, png_const_charp message) {
+	printf("Warning: PNG %s: %s\n", (const char*)png_get_error_ptr(png), message);
+}
+
+// Everything that must survive a long jump out of libpng lives here, not in locals
+struct PNGReadState {
+	FILE* file = nullptr;
+	png_structp png = nullptr;
+	png_infop info = nullptr;
+	unsigned char* pixels = nullptr;
+	png_bytep* rows = nullptr;
+};
+
+static bool decodePNG(PNGReadState& s, const char* path, Image& out) {
+	s.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, (void*)path, pngError, pngWarning);
+	if(!s.png) return false;
+	s.info = png_create_info_struct(s.png);
+	if(!s.info) return false;
+	if(setjmp(png_jmpbuf(s.png))) return false;
+
+	png_set_user_limits(s.png, MAX_PNG_SIZE, MAX_PNG_SIZE);
+	png_init_io(s.png, s.file);
+	png_set_sig_bytes(s.png, 8);
+	png_read_info(s.png, s.info);
+
+	// Whatever the file holds, the image gets 8-bit channels
+	int depth = png_get_bit_depth(s.png, s.info);
+	int colourType = png_get_color_type(s.png, s.info);
+	if(colourType == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(s.png);
+	if(colourType == PNG_COLOR_TYPE_GRAY && depth < 8) png_set_expand_gray_1_2_4_to_8(s.png);
+	if(png_get_valid(s.png, s.info, PNG_INFO_tRNS)) png_set_tRNS_to_alpha(s.png);
+	if(depth == 16) png_set_strip_16(s.png);
+	png_set_packing(s.png);
+	png_set_interlace_handling(s.png);
+	png_read_update_info(s.png, s.info);
+
+	png_uint_32 width, height;
+	int bitDepth, interlace;
+	png_get_IHDR(s.png, s.info, &width, &height, &bitDepth, &colourType, &interlace, nullptr, nullptr);
+	int channels;
+	switch(colourType) {
+	case PNG_COLOR_TYPE_GRAY: channels = 1; break;
+	case PNG_COLOR_TYPE_GRAY_ALPHA: channels = 2; break;
+	case PNG_COLOR_TYPE_RGB: channels = 3; break;
+	case PNG_COLOR_TYPE_RGB_ALPHA: channels = 4; break;
+	default: return false;
+	}
+	size_t stride = (size_t)width * channels;
+	if(bitDepth != 8 || png_get_rowbytes(s.png, s.info) != stride) {
+		printf("Error: PNG %s: unsupported pixel layout\n", path);
+		return false;
+	}
+
+	s.pixels = (unsigned char*)malloc(stride * height);
+	s.rows = (png_bytep*)malloc(sizeof(png_bytep) * height);
+	if(!s.pixels || !s.rows) return false;
+	for(png_uint_32 r = 0; r < height; ++r) s.rows[r] = s.pixels + r * stride;
+	png_read_image(s.png, s.rows);
+	png_read_end(s.png, nullptr);
+
+	out.pixels = s.pixels;
+	out.width = (int)width;
+	out.height = (int)height;
+	out.bitsPerPixel = channels * 8;
+	s.pixels = nullptr;
+	return true;
+}
+
+Image Image::loadPNG(const char* path) {
+	Image image;
+	if(!path) return image;
+	PNGReadState s;
+	s.file = fopen(path, "rb");
+	if(!s.file) return image;
+	unsigned char signature[8];
+	if(fread(signature, 1, 8, s.file) != 8 || png_sig_cmp(signature, 0, 8) != 0) {
+		printf("Invalid PNG image\n");
+		fclose(s.file);
+		return image;
+	}
+	if(!decodePNG(s, path, image)) image = Image();
+	png_destroy_read_struct(s.png ? &s.png : nullptr, s.info ? &s.info : nullptr, nullptr);
+	free(s.rows);
+	free(s.pixels);
+	fclose(s.file);
+	return image;
+}
+
+struct PNGWriteState {
+	FILE* file = nullptr;
+	png_structp png = nullptr;
+	png_infop info = nullptr;
+	png_bytep* rows = nullptr;
+};
+
+static bool encodePNG(PNGWriteState& s, const char* path, const Image& image) {
+	s.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, (void*)path, pngError, pngWarning);
+	if(!s.png) return false;
+	s.info = png_create_info_struct(s.png);
+	if(!s.info) return false;
+	if(setjmp(png_jmpbuf(s.png))) return false;
+
+	static const int colourTypes[] = { PNG_COLOR_TYPE_GRAY, PNG_COLOR_TYPE_GRAY_ALPHA, PNG_COLOR_TYPE_RGB, PNG_COLOR_TYPE_RGB_ALPHA };
+	int channels = image.bitsPerPixel / 8;
+	if(channels < 1 || channels > 4 || image.width < 0 || image.height < 0) return false;
+	png_set_IHDR(s.png, s.info, image.width, image.height, 8, colourTypes[channels - 1],
+		PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+
+	size_t stride = (size_t)image.width * channels;
+	s.rows = (png_bytep*)malloc(sizeof(png_bytep) * image.height);
+	if(!s.rows) return false;
+	for(int r = 0; r < image.height; ++r) s.rows[r] = image.pixels + r * stride;
+	png_set_rows(s.png, s.info, s.rows);
+	png_init_io(s.png, s.file);
+	png_write_png(s.png, s.info, PNG_TRANSFORM_IDENTITY, nullptr);
+	return true;
+}
+
+int Image::savePNG(const char* path) const {
+	if(empty()) return -2;
+	if(!path) return -1;
+	PNGWriteState s;
+	s.file = fopen(path, "wb");
+	if(!s.file) return -1;
+	bool written = encodePNG(s, path, *this);
+	png_destroy_write_struct(s.png ? &s.png : nullptr, s.info ? &s.info : nullptr);
+	free(s.rows);
+	// A full disk shows only when the buffered bytes are flushed
+	if(fclose(s.file) != 0) written = false;
+	return written ? 0 : -1;
+}
+
+}

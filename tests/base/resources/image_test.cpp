@@ -1,0 +1,303 @@
+#include <base/image.h>
+#include <gtest/gtest.h>
+#include <png.h>
+#include <zlib.h>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+#include <unistd.h>
+#include <ftw.h>
+
+namespace {
+
+typedef std::vector<unsigned char> Bytes;
+
+// A PNG file in any colour type, depth and interlacing, written with libpng from packed rows
+struct PNGSpec {
+	const char* label;
+	int colourType;
+	int depth;
+	bool interlaced;
+	int trnsCount;	// palette: alpha entries; grey and RGB: one transparent colour
+	int expectedChannels;
+};
+
+class ImageTest : public testing::Test {
+protected:
+	std::string dir;
+	void SetUp() override {
+		char pattern[] = "/tmp/imagetestXXXXXX";
+		ASSERT_NE(mkdtemp(pattern), nullptr);
+		dir = pattern;
+	}
+	void TearDown() override {
+		nftw(dir.c_str(), [](const char* p, const struct stat*, int, FTW*) { return remove(p); }, 8, FTW_DEPTH | FTW_PHYS);
+	}
+	std::string path(const char* name) const { return dir + "/" + name; }
+
+	static Bytes readFile(const std::string& p) {
+		Bytes data;
+		FILE* f = fopen(p.c_str(), "rb");
+		if(!f) return data;
+		int c;
+		while((c = fgetc(f)) != EOF) data.push_back((unsigned char)c);
+		fclose(f);
+		return data;
+	}
+	static void writeFile(const std::string& p, const Bytes& data) {
+		FILE* f = fopen(p.c_str(), "wb");
+		fwrite(data.data(), 1, data.size(), f);
+		fclose(f);
+	}
+
+	// Raw sample values (before packing) for pixel i, channel c, at the given depth
+	static unsigned sample(int i, int c, int depth) {
+		unsigned v = (unsigned)(i * 7 + c * 3 + i / 5);
+		return v % (1u << depth);
+	}
+
+	// Writes the file and returns the pixels the loader must produce
+	Bytes writePNG(const std::string& p, const PNGSpec& spec, int width, int height) {
+		int channels = spec.colourType == PNG_COLOR_TYPE_GRAY ? 1 : spec.colourType == PNG_COLOR_TYPE_GRAY_ALPHA ? 2
+			: spec.colourType == PNG_COLOR_TYPE_RGB ? 3 : spec.colourType == PNG_COLOR_TYPE_RGB_ALPHA ? 4 : 1;
+		FILE* f = fopen(p.c_str(), "wb");
+		png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+		png_infop info = png_create_info_struct(png);
+		png_init_io(png, f);
+		png_set_IHDR(png, info, width, height, spec.depth, spec.colourType,
+			spec.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+
+		std::vector<png_color> palette;
+		std::vector<png_byte> alphas;
+		png_color_16 transparent = {};
+		if(spec.colourType == PNG_COLOR_TYPE_PALETTE) {
+			for(int e = 0; e < (1 << spec.depth); ++e) palette.push_back({ (png_byte)(e * 3), (png_byte)(255 - e), (png_byte)(e * 5 + 1) });
+			png_set_PLTE(png, info, palette.data(), (int)palette.size());
+			for(int e = 0; e < spec.trnsCount; ++e) alphas.push_back((png_byte)(e * 40 + 10));
+			if(spec.trnsCount) png_set_tRNS(png, info, alphas.data(), spec.trnsCount, nullptr);
+		} else if(spec.trnsCount) {
+			transparent.gray = transparent.red = (png_uint_16)sample(0, 0, spec.depth);
+			transparent.green = (png_uint_16)sample(0, 1, spec.depth);
+			transparent.blue = (png_uint_16)sample(0, 2, spec.depth);
+			png_set_tRNS(png, info, nullptr, 0, &transparent);
+		}
+		png_write_info(png, info);
+
+		int outChannels = spec.expectedChannels;
+		Bytes expected((size_t)width * height * outChannels);
+		size_t rowBytes = ((size_t)width * channels * spec.depth + 7) / 8;
+		std::vector<Bytes> rows(height, Bytes(rowBytes, 0));
+		for(int y = 0; y < height; ++y) {
+			for(int x = 0; x < width; ++x) {
+				int i = y * width + x;
+				unsigned char* out = &expected[(size_t)i * outChannels];
+				for(int c = 0; c < channels; ++c) {
+					unsigned v = sample(i, c, spec.depth);
+					size_t bit = ((size_t)x * channels + c) * spec.depth;
+					if(spec.depth == 16) {
+						rows[y][bit / 8] = (png_byte)(v >> 8);
+						rows[y][bit / 8 + 1] = (png_byte)v;
+					} else {
+						rows[y][bit / 8] |= (png_byte)(v << (8 - spec.depth - bit % 8));
+					}
+				}
+				if(spec.colourType == PNG_COLOR_TYPE_PALETTE) {
+					unsigned e = sample(i, 0, spec.depth);
+					out[0] = palette[e].red;
+					out[1] = palette[e].green;
+					out[2] = palette[e].blue;
+					if(outChannels == 4) out[3] = (int)e < spec.trnsCount ? alphas[e] : 255;
+					continue;
+				}
+				bool clear = spec.trnsCount != 0;
+				for(int c = 0; c < channels; ++c) {
+					unsigned v = sample(i, c, spec.depth);
+					clear = clear && v == sample(0, c, spec.depth);
+					out[c] = (unsigned char)(spec.depth == 16 ? v >> 8 : v * 255 / ((1u << spec.depth) - 1));
+				}
+				if(outChannels > channels) out[channels] = clear ? 0 : 255;
+			}
+		}
+		int passes = png_set_interlace_handling(png);
+		for(int pass = 0; pass < passes; ++pass) {
+			for(int y = 0; y < height; ++y) png_write_row(png, rows[y].data());
+		}
+		png_write_end(png, nullptr);
+		png_destroy_write_struct(&png, &info);
+		fclose(f);
+		return expected;
+	}
+};
+
+}
+
+TEST_F(ImageTest, ConstructsCopiesAndMoves) {
+	base::Image white(2, 2, 4);
+	ASSERT_NE(white.pixels, nullptr);
+	EXPECT_EQ(white.bitsPerPixel, 32);
+	EXPECT_EQ(white.size(), 16u);
+	for(int i = 0; i < 16; ++i) EXPECT_EQ(white.pixels[i], 0xff);
+
+	const unsigned char source[6] = { 1, 2, 3, 4, 5, 6 };
+	base::Image image(3, 1, 2, source);
+	base::Image copy(image);
+	ASSERT_NE(copy.pixels, image.pixels);
+	EXPECT_EQ(memcmp(copy.pixels, source, 6), 0);
+	EXPECT_EQ(copy.bitsPerPixel, 16);
+
+	white = image;
+	EXPECT_EQ(white.width, 3);
+	EXPECT_EQ(memcmp(white.pixels, source, 6), 0);
+
+	base::Image moved(static_cast<base::Image&&>(copy));
+	EXPECT_EQ(copy.pixels, nullptr);
+	EXPECT_EQ(memcmp(moved.pixels, source, 6), 0);
+	white = static_cast<base::Image&&>(moved);
+	EXPECT_EQ(moved.pixels, nullptr);
+	EXPECT_EQ(memcmp(white.pixels, source, 6), 0);
+
+	base::Image empty;
+	base::Image emptyCopy(empty);
+	EXPECT_TRUE(emptyCopy.empty());
+	// Sizes that cannot make a buffer give an empty image
+	EXPECT_TRUE(base::Image(0, 5, 3).empty());
+	EXPECT_TRUE(base::Image(-1, 5, 3).empty());
+	EXPECT_TRUE(base::Image(4, 4, 5).empty());
+}
+
+TEST_F(ImageTest, LoadsEveryColourTypeAndDepthAsEightBitChannels) {
+	const PNGSpec specs[] = {
+		{ "rgba8", PNG_COLOR_TYPE_RGB_ALPHA, 8, false, 0, 4 },
+		{ "rgb8", PNG_COLOR_TYPE_RGB, 8, false, 0, 3 },
+		{ "grey8", PNG_COLOR_TYPE_GRAY, 8, false, 0, 1 },
+		{ "greyalpha8", PNG_COLOR_TYPE_GRAY_ALPHA, 8, false, 0, 2 },
+		{ "palette8", PNG_COLOR_TYPE_PALETTE, 8, false, 0, 3 },
+		{ "palette8trns", PNG_COLOR_TYPE_PALETTE, 8, false, 5, 4 },
+		{ "palette4trns", PNG_COLOR_TYPE_PALETTE, 4, false, 3, 4 },
+		{ "palette1", PNG_COLOR_TYPE_PALETTE, 1, false, 0, 3 },
+		{ "grey1", PNG_COLOR_TYPE_GRAY, 1, false, 0, 1 },
+		{ "grey2", PNG_COLOR_TYPE_GRAY, 2, false, 0, 1 },
+		{ "grey4", PNG_COLOR_TYPE_GRAY, 4, false, 0, 1 },
+		{ "grey16", PNG_COLOR_TYPE_GRAY, 16, false, 0, 1 },
+		{ "rgb16", PNG_COLOR_TYPE_RGB, 16, false, 0, 3 },
+		{ "rgba16", PNG_COLOR_TYPE_RGB_ALPHA, 16, false, 0, 4 },
+		{ "greyalpha16", PNG_COLOR_TYPE_GRAY_ALPHA, 16, false, 0, 2 },
+		{ "greytrns", PNG_COLOR_TYPE_GRAY, 8, false, 1, 2 },
+		{ "rgbtrns", PNG_COLOR_TYPE_RGB, 8, false, 1, 4 },
+		{ "rgba8interlaced", PNG_COLOR_TYPE_RGB_ALPHA, 8, true, 0, 4 },
+		{ "grey2interlaced", PNG_COLOR_TYPE_GRAY, 2, true, 0, 1 },
+		{ "rgb16interlaced", PNG_COLOR_TYPE_RGB, 16, true, 0, 3 },
+		{ "palette2interlacedtrns", PNG_COLOR_TYPE_PALETTE, 2, true, 2, 4 },
+	};
+	// Odd sizes: sub-byte rows end mid-byte and interlace passes are partly empty
+	const int sizes[][2] = { { 13, 7 }, { 1, 1 }, { 3, 17 } };
+	for(const PNGSpec& spec : specs) {
+		for(const auto& size : sizes) {
+			SCOPED_TRACE(testing::Message() << spec.label << " " << size[0] << "x" << size[1]);
+			std::string file = path(spec.label);
+			Bytes expected = writePNG(file, spec, size[0], size[1]);
+			base::Image image = base::Image::loadPNG(file.c_str());
+			ASSERT_NE(image.pixels, nullptr);
+			EXPECT_EQ(image.width, size[0]);
+			EXPECT_EQ(image.height, size[1]);
+			EXPECT_EQ(image.bitsPerPixel, spec.expectedChannels * 8);
+			ASSERT_EQ(image.size(), expected.size());
+			EXPECT_EQ(Bytes(image.pixels, image.pixels + image.size()), expected);
+		}
+	}
+}
+
+TEST_F(ImageTest, SaveAndLoadKeepTheBytes) {
+	for(int channels = 1; channels <= 4; ++channels) {
+		SCOPED_TRACE(channels);
+		Bytes source(37 * 11 * channels);
+		for(size_t i = 0; i < source.size(); ++i) source[i] = (unsigned char)(i * 31 + i / 7);
+		base::Image image(37, 11, channels, source.data());
+		std::string file = path("saved.png");
+		ASSERT_EQ(image.savePNG(file.c_str()), 0);
+		base::Image loaded = base::Image::loadPNG(file.c_str());
+		ASSERT_NE(loaded.pixels, nullptr);
+		EXPECT_EQ(loaded.width, 37);
+		EXPECT_EQ(loaded.height, 11);
+		EXPECT_EQ(loaded.bitsPerPixel, channels * 8);
+		EXPECT_EQ(Bytes(loaded.pixels, loaded.pixels + loaded.size()), source);
+	}
+}
+
+TEST_F(ImageTest, SaveRefusesEmptyImagesAndUnwritablePaths) {
+	base::Image empty;
+	std::string file = path("empty.png");
+	EXPECT_EQ(empty.savePNG(file.c_str()), -2);
+	EXPECT_NE(access(file.c_str(), F_OK), 0);
+
+	base::Image image(2, 2, 3);
+	EXPECT_EQ(image.savePNG(path("missing/folder.png").c_str()), -1);
+	image.bitsPerPixel = 40;
+	testing::internal::CaptureStdout();
+	EXPECT_EQ(image.savePNG(path("five.png").c_str()), -1);
+	testing::internal::GetCapturedStdout();
+}
+
+TEST_F(ImageTest, UnreadableFilesGiveEmptyImages) {
+	// A missing file is silent
+	testing::internal::CaptureStdout();
+	base::Image missing = base::Image::loadPNG(path("missing.png").c_str());
+	EXPECT_TRUE(missing.empty());
+	EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+
+	// Text, or a file too short to hold the signature
+	writeFile(path("text.png"), Bytes({ 'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd', '\n' }));
+	writeFile(path("short.png"), Bytes({ 0x89, 'P', 'N' }));
+	for(const char* name : { "text.png", "short.png" }) {
+		testing::internal::CaptureStdout();
+		base::Image image = base::Image::loadPNG(path(name).c_str());
+		EXPECT_TRUE(image.empty());
+		EXPECT_EQ(image.width, 0);
+		EXPECT_EQ(testing::internal::GetCapturedStdout(), "Invalid PNG image\n");
+	}
+}
+
+TEST_F(ImageTest, MalformedFilesFailCleanlyWithAMessage) {
+	const PNGSpec spec = { "good", PNG_COLOR_TYPE_RGB_ALPHA, 8, false, 0, 4 };
+	std::string good = path("good.png");
+	writePNG(good, spec, 64, 64);
+	Bytes data = readFile(good);
+	ASSERT_GT(data.size(), 100u);
+
+	std::vector<std::pair<const char*, Bytes>> cases;
+	cases.push_back({ "header only", Bytes(data.begin(), data.begin() + 33) });
+	cases.push_back({ "cut in the image data", Bytes(data.begin(), data.begin() + data.size() / 2) });
+	Bytes corrupt = data;
+	for(size_t i = 60; i < corrupt.size() - 20; i += 37) corrupt[i] ^= 0x5a;
+	cases.push_back({ "corrupt image data", corrupt });
+	// Huge sizes with a correct checksum: the header alone must not make us allocate or overrun
+	auto withSize = [&](unsigned w, unsigned h) {
+		Bytes crafted = data;
+		unsigned char* ihdr = &crafted[16];
+		for(int i = 0; i < 4; ++i) {
+			ihdr[i] = (unsigned char)(w >> (24 - 8 * i));
+			ihdr[4 + i] = (unsigned char)(h >> (24 - 8 * i));
+		}
+		uLong crc = crc32(0, &crafted[12], 17);
+		for(int i = 0; i < 4; ++i) crafted[29 + i] = (unsigned char)(crc >> (24 - 8 * i));
+		return crafted;
+	};
+	cases.push_back({ "size that wraps 32 bits", withSize(0x8000, 0x8001) });
+	cases.push_back({ "size beyond the limits", withSize(0x7fffffff, 1) });
+	cases.push_back({ "size larger than the data", withSize(4096, 4096) });
+
+	for(const auto& c : cases) {
+		SCOPED_TRACE(c.first);
+		std::string file = path("bad.png");
+		writeFile(file, c.second);
+		testing::internal::CaptureStdout();
+		base::Image image = base::Image::loadPNG(file.c_str());
+		std::string out = testing::internal::GetCapturedStdout();
+		EXPECT_TRUE(image.empty());
+		EXPECT_EQ(image.pixels, nullptr);
+		EXPECT_EQ(image.width, 0);
+		EXPECT_NE(out.find("Error: PNG " + file + ": "), std::string::npos) << out;
+	}
+}
