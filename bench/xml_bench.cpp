@@ -93,6 +93,15 @@ const std::string& guiText() {
 	return text;
 }
 
+// Both texts are made before any case runs, so every case meets the same warmed-up heap whatever
+// the filter: freeing the large generation buffers lifts the allocator's trim threshold
+const struct MakeTexts {
+	MakeTexts() {
+		modelText();
+		guiText();
+	}
+} makeTexts;
+
 size_t visit(const base::XMLElement& e) {
 	size_t sum = 0;
 	for(const auto& attribute : e.attributes()) sum += attribute.value.text()[0];

@@ -107,13 +107,22 @@ public:
 		if(length > 24) return m_long = SharedString(text);
 		uint32_t h = 2166136261u;
 		for(size_t i = 0; i < length; ++i) h = (h ^ (unsigned char)text[i]) * 16777619u;
-		SharedString& slot = m_slots[(h ^ (h >> 15)) & (SLOTS - 1)];
-		if(!slot.text() || strcmp(slot.text(), text) != 0) slot = SharedString(text);
-		return slot;
+		Slot& slot = m_slots[(h ^ (h >> 15)) & (SLOTS - 1)];
+		if(slot.hash != h || slot.length != length || !slot.text.text() || memcmp(slot.text.text(), text, length) != 0) {
+			slot.text = SharedString(text);
+			slot.hash = h;
+			slot.length = length;
+		}
+		return slot.text;
 	}
 private:
+	struct Slot {
+		SharedString text;
+		uint32_t hash = 0;
+		size_t length = 0;
+	};
 	static const int SLOTS = 512;
-	SharedString m_slots[SLOTS];
+	Slot m_slots[SLOTS];
 	SharedString m_long;
 };
 

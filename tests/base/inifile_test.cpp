@@ -1,4 +1,5 @@
 #include <base/inifile.h>
+#include <base/random.h>
 #include <gtest/gtest.h>
 #include <cmath>
 #include <cstring>
@@ -195,4 +196,19 @@ TEST(INIFile, CopiesShareSections) {
 	// The sections outlive the document that made them
 	EXPECT_EQ(copy["s"]["k"].toInt(), 2);
 	EXPECT_EQ(&copy["s"], &assigned["s"]);
+}
+
+TEST(INIFile, DamagedTextNeverCrashes) {
+	const std::string source = "[s]\nk = v ; c\n# x\n[t ]\na=1\nline\n= z\n[]\n";
+	base::seedRandom(5);
+	testing::internal::CaptureStdout();
+	const char bytes[] = "[]=#;\n\r \t";
+	for(int i = 0; i < 2000; ++i) {
+		std::string damaged = source.substr(0, base::random() % (source.size() + 1));
+		for(int k = base::random() % 3; k >= 0 && !damaged.empty(); --k)
+			damaged[base::random() % damaged.size()] = bytes[base::random() % (sizeof(bytes) - 1)];
+		base::INIFile ini;
+		ini.parse(damaged.c_str());
+	}
+	testing::internal::GetCapturedStdout();
 }

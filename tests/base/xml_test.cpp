@@ -1,4 +1,5 @@
 #include <base/xml.h>
+#include <base/random.h>
 #include <gtest/gtest.h>
 #include <cstring>
 #include <string>
@@ -237,4 +238,31 @@ TEST(XMLWriter, RoundTripThroughAFile) {
 	base::XML missing = base::XML::load("/nonexistent/dir/x.xml");
 	EXPECT_EQ(missing.name(), nullptr);
 	EXPECT_EQ(missing.size(), 0u);
+}
+
+TEST(XMLReader, DamagedDocumentsNeverCrash) {
+	// Every prefix and many byte flips of a document with each construct: the reader stops with a
+	// message or a partial tree, and the writer still produces text for whatever was read
+	const std::string source =
+		"<?xml version=\"1.0\"?><!DOCTYPE m><!--c--><m a='1' b=\"&lt;&#65;\"><n>t &amp; u</n><!--x--><o/>"
+		"<p q='r'>v<w/></p></m>";
+	base::seedRandom(3);
+	testing::internal::CaptureStdout();
+	for(size_t n = 0; n <= source.size(); ++n) {
+		std::string prefix = source.substr(0, n);
+		base::XML doc;
+		doc.parseBuffer(&prefix[0]);
+		delete [] doc.toString();
+	}
+	const char bytes[] = "<>/!?-='\"&;# \n\x80";
+	for(int i = 0; i < 3000; ++i) {
+		std::string damaged = source;
+		for(int k = base::random() % 4; k >= 0; --k)
+			damaged[base::random() % damaged.size()] = bytes[base::random() % (sizeof(bytes) - 1)];
+		base::XML doc;
+		unsigned result = doc.parseBuffer(&damaged[0]);
+		EXPECT_LE(result, damaged.size());
+		delete [] doc.toString();
+	}
+	testing::internal::GetCapturedStdout();
 }
