@@ -319,10 +319,18 @@ public:
 	}
 	void append(const char* text) { if(text) append(text, strlen(text)); }
 	void indent(int depth) { for(int i = 0; i < depth; ++i) append("\t", 1); }
-	// Characters that would end the text or value when read back become references
+	// Characters that would end the text or value when read back become references; so does
+	// whitespace at either end of a text, which the reader would trim
 	void escaped(const char* text, bool attribute) {
 		if(!text) return;
+		const char* last = text + strlen(text);
+		const char* first = text;
+		if(!attribute) {
+			while(isSpace(*first)) ++first;
+			while(last > first && isSpace(last[-1])) --last;
+		}
 		const char* run = text;
+		char reference[8];
 		for(const char* c = text; *c; ++c) {
 			const char* entity = nullptr;
 			switch(*c) {
@@ -330,6 +338,11 @@ public:
 			case '<': entity = "&lt;"; break;
 			case '>': entity = "&gt;"; break;
 			case '"': if(attribute) entity = "&quot;"; break;
+			default:
+				if(c < first || c >= last) {
+					snprintf(reference, sizeof(reference), "&#%d;", *c);
+					entity = reference;
+				}
 			}
 			if(!entity) continue;
 			append(run, c - run);

@@ -220,6 +220,8 @@ TEST(XMLWriter, RoundTripThroughAFile) {
 	label.setAttribute("caption", "a<b>c");
 	label.setText("1 < 2 & 3 > \"2\"");
 	doc.addChild("empty");
+	doc.addChild("padded").setText(" \tpadded\n");
+	doc.addChild("spaces").setText("  ");
 
 	char path[] = "/tmp/xmltestXXXXXX";
 	int fd = mkstemp(path);
@@ -232,7 +234,9 @@ TEST(XMLWriter, RoundTripThroughAFile) {
 	EXPECT_STREQ(back.attribute("title", ""), "say \"<hi>\" & 'bye'");
 	EXPECT_STREQ(back.child("label").attribute("caption", ""), "a<b>c");
 	EXPECT_STREQ(back.child("label").text(), "1 < 2 & 3 > \"2\"");
-	EXPECT_EQ(back.size(), 2u);
+	EXPECT_STREQ(back.child("padded").text(), " \tpadded\n");
+	EXPECT_STREQ(back.child("spaces").text(), "  ");
+	EXPECT_EQ(back.size(), 4u);
 
 	EXPECT_FALSE(doc.save("/nonexistent/dir/x.xml"));
 	base::XML missing = base::XML::load("/nonexistent/dir/x.xml");
