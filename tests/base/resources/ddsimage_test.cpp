@@ -1,5 +1,6 @@
 #include <base/ddsimage.h>
 #include <base/random.h>
+#include "scratchdirectory.h"
 #include <gtest/gtest.h>
 #include <cstdint>
 #include <cstdio>
@@ -8,25 +9,14 @@
 #include <string>
 #include <vector>
 #include <unistd.h>
-#include <ftw.h>
 
 namespace {
 
 typedef std::vector<unsigned char> Bytes;
 using base::DDSImage;
 
-class DDSImageTest : public testing::Test {
+class DDSImageTest : public ScratchDirectoryTest {
 protected:
-	std::string dir;
-	void SetUp() override {
-		char pattern[] = "/tmp/ddstestXXXXXX";
-		ASSERT_NE(mkdtemp(pattern), nullptr);
-		dir = pattern;
-	}
-	void TearDown() override {
-		nftw(dir.c_str(), [](const char* p, const struct stat*, int, FTW*) { return remove(p); }, 8, FTW_DEPTH | FTW_PHYS);
-	}
-	std::string path(const char* name) const { return dir + "/" + name; }
 
 	static void put32(Bytes& b, size_t offset, uint32_t v) {
 		for(int i = 0; i < 4; ++i) b[offset + i] = (unsigned char)(v >> (8 * i));

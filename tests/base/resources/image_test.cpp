@@ -1,4 +1,5 @@
 #include <base/image.h>
+#include "scratchdirectory.h"
 #include <gtest/gtest.h>
 #include <png.h>
 #include <zlib.h>
@@ -8,7 +9,6 @@
 #include <string>
 #include <vector>
 #include <unistd.h>
-#include <ftw.h>
 
 namespace {
 
@@ -24,18 +24,8 @@ struct PNGSpec {
 	int expectedChannels;
 };
 
-class ImageTest : public testing::Test {
+class ImageTest : public ScratchDirectoryTest {
 protected:
-	std::string dir;
-	void SetUp() override {
-		char pattern[] = "/tmp/imagetestXXXXXX";
-		ASSERT_NE(mkdtemp(pattern), nullptr);
-		dir = pattern;
-	}
-	void TearDown() override {
-		nftw(dir.c_str(), [](const char* p, const struct stat*, int, FTW*) { return remove(p); }, 8, FTW_DEPTH | FTW_PHYS);
-	}
-	std::string path(const char* name) const { return dir + "/" + name; }
 
 	static Bytes readFile(const std::string& p) {
 		Bytes data;
