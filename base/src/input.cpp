@@ -1,6 +1,9 @@
 #include <base/input.h>
 #include <base/game.h>
+#include <base/joystick.h>
 #include <base/window.h>
+#include "platform/joystickdevice.h"
+#include <cstdio>
 #include <cstring>
 
 namespace base {
@@ -47,7 +50,7 @@ void Input::buildKeyTables() {
 		{ E + 0x35, KEY_DIVIDE, '/', '/' }, { 0x37, KEY_MULTIPLY, '*', '*' }, { 0x4A, KEY_SUBTRACT, '-', '-' },
 		{ 0x4E, KEY_ADD, '+', '+' }, { 0x53, KEY_DECIMAL, '.', '.' }, { E + 0x1C, KEY_ENTER, '\n', '\n' },
 		{ 0x45, KEY_PAUSE, 0, 0 }, { 0x2A, KEY_LSHIFT, 0, 0 }, { 0x36, KEY_RSHIFT, 0, 0 }, { 0x1D, KEY_LCONTROL, 0, 0 },
-		{ E + 0x1D, KEY_RCONTROL, 0, 0 }, { E + 0x38, KEY_RALT, 0, 0 }, { E + 0x5B, KEY_LWIN, 0, 0 },
+		{ E + 0x1D, KEY_RCONTROL, 0, 0 }, { 0x38, KEY_LALT, 0, 0 }, { E + 0x38, KEY_RALT, 0, 0 }, { E + 0x5B, KEY_LWIN, 0, 0 },
 		{ E + 0x5C, KEY_RWIN, 0, 0 }, { E + 0x5D, KEY_MENU, 0, 0 }, { 0x46, KEY_SCROLL_LOCK, 0, 0 },
 		{ E + 0x45, KEY_NUM_LOCK, 0, 0 }, { 0x3A, KEY_CAPS_LOCK, 0, 0 },
 	};
@@ -62,7 +65,7 @@ int Input::scanToKey(unsigned scan) { return scan < 256 ? scanTable[scan] : 0; }
 
 char Input::keyToChar(int code, bool shift) { return code >= 0 && code < 128 ? charPlanes[shift ? 1 : 0][code] : 0; }
 
-Input::Input() : m_mousePointer(&m_mouse) {
+Input::Input() : m_mousePointer(&m_mouse), m_actions(8) {
 	clear();
 	buildKeyTables();
 	Point p = getCursorPosition();
@@ -70,7 +73,10 @@ Input::Input() : m_mousePointer(&m_mouse) {
 	m_mouse.y = p.y;
 }
 
-Input::~Input() {}
+Input::~Input() {
+	// The list owns its joysticks
+	for(Joystick* j : m_joysticks) delete j;
+}
 
 void Input::clear() {
 	memset(m_keys, 0, sizeof(m_keys));
@@ -100,6 +106,9 @@ void Input::update() {
 	m_mouse.x = p.x;
 	m_mouse.y = p.y;
 	m_mouse.pendingX = m_mouse.pendingY = 0;
+	// Axis states from the previous poll, so pressed and released see the change of this one
+	for(AxisEntry& e : m_axes) e.state = isBeyond(e);
+	updateJoysticks();
 }
 
 static int modifierOf(int code) {
@@ -142,13 +151,174 @@ void Input::mouseButtonEvent(int button, bool down, const Point&) {
 
 void Input::setMousePosition(int x, int y) {
 	Point cursor = getCursorPosition();
-	m_mouse.pendingX += cursor.x - m_mouse.x;
-	m_mouse.pendingY += cursor.y - m_mouse.y;
 	Window* window = Game::getWindow();
+	// Without the jump the next update measures the movement itself; keeping it here as well would count it twice
 	if(window && window->warpMouse(x, window->getHeight() - y)) {
+		m_mouse.pendingX += cursor.x - m_mouse.x;
+		m_mouse.pendingY += cursor.y - m_mouse.y;
 		m_mouse.x = x;
 		m_mouse.y = y;
 	}
+}
+
+// Binding word: bits 0-7 code, 8-9 kind, 10-15 extra (key modifiers >> 8, or joystick index)
+static uint32_t bindingWord(int code, int kind, int extra) { return (code & 0xFF) | (kind & 3) << 8 | (extra & 0x3F) << 10; }
+
+int Input::getAction(const char* name) {
+	if(!name) return -1;
+	HashMap<int>::iterator it = m_actions.find(name);
+	if(it != m_actions.end()) return it->value;
+	// The count of names may already be taken when ids were set by hand
+	int id = (int)m_actions.size();
+	while(getActionName(id)) ++id;
+	m_actions[name] = id;
+	return id;
+}
+
+int Input::setAction(const char* name, int id) {
+	if(!name) return -1;
+	if(m_actions.contains(name)) {
+		const char* holder = getActionName(id);
+		printf("Warning: setAction %s already exists as %s\n", name, holder ? holder : "(none)");
+	}
+	m_actions[name] = id;
+	return id;
+}
+
+const char* Input::getActionName(int id) const {
+	for(const HashMap<int>::Entry& e : m_actions) {
+		if(e.value == id) return e.key;
+	}
+	return nullptr;
+}
+
+void Input::addBinding(int action, uint32_t word) {
+	if(action < 0) return;
+	if((size_t)action >= m_bindings.size()) m_bindings.resize(action + 1);
+	m_bindings[action].push_back(word);
+}
+
+void Input::bindKey(int action, int key) { addBinding(action, bindingWord(key, BIND_KEY, key >> 8)); }
+
+void Input::bindKey(int action, int key, int secondKey) {
+	bindKey(action, key);
+	bindKey(action, secondKey);
+}
+
+void Input::bindMouseButton(int action, int button) { addBinding(action, bindingWord(button, BIND_MOUSE, 0)); }
+
+void Input::bindJoystickButton(int action, int joystick, int button) {
+	addBinding(action, bindingWord(button, BIND_JOYSTICK_BUTTON, joystick));
+}
+
+void Input::bindJoystickAxis(int action, int joystick, int axis, float threshold) {
+	// The binding word holds the entry's index in 8 bits
+	if(m_axes.size() >= 256) {
+		printf("Warning: no room for another joystick axis binding\n");
+		return;
+	}
+	AxisEntry e = { (uint8_t)joystick, (uint8_t)axis, (int8_t)(int)(threshold * 127), 0 };
+	m_axes.push_back(e);
+	addBinding(action, bindingWord((int)m_axes.size() - 1, BIND_JOYSTICK_AXIS, joystick));
+}
+
+void Input::clearBindings(int action) {
+	if(action >= 0 && (size_t)action < m_bindings.size()) m_bindings[action].clear();
+}
+
+void Input::clearBindings() {
+	for(std::vector<uint32_t>& list : m_bindings) list.clear();
+}
+
+const std::vector<uint32_t>& Input::getBindings(int action) const {
+	static const std::vector<uint32_t> none;
+	return action >= 0 && (size_t)action < m_bindings.size() ? m_bindings[action] : none;
+}
+
+bool Input::isBeyond(const AxisEntry& e) const {
+	int8_t value = (int8_t)(int)(getJoystick(e.joystick)->getAxis(e.axis) * 127);
+	return e.threshold > 0 ? value > e.threshold : e.threshold < 0 ? value < e.threshold : false;
+}
+
+bool Input::testBinding(uint32_t word, Test test) const {
+	int code = word & 0xFF, kind = word >> 8 & 3, extra = word >> 10 & 0x3F;
+	switch(kind) {
+	case BIND_KEY: {
+		int modifiers = extra << 8;
+		if((m_modifiers & modifiers) != modifiers) return false;
+		return test == DOWN ? isKeyDown(code) : test == PRESSED ? isKeyPressed(code) : isKeyReleased(code);
+	}
+	case BIND_MOUSE: {
+		if(code >= 32) return false;
+		int mask = test == DOWN ? m_mouse.button : test == PRESSED ? m_mouse.pressed : m_mouse.released;
+		return mask >> code & 1;
+	}
+	case BIND_JOYSTICK_BUTTON: {
+		const Joystick* j = getJoystick(extra);
+		return test == DOWN ? j->isButtonDown(code) : test == PRESSED ? j->isButtonPressed(code) : j->isButtonReleased(code);
+	}
+	default: {
+		// Words read from a file may name axis entries this process never made
+		if((size_t)code >= m_axes.size()) return false;
+		const AxisEntry& e = m_axes[code];
+		bool beyond = isBeyond(e);
+		return test == DOWN ? beyond : test == PRESSED ? !e.state && beyond : e.state && !beyond;
+	}
+	}
+}
+
+bool Input::testAction(int action, Test test) const {
+	if(action < 0 || (size_t)action >= m_bindings.size()) return false;
+	for(uint32_t word : m_bindings[action]) {
+		if(testBinding(word, test)) return true;
+	}
+	return false;
+}
+
+bool Input::isActionDown(int action) const { return testAction(action, DOWN); }
+bool Input::isActionPressed(int action) const { return testAction(action, PRESSED); }
+bool Input::isActionReleased(int action) const { return testAction(action, RELEASED); }
+
+void Input::updateJoysticks() {
+	for(Joystick* j : m_joysticks) {
+		if(j) j->update();
+	}
+}
+
+Joystick* Input::getJoystick(int i) const {
+	if(i >= 0 && (size_t)i < m_joysticks.size() && m_joysticks[i]) return m_joysticks[i];
+	static Joystick empty(0, 0);
+	return &empty;
+}
+
+int Input::setJoystick(Joystick* joystick, int i) {
+	if(i < 0) {
+		if(!joystick) return -1;
+		joystick->m_index = (int)m_joysticks.size();
+		m_joysticks.push_back(joystick);
+		return joystick->m_index;
+	}
+	if((size_t)i >= m_joysticks.size()) m_joysticks.resize(i + 1, nullptr);
+	if(m_joysticks[i] != joystick) delete m_joysticks[i];
+	m_joysticks[i] = joystick;
+	if(joystick) joystick->m_index = i;
+	return i;
+}
+
+int Input::findJoysticks() {
+	int count = platform::joystickDeviceCount();
+	for(int id = 0; id < count; ++id) {
+		platform::JoystickPosition position;
+		platform::JoystickCaps caps;
+		if(!platform::getJoystickPosition(id, position) || !platform::getJoystickCaps(id, caps)) continue;
+		Joystick* j = new Joystick(caps.axes, caps.buttons);
+		j->setDeviceID(id);
+		j->setName(caps.name);
+		j->setAxisRanges(caps.axes, &caps.ranges[0][0]);
+		printf("Joystick %s: %d axes, %d buttons\n", j->getName(), j->getAxisCount(), j->getButtonCount());
+		setJoystick(j, -1);
+	}
+	return (int)m_joysticks.size();
 }
 
 }

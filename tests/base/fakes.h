@@ -32,5 +32,12 @@ class FakeWindow : public base::Window {
 	void destroy() override { if(created) ++destroys; created = false; }
 	bool makeCurrent() override { return true; }
 	void swapBuffers() override { ++swaps; }
+	Point cursor;              // client pixels, y down
+	bool warpSucceeds = false;
+	Point getMousePosition() const override { return cursor; }
+	bool warpMouse(int x, int y) override {
+		if(warpSucceeds) cursor.set(x, y);
+		return warpSucceeds;
+	}
 	int processEvents(base::Input*) override { return pumps < pumpResults.size() ? pumpResults[pumps++] : (++pumps, 0); }
 };

@@ -1,8 +1,14 @@
 #pragma once
 
 #include <base/point.h>
+#include <base/hashmap.h>
+#include <cstdint>
+#include <vector>
 
 namespace base {
+
+class Joystick;
+class INIFile;
 
 /// Engine key codes.
 enum KeyCode {
@@ -38,7 +44,8 @@ struct Mouse {
 	Point getPosition() const { return Point(x, y); }
 };
 
-/// Process-wide keyboard and mouse state, fed by the window's event pump once per step.
+/// Process-wide keyboard, mouse and joystick state, fed by the window's event pump once per step,
+/// and named actions bound to keys, mouse buttons, joystick buttons and joystick axes.
 class Input {
 	public:
 	Input();
@@ -75,7 +82,58 @@ class Input {
 
 	static void buildKeyTables();
 
+	/// Id of an action name; a new name gets an id no other name holds
+	int getAction(const char* name);
+	/// Gives the name this id, warning when the name was known already
+	int setAction(const char* name, int id);
+	/// First name in table order with this id, or null
+	const char* getActionName(int id) const;
+
+	/// Key code in the low 8 bits, modifier mask above (KEY_S | MOD_SHIFT)
+	void bindKey(int action, int key);
+	void bindKey(int action, int key, int secondKey);
+	/// Button bit number: 0 left, 1 middle, 2 right
+	void bindMouseButton(int action, int button);
+	void bindJoystickButton(int action, int joystick, int button);
+	/// Fires beyond the threshold (-1..1): above a positive one, below a negative one, never at 0
+	void bindJoystickAxis(int action, int joystick, int axis, float threshold);
+	void clearBindings(int action);
+	void clearBindings();
+	const std::vector<uint32_t>& getBindings(int action) const;
+
+	bool isActionDown(int action) const;
+	bool isActionPressed(int action) const;
+	bool isActionReleased(int action) const;
+
+	/// Bindings from and to the section "input": one entry per binding, keyed by the action's name
+	void loadBindings(const INIFile& ini);
+	void saveBindings(INIFile& ini) const;
+
+	/// Polls every joystick of the list
+	void updateJoysticks();
+	/// The joystick at i, or a shared empty one that never fires
+	Joystick* getJoystick(int i) const;
+	/// Stores a joystick at i (appends when i < 0) and takes it over; returns its index
+	int setJoystick(Joystick* joystick, int i = -1);
+	int getJoystickCount() const { return (int)m_joysticks.size(); }
+	/// Adds every joystick device present; returns the list length
+	int findJoysticks();
+
+	enum BindingKind { BIND_KEY = 0, BIND_MOUSE = 1, BIND_JOYSTICK_BUTTON = 2, BIND_JOYSTICK_AXIS = 3 };
+
 	protected:
+	struct AxisEntry {
+		uint8_t joystick;
+		uint8_t axis;
+		int8_t threshold; // threshold x 127
+		uint8_t state;    // beyond the threshold at the last update
+	};
+	enum Test { DOWN, PRESSED, RELEASED };
+	bool testAction(int action, Test test) const;
+	bool testBinding(uint32_t word, Test test) const;
+	bool isBeyond(const AxisEntry& entry) const;
+	void addBinding(int action, uint32_t word);
+
 	Mouse* m_mousePointer;
 	unsigned char m_keys[128];
 	unsigned char m_keyFlags[128];
@@ -83,6 +141,10 @@ class Input {
 	int m_lastKey;
 	char m_lastChar;
 	Mouse m_mouse;
+	std::vector<Joystick*> m_joysticks;
+	HashMap<int> m_actions;
+	std::vector<std::vector<uint32_t>> m_bindings;
+	std::vector<AxisEntry> m_axes;
 };
 
 }

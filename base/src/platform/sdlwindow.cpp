@@ -199,8 +199,15 @@ int SDLWindow::processEvents(Input* input) {
 
 Point SDLWindow::getMousePosition() const {
 	if(!m_window) return Point();
-	// The live pointer, not the last event: input reads it before the pump runs
+	// The live pointer, not the last event handled: input reads it before the pump runs.
+	// Pumping brings the pointer up to date without taking events off the queue.
+	SDL_PumpEvents();
 	int gx, gy, wx, wy;
+	if(SDL_GetMouseFocus() == m_window) {
+		SDL_GetMouseState(&gx, &gy);
+		return Point(gx, gy);
+	}
+	// Outside the window: drivers that know the desktop pointer give it, others the last position
 	SDL_GetGlobalMouseState(&gx, &gy);
 	SDL_GetWindowPosition(m_window, &wx, &wy);
 	return Point(gx - wx, gy - wy);
