@@ -1,5 +1,6 @@
 #include <base/input.h>
 #include <base/game.h>
+#include <base/inifile.h>
 #include <base/joystick.h>
 #include <base/window.h>
 #include "platform/joystickdevice.h"
@@ -278,6 +279,22 @@ bool Input::testAction(int action, Test test) const {
 bool Input::isActionDown(int action) const { return testAction(action, DOWN); }
 bool Input::isActionPressed(int action) const { return testAction(action, PRESSED); }
 bool Input::isActionReleased(int action) const { return testAction(action, RELEASED); }
+
+void Input::loadBindings(const INIFile& ini) {
+	const INIFile::Section& section = ini.getSection("input");
+	for(const INIFile::Section::Entry& e : section) {
+		if(e.key) addBinding(getAction(e.key), (uint32_t)e.value.toInt());
+	}
+}
+
+void Input::saveBindings(INIFile& ini) const {
+	INIFile::Section& section = ini.getSection("input");
+	for(size_t id = 0; id < m_bindings.size(); ++id) {
+		const char* name = getActionName((int)id);
+		if(!name) continue;
+		for(uint32_t word : m_bindings[id]) section.add(name, INIFile::Value((unsigned)word));
+	}
+}
 
 void Input::updateJoysticks() {
 	for(Joystick* j : m_joysticks) {

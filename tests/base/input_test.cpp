@@ -1,5 +1,6 @@
 #include "fakes.h"
 #include <base/game.h>
+#include <base/inifile.h>
 #include <base/input.h>
 #include <base/joystick.h>
 #include <gtest/gtest.h>
@@ -315,4 +316,58 @@ TEST_F(InputMouse, WarpsAreNotCountedAsMovement) {
 		EXPECT_EQ(input->getMouse()->dx, 8) << "warp " << warps;
 		EXPECT_EQ(input->getMouse()->dy, 3) << "warp " << warps;
 	}
+}
+
+TEST(InputBindings, IniRoundTripKeepsEveryBindingOfAnAction) {
+	Input input;
+	int forward = input.getAction("forward"), fire = input.getAction("fire");
+	input.setAction("steer", 4);
+	input.bindKey(forward, KEY_W, KEY_UP);
+	input.bindKey(forward, KEY_F | MOD_CONTROL);
+	input.bindMouseButton(fire, 0);
+	input.bindJoystickButton(fire, 1, 7);
+	input.bindJoystickAxis(4, 2, 0, 0.5f);
+	input.bindKey(9, KEY_Q); // no name: not saved
+	INIFile ini;
+	ini["input"].set("existing", INIFile::Value(1));
+	input.saveBindings(ini);
+
+	std::string path = testing::TempDir() + "input_bindings_test.ini";
+	ASSERT_TRUE(ini.save(path.c_str()));
+	INIFile read;
+	read.load(path.c_str());
+	remove(path.c_str());
+
+	Input loaded;
+	loaded.loadBindings(read);
+	EXPECT_EQ(loaded.getAction("existing"), 0);
+	int loadedForward = loaded.getAction("forward"), loadedFire = loaded.getAction("fire"), loadedSteer = loaded.getAction("steer");
+	EXPECT_EQ(loaded.getBindings(loadedForward), input.getBindings(forward));
+	EXPECT_EQ(loaded.getBindings(loadedFire), input.getBindings(fire));
+	EXPECT_EQ(loaded.getBindings(loadedSteer), input.getBindings(4));
+	EXPECT_EQ(loaded.getBindings(loadedForward).size(), 3u);
+
+	loaded.update();
+	loaded.keyEvent(E + 0x48, true);
+	EXPECT_TRUE(loaded.isActionPressed(loadedForward));
+	loaded.keyEvent(0x21, true);
+	EXPECT_FALSE(loaded.isActionDown(loadedFire));
+	loaded.mouseButtonEvent(1, true, Point());
+	EXPECT_TRUE(loaded.isActionDown(loadedFire));
+}
+
+TEST(InputBindings, LoadingWithoutASectionOrWithBadValues) {
+	Input input;
+	INIFile empty;
+	input.loadBindings(empty);
+	EXPECT_TRUE(input.getBindings(0).empty());
+	INIFile ini;
+	ini.parse("[input]\njump=abc\njump=75\nrun=-1\n");
+	input.loadBindings(ini);
+	int jump = input.getAction("jump");
+	EXPECT_EQ(input.getBindings(jump), (std::vector<uint32_t> { 0, KEY_SPACE }));
+	input.update();
+	input.keyEvent(0x39, true);
+	EXPECT_TRUE(input.isActionPressed(jump));
+	EXPECT_FALSE(input.isActionDown(input.getAction("run"))); // every bit set: an axis entry that is not there
 }
