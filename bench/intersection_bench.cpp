@@ -60,62 +60,50 @@ bool glmRayBox(const glm::vec3& origin, const glm::vec3& dir, const glm::vec3& c
 }
 }
 
-static void RayBox_base(benchmark::State& state) {
-	const Rays& r = rays();
+// Runs hit(i) for every ray and counts one item per test
+template<class Hit> void overRays(benchmark::State& state, Hit hit) {
 	for(auto _ : state) {
 		int hits = 0;
-		float t = 0, sum = 0;
-		for(int i = 0; i < COUNT; ++i)
-			if(intersectRayBox(r.origins[i], r.directions[i], r.centres[i], r.halves[i], t)) { ++hits; sum += t; }
+		for(int i = 0; i < COUNT; ++i) hits += hit(i);
 		benchmark::DoNotOptimize(hits);
-		benchmark::DoNotOptimize(sum);
 	}
 	state.SetItemsProcessed(state.iterations() * COUNT);
+}
+
+static void RayBox_base(benchmark::State& state) {
+	const Rays& r = rays();
+	float t = 0;
+	overRays(state, [&](int i) { return intersectRayBox(r.origins[i], r.directions[i], r.centres[i], r.halves[i], t); });
+	benchmark::DoNotOptimize(t);
 }
 BENCHMARK(RayBox_base)->Name("RayBox/base");
 
 static void RayBox_glm(benchmark::State& state) {
 	const Rays& r = rays();
-	for(auto _ : state) {
-		int hits = 0;
-		float t = 0, sum = 0;
-		for(int i = 0; i < COUNT; ++i)
-			if(glmRayBox(r.glmOrigins[i], r.glmDirections[i], r.glmCentres[i], r.glmHalves[i], t)) { ++hits; sum += t; }
-		benchmark::DoNotOptimize(hits);
-		benchmark::DoNotOptimize(sum);
-	}
-	state.SetItemsProcessed(state.iterations() * COUNT);
+	float t = 0;
+	overRays(state, [&](int i) { return glmRayBox(r.glmOrigins[i], r.glmDirections[i], r.glmCentres[i], r.glmHalves[i], t); });
+	benchmark::DoNotOptimize(t);
 }
 BENCHMARK(RayBox_glm)->Name("RayBox/glm");
 
 // Triangles: the box centre and two corners offset by the half sizes
 static void RayTriangle_base(benchmark::State& state) {
 	const Rays& r = rays();
-	for(auto _ : state) {
-		int hits = 0;
-		float t = 0;
-		for(int i = 0; i < COUNT; ++i) {
-			vec3 a = r.centres[i], b = a + vec3(r.halves[i].x, 0, 0), c = a + vec3(0, r.halves[i].y, r.halves[i].z);
-			hits += intersectRayTriangle(r.origins[i], r.directions[i], a, b, c, t);
-		}
-		benchmark::DoNotOptimize(hits);
-	}
-	state.SetItemsProcessed(state.iterations() * COUNT);
+	float t = 0;
+	overRays(state, [&](int i) {
+		vec3 a = r.centres[i], b = a + vec3(r.halves[i].x, 0, 0), c = a + vec3(0, r.halves[i].y, r.halves[i].z);
+		return intersectRayTriangle(r.origins[i], r.directions[i], a, b, c, t);
+	});
 }
 BENCHMARK(RayTriangle_base)->Name("RayTriangle/base");
 
 static void RayTriangle_glm(benchmark::State& state) {
 	const Rays& r = rays();
-	for(auto _ : state) {
-		int hits = 0;
-		glm::vec2 uv;
-		float t = 0;
-		for(int i = 0; i < COUNT; ++i) {
-			glm::vec3 a = r.glmCentres[i], b = a + glm::vec3(r.glmHalves[i].x, 0, 0), c = a + glm::vec3(0, r.glmHalves[i].y, r.glmHalves[i].z);
-			hits += glm::intersectRayTriangle(r.glmOrigins[i], r.glmDirections[i], a, b, c, uv, t);
-		}
-		benchmark::DoNotOptimize(hits);
-	}
-	state.SetItemsProcessed(state.iterations() * COUNT);
+	glm::vec2 uv;
+	float t = 0;
+	overRays(state, [&](int i) {
+		glm::vec3 a = r.glmCentres[i], b = a + glm::vec3(r.glmHalves[i].x, 0, 0), c = a + glm::vec3(0, r.glmHalves[i].y, r.glmHalves[i].z);
+		return glm::intersectRayTriangle(r.glmOrigins[i], r.glmDirections[i], a, b, c, uv, t);
+	});
 }
 BENCHMARK(RayTriangle_glm)->Name("RayTriangle/glm");

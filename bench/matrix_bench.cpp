@@ -36,74 +36,49 @@ const Inputs& inputs() {
 }
 }
 
-static void MatrixMultiply_base(benchmark::State& state) {
-	const auto& in = inputs().matrices;
-	std::vector<Matrix> out(COUNT);
+// Applies op to every input index, writing the outputs, and counts one item per operation
+template<class Out, class Op> void overInputs(benchmark::State& state, Op op) {
+	std::vector<Out> out(COUNT);
 	for(auto _ : state) {
-		for(int i = 0; i < COUNT; ++i) multiplyMatrix(out[i], in[i], in[COUNT - 1 - i]);
+		for(int i = 0; i < COUNT; ++i) op(out[i], i);
 		benchmark::DoNotOptimize(out.data());
 		benchmark::ClobberMemory();
 	}
 	state.SetItemsProcessed(state.iterations() * COUNT);
+}
+
+static void MatrixMultiply_base(benchmark::State& state) {
+	const auto& in = inputs().matrices;
+	overInputs<Matrix>(state, [&](Matrix& out, int i) { multiplyMatrix(out, in[i], in[COUNT - 1 - i]); });
 }
 BENCHMARK(MatrixMultiply_base)->Name("MatrixMultiply/base");
 
 static void MatrixMultiply_glm(benchmark::State& state) {
 	const auto& in = inputs().glmMatrices;
-	std::vector<glm::mat4> out(COUNT);
-	for(auto _ : state) {
-		for(int i = 0; i < COUNT; ++i) out[i] = in[i] * in[COUNT - 1 - i];
-		benchmark::DoNotOptimize(out.data());
-		benchmark::ClobberMemory();
-	}
-	state.SetItemsProcessed(state.iterations() * COUNT);
+	overInputs<glm::mat4>(state, [&](glm::mat4& out, int i) { out = in[i] * in[COUNT - 1 - i]; });
 }
 BENCHMARK(MatrixMultiply_glm)->Name("MatrixMultiply/glm");
 
 static void MatrixInverse_base(benchmark::State& state) {
 	const auto& in = inputs().matrices;
-	std::vector<Matrix> out(COUNT);
-	for(auto _ : state) {
-		for(int i = 0; i < COUNT; ++i) invertMatrix(in[i], out[i]);
-		benchmark::DoNotOptimize(out.data());
-		benchmark::ClobberMemory();
-	}
-	state.SetItemsProcessed(state.iterations() * COUNT);
+	overInputs<Matrix>(state, [&](Matrix& out, int i) { invertMatrix(in[i], out); });
 }
 BENCHMARK(MatrixInverse_base)->Name("MatrixInverse/base");
 
 static void MatrixInverse_glm(benchmark::State& state) {
 	const auto& in = inputs().glmMatrices;
-	std::vector<glm::mat4> out(COUNT);
-	for(auto _ : state) {
-		for(int i = 0; i < COUNT; ++i) out[i] = glm::inverse(in[i]);
-		benchmark::DoNotOptimize(out.data());
-		benchmark::ClobberMemory();
-	}
-	state.SetItemsProcessed(state.iterations() * COUNT);
+	overInputs<glm::mat4>(state, [&](glm::mat4& out, int i) { out = glm::inverse(in[i]); });
 }
 BENCHMARK(MatrixInverse_glm)->Name("MatrixInverse/glm");
 
 static void QuaternionToMatrix_base(benchmark::State& state) {
 	const auto& in = inputs().quaternions;
-	std::vector<Matrix> out(COUNT);
-	for(auto _ : state) {
-		for(int i = 0; i < COUNT; ++i) in[i].toMatrix(out[i]);
-		benchmark::DoNotOptimize(out.data());
-		benchmark::ClobberMemory();
-	}
-	state.SetItemsProcessed(state.iterations() * COUNT);
+	overInputs<Matrix>(state, [&](Matrix& out, int i) { in[i].toMatrix(out); });
 }
 BENCHMARK(QuaternionToMatrix_base)->Name("QuaternionToMatrix/base");
 
 static void QuaternionToMatrix_glm(benchmark::State& state) {
 	const auto& in = inputs().glmQuaternions;
-	std::vector<glm::mat4> out(COUNT);
-	for(auto _ : state) {
-		for(int i = 0; i < COUNT; ++i) out[i] = glm::mat4_cast(in[i]);
-		benchmark::DoNotOptimize(out.data());
-		benchmark::ClobberMemory();
-	}
-	state.SetItemsProcessed(state.iterations() * COUNT);
+	overInputs<glm::mat4>(state, [&](glm::mat4& out, int i) { out = glm::mat4_cast(in[i]); });
 }
 BENCHMARK(QuaternionToMatrix_glm)->Name("QuaternionToMatrix/glm");
