@@ -17,6 +17,8 @@ struct TestEnvironment {
 		// OpenGL tests render offscreen through Mesa's software renderer; no display needed
 		setenv("SDL_VIDEODRIVER", "offscreen", 0);
 		setenv("SDL_AUDIODRIVER", "dummy", 0);
+		// Rasterise on the calling thread: driver worker threads dying at exit can crash the leak checker
+		setenv("LP_NUM_THREADS", "0", 0);
 		// Keep the driver loaded: when it unloads itself at exit, leak reports inside it lose their
 		// module names and cannot be told from ours
 		const char* names[] = {
