@@ -1,0 +1,164 @@
+#pragma once
+
+#include <base/script/variable.h>
+#include <base/string.h>
+#include <vector>
+#include <utility>
+
+namespace script {
+
+class Context;
+class ArgumentList;
+
+/// Node of a script syntax tree: an operator over a left and a right operand.
+class Expression {
+public:
+	enum OperandKind { NONE, NAME, PATH, LITERAL, NODE, ARGUMENTS };
+	enum Operator {
+		HOLD, ASSIGN, APPEND, OR, AND, EQUAL, NOT_EQUAL, GREATER, GREATER_EQUAL, LESS, LESS_EQUAL,
+		NOT, ADD, SUBTRACT, NEGATE, MULTIPLY, DIVIDE, INDEX, MEMBER, CALL
+	};
+
+	/// One side of a node; owns what it holds
+	struct Operand {
+		int kind = NONE;
+		union {
+			unsigned id;			// NAME
+			unsigned* path;			// PATH: ids ended by VariableName::INVALID
+			Variable* literal;		// LITERAL
+			Expression* node;		// NODE
+			ArgumentList* arguments;// ARGUMENTS
+		};
+		Operand() : node(nullptr) {}
+		Operand(const Operand&) = delete;
+		Operand& operator=(const Operand&) = delete;
+		~Operand() { clear(); }
+		void clear();
+		/// Moves the content of another operand here, leaving it empty
+		void take(Operand& o);
+		Variable evaluate(Context& context) const;
+		/// Assignable place, or the read-only null when there is none
+		Variable& getLValue(Context& context) const;
+		base::String toString() const;
+	};
+
+	explicit Expression(int op = HOLD) : op(op) {}
+	virtual ~Expression() {}
+	virtual Variable evaluate(Context& context);
+	virtual base::String toString() const;
+
+	Operand left;
+	Operand right;
+	int op;
+};
+
+/// condition ? right : third
+class Conditional : public Expression {
+public:
+	Variable evaluate(Context& context) override;
+	base::String toString() const override;
+	Operand third;
+};
+
+/// A list of statements, optionally run in an object scope of its own.
+class Block : public Expression {
+public:
+	enum Exit { EXIT_NONE, EXIT_RETURN, EXIT_BREAK, EXIT_CONTINUE, EXIT_HALT };
+	~Block() override;
+	Variable evaluate(Context& context) override;
+	base::String toString() const override;
+
+	std::vector<Expression*> statements;
+	bool ownScope = false;
+	bool isolated = false;
+	int exitCode = EXIT_NONE;
+};
+
+/// Array literal: each statement is an element.
+class ArrayBlock : public Block {
+public:
+	Variable evaluate(Context& context) override;
+	base::String toString() const override;
+};
+
+/// Call arguments; at most eight.
+class ArgumentList {
+public:
+	static constexpr int MAX_ARGUMENTS = 8;
+	~ArgumentList();
+	std::vector<Expression*> arguments;
+};
+
+/// A script function: parameters and a body. Shared by values through a reference count.
+class Function : protected Block {
+public:
+	static constexpr int MAX_PARAMETERS = 19;
+	Function() {}
+	/// Function returning the value of one expression (taken over)
+	Function(Expression* body, const std::vector<const char*>& parameters);
+	/// Function from a statement list without braces; returns its last statement's value
+	Function(const char* source, const std::vector<const char*>& parameters);
+
+	Variable evaluate(Context& context) override;
+	base::String toString() const override { return toString(true); }
+	/// The header "function(a, b)", with the body when asked
+	virtual base::String toString(bool withBody) const;
+
+	/// Evaluates the arguments (as many as there are parameters) and runs the function
+	static Variable call(const ArgumentList* arguments, Function* function, Context& context);
+	/// Runs the function with evaluated arguments
+	virtual Variable invoke(Variable* arguments, int count, Context& context);
+
+	void addReference() { ++m_references; }
+	void removeReference() { if(--m_references <= 0) delete this; }
+	int references() const { return m_references; }
+	bool isEmpty() const { return statements.empty(); }
+
+	std::vector<unsigned> parameters;
+
+	using Block::statements;
+	using Block::exitCode;
+	friend class Parser;
+
+protected:
+	int m_references = 0;
+};
+
+/// Native function of N parameters; the callable takes N values and returns a value.
+template<int N, class F> class CFunction : public Function {
+public:
+	CFunction(const F& callable) : m_callable(callable) {
+		static const char* names[] = { "x", "y", "z", "w", "u", "v", "s", "t" };
+		static_assert(N >= 0 && N <= 8, "native functions take up to eight arguments");
+		for(int i = 0; i < N; ++i) parameters.push_back(VariableName::intern(names[i]));
+	}
+	Variable evaluate(Context& context) override;
+	Variable invoke(Variable* arguments, int count, Context&) override {
+		for(int i = count; i < N; ++i) arguments[i] = Variable();
+		return apply(arguments, std::make_index_sequence<N>());
+	}
+	base::String toString(bool) const override { return Function::toString(false); }
+private:
+	template<size_t... I> Variable apply(Variable* a, std::index_sequence<I...>) {
+		return m_callable(a[I]...);
+	}
+	F m_callable;
+};
+
+/// Wraps a callable of N values as a script function
+template<int N, class F> Function* makeFunction(const F& callable) { return new CFunction<N, F>(callable); }
+
+/// A console command: one parameter "x" whose text (or null) goes to the delegate.
+Function* makeCommand(const Delegate<void(const char*)>& command);
+
+}
+
+#include <base/script/context.h>
+
+namespace script {
+template<int N, class F> Variable CFunction<N, F>::evaluate(Context& context) {
+	Variable arguments[N > 0 ? N : 1];
+	for(int i = 0; i < N; ++i) arguments[i] = context.lookup(parameters[i]);
+	return apply(arguments, std::make_index_sequence<N>());
+}
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+namespace script {
+
+class Block;
+class Variable;
+
+/// A compiled script text, run into a root object.
+class Script {
+public:
+	Script() {}
+	~Script();
+	Script(const Script&) = delete;
+	Script& operator=(const Script&) = delete;
+
+	/// Parses a statement list; false (after printing the error) when the text has a syntax error.
+	/// The statements before an error are kept and can still be run.
+	bool compile(const char* text);
+	/// Runs the statements in the root value, which becomes an object
+	bool run(Variable& root) const;
+
+private:
+	Block* m_root = nullptr;
+};
+
+}

@@ -1,0 +1,228 @@
+#pragma once
+
+#include <base/script/variablename.h>
+#include <base/string.h>
+#include <base/delegate.h>
+#include <base/vec.h>
+#include <vector>
+
+namespace script {
+
+class Function;
+
+/// Dynamically typed script value. Objects, vectors and arrays keep their members in a
+/// reference-counted container; objects and arrays share it between copies.
+class Variable {
+public:
+	enum Type : unsigned {
+		TYPE_NULL, TYPE_OBJECT, TYPE_BOOL, TYPE_INT, TYPE_UNSIGNED, TYPE_FLOAT, TYPE_DOUBLE,
+		TYPE_VEC2, TYPE_VEC3, TYPE_VEC4, TYPE_ARRAY, TYPE_STRING, TYPE_FUNCTION
+	};
+	enum Flag : unsigned { TYPE_MASK = 0x0f, TYPED = 0x20, READONLY = 0x40, LINKED = 0x80, NO_CREATE = 0x100 };
+	/// Flags of link(): 1 makes the value read-only, 2 copies the current value into the native variable
+	enum LinkFlag : unsigned { LINK_READONLY = 1, LINK_COPY = 2 };
+	/// An object numbers its members with one byte; 255 marks a missing name
+	static constexpr unsigned MAX_MEMBERS = 255;
+	/// Arrays grown by index stop here, so a stray index cannot ask for gigabytes
+	static constexpr unsigned MAX_ELEMENTS = 1u << 22;
+
+	struct Container;
+	struct Entry {
+		const char* name;	// null for array elements
+		unsigned id;		// name id, or element index
+		Variable* value;
+	};
+	class iterator {
+	public:
+		iterator() : m_key(nullptr), m_value(nullptr), m_index(0), m_array(false) {}
+		iterator(const unsigned* key, Variable* value, bool array) : m_key(key), m_value(value), m_index(0), m_array(array) {}
+		iterator& operator++() { ++m_value; if(m_array) ++m_index; else ++m_key; return *this; }
+		bool operator!=(const iterator& o) const { return m_value != o.m_value; }
+		bool operator==(const iterator& o) const { return m_value == o.m_value; }
+		Entry& operator*();
+		Entry* operator->() { return &**this; }
+	private:
+		const unsigned* m_key;
+		Variable* m_value;
+		unsigned m_index;
+		bool m_array;
+		Entry m_entry;
+	};
+	typedef Delegate<void(Variable&)> ChangeCallback;
+
+	Variable() : m_type(TYPE_NULL) { m_value.p = nullptr; }
+	Variable(bool v) : m_type(TYPE_BOOL) { m_value.p = nullptr; m_value.b = v; }
+	Variable(int v) : m_type(TYPE_INT) { m_value.p = nullptr; m_value.i = v; }
+	Variable(unsigned v) : m_type(TYPE_UNSIGNED) { m_value.p = nullptr; m_value.u = v; }
+	Variable(float v) : m_type(TYPE_FLOAT) { m_value.p = nullptr; m_value.f = v; }
+	Variable(double v) : m_type(TYPE_DOUBLE) { m_value.d = v; }
+	Variable(const char* text);
+	Variable(const vec2& v);
+	Variable(const vec3& v);
+	Variable(const Variable& v) : m_type(TYPE_NULL) { m_value.p = nullptr; *this = v; }
+	Variable(Variable&& v) noexcept;
+	~Variable() { release(); }
+
+	/// The one read-only null that every missed lookup returns
+	static Variable& nullValue();
+
+	/// Copy with containers of its own for objects and arrays down to depth levels
+	Variable clone(int depth) const;
+
+	unsigned getType() const { return m_type & TYPE_MASK; }
+	bool isNull() const { return getType() == TYPE_NULL; }
+	bool isObject() const { return getType() == TYPE_OBJECT; }
+	bool isBool() const { return getType() == TYPE_BOOL; }
+	bool isNumber() const { return getType() >= TYPE_INT && getType() <= TYPE_DOUBLE; }
+	bool isVector() const { return getType() >= TYPE_VEC2 && getType() <= TYPE_VEC4; }
+	bool isArray() const { return getType() == TYPE_ARRAY; }
+	bool isString() const { return getType() == TYPE_STRING; }
+	bool isFunction() const { return getType() == TYPE_FUNCTION; }
+	bool isLinked() const { return m_type & LINKED; }
+	bool isReadOnly() const { return m_type & READONLY; }
+	bool isTyped() const { return m_type & TYPED; }
+	bool getNoImplicitCreate() const { return m_type & NO_CREATE; }
+	void setReadOnly(bool on = true);
+	void setNoImplicitCreate(bool on = true);
+
+	/// Changes the type, dropping the content; refused for typed, read-only and linked values
+	bool setType(unsigned type);
+
+	// Lookups without creating; a miss gives nullValue()
+	Variable& get(unsigned id) const;
+	Variable& get(int id) const { return get((unsigned)id); }
+	Variable& get(const char* name) const;
+	Variable& get(const VariableName& path) const;
+	Variable& find(const char* dottedPath) const;
+	bool has(unsigned id) const;
+	bool has(const char* name) const;
+	bool has(const VariableName& path) const;
+	unsigned size() const;
+	const char* getString() const;
+	Function* getFunction() const { return getType() == TYPE_FUNCTION ? m_value.fn : nullptr; }
+	int useCount() const;
+
+	// Lookups that create what is missing
+	Variable& operator[](unsigned id);
+	Variable& operator[](int id) { return (*this)[(unsigned)id]; }
+	Variable& operator[](const char* name);
+	Variable& operator[](const VariableName& path);
+	Variable& createPath(const char* dottedPath);
+
+	void set(const char* path, const vec2& v) { createPath(path) = v; }
+	void set(const char* path, const char* text) { createPath(path) = text; }
+	void set(const char* path, const Variable& v) { createPath(path) = v; }
+	void set(unsigned index, const vec2& v) { (*this)[index] = v; }
+	void set(unsigned index, const Variable& v) { (*this)[index] = v; }
+	void set(unsigned index, float v) { (*this)[index] = v; }
+	void set(unsigned index, int v) { (*this)[index] = v; }
+	bool link(const char* path, float* vec3Storage, unsigned flags = 0);
+
+	bool makeObject();
+	bool makeArray(unsigned minimumSize = 0);
+	void erase(const char* name);
+	void erase(unsigned idOrIndex);
+
+	// Conversions
+	bool toBool() const;
+	int toInt() const;
+	unsigned toUnsigned() const;
+	float toFloat() const;
+	double toDouble() const;
+	vec2 toVec2() const;
+	vec3 toVec3() const;
+	vec4 toVec4() const;
+
+	// Assignment; each returns its argument
+	Variable& operator=(const Variable& v);
+	Variable& operator=(Variable&& v) noexcept;
+	bool operator=(bool v);
+	int operator=(int v);
+	unsigned operator=(unsigned v);
+	float operator=(float v);
+	double operator=(double v);
+	const char* operator=(const char* text);
+	Function* operator=(Function* f);
+	const vec2& operator=(const vec2& v);
+	const vec3& operator=(const vec3& v);
+	const vec4& operator=(const vec4& v);
+
+	/// Stores a number into the current type; false when read-only or not a scalar
+	bool storeInt(int v);
+	bool storeUnsigned(unsigned v);
+	bool storeFloat(float v);
+	bool storeDouble(double v);
+
+	// Links to native storage
+	bool link(bool& v, unsigned flags = 0);
+	bool link(int& v, unsigned flags = 0);
+	bool link(unsigned& v, unsigned flags = 0);
+	bool link(float& v, unsigned flags = 0);
+	bool link(double& v, unsigned flags = 0);
+	bool link(char*& v, unsigned flags = 0);
+	bool linkVec2(float* v, unsigned flags = 0);
+	bool linkVec3(float* v, unsigned flags = 0);
+	bool linkVec4(float* v, unsigned flags = 0);
+	void unlink();
+
+	bool operator==(const Variable& v) const;
+	bool operator!=(const Variable& v) const { return !(*this == v); }
+	bool operator==(const char* text) const;
+	bool operator!=(const char* text) const { return !(*this == text); }
+	/// -1, 0 or 1, or 2 when the values cannot be ordered
+	static int compare(const Variable& a, const Variable& b);
+
+	iterator begin() const;
+	iterator end() const;
+
+	/// Script text of the value: depth levels expanded, strings quoted, members on lines of their own
+	base::String toString(int depth, bool quoted, bool multiLine, int indent = 0) const;
+	base::String toString() const { return toString(1, false, true, 0); }
+
+	void setChangeCallback(const ChangeCallback& callback);
+	void notifyChange();
+
+	/// Component values of a vector (missing members read 0); count is 2, 3 or 4
+	int getComponents(float* out) const;
+
+private:
+	void release();
+	Variable& createMember(unsigned id);
+	template<class T> bool store(T v);
+	template<class T> void assignNumber(unsigned type, T v);
+	template<class T> bool linkScalar(T& storage, unsigned type, unsigned flags);
+	bool linkVector(float* storage, unsigned type, unsigned flags);
+	void assignComponents(const float* v, int count, unsigned type);
+
+	unsigned m_type;
+	union {
+		bool b;
+		int i;
+		unsigned u;
+		float f;
+		double d;
+		Container* c;
+		char* s;
+		Function* fn;
+		void* p;
+	} m_value;
+	ChangeCallback m_callback;
+};
+
+struct Variable::Container {
+	std::vector<unsigned char> slots;	// slot of each name id; 255 when absent
+	std::vector<unsigned> keys;			// name ids in insertion order; empty for arrays
+	std::vector<Variable> values;
+	int references = 1;
+
+	unsigned slot(unsigned id) const { return id < slots.size() ? slots[id] : 255u; }
+};
+
+/// Default script text of a value
+inline base::String toString(const Variable& v) { return v.toString(); }
+
+Variable makePair(const vec2& a, const vec2& b);
+Variable makePair(const Variable& a, const Variable& b);
+Variable makePair(int a, int b);
+
+}

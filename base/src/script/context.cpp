@@ -1,0 +1,115 @@
+#include <base/script/context.h>
+#include <base/script/expression.h>
+#include <cstdio>
+
+namespace script {
+
+Variable& Context::lookup(unsigned id) const {
+	for(int d = m_depth; d >= 0; --d) {
+		Variable& v = m_scopes[d].get(id);
+		if(&v != &Variable::nullValue()) return v;
+	}
+	return Variable::nullValue();
+}
+
+Variable& Context::lookup(const VariableName& path) const {
+	if(!path) return Variable::nullValue();
+	Variable* v = &lookup(path[0]);
+	for(size_t i = 1; i < path.size() && v != &Variable::nullValue(); ++i) v = &v->get(path[i]);
+	return *v;
+}
+
+Variable& Context::lookup(const char* path) const {
+	if(!path || !*path) return Variable::nullValue();
+	const char* rest;
+	Variable& first = lookup(VariableName::splitFirst(path, rest, false));
+	return *rest ? first.find(rest + 1) : first;
+}
+
+Variable& Context::lookupPath(const unsigned* ids) const {
+	Variable* v = &lookup(ids[0]);
+	for(++ids; *ids != VariableName::INVALID && v != &Variable::nullValue(); ++ids) v = &v->get(*ids);
+	return *v;
+}
+
+Variable& Context::lookupLocal(unsigned id) const {
+	for(int d = m_depth; d >= 0; --d) {
+		Variable& v = m_scopes[d].get(id);
+		if(&v != &Variable::nullValue()) return v;
+		if(m_isolated & (1u << d)) break;
+	}
+	return Variable::nullValue();
+}
+
+Variable& Context::lookupLocal(const VariableName& path) const {
+	if(!path) return Variable::nullValue();
+	Variable* v = &lookupLocal(path[0]);
+	for(size_t i = 1; i < path.size() && v != &Variable::nullValue(); ++i) v = &v->get(path[i]);
+	return *v;
+}
+
+Variable& Context::assign(unsigned id, const Variable& source) {
+	// The value may live in a scope that grows below
+	Variable value = source;
+	Variable* target = &lookupLocal(id);
+	if(target == &Variable::nullValue()) target = &createLocal(id);
+	*target = value;
+	return *target;
+}
+
+Variable& Context::assign(const char* path, const Variable& source) {
+	if(!path || !*path) return Variable::nullValue();
+	Variable value = source;
+	const char* rest;
+	Variable* target = &lookupLocal(VariableName::splitFirst(path, rest, true));
+	if(target == &Variable::nullValue()) target = &m_scopes[m_depth].createPath(path);
+	else if(*rest) target = &target->createPath(rest + 1);
+	*target = value;
+	return *target;
+}
+
+Variable& Context::assignPath(const unsigned* ids, const Variable& source) {
+	Variable value = source;
+	Variable* target = &lookupLocal(ids[0]);
+	if(target == &Variable::nullValue()) target = &createLocal(ids[0]);
+	for(++ids; *ids != VariableName::INVALID; ++ids) target = &(*target)[*ids];
+	*target = value;
+	return *target;
+}
+
+bool Context::push(const Variable& object, bool isolated) {
+	if(m_depth >= MAX_DEPTH) {
+		if(m_exit != Block::EXIT_HALT) printf("Error: Script scope stack overflow\n");
+		setExit(Block::EXIT_HALT);
+		return false;
+	}
+	++m_depth;
+	m_scopes[m_depth] = object;
+	m_bit = 1u << m_depth;
+	if(isolated) m_isolated |= m_bit;
+	return true;
+}
+
+void Context::pop() {
+	if(m_depth == 0) return;
+	m_scopes[m_depth] = Variable();
+	m_isolated &= ~m_bit;
+	--m_depth;
+	m_bit = 1u << m_depth;
+}
+
+void Context::setExit(int code, const Variable& value) {
+	if(m_exit == Block::EXIT_HALT) return;
+	m_exit = code;
+	if(code == Block::EXIT_RETURN) m_scopes[15] = value;
+}
+
+bool Context::enter() {
+	if(++m_nesting <= MAX_NESTING) return true;
+	--m_nesting;
+	if(m_exit != Block::EXIT_HALT) printf("Error: Script nesting too deep\n");
+	setExit(Block::EXIT_HALT);
+	return false;
+}
+
+}

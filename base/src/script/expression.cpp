@@ -1,0 +1,449 @@
+#include <base/script/expression.h>
+#include <base/script/context.h>
+#include "textbuffer.h"
+#include <cstdio>
+#include <climits>
+#include <type_traits>
+
+namespace script {
+
+namespace {
+Variable& null() { return Variable::nullValue(); }
+
+bool isNull(const Variable& v) { return &v == &Variable::nullValue(); }
+
+base::String pathText(const unsigned* ids) {
+	TextBuffer text;
+	for(const unsigned* id = ids; *id != VariableName::INVALID; ++id) {
+		if(id != ids) text.add('.');
+		text.add(VariableName::getName(*id));
+	}
+	return text.take();
+}
+
+// Integer arithmetic wraps rather than overflowing
+int wrap(long long v) { return (int)(unsigned)(unsigned long long)v; }
+
+// Integer sums wrap; integer division by zero is reported and gives null
+template<class T> Variable numeric(int op, T x, T y) {
+	switch(op) {
+	case Expression::ADD: return Variable(T(x + y));
+	case Expression::SUBTRACT: return Variable(T(x - y));
+	case Expression::MULTIPLY: return Variable(T(x * y));
+	default:
+		if(std::is_integral<T>::value && y == 0) {
+			printf("Error: Division by zero\n");
+			return Variable();
+		}
+		return Variable(T(x / y));
+	}
+}
+
+Variable arithmetic(int op, const Variable& a, const Variable& b) {
+	unsigned type = a.getType() > b.getType() ? a.getType() : b.getType();
+	switch(type) {
+	case Variable::TYPE_INT: {
+		int x = a.toInt(), y = b.toInt();
+		if(op == Expression::DIVIDE && y == -1) return Variable(wrap(-(long long)x));
+		if(op == Expression::DIVIDE && y != 0) return Variable(x / y);
+		Variable r = numeric(op, (unsigned)x, (unsigned)y);
+		return r.isNull() ? r : Variable(r.toInt());
+	}
+	case Variable::TYPE_UNSIGNED: return numeric(op, a.toUnsigned(), b.toUnsigned());
+	case Variable::TYPE_FLOAT: return numeric(op, a.toFloat(), b.toFloat());
+	case Variable::TYPE_DOUBLE: return numeric(op, a.toDouble(), b.toDouble());
+	case Variable::TYPE_VEC2: case Variable::TYPE_VEC3: case Variable::TYPE_VEC4: {
+		float x[4], y[4], r[4];
+		a.getComponents(x);
+		b.getComponents(y);
+		for(int i = 0; i < 4; ++i) {
+			switch(op) {
+			case Expression::ADD: r[i] = x[i] + y[i]; break;
+			case Expression::SUBTRACT: r[i] = x[i] - y[i]; break;
+			case Expression::MULTIPLY: r[i] = x[i] * y[i]; break;
+			default: r[i] = x[i] / y[i]; break;
+			}
+		}
+		Variable result;
+		if(type == Variable::TYPE_VEC2) result = vec2(r[0], r[1]);
+		else if(type == Variable::TYPE_VEC3) result = vec3(r[0], r[1], r[2]);
+		else result = vec4(r[0], r[1], r[2], r[3]);
+		return result;
+	}
+	case Variable::TYPE_ARRAY: {
+		Variable result;
+		if(op == Expression::ADD && a.isArray() && b.isArray()) {
+			if((size_t)a.size() + b.size() > Variable::MAX_ELEMENTS) {
+				printf("Error: Array too large\n");
+				return result;
+			}
+			result.makeArray();
+			for(const Variable::Entry& e: a) result[result.size()] = *e.value;
+			for(const Variable::Entry& e: b) result[result.size()] = *e.value;
+		}
+		else if(op == Expression::MULTIPLY && (a.isNumber() || b.isNumber())) {
+			const Variable& array = a.isArray() ? a : b;
+			int count = (a.isArray() ? b : a).toInt();
+			if(count > 0 && (size_t)array.size() * count > Variable::MAX_ELEMENTS) {
+				printf("Error: Array too large\n");
+				return result;
+			}
+			result.makeArray();
+			for(int i = 0; i < count; ++i) {
+				for(const Variable::Entry& e: array) result[result.size()] = *e.value;
+			}
+		}
+		return result;
+	}
+	case Variable::TYPE_STRING:
+		if(op == Expression::ADD) return Variable((a.toString() + b.toString()).str());
+		return Variable();
+	default:
+		return Variable();
+	}
+}
+
+// Print strength of each operator code; a weaker side gets parentheses
+const int printStrength[] = { 0, 1, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 16, 99 };
+const char* operatorText[] = { "", "=", "[] =", "||", "&&", "==", "!=", ">", ">=", "<", "<=", "!", "+", "-", "-", "*", "/", "", ".", "" };
+
+// Guards native recursion of nested nodes
+struct Nesting {
+	Context& context;
+	bool ok;
+	Nesting(Context& c) : context(c), ok(c.enter()) {}
+	~Nesting() { if(ok) context.leave(); }
+};
+}
+
+// ---- Operands --------------------------------------------------------------
+
+void Expression::Operand::clear() {
+	switch(kind) {
+	case PATH: delete [] path; break;
+	case LITERAL: delete literal; break;
+	case NODE: delete node; break;
+	case ARGUMENTS: delete arguments; break;
+	default: break;
+	}
+	kind = NONE;
+	node = nullptr;
+}
+
+void Expression::Operand::take(Operand& o) {
+	clear();
+	kind = o.kind;
+	node = o.node;
+	if(kind == NAME) id = o.id;
+	o.kind = NONE;
+	o.node = nullptr;
+}
+
+Variable Expression::Operand::evaluate(Context& context) const {
+	switch(kind) {
+	case NAME: return context.lookup(id);
+	case PATH: return context.lookupPath(path);
+	case LITERAL: return *literal;
+	case NODE: {
+		Nesting guard(context);
+		if(!guard.ok) return Variable();
+		return node->evaluate(context);
+	}
+	default: return Variable();
+	}
+}
+
+Variable& Expression::Operand::getLValue(Context& context) const {
+	switch(kind) {
+	case NAME: {
+		Variable& v = context.lookupLocal(id);
+		return isNull(v) ? context.createLocal(id) : v;
+	}
+	case PATH: {
+		Variable* v = &context.lookupLocal(path[0]);
+		if(isNull(*v)) return context.assignPath(path, Variable());
+		for(const unsigned* id = path + 1; *id != VariableName::INVALID; ++id) {
+			if(v->getNoImplicitCreate() && id[1] != VariableName::INVALID) {
+				v = &v->get(*id);
+				if(isNull(*v)) {
+					printf("Error: Cannot implicitly create variable: %s\n", pathText(path).str());
+					return null();
+				}
+			}
+			else v = &(*v)[*id];
+			if(isNull(*v)) return null();
+		}
+		return *v;
+	}
+	case NODE:
+		if(node->op == INDEX) {
+			// The index is evaluated before any place is taken: evaluating it may grow the containers
+			Variable index = node->right.evaluate(context);
+			Variable& place = node->left.getLValue(context);
+			if(isNull(place)) return null();
+			if(place.isNull() && index.isNumber()) place.setType(Variable::TYPE_ARRAY);
+			if(place.isArray() && index.isNumber()) return place[(unsigned)index.toInt()];
+			return place[index.toString().str()];
+		}
+		if(node->op == MEMBER) {
+			Variable* v = &node->left.getLValue(context);
+			const unsigned* ids = node->right.kind == PATH ? node->right.path : &node->right.id;
+			int count = 1;
+			if(node->right.kind == PATH) { count = 0; while(ids[count] != VariableName::INVALID) ++count; }
+			for(int i = 0; i < count && !isNull(*v); ++i) {
+				if(v->getNoImplicitCreate() && i + 1 < count) v = &v->get(ids[i]);
+				else v = &(*v)[ids[i]];
+			}
+			return *v;
+		}
+		return null();
+	default:
+		return null();
+	}
+}
+
+base::String Expression::Operand::toString() const {
+	switch(kind) {
+	case NAME: return base::String(VariableName::getName(id));
+	case PATH: return pathText(path);
+	case LITERAL: {
+		TextBuffer text;
+		if(literal->isString()) text.addQuoted(literal->getString());
+		else text.addValue(*literal, 1, false, true, 0);
+		return text.take();
+	}
+	case NODE: return node->toString();
+	case ARGUMENTS: {
+		base::String text("(");
+		for(size_t i = 0; i < arguments->arguments.size(); ++i) {
+			if(i) text += ",";
+			text += arguments->arguments[i]->toString();
+		}
+		return text + ")";
+	}
+	default: return base::String();
+	}
+}
+
+// ---- Expressions -----------------------------------------------------------
+
+Variable Expression::evaluate(Context& context) {
+	switch(op) {
+	case HOLD: return left.evaluate(context);
+	case NOT: return Variable(!right.evaluate(context).toBool());
+	case NEGATE: {
+		Variable v = right.evaluate(context);
+		switch(v.getType()) {
+		case Variable::TYPE_BOOL: case Variable::TYPE_INT: case Variable::TYPE_UNSIGNED:
+			return Variable((int)(0u - (unsigned)v.toInt()));
+		case Variable::TYPE_FLOAT: return Variable(-v.toFloat());
+		case Variable::TYPE_DOUBLE: return Variable(-v.toDouble());
+		default: return Variable();
+		}
+	}
+	case ASSIGN: {
+		// The value first: evaluating it may add members and move the place
+		Variable value = right.evaluate(context);
+		Variable& place = left.getLValue(context);
+		place = value;
+		return place;
+	}
+	case APPEND: {
+		Variable value = right.evaluate(context);
+		Variable& place = left.getLValue(context);
+		if(place.isArray()) place[place.size()] = value;
+		else if(place.isObject()) {}
+		else {
+			Variable old = place;
+			bool wasNull = old.isNull();
+			if(place.setType(Variable::TYPE_ARRAY)) {
+				if(!wasNull) place[place.size()] = old;
+				place[place.size()] = value;
+			}
+		}
+		return value;
+	}
+	case INDEX: {
+		Variable a = left.evaluate(context);
+		Variable b = right.evaluate(context);
+		if(a.isArray() && b.isNumber()) return a.get((unsigned)b.toInt());
+		return a.find(b.toString().str());
+	}
+	case MEMBER: {
+		Variable a = left.evaluate(context);
+		if(right.kind == NAME) return a.get(right.id);
+		if(right.kind != PATH) return Variable();
+		const Variable* v = &a;
+		for(const unsigned* id = right.path; *id != VariableName::INVALID && !isNull(*v); ++id) v = &v->get(*id);
+		return *v;
+	}
+	case CALL: {
+		Variable callee = left.evaluate(context);
+		if(!callee.isFunction()) {
+			printf("Error: %s is not a function\n", left.toString().str());
+			return Variable();
+		}
+		return Function::call(right.kind == ARGUMENTS ? right.arguments : nullptr, callee.getFunction(), context);
+	}
+	default: break;
+	}
+
+	Variable a = left.evaluate(context);
+	Variable b = right.evaluate(context);
+	switch(op) {
+	case OR: return Variable(a.toBool() || b.toBool());
+	case AND: return Variable(a.toBool() && b.toBool());
+	case EQUAL: if(a.isNull() != b.isNull()) return Variable(false); return Variable(Variable::compare(a, b) == 0);
+	case NOT_EQUAL: if(a.isNull() != b.isNull()) return Variable(true); return Variable(Variable::compare(a, b) != 0);
+	case GREATER: return Variable(Variable::compare(a, b) == 1);
+	case GREATER_EQUAL: return Variable(Variable::compare(a, b) >= 0);
+	case LESS: return Variable(Variable::compare(a, b) < 0);
+	case LESS_EQUAL: return Variable(Variable::compare(a, b) < 1);
+	case ADD: case SUBTRACT: case MULTIPLY: case DIVIDE: return arithmetic(op, a, b);
+	default: return Variable();
+	}
+}
+
+namespace {
+base::String sideText(const Expression::Operand& side, int strength) {
+	base::String text = side.toString();
+	if(side.kind == Expression::NODE && side.node->op != Expression::HOLD && side.node->op != Expression::CALL
+		&& printStrength[side.node->op] < strength) {
+		return base::String("(") + text + ")";
+	}
+	return text;
+}
+}
+
+base::String Expression::toString() const {
+	int strength = op >= 0 && op <= CALL ? printStrength[op] : 0;
+	switch(op) {
+	case HOLD: return left.toString();
+	case NOT: return base::String("!") + sideText(right, strength);
+	case INDEX: return sideText(left, strength) + "[" + right.toString() + "]";
+	case CALL: return sideText(left, strength) + right.toString();
+	default:
+		return sideText(left, strength) + operatorText[op] + sideText(right, strength);
+	}
+}
+
+// ---- Conditional -----------------------------------------------------------
+
+Variable Conditional::evaluate(Context& context) {
+	return left.evaluate(context).toBool() ? right.evaluate(context) : third.evaluate(context);
+}
+
+base::String Conditional::toString() const {
+	return base::String("(") + left.toString() + " ? " + right.toString() + " : " + third.toString() + ")";
+}
+
+// ---- Blocks ----------------------------------------------------------------
+
+Block::~Block() {
+	for(Expression* e: statements) delete e;
+}
+
+Variable Block::evaluate(Context& context) {
+	Variable result;
+	if(ownScope) {
+		result.setType(Variable::TYPE_OBJECT);
+		if(!context.push(result, isolated)) return Variable();
+	}
+	Variable last;
+	for(Expression* statement: statements) {
+		if(context.getExit()) break;
+		last = statement->evaluate(context);
+	}
+	if(ownScope) context.pop();
+	if(exitCode && !context.getExit()) context.setExit(exitCode, last);
+	return result;
+}
+
+base::String Block::toString() const {
+	base::String text("{\n");
+	for(Expression* statement: statements) text += statement->toString() + "\n";
+	return text + "}";
+}
+
+Variable ArrayBlock::evaluate(Context& context) {
+	Variable result;
+	result.makeArray((unsigned)statements.size());
+	for(size_t i = 0; i < statements.size(); ++i) result[(unsigned)i] = statements[i]->evaluate(context);
+	return result;
+}
+
+base::String ArrayBlock::toString() const {
+	base::String text("[");
+	for(size_t i = 0; i < statements.size(); ++i) {
+		if(i) text += ", ";
+		text += statements[i]->toString();
+	}
+	return text + "]";
+}
+
+ArgumentList::~ArgumentList() {
+	for(Expression* e: arguments) delete e;
+}
+
+// ---- Functions -------------------------------------------------------------
+
+Function::Function(Expression* body, const std::vector<const char*>& names) {
+	if(body) statements.push_back(body);
+	exitCode = EXIT_RETURN;
+	for(const char* name: names) parameters.push_back(VariableName::intern(name));
+}
+
+Variable Function::evaluate(Context& context) {
+	Block::evaluate(context);
+	Variable result;
+	if(context.getExit() == EXIT_RETURN) result = context.returnValue();
+	if(context.getExit() != EXIT_HALT) context.clearExit();
+	return result;
+}
+
+base::String Function::toString(bool withBody) const {
+	base::String text("function(");
+	for(size_t i = 0; i < parameters.size(); ++i) {
+		if(i) text += ", ";
+		text += VariableName::getName(parameters[i]);
+	}
+	text += ")";
+	if(withBody) text += Block::toString();
+	return text;
+}
+
+Variable Function::call(const ArgumentList* arguments, Function* function, Context& context) {
+	if(!function) return Variable();
+	Variable values[ArgumentList::MAX_ARGUMENTS];
+	int count = arguments ? (int)arguments->arguments.size() : 0;
+	if(count > (int)function->parameters.size()) count = (int)function->parameters.size();
+	if(count > ArgumentList::MAX_ARGUMENTS) count = ArgumentList::MAX_ARGUMENTS;
+	for(int i = 0; i < count; ++i) values[i] = arguments->arguments[i]->evaluate(context);
+	return function->invoke(values, count, context);
+}
+
+Variable Function::invoke(Variable* arguments, int count, Context& context) {
+	Variable scope;
+	scope.setType(Variable::TYPE_OBJECT);
+	for(int i = 0; i < count; ++i) scope[parameters[i]] = arguments[i];
+	if(!context.push(scope, false)) return Variable();
+	Variable result = evaluate(context);
+	context.pop();
+	return result;
+}
+
+namespace {
+struct Command {
+	Delegate<void(const char*)> command;
+	Variable operator()(const Variable& x) const {
+		if(command) command(x.isString() ? x.getString() : nullptr);
+		return Variable();
+	}
+};
+}
+
+Function* makeCommand(const Delegate<void(const char*)>& command) {
+	return makeFunction<1>(Command { command });
+}
+
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <base/script/expression.h>
+
+namespace script {
+
+/// One parse over a source text: where it starts (for line numbers) and whether it failed.
+class Parser {
+public:
+	/// Recursion of nested blocks, brackets and calls
+	static constexpr int MAX_NESTING = 256;
+	/// Nodes stacked above one another; bounds the recursion of evaluating and deleting a tree
+	static constexpr int MAX_HEIGHT = 1500;
+	/// Node stack of one expression
+	static constexpr int STACK_SIZE = 33;
+
+	explicit Parser(const char* source) : m_source(source) {}
+	Block* parseBlock(const char*& cursor, bool statement, bool keywords, bool braces);
+	Expression* parseExpression(const char*& cursor, bool statement, bool arrays);
+	Function* parseFunction(const char*& cursor);
+	bool failed() const { return m_failed; }
+
+private:
+	void error(const char* message, const char* at);
+	bool enter(const char* at);
+	void leave() { --m_nesting; --m_height; }
+	bool parseArguments(const char*& c, ArgumentList* list);
+	ArrayBlock* parseArray(const char*& c);
+
+	const char* m_source;
+	bool m_failed = false;
+	int m_nesting = 0;
+	int m_height = 0;
+};
+
+}

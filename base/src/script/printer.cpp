@@ -1,0 +1,130 @@
+#include "textbuffer.h"
+#include <base/script/expression.h>
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace script {
+
+void TextBuffer::add(const char* text) {
+	if(text) add(text, strlen(text));
+}
+
+void TextBuffer::addQuoted(const char* text) {
+	add('"');
+	for(const char* c = text ? text : ""; *c; ++c) {
+		switch(*c) {
+		case '"': add("\\\"", 2); break;
+		case '\\': add("\\\\", 2); break;
+		case '\n': add("\\n", 2); break;
+		case '\t': add("\\t", 2); break;
+		default: add(*c); break;
+		}
+	}
+	add('"');
+}
+
+namespace {
+float readBack(const char* text, float) { return strtof(text, nullptr); }
+double readBack(const char* text, double) { return strtod(text, nullptr); }
+
+// Fewest significant digits, from six, that read back as the same number
+template<class T> void formatNumber(char* text, size_t size, T value, int maxPrecision) {
+	for(int precision = 6; precision <= maxPrecision; ++precision) {
+		snprintf(text, size, "%.*g", precision, (double)value);
+		if(readBack(text, value) == value) break;
+	}
+}
+}
+
+void TextBuffer::addFloat(float value) {
+	char text[40];
+	formatNumber(text, sizeof(text), value, 9);
+	add(text);
+}
+
+void TextBuffer::addDouble(double value) {
+	char text[40];
+	formatNumber(text, sizeof(text), value, 17);
+	add(text);
+}
+
+void TextBuffer::addValue(const Variable& value, int depth, bool quoted, bool multiLine, int indent) {
+	char text[32];
+	switch(value.getType()) {
+	case Variable::TYPE_NULL: add("null"); break;
+	case Variable::TYPE_BOOL: add(value.toBool() ? "true" : "false"); break;
+	case Variable::TYPE_INT: snprintf(text, sizeof(text), "%d", value.toInt()); add(text); break;
+	case Variable::TYPE_UNSIGNED: snprintf(text, sizeof(text), "%#x", value.toUnsigned()); add(text); break;
+	case Variable::TYPE_FLOAT: addFloat(value.toFloat()); break;
+	case Variable::TYPE_DOUBLE: addDouble(value.toDouble()); break;
+	case Variable::TYPE_VEC2: case Variable::TYPE_VEC3: case Variable::TYPE_VEC4: {
+		float c[4];
+		int n = value.getComponents(c);
+		add('(');
+		for(int i = 0; i < n; ++i) {
+			if(i) add(", ", 2);
+			addFloat(c[i]);
+		}
+		add(')');
+		break;
+	}
+	case Variable::TYPE_STRING:
+		if(quoted) addQuoted(value.getString());
+		else add(value.getString());
+		break;
+	case Variable::TYPE_FUNCTION:
+		if(value.getFunction()) add(value.getFunction()->toString(false).str());
+		else add("function()");
+		break;
+	case Variable::TYPE_ARRAY: {
+		if(value.size() == 0) { add("[]"); break; }
+		if(depth <= 0) { add("[...]"); break; }
+		add('[');
+		bool first = true;
+		for(Variable::Entry& e: value) {
+			if(!first) add(", ", 2);
+			first = false;
+			addValue(*e.value, depth - 1, true, false, 0);
+		}
+		add(']');
+		break;
+	}
+	case Variable::TYPE_OBJECT: {
+		if(value.size() == 0) { add("{}"); break; }
+		if(depth <= 0) { add("{...}"); break; }
+		std::vector<Variable::Entry> members;
+		for(Variable::Entry& e: value) members.push_back(e);
+		std::sort(members.begin(), members.end(), [](const Variable::Entry& a, const Variable::Entry& b) {
+			return strcmp(a.name, b.name) < 0;
+		});
+		add('{');
+		for(const Variable::Entry& e: members) {
+			if(multiLine) {
+				add('\n');
+				addSpaces(2 * indent + 2);
+			}
+			else add(' ');
+			add(e.name);
+			add(" = ", 3);
+			addValue(*e.value, depth - 1, true, multiLine, indent + 1);
+		}
+		if(multiLine) {
+			add('\n');
+			addSpaces(2 * indent);
+			add('}');
+		}
+		else add(" }", 2);
+		break;
+	}
+	}
+}
+
+base::String Variable::toString(int depth, bool quoted, bool multiLine, int indent) const {
+	TextBuffer text;
+	text.addValue(*this, depth, quoted, multiLine, indent);
+	return text.take();
+}
+
+}

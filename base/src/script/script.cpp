@@ -1,0 +1,36 @@
+#include <base/script/script.h>
+#include <base/script/expression.h>
+#include <base/script/context.h>
+#include "parserstate.h"
+#include <cstdio>
+
+namespace script {
+
+Script::~Script() {
+	delete m_root;
+}
+
+bool Script::compile(const char* text) {
+	delete m_root;
+	m_root = nullptr;
+	if(!text) return false;
+	Parser parser(text);
+	const char* cursor = text;
+	m_root = parser.parseBlock(cursor, true, false, false);
+	if(!m_root) m_root = new Block();
+	m_root->ownScope = false;
+	return !parser.failed();
+}
+
+bool Script::run(Variable& root) const {
+	if(!m_root) return false;
+	if(&root == &Variable::nullValue() || !root.makeObject()) {
+		printf("Script Error: Invalid context");
+		return false;
+	}
+	Context context(root);
+	m_root->evaluate(context);
+	return true;
+}
+
+}

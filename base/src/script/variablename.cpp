@@ -1,0 +1,110 @@
+#include <base/script/variablename.h>
+#include <base/hashmap.h>
+#include <cstring>
+
+namespace script {
+
+namespace {
+// The table is built on first use so values made by other static initialisers can intern names.
+struct NameTable {
+	base::HashMap<unsigned> ids { 8 };
+	std::vector<const char*> names;
+};
+
+NameTable& table() {
+	static NameTable t;
+	return t;
+}
+
+// Names are short; longer ones go through a heap copy so no part is ever cut.
+struct TerminatedText {
+	char local[128];
+	std::vector<char> heap;
+	const char* text;
+	TerminatedText(const char* s, size_t n) {
+		char* out = local;
+		if(n >= sizeof(local)) { heap.resize(n + 1); out = heap.data(); }
+		memcpy(out, s, n);
+		out[n] = 0;
+		text = out;
+	}
+};
+
+const unsigned invalidId = VariableName::INVALID;
+}
+
+unsigned VariableName::intern(const char* text) {
+	NameTable& t = table();
+	unsigned id = t.ids.get(text, invalidId);
+	if(id != INVALID) return id;
+	id = (unsigned)t.names.size();
+	t.ids[text] = id;
+	t.names.push_back((*t.ids.find(text)).key);
+	return id;
+}
+
+unsigned VariableName::intern(const char* text, size_t length) {
+	TerminatedText t(text, length);
+	return intern(t.text);
+}
+
+unsigned VariableName::lookup(const char* text) {
+	return table().ids.get(text, invalidId);
+}
+
+unsigned VariableName::lookup(const char* text, size_t length) {
+	TerminatedText t(text, length);
+	return lookup(t.text);
+}
+
+const char* VariableName::getName(unsigned id) {
+	NameTable& t = table();
+	return id < t.names.size() ? t.names[id] : "";
+}
+
+unsigned VariableName::tableSize() {
+	return (unsigned)table().names.size();
+}
+
+unsigned VariableName::splitFirst(const char* text, const char*& rest, bool create) {
+	const char* dot = strchr(text, '.');
+	size_t length = dot ? (size_t)(dot - text) : strlen(text);
+	rest = text + length;
+	return create ? intern(text, length) : lookup(text, length);
+}
+
+VariableName::VariableName(const char* dotted) {
+	if(!dotted) return;
+	for(const char* s = dotted; *s; ) {
+		const char* e = s;
+		while(*e && *e != '.') ++e;
+		if(e > s) m_ids.push_back(intern(s, e - s));
+		s = *e ? e + 1 : e;
+	}
+}
+
+VariableName& VariableName::append(const char* name) {
+	m_ids.push_back(intern(name));
+	return *this;
+}
+
+VariableName& VariableName::append(unsigned id) {
+	m_ids.push_back(id);
+	return *this;
+}
+
+VariableName& VariableName::append(const VariableName& path) {
+	m_ids.insert(m_ids.end(), path.m_ids.begin(), path.m_ids.end());
+	return *this;
+}
+
+base::String VariableName::toString() const {
+	base::String result;
+	for(size_t i = 0; i < m_ids.size(); ++i) {
+		if(i) result += ".";
+		result += getName(m_ids[i]);
+	}
+	return result;
+}
+
+}

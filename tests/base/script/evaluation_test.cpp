@@ -1,0 +1,232 @@
+#include "scripthelpers.h"
+
+using script::Variable;
+
+namespace {
+// Root with int members, which script text cannot write itself
+Variable intRoot() {
+	Variable root;
+	root["i7"] = 7;
+	root["i3"] = 3;
+	root["i2"] = 2;
+	root["zero"] = 0;
+	root["u"] = 5u;
+	root["imin"] = -2147483647 - 1;
+	root["m1"] = -1;
+	return root;
+}
+
+std::string show(const Variable& v) {
+	return v.toString(2, true, false).str();
+}
+}
+
+TEST(ScriptEvaluation, OperatorsAndPrecedence) {
+	struct Case { const char* expression; const char* result; } cases[] = {
+		{ "1 + 2 * 3", "7" },
+		{ "7 - 2 - 1", "4" },
+		{ "i7 * i3 / i2", "7" },		// reads as i7 * (i3 / i2)
+		{ "(i7 * i3) / i2", "10" },
+		{ "i7 - i3 + i2", "6" },
+		{ "!zero + 1", "false" },		// reads as !(zero + 1)
+		{ "-i3 * i2", "-6" },
+		{ "0x10 + 1", "17" },
+		{ "0x10 + i2", "0x12" },
+		{ "-u", "-5" },
+		{ "-(1, 2)", "null" },
+		{ "(1, 2) * 2", "(2, 4)" },
+		{ "(1, 2, 3) + (1, 1)", "(2, 3, 3)" },
+		{ "\"a\" + 1.5", "\"a1.5\"" },
+		{ "1 + \"a\"", "\"1a\"" },
+		{ "r = [1, 2] + [3]", "[1, 2, 3]" },
+		{ "r = [1] + 1", "null" },
+		{ "r = [1, 2] * 2", "[1, 2, 1, 2]" },
+		{ "2 * [0]", "[0, 0]" },
+		{ "r = [1] - [1]", "null" },
+		{ "\"b\" - 1", "null" },
+		{ "1 < 2", "true" },
+		{ "2 <= 2", "true" },
+		{ "\"abc\" < \"abd\"", "true" },
+		{ "1 == 1", "true" },
+		{ "missing == 0", "false" },
+		{ "missing != 0", "true" },
+		{ "1 || missing", "true" },
+		{ "1 && 0", "false" },
+		{ "1 ? 2 : 3", "2" },
+		{ "0 ? 2 : 3", "3" },
+		{ "(1, 2) == (1, 2)", "true" },
+		{ "i7 / zero", "null" },
+		{ "u / zero", "null" },
+		{ "imin / m1", "-2147483648" },
+		{ "imin - i2", "2147483646" },
+		{ "-imin", "-2147483648" },
+		{ "i7 / i2", "3" },
+	};
+	for(const Case& c: cases) {
+		Variable root = intRoot();
+		Variable result;
+		printed([&] { result = evaluate(c.expression, root); });
+		EXPECT_EQ(show(result), c.result) << c.expression;
+	}
+}
+
+TEST(ScriptEvaluation, ObjectComparisonIsIncomparable) {
+	Variable root = runScript("a = {} b = {} eq = a == b ge = a >= b gt = a > b same = a == a");
+	EXPECT_FALSE(root.get("eq").toBool());
+	EXPECT_TRUE(root.get("ge").toBool());
+	EXPECT_FALSE(root.get("gt").toBool());
+	EXPECT_TRUE(root.get("same").toBool());
+}
+
+TEST(ScriptEvaluation, ConditionalTakesAssignmentAsCondition) {
+	Variable root = runScript("c = 5 x = c ? 1 : 2");
+	EXPECT_FLOAT_EQ(root.get("x").toFloat(), 5);
+}
+
+TEST(ScriptEvaluation, Append) {
+	Variable root = runScript("list[] = 1 n = 4 n[] = 5 v = (o[] = 7) obj = { a = 1 } obj[] = 2");
+	EXPECT_EQ(show(root.get("list")), "[1]");
+	EXPECT_EQ(show(root.get("n")), "[4, 5]");
+	EXPECT_EQ(show(root.get("v")), "7");
+	EXPECT_EQ(show(root.get("obj")), "{ a = 1 }");
+}
+
+TEST(ScriptEvaluation, Functions) {
+	Variable root = runScript(
+		"add = function(a, b) { return a + b }\n"
+		"three = add(1, 2)\n"
+		"more = add(1, 2) + 10\n"
+		"outer = 1\n"
+		"touch = function() { outer = 2 local = 3 }\n"
+		"touch()\n"
+		"copy = add\n"
+		"again = copy(2, 2)\n"
+		"none = add(1)\n");
+	EXPECT_FLOAT_EQ(root.get("three").toFloat(), 3);
+	EXPECT_FLOAT_EQ(root.get("more").toFloat(), 13);
+	EXPECT_FLOAT_EQ(root.get("outer").toFloat(), 2);
+	EXPECT_FALSE(root.has("local"));
+	EXPECT_FLOAT_EQ(root.get("again").toFloat(), 4);
+	EXPECT_FLOAT_EQ(root.get("none").toFloat(), 1);
+	ASSERT_TRUE(root.get("add").isFunction());
+	EXPECT_EQ(root.get("add").getFunction()->references(), 2);
+	EXPECT_STREQ(root.get("add").toString().str(), "function(a, b)");
+}
+
+TEST(ScriptEvaluation, HaltStopsEverything) {
+	Variable root = runScript("a = 1 stop = function() { halt } b = { c = stop() d = 2 } e = 3");
+	EXPECT_TRUE(root.has("a"));
+	EXPECT_FALSE(root.has("e"));
+}
+
+TEST(ScriptEvaluation, RecursionHitsTheScopeLimit) {
+	bool compiled = false;
+	Variable root;
+	std::string out = printed([&] { root = runScript("f = function(n) { return f(n + 1) } r = f(0) after = 1", &compiled); });
+	EXPECT_TRUE(compiled);
+	EXPECT_EQ(out, "Error: Script scope stack overflow\n");
+	EXPECT_FALSE(root.has("after"));
+}
+
+TEST(ScriptEvaluation, NotAFunction) {
+	std::string out = printed([] { runScript("x = 1 y = x.z(2)"); });
+	EXPECT_EQ(out, "Error: x.z is not a function\n");
+}
+
+TEST(ScriptEvaluation, UnassignableTargetsChangeNothing) {
+	// Text cannot assign to a literal or a call, so build the tree directly
+	script::Expression assign(script::Expression::ASSIGN);
+	assign.left.kind = script::Expression::LITERAL;
+	assign.left.literal = new Variable(1.f);
+	assign.right.kind = script::Expression::LITERAL;
+	assign.right.literal = new Variable(2.f);
+	Variable root;
+	root.makeObject();
+	script::Context context(root);
+	EXPECT_TRUE(assign.evaluate(context).isNull());
+	EXPECT_FLOAT_EQ(assign.left.literal->toFloat(), 1);
+	EXPECT_EQ(root.size(), 0u);
+}
+
+TEST(ScriptEvaluation, BlocksMakeObjectsAndCaptureNames) {
+	Variable root = runScript(
+		"first = { type = 1 list[] = { type = 2 } }\n"
+		"second = { list[] = { type = 2 } type = 1 }\n");
+	EXPECT_FLOAT_EQ(root.find("first.type").toFloat(), 2);
+	EXPECT_FALSE(root.find("first.list").get(0).has("type"));
+	EXPECT_FLOAT_EQ(root.find("second.type").toFloat(), 1);
+	EXPECT_FLOAT_EQ(root.find("second.list").get(0).find("type").toFloat(), 2);
+}
+
+TEST(ScriptEvaluation, PlacesAndIndexes) {
+	Variable root = runScript(
+		"a.b.c = 1\n"
+		"arr[2] = 5\n"
+		"o = { list = [] }\n"
+		"o.list[0] = { k = 1 }\n"
+		"o.list[0].k = 4\n"
+		"o[\"named\"] = 6\n"
+		"read = o.list[0].k\n"
+		"text = o[\"list\"]\n"
+		"out = arr[9]\n");
+	EXPECT_FLOAT_EQ(root.find("a.b.c").toFloat(), 1);
+	EXPECT_EQ(show(root.get("arr")), "[null, null, 5]");
+	EXPECT_FLOAT_EQ(root.get("read").toFloat(), 4);
+	EXPECT_FLOAT_EQ(root.find("o.named").toFloat(), 6);
+	EXPECT_TRUE(root.get("text").isArray());
+	EXPECT_TRUE(root.get("out").isNull());
+}
+
+TEST(ScriptEvaluation, IndexEvaluatedBeforeTarget) {
+	// The index call adds members to o, which moves o's members in memory
+	Variable root = runScript(
+		"o = { a = [] }\n"
+		"f = function() { o.m1 = 1 o.m2 = 2 o.m3 = 3 o.m4 = 4 o.m5 = 5 o.m6 = 6 o.m7 = 7 o.m8 = 8 return 0 }\n"
+		"o.a[f()] = 9\n"
+		"g = function() { o.n1 = 1 o.n2 = 2 o.n3 = 3 o.n4 = 4 o.n5 = 5 o.n6 = 6 o.n7 = 7 o.n8 = 8 o.n9 = 9 return 5 }\n"
+		"o.x = g()\n");
+	EXPECT_EQ(show(root.find("o.a")), "[9]");
+	EXPECT_FLOAT_EQ(root.find("o.x").toFloat(), 5);
+}
+
+TEST(ScriptEvaluation, HugeAndNegativeIndexes) {
+	std::string out = printed([] {
+		Variable root = runScript("a = [] a[-1] = 0 a[4000000000] = 1 b = [1] * 100000000");
+		EXPECT_EQ(root.get("a").size(), 0u);
+		EXPECT_TRUE(root.get("b").isNull());
+	});
+	EXPECT_NE(out.find("Error: "), std::string::npos);
+}
+
+TEST(ScriptEvaluation, NativeFunctions) {
+	Variable root;
+	root["add"] = script::makeFunction<2>([](const Variable& a, const Variable& b) { return Variable(a.toFloat() + b.toFloat()); });
+	std::string received;
+	Delegate<void(const char*)> command;
+	command.bind([&received](const char* text) { received = text ? text : "(null)"; });
+	root["say"] = script::makeCommand(command);
+	script::Script s;
+	ASSERT_TRUE(s.compile("r = add(2, 3) * 2 say(\"hello\") n = say(1)"));
+	s.run(root);
+	EXPECT_FLOAT_EQ(root.get("r").toFloat(), 10);
+	EXPECT_EQ(received, "(null)");
+	EXPECT_TRUE(root.get("n").isNull());
+}
+
+TEST(ScriptEvaluation, ContextScopes) {
+	Variable root;
+	root["g"] = 1;
+	script::Context context(root);
+	Variable scope;
+	scope.makeObject();
+	ASSERT_TRUE(context.push(scope, true));
+	unsigned g = script::VariableName::intern("g");
+	EXPECT_EQ(&context.lookupLocal(g), &Variable::nullValue());
+	EXPECT_EQ(context.lookup(g).toInt(), 1);
+	context.assign(g, Variable(5));
+	EXPECT_EQ(root.get("g").toInt(), 1);
+	EXPECT_EQ(scope.get("g").toInt(), 5);
+	context.pop();
+	context.assign("g.h", Variable(2));
+	EXPECT_EQ(context.lookup("g.h").toInt(), 2);
+}

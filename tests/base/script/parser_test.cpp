@@ -1,0 +1,191 @@
+#include "scripthelpers.h"
+#include <string>
+
+using script::Variable;
+
+namespace {
+std::string show(const Variable& v) {
+	return v.toString(3, true, false).str();
+}
+
+// Compiles and runs, returning what was printed
+std::string runPrinted(const char* text, Variable& root, bool& compiled) {
+	return printed([&] { root = runScript(text, &compiled); });
+}
+}
+
+TEST(ScriptParser, Literals) {
+	struct Case { const char* text; unsigned type; const char* printed; } cases[] = {
+		{ "v = 5", Variable::TYPE_FLOAT, "5" },
+		{ "v = -2.5e3", Variable::TYPE_FLOAT, "-2500" },
+		{ "v = 0x10", Variable::TYPE_UNSIGNED, "0x10" },
+		{ "v = #10", Variable::TYPE_UNSIGNED, "0x10" },
+		{ "v = #FFffFFff", Variable::TYPE_UNSIGNED, "0xffffffff" },
+		{ "v = (1, 2)", Variable::TYPE_VEC2, "(1, 2)" },
+		{ "v = ( 1 ,2, 3 , )", Variable::TYPE_VEC3, "(1, 2, 3)" },
+		{ "v = (1, 2, 3, 4)", Variable::TYPE_VEC4, "(1, 2, 3, 4)" },
+		{ "v = (3)", Variable::TYPE_FLOAT, "3" },
+		{ "v = \"a\\nb\"", Variable::TYPE_STRING, "\"a\\nb\"" },
+		{ "v = ''", Variable::TYPE_STRING, "\"\"" },
+		{ "v = 'it\\'s'", Variable::TYPE_STRING, "\"it's\"" },
+		{ "v = \"c:\\\\x\\q\"", Variable::TYPE_STRING, "\"c:\\\\x\\\\q\"" },
+		{ "v = True", Variable::TYPE_BOOL, "true" },
+		{ "v = false", Variable::TYPE_BOOL, "false" },
+		{ "v = [1, \"x\", [2]]", Variable::TYPE_ARRAY, "[1, \"x\", [2]]" },
+		{ "v = []", Variable::TYPE_ARRAY, "[]" },
+		{ "v = { a = 1 b = { c = 2 } }", Variable::TYPE_OBJECT, "{ a = 1 b = { c = 2 } }" },
+	};
+	for(const Case& c: cases) {
+		Variable root = runScript(c.text);
+		EXPECT_EQ(root.get("v").getType(), c.type) << c.text;
+		EXPECT_EQ(show(root.get("v")), c.printed) << c.text;
+	}
+	Variable root = runScript("v = \"line\\n\"");
+	EXPECT_EQ(root.get("v").size(), 5u);
+}
+
+TEST(ScriptParser, StatementSeparators) {
+	Variable root = runScript("a = 1 b = 2;;; c = 3 ; d = a + b\n/* block\n comment */ e = 5 // line comment\nf = 6");
+	EXPECT_EQ(show(root), "{ a = 1 b = 2 c = 3 d = 3 e = 5 f = 6 }");
+}
+
+TEST(ScriptParser, CommentEndsExpression) {
+	Variable root = runScript("x = 2 + // nothing follows\n");
+	EXPECT_FLOAT_EQ(root.get("x").toFloat(), 2);
+	bool compiled = false;
+	root = runScript("y = 1 /* never closed", &compiled);
+	EXPECT_TRUE(compiled);
+	EXPECT_FLOAT_EQ(root.get("y").toFloat(), 1);
+}
+
+TEST(ScriptParser, ErrorsReportTheirLine) {
+	struct Case { const char* text; const char* message; const char* kept; } cases[] = {
+		{ "5 = 3", "Error: Unexpected '=' on line 0\n", "{}" },
+		{ "a = 1\nb = 2\n5 = 3\nc = 4", "Error: Unexpected '=' on line 2\n", "{ a = 1 b = 2 }" },
+		{ "a = 1\nb = (1 + \n2", "Error: Missing ')' on line 2\n", "{ a = 1 }" },
+		{ "a = [1, 2", "Error: Expected ] on line 0\n", "{}" },
+		{ "a = [1, ]", "Error: Expected expression on line 0\n", "{}" },
+		{ "a = b[1", "Error: Expected ']' on line 0\n", "{}" },
+		{ "a = b.", "Error: Expected variable name on line 0\n", "{}" },
+		{ "a = 1 ? 2", "Error: Expected a ':' on line 0\n", "{}" },
+		{ "a = { b = 1", "Error: Missing '}' on line 0\n", "{}" },
+		{ "a = * 2", "Error: Unexpected operator on line 0\n", "{}" },
+		{ "a = ()", "Error: - on line 0\n", "{}" },
+		{ "f = 1 g = f() = 2", "Error: Unexpected '=' on line 0\n", "{ f = 1 }" },
+		// A stray character no longer drops the rest of the file without a word
+		{ "a = 1\nb = 2\n@\nc = 3", "Error: Unexpected character '@' on line 2\n", "{ a = 1 b = 2 }" },
+		{ "a = 1 - [2] c = 3", "Error: Unexpected character '[' on line 0\n", "{ a = 1 }" },
+		{ "a = 1 } c = 3", "Error: Unexpected character '}' on line 0\n", "{ a = 1 }" },
+		{ "a = \"open", "Error: Unexpected character '\"' on line 0\n", "{ a = null }" },
+	};
+	for(const Case& c: cases) {
+		Variable root;
+		bool compiled = true;
+		std::string out = runPrinted(c.text, root, compiled);
+		EXPECT_EQ(out, c.message) << c.text;
+		EXPECT_FALSE(compiled) << c.text;
+		EXPECT_EQ(show(root), c.kept) << c.text;
+	}
+}
+
+TEST(ScriptParser, FunctionLiterals) {
+	std::string params19, params20;
+	for(int i = 0; i < 20; ++i) {
+		std::string p = (i ? ", p" : "p") + std::to_string(i);
+		if(i < 19) params19 += p;
+		params20 += p;
+	}
+	Variable root;
+	bool compiled = false;
+	std::string out = runPrinted(("f = function(" + params19 + ") { return p18 } r = f(1)").c_str(), root, compiled);
+	EXPECT_EQ(out, "");
+	EXPECT_TRUE(root.get("f").isFunction());
+	out = runPrinted(("f = function(" + params20 + ") { }").c_str(), root, compiled);
+	EXPECT_EQ(out, "Error: unction has too many arguments");
+	EXPECT_FALSE(compiled);
+
+	struct Case { const char* text; const char* message; } cases[] = {
+		{ "f = function { }", "Error: Function expects parameter list\n" },
+		{ "f = function(1) { }", "Error: Expected parameter name\n" },
+		{ "f = function(a b) { }", "Error: Expected ')'\n" },
+		{ "f = function(a) 5", "Error: Expected block\n" },
+	};
+	for(const Case& c: cases) {
+		EXPECT_EQ(runPrinted(c.text, root, compiled), c.message) << c.text;
+		EXPECT_FALSE(root.has("f"));
+	}
+}
+
+TEST(ScriptParser, ExitKeywordsOnlyInFunctionBodies) {
+	Variable root = runScript(
+		"f = function(a) { b = a * 2 return b + 1 ignored = 1 }\n"
+		"g = function() { x = 1 break x = 2 }\n"
+		"r = f(2) s = g()\n"
+		"return = 4\n");
+	EXPECT_FLOAT_EQ(root.get("r").toFloat(), 5);
+	EXPECT_TRUE(root.get("s").isNull());
+	EXPECT_FLOAT_EQ(root.get("return").toFloat(), 4);
+	EXPECT_STREQ(root.get("f").getFunction()->toString(true).str(), "function(a){\nb=a*2\nb+1\n}");
+}
+
+TEST(ScriptParser, ExpressionText) {
+	struct Case { const char* text; const char* printed; } cases[] = {
+		{ "a = b + c * d", "a=b+c*d" },
+		{ "(a + b) * c", "(a+b)*c" },
+		{ "x.y[2].z", "x.y[2].z" },
+		{ "f(1, \"s\", g(2))", "f(1,\"s\",g(2))" },
+		{ "!a", "!a" },
+		{ "-a", "-a" },
+		{ "c ? 1 : 2", "(c ? 1 : 2)" },
+		{ "l[] = [1, 2]", "l[] =[1, 2]" },
+	};
+	for(const Case& c: cases) {
+		script::Expression* e = script::compileExpression(c.text, true);
+		ASSERT_NE(e, nullptr) << c.text;
+		EXPECT_STREQ(e->toString().str(), c.printed) << c.text;
+		delete e;
+	}
+}
+
+TEST(ScriptParser, LimitsAreErrorsNotCrashes) {
+	std::string deepParens = "x = " + std::string(100000, '(') + "1" + std::string(100000, ')');
+	std::string deepBlocks;
+	for(int i = 0; i < 20000; ++i) deepBlocks += "a = { ";
+	std::string deepArrays = "x = " + std::string(50000, '[');
+	std::string longChain = "x = 1";
+	for(int i = 0; i < 200000; ++i) longChain += " + 1";
+	std::string prefixes = "x = a";
+	for(int i = 0; i < 100; ++i) prefixes += " * -a";
+	const std::string* texts[] = { &deepParens, &deepBlocks, &deepArrays, &longChain, &prefixes };
+	for(const std::string* text: texts) {
+		Variable root;
+		bool compiled = true;
+		std::string out = runPrinted(text->c_str(), root, compiled);
+		EXPECT_FALSE(compiled);
+		EXPECT_EQ(out.rfind("Error: ", 0), 0u) << out;
+		EXPECT_EQ(out.find('\n'), out.size() - 1) << "one message only: " << out;
+	}
+	// Nesting within the scope stack is fine
+	std::string nested, path;
+	for(int i = 0; i < 12; ++i) { nested += "a = { "; path += "a."; }
+	nested += "leaf = 1" + std::string(12, '}');
+	bool compiled = false;
+	Variable root = runScript(nested.c_str(), &compiled);
+	EXPECT_TRUE(compiled);
+	EXPECT_FLOAT_EQ(root.find((path + "leaf").c_str()).toFloat(), 1);
+}
+
+TEST(ScriptParser, RunNeedsAnObjectRoot) {
+	script::Script s;
+	Variable root;
+	EXPECT_FALSE(s.run(root));
+	ASSERT_TRUE(s.compile("a = 1"));
+	std::string out = printed([&] { EXPECT_FALSE(s.run(Variable::nullValue())); });
+	EXPECT_EQ(out, "Script Error: Invalid context");
+	Variable array;
+	array.makeArray();
+	array[0] = 5;
+	EXPECT_TRUE(s.run(array));
+	EXPECT_EQ(show(array), "{ 0 = 5 a = 1 }");
+	EXPECT_FALSE(s.compile(nullptr));
+}

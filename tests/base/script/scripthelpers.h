@@ -1,0 +1,62 @@
+#pragma once
+
+#include <base/script/variable.h>
+#include <base/script/script.h>
+#include <base/script/expression.h>
+#include <base/script/context.h>
+#include <base/script/parser.h>
+#include <gtest/gtest.h>
+#include <string>
+
+// Runs script text into a fresh root and returns the root
+inline script::Variable runScript(const char* text, bool* compiled = nullptr) {
+	script::Script s;
+	bool ok = s.compile(text);
+	if(compiled) *compiled = ok;
+	script::Variable root;
+	s.run(root);
+	return root;
+}
+
+// Evaluates one expression against a root and returns its value
+inline script::Variable evaluate(const char* text, script::Variable& root) {
+	script::Expression* e = script::compileExpression(text, true);
+	if(!e) return script::Variable();
+	script::Context context(root);
+	script::Variable result = e->evaluate(context);
+	delete e;
+	return result;
+}
+
+inline script::Variable evaluate(const char* text) {
+	script::Variable root;
+	root.makeObject();
+	return evaluate(text, root);
+}
+
+// What a call printed on standard output
+template<class F> std::string printed(F f) {
+	testing::internal::CaptureStdout();
+	f();
+	fflush(stdout);
+	return testing::internal::GetCapturedStdout();
+}
+
+// Structural equality: objects by members (any order), arrays by elements
+inline bool sameValue(const script::Variable& a, const script::Variable& b) {
+	if(a.getType() != b.getType()) return false;
+	if(a.isNull()) return true;
+	if(a.isObject()) {
+		if(a.size() != b.size()) return false;
+		for(const script::Variable::Entry& e: a) {
+			if(!b.has(e.id) || !sameValue(*e.value, b.get(e.id))) return false;
+		}
+		return true;
+	}
+	if(a.isArray()) {
+		if(a.size() != b.size()) return false;
+		for(unsigned i = 0; i < a.size(); ++i) if(!sameValue(a.get(i), b.get(i))) return false;
+		return true;
+	}
+	return a == b;
+}
