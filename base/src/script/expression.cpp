@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <climits>
 #include <type_traits>
+#include <cstring>
 
 namespace script {
 
@@ -127,16 +128,50 @@ void Expression::Operand::clear() {
 	default: break;
 	}
 	kind = NONE;
-	node = nullptr;
+	raw = 0;
 }
 
 void Expression::Operand::take(Operand& o) {
 	clear();
 	kind = o.kind;
-	node = o.node;
-	if(kind == NAME) id = o.id;
+	raw = o.raw;
 	o.kind = NONE;
-	o.node = nullptr;
+	o.raw = 0;
+}
+
+void Expression::Operand::setLiteral(Variable* value) {
+	clear();
+	unsigned type = value->getType();
+	if(type == Variable::TYPE_BOOL || type == Variable::TYPE_UNSIGNED || type == Variable::TYPE_FLOAT) {
+		kind = SCALAR;
+		scalar.type = type;
+		if(type == Variable::TYPE_FLOAT) {
+			float f = value->toFloat();
+			memcpy(&scalar.bits, &f, sizeof(f));
+		}
+		else scalar.bits = value->toUnsigned();
+		delete value;
+		return;
+	}
+	kind = LITERAL;
+	literal = value;
+}
+
+namespace {
+Variable scalarValue(unsigned type, unsigned bits) {
+	if(type == Variable::TYPE_FLOAT) {
+		float f;
+		memcpy(&f, &bits, sizeof(f));
+		return Variable(f);
+	}
+	if(type == Variable::TYPE_BOOL) return Variable(bits != 0);
+	return Variable(bits);
+}
+}
+
+Variable Expression::Operand::literalValue() const {
+	if(kind == SCALAR) return scalarValue(scalar.type, scalar.bits);
+	return kind == LITERAL ? *literal : Variable();
 }
 
 Variable Expression::Operand::evaluate(Context& context) const {
@@ -144,6 +179,7 @@ Variable Expression::Operand::evaluate(Context& context) const {
 	case NAME: return context.lookup(id);
 	case PATH: return context.lookupPath(path);
 	case LITERAL: return *literal;
+	case SCALAR: return scalarValue(scalar.type, scalar.bits);
 	case NODE: {
 		Nesting guard(context);
 		if(!guard.ok) return Variable();
@@ -212,6 +248,7 @@ base::String Expression::Operand::toString() const {
 		else text.addValue(*literal, 1, false, true, 0);
 		return text.take();
 	}
+	case SCALAR: return scalarValue(scalar.type, scalar.bits).toString();
 	case NODE: return node->toString();
 	case ARGUMENTS: {
 		base::String text("(");
@@ -245,7 +282,7 @@ Variable Expression::evaluate(Context& context) {
 		// The value first: evaluating it may add members and move the place
 		Variable value = right.evaluate(context);
 		Variable& place = left.getLValue(context);
-		place = value;
+		place.assignFrom(std::move(value));
 		return place;
 	}
 	case APPEND: {
@@ -304,6 +341,14 @@ Variable Expression::evaluate(Context& context) {
 	}
 }
 
+void Expression::execute(Context& context) {
+	if(op == ASSIGN) {
+		Variable value = right.evaluate(context);
+		left.getLValue(context).assignFrom(std::move(value));
+	}
+	else evaluate(context);
+}
+
 namespace {
 base::String sideText(const Expression::Operand& side, int strength) {
 	base::String text = side.toString();
@@ -352,7 +397,9 @@ Variable Block::evaluate(Context& context) {
 	Variable last;
 	for(Expression* statement: statements) {
 		if(context.getExit()) break;
-		last = statement->evaluate(context);
+		// Only a block that returns needs the value of its statements
+		if(exitCode) last = statement->evaluate(context);
+		else statement->execute(context);
 	}
 	if(ownScope) context.pop();
 	if(exitCode && !context.getExit()) context.setExit(exitCode, last);
@@ -368,7 +415,7 @@ base::String Block::toString() const {
 Variable ArrayBlock::evaluate(Context& context) {
 	Variable result;
 	result.makeArray((unsigned)statements.size());
-	for(size_t i = 0; i < statements.size(); ++i) result[(unsigned)i] = statements[i]->evaluate(context);
+	for(size_t i = 0; i < statements.size(); ++i) result[(unsigned)i].assignFrom(statements[i]->evaluate(context));
 	return result;
 }
 

@@ -47,6 +47,20 @@ unsigned* parsePath(const char*& cursor) {
 	return path;
 }
 
+// A name or a dotted path as an operand; most are single names, read without allocating
+void parseNameOperand(const char*& cursor, Expression::Operand& operand) {
+	const char* c = cursor;
+	while(isIdentifier(*c)) ++c;
+	if(c[0] == '.' && isIdentifierStart(c[1])) {
+		operand.kind = Expression::PATH;
+		operand.path = parsePath(cursor);
+		return;
+	}
+	operand.kind = Expression::NAME;
+	operand.id = VariableName::intern(cursor, c - cursor);
+	cursor = c;
+}
+
 bool parseAppend(const char*& cursor) {
 	const char* c = cursor;
 	if(*c != '[') return false;
@@ -60,29 +74,29 @@ bool parseAppend(const char*& cursor) {
 }
 
 int parseOperator(const char*& c) {
-	struct { const char* text; int op; } operators[] = {
-		{ "!=", Expression::NOT_EQUAL }, { "&&", Expression::AND }, { "*", Expression::MULTIPLY },
-		{ "+", Expression::ADD }, { "-", Expression::SUBTRACT }, { "/", Expression::DIVIDE },
-		{ "<=", Expression::LESS_EQUAL }, { "<", Expression::LESS }, { "==", Expression::EQUAL },
-		{ "=", Expression::ASSIGN }, { ">=", Expression::GREATER_EQUAL }, { ">", Expression::GREATER },
-		{ "||", Expression::OR }
-	};
-	for(auto& o: operators) {
-		size_t n = strlen(o.text);
-		if(strncmp(c, o.text, n) == 0) {
-			c += n;
-			return o.op;
-		}
+	int op = 0, length = 1;
+	switch(c[0]) {
+	case '!': if(c[1] == '=') { op = Expression::NOT_EQUAL; length = 2; } break;
+	case '&': if(c[1] == '&') { op = Expression::AND; length = 2; } break;
+	case '|': if(c[1] == '|') { op = Expression::OR; length = 2; } break;
+	case '*': op = Expression::MULTIPLY; break;
+	case '+': op = Expression::ADD; break;
+	case '-': op = Expression::SUBTRACT; break;
+	case '/': op = Expression::DIVIDE; break;
+	case '<': if(c[1] == '=') { op = Expression::LESS_EQUAL; length = 2; } else op = Expression::LESS; break;
+	case '>': if(c[1] == '=') { op = Expression::GREATER_EQUAL; length = 2; } else op = Expression::GREATER; break;
+	case '=': if(c[1] == '=') { op = Expression::EQUAL; length = 2; } else op = Expression::ASSIGN; break;
 	}
-	return 0;
+	if(op) c += length;
+	return op;
 }
 
-// Places a node of the given strength on the expression stack
-void reduce(Expression** stack, int& top, Expression* node, int strength) {
-	if(top >= 0 && stack[top]->op == Expression::HOLD) {
-		node->left.take(stack[top]->left);
-		delete stack[top];
-		stack[top] = node;
+// Places a node of the given strength on the expression stack. An operand read before any
+// node waits in the holder operand and becomes the node's left side.
+void reduce(Expression** stack, int& top, Expression::Operand& holder, Expression* node, int strength) {
+	if(top < 0) {
+		node->left.take(holder);
+		stack[++top] = node;
 		return;
 	}
 	while(top >= 0 && stack[top]->op >= strength) --top;
@@ -122,25 +136,42 @@ bool matchKeyword(const char*& cursor, const char* word) {
 	return true;
 }
 
-Variable* parseLiteral(const char*& cursor) {
+namespace {
+void setScalar(Expression::Operand& out, unsigned type, unsigned bits) {
+	out.clear();
+	out.kind = Expression::SCALAR;
+	out.scalar.type = type;
+	out.scalar.bits = bits;
+}
+
+// A literal at the cursor into an operand; numbers and bools are stored in place
+bool readLiteral(const char*& cursor, Expression::Operand& out) {
 	const char* c = cursor;
 	if(*c == '"' || *c == '\'') {
 		char quote = *c++;
-		std::vector<char> text;
-		for(; *c && *c != quote; ++c) {
+		const char* end = c;
+		while(*end && *end != quote) end += end[0] == '\\' && (end[1] == quote || end[1] == '\\') ? 2 : 1;
+		if(*end != quote) return false;
+		// Escapes only shorten the text
+		char local[256];
+		std::vector<char> heap;
+		char* text = local;
+		if(end - c >= (long)sizeof(local)) { heap.resize(end - c + 1); text = heap.data(); }
+		char* o = text;
+		for(; c < end; ++c) {
 			if(*c == '\\') {
 				// Escaped quotes let any printed string read back whole
 				char next = c[1];
-				if(next == 'n') { text.push_back('\n'); ++c; continue; }
-				if(next == 't') { text.push_back('\t'); ++c; continue; }
-				if(next == '\\' || next == quote) { text.push_back(next); ++c; continue; }
+				if(next == 'n') { *o++ = '\n'; ++c; continue; }
+				if(next == 't') { *o++ = '\t'; ++c; continue; }
+				if(next == '\\' || next == quote) { *o++ = next; ++c; continue; }
 			}
-			text.push_back(*c);
+			*o++ = *c;
 		}
-		if(*c != quote) return nullptr;
-		text.push_back(0);
-		cursor = c + 1;
-		return new Variable(text.data());
+		*o = 0;
+		cursor = end + 1;
+		out.setLiteral(new Variable(text));
+		return true;
 	}
 	if(*c == '(') {
 		float v[4];
@@ -155,13 +186,14 @@ Variable* parseLiteral(const char*& cursor) {
 			++c;
 		}
 		c = skipWhitespace(c);
-		if(n < 2 || *c != ')') return nullptr;
+		if(n < 2 || *c != ')') return false;
 		cursor = c + 1;
 		Variable* result = new Variable();
 		if(n == 2) *result = vec2(v[0], v[1]);
 		else if(n == 3) *result = vec3(v[0], v[1], v[2]);
 		else *result = vec4(v[0], v[1], v[2], v[3]);
-		return result;
+		out.setLiteral(result);
+		return true;
 	}
 	if((c[0] == '0' && c[1] == 'x') || c[0] == '#') {
 		const char* digits = c + (c[0] == '#' ? 1 : 2);
@@ -169,18 +201,37 @@ Variable* parseLiteral(const char*& cursor) {
 			char* end;
 			unsigned long long v = strtoull(digits, &end, 16);
 			cursor = end;
-			return new Variable((unsigned)v);
+			setScalar(out, Variable::TYPE_UNSIGNED, (unsigned)v);
+			return true;
 		}
-		if(c[0] == '#') return nullptr;
+		if(c[0] == '#') return false;
 	}
 	float number;
 	if(parseNumber(c, number)) {
 		cursor = c;
-		return new Variable(number);
+		unsigned bits;
+		memcpy(&bits, &number, sizeof(bits));
+		setScalar(out, Variable::TYPE_FLOAT, bits);
+		return true;
 	}
-	if(matchKeyword(c, "true") || matchKeyword(c, "True")) { cursor = c; return new Variable(true); }
-	if(matchKeyword(c, "false") || matchKeyword(c, "False")) { cursor = c; return new Variable(false); }
-	return nullptr;
+	if(*c != 't' && *c != 'T' && *c != 'f' && *c != 'F') return false;
+	if(matchKeyword(c, "true") || matchKeyword(c, "True")) { cursor = c; setScalar(out, Variable::TYPE_BOOL, 1); return true; }
+	if(matchKeyword(c, "false") || matchKeyword(c, "False")) { cursor = c; setScalar(out, Variable::TYPE_BOOL, 0); return true; }
+	return false;
+}
+
+}
+
+Variable* parseLiteral(const char*& cursor) {
+	Expression::Operand operand;
+	if(!readLiteral(cursor, operand)) return nullptr;
+	if(operand.kind == Expression::LITERAL) {
+		Variable* v = operand.literal;
+		operand.kind = Expression::NONE;
+		operand.literal = nullptr;
+		return v;
+	}
+	return new Variable(operand.literalValue());
 }
 
 // ---- Parser ----------------------------------------------------------------
@@ -213,6 +264,7 @@ Expression* Parser::parseExpression(const char*& cursor, bool statement, bool ar
 
 	Expression* stack[STACK_SIZE];
 	int top = -1;
+	Expression::Operand holder;
 	unsigned allowed = (statement ? 0x1e : 0x0e) | (arrays ? 0x80 : 0);
 	const char* c = cursor;
 
@@ -234,15 +286,12 @@ Expression* Parser::parseExpression(const char*& cursor, bool statement, bool ar
 
 	while(true) {
 		c = skipWhitespace(c);
-		if(!*c || strchr(")],:;}", *c)) break;
+		if(!*c || *c == ')' || *c == ']' || *c == ',' || *c == ':' || *c == ';' || *c == '}') break;
 		if(c[0] == '/' && (c[1] == '/' || c[1] == '*')) break;
 		const char* at = c;
 
 		Expression::Operand operand;
-		Variable* literal;
-		if((allowed & 0x04) && (literal = parseLiteral(c))) {
-			operand.kind = Expression::LITERAL;
-			operand.literal = literal;
+		if((allowed & 0x04) && readLiteral(c, operand)) {
 			allowed = 0x01;
 		}
 		else if((allowed & 0x20) && strncmp(c, "function", 8) == 0 && !isIdentifier(c[8])) {
@@ -254,23 +303,12 @@ Expression* Parser::parseExpression(const char*& cursor, bool statement, bool ar
 			allowed = 0;
 		}
 		else if((allowed & 0x04) && isIdentifierStart(*c)) {
-			unsigned* path = parsePath(c);
-			if(path[1] == VariableName::INVALID) {
-				operand.kind = Expression::NAME;
-				operand.id = path[0];
-				delete [] path;
-			}
-			else {
-				operand.kind = Expression::PATH;
-				operand.path = path;
-			}
+			parseNameOperand(c, operand);
 			allowed = 0x41 | (allowed & 0x90);
 		}
 		else if((allowed & 0x10) && parseAppend(c)) {
-			if(!count()) return fail("Expression too complex", at);
-			if(top + 1 >= STACK_SIZE) return fail("Expression too complex", at);
-			if(top < 0) { stack[0] = new Expression(Expression::HOLD); top = 0; }
-			reduce(stack, top, new Expression(Expression::APPEND), 2);
+			if(!count() || top + 1 >= STACK_SIZE) return fail("Expression too complex", at);
+			reduce(stack, top, holder, new Expression(Expression::APPEND), 2);
 			allowed = 0xbe;
 			continue;
 		}
@@ -307,7 +345,7 @@ Expression* Parser::parseExpression(const char*& cursor, bool statement, bool ar
 				strength = Expression::CALL;
 				allowed &= ~0x10u;
 			}
-			reduce(stack, top, node, strength);
+			reduce(stack, top, holder, node, strength);
 			continue;
 		}
 		else if((allowed & 0x08) && *c == '{') {
@@ -354,7 +392,7 @@ Expression* Parser::parseExpression(const char*& cursor, bool statement, bool ar
 			node->right.node = first;
 			node->third.kind = Expression::NODE;
 			node->third.node = second;
-			reduce(stack, top, node, 1);
+			reduce(stack, top, holder, node, 1);
 			allowed = 0;
 			continue;
 		}
@@ -379,24 +417,30 @@ Expression* Parser::parseExpression(const char*& cursor, bool statement, bool ar
 			if(op == Expression::ASSIGN && !(allowed & 0x10)) return fail("Unexpected '='", c);
 			if(!(allowed & 0x01)) return fail("Unexpected operator", c);
 			if(!count() || top + 1 >= STACK_SIZE) return fail("Expression too complex", c);
-			reduce(stack, top, new Expression(op), op);
+			reduce(stack, top, holder, new Expression(op), op);
 			if(op == Expression::ASSIGN) allowed = 0xae | (allowed & 0x10);
 			else if(op == Expression::ADD || op == Expression::MULTIPLY) allowed = 0x86;
 			else allowed = 0x06;
 			continue;
 		}
 
-		// An operand: the right side of the top node, or held by a new root
+		// An operand: the right side of the top node, or held until a node takes it
 		if(top >= 0) stack[top]->right.take(operand);
-		else {
-			if(!count()) return fail("Expression too complex", at);
-			Expression* holder = new Expression(Expression::HOLD);
-			holder->left.take(operand);
-			stack[++top] = holder;
-		}
+		else if(holder.kind == Expression::NONE) holder.take(operand);
 	}
 	cursor = c;
-	return top >= 0 ? stack[0] : nullptr;
+	if(top >= 0) return stack[0];
+	if(holder.kind == Expression::NONE) return nullptr;
+	// A lone node needs no holder around it
+	if(holder.kind == Expression::NODE) {
+		Expression* node = holder.node;
+		holder.kind = Expression::NONE;
+		holder.node = nullptr;
+		return node;
+	}
+	Expression* root = new Expression(Expression::HOLD);
+	root->left.take(holder);
+	return root;
 }
 
 bool Parser::parseArguments(const char*& c, ArgumentList* list) {
@@ -457,6 +501,7 @@ Block* Parser::parseBlock(const char*& cursor, bool statement, bool keywords, bo
 	}
 	Block* block = new Block();
 	block->ownScope = true;
+	block->statements.reserve(8);
 	int exit = Block::EXIT_NONE;
 	bool returning = false;
 	while(true) {

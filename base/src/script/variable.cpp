@@ -217,7 +217,13 @@ Variable& Variable::createMember(unsigned id) {
 		printf("Error: Cannot add '%s': an object holds at most %u members\n", VariableName::getName(id), MAX_MEMBERS);
 		return nullValue();
 	}
-	if(id >= c->slots.size()) c->slots.resize(id + 1, 255);
+	// Grow in steps: objects of one kind usually receive the same handful of names
+	if(id >= c->slots.size()) c->slots.resize((id | 15) + 1, 255);
+	if(c->keys.empty()) {
+		unsigned expected = isVector() ? componentCount(getType()) : 8;
+		c->keys.reserve(expected);
+		c->values.reserve(expected);
+	}
 	c->slots[id] = (unsigned char)c->keys.size();
 	c->keys.push_back(id);
 	c->values.emplace_back();
@@ -512,6 +518,22 @@ Variable& Variable::operator=(const Variable& v) {
 	if(keep) releaseContainer(keep);
 	notifyChange();
 	return *this;
+}
+
+void Variable::assignFrom(Variable&& v) {
+	// A plain target without a callback can take the content instead of copying it
+	if(&v == this) return;
+	if((m_type & (TYPED | READONLY | LINKED)) || (v.m_type & (TYPED | READONLY | LINKED)) || isVector() || m_callback) {
+		*this = (const Variable&)v;
+		return;
+	}
+	unsigned type = v.m_type | (m_type & NO_CREATE);
+	auto value = v.m_value;
+	v.m_type = TYPE_NULL;
+	v.m_value.p = nullptr;
+	release();
+	m_type = type;
+	m_value = value;
 }
 
 Variable& Variable::operator=(Variable&& v) noexcept {

@@ -41,10 +41,16 @@ TEST(ScriptRoundTrip, MegabyteDefinitionFilePrintsBackEqual) {
 	ASSERT_TRUE(compiled);
 	EXPECT_TRUE(sameValue(first, second.get("root")));
 
-	// Single-line form reads back too
-	std::string line = first.toString(999, true, false).str();
-	Variable third = runScript(("root = " + line).c_str(), &compiled);
+}
+
+TEST(ScriptRoundTrip, SingleLineFormReadsBack) {
+	bool compiled = false;
+	Variable first = runScript(definitionFile(64 << 10).c_str(), &compiled);
 	ASSERT_TRUE(compiled);
-	EXPECT_TRUE(sameValue(first, third.get("root")));
-	EXPECT_EQ(third.get("root").toString(999, true, false).str(), line);
+	std::string line = first.toString(999, true, false).str();
+	EXPECT_EQ(line.find('\n'), std::string::npos);
+	Variable second = runScript(("root = " + line).c_str(), &compiled);
+	ASSERT_TRUE(compiled);
+	EXPECT_TRUE(sameValue(first, second.get("root")));
+	EXPECT_EQ(second.get("root").toString(999, true, false).str(), line);
 }

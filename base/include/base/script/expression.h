@@ -13,7 +13,8 @@ class ArgumentList;
 /// Node of a script syntax tree: an operator over a left and a right operand.
 class Expression {
 public:
-	enum OperandKind { NONE, NAME, PATH, LITERAL, NODE, ARGUMENTS };
+	/// SCALAR holds a number or bool literal in place, sparing a heap value
+	enum OperandKind { NONE, NAME, PATH, LITERAL, NODE, ARGUMENTS, SCALAR };
 	enum Operator {
 		HOLD, ASSIGN, APPEND, OR, AND, EQUAL, NOT_EQUAL, GREATER, GREATER_EQUAL, LESS, LESS_EQUAL,
 		NOT, ADD, SUBTRACT, NEGATE, MULTIPLY, DIVIDE, INDEX, MEMBER, CALL
@@ -28,14 +29,20 @@ public:
 			Variable* literal;		// LITERAL
 			Expression* node;		// NODE
 			ArgumentList* arguments;// ARGUMENTS
+			struct { unsigned type, bits; } scalar;	// SCALAR: bool, unsigned or float
+			unsigned long long raw;
 		};
-		Operand() : node(nullptr) {}
+		Operand() : raw(0) {}
 		Operand(const Operand&) = delete;
 		Operand& operator=(const Operand&) = delete;
 		~Operand() { clear(); }
 		void clear();
 		/// Moves the content of another operand here, leaving it empty
 		void take(Operand& o);
+		/// Stores a literal, in place when it is a scalar
+		void setLiteral(Variable* value);
+		/// Value of a LITERAL or SCALAR operand
+		Variable literalValue() const;
 		Variable evaluate(Context& context) const;
 		/// Assignable place, or the read-only null when there is none
 		Variable& getLValue(Context& context) const;
@@ -46,6 +53,8 @@ public:
 	virtual ~Expression() {}
 	virtual Variable evaluate(Context& context);
 	virtual base::String toString() const;
+	/// Evaluates for the effect only
+	virtual void execute(Context& context);
 
 	Operand left;
 	Operand right;

@@ -136,6 +136,8 @@ public:
 	// Assignment; each returns its argument
 	Variable& operator=(const Variable& v);
 	Variable& operator=(Variable&& v) noexcept;
+	/// Copy assignment that may take the content of a value about to be dropped
+	void assignFrom(Variable&& v);
 	bool operator=(bool v);
 	int operator=(int v);
 	unsigned operator=(unsigned v);
