@@ -1,0 +1,43 @@
+#include <base/resourcemanager.h>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace base {
+
+ResourceManagerBase::~ResourceManagerBase() {
+	for(char* path : m_paths) free(path);
+}
+
+void ResourceManagerBase::appendPath(const char* directory) {
+	if(directory) m_paths.push_back(strdup(directory));
+}
+
+void ResourceManagerBase::addPath(const char* directory) {
+	if(directory && directory[0]) appendPath(directory);
+}
+
+static bool opens(const char* path) {
+	FILE* file = fopen(path, "rb");
+	if(!file) return false;
+	fclose(file);
+	return true;
+}
+
+bool ResourceManagerBase::findFile(const char* name, char* buffer, size_t capacity) const {
+	if(!name || !buffer || !capacity) return false;
+	if(m_paths.empty()) {
+		if(strlen(name) >= capacity || !opens(name)) return false;
+		strcpy(buffer, name);
+		return true;
+	}
+	for(const char* directory : m_paths) {
+		// A cut path could open some other file
+		int length = snprintf(buffer, capacity, "%s/%s", directory, name);
+		if(length >= 0 && (size_t)length < capacity && opens(buffer)) return true;
+	}
+	buffer[0] = 0;
+	return false;
+}
+
+}

@@ -1,0 +1,82 @@
+#include <base/resources.h>
+#include <base/criticalsection.h>
+#include <base/thread.h>
+#include <atomic>
+#include <cstdio>
+
+namespace base {
+
+Resources* Resources::s_instance = nullptr;
+
+namespace {
+// The background texture loader: one thread for the process, started on demand by the hub
+struct LoaderThread {
+	CriticalSection lock;
+	Thread thread;
+	std::atomic<bool> keepRunning{ false };
+
+	// Polls for the end rather than leaving a thread that would touch a destroyed hub
+	void stop() {
+		keepRunning.store(false, std::memory_order_release);
+		thread.wait();
+	}
+	~LoaderThread() { stop(); }
+};
+
+LoaderThread& loaderThread() {
+	static LoaderThread loader;
+	return loader;
+}
+}
+
+Resources::Resources() : progress(1.0f) {
+	loaderThread();	// made before the hub, so it is stopped after any hub at exit
+	s_instance = this;
+}
+
+Resources::~Resources() {
+	loaderThread().stop();
+	if(s_instance == this) s_instance = nullptr;
+}
+
+CriticalSection& Resources::getTextureLock() {
+	return loaderThread().lock;
+}
+
+bool Resources::isLoaderThreadRunning() {
+	return loaderThread().thread.isRunning();
+}
+
+void Resources::addPath(const char* directory) {
+	if(!directory || !directory[0]) return;
+	models.addPath(directory);
+	textures.addPath(directory);
+	materials.addPath(directory);
+	shaders.addPath(directory);
+	particles.addPath(directory);
+}
+
+uint64_t Resources::update() {
+	LoaderThread& loader = loaderThread();
+	if(!loader.thread.isRunning()) {
+		loader.keepRunning.store(true, std::memory_order_release);
+		ResourceManager<Texture>* manager = &textures;
+		loader.thread.start([manager, &loader](int) {
+			while(loader.keepRunning.load(std::memory_order_acquire)) {
+				if(ResourceLoader<Texture>* textureLoader = manager->getDefaultLoader()) textureLoader->processBackground();
+				Thread::sleep(1);
+			}
+		}, 0);
+	}
+
+	ResourceLoader<Texture>* textureLoader = textures.getDefaultLoader();
+	uint64_t result = textureLoader ? textureLoader->update() : 0;
+	uint32_t finished = (uint32_t)result;
+	uint32_t pending = (uint32_t)(result >> 32);
+	if(finished && pending) progress += (1.0f - progress) * finished / (finished + pending);
+	else if(finished) progress = 1.0f;
+	else if(!pending) progress = 0.0f;
+	return result;
+}
+
+}
