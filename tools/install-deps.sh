@@ -8,7 +8,7 @@ PACKAGES=(
   libfreetype-dev libfontconfig-dev fonts-dejavu-core
   libpng-dev zlib1g-dev libx11-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  libpugixml-dev libtinyxml2-dev liblua5.4-dev
+  libpugixml-dev libtinyxml2-dev liblua5.4-dev libsquish-dev
   libglm-dev libnoise-dev libstb-dev
   xvfb xdotool x11-apps imagemagick
 )
