@@ -5,6 +5,7 @@
 #include <png.h>
 #include <stb/stb_image.h>
 #include <squish.h>
+#include <omp.h>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -12,7 +13,7 @@
 #include <vector>
 
 // PNG decoding of generated 2048 x 2048 files against stb_image, and BC1..BC5 block decoding
-// against libsquish. PNG cases count decoded bytes, block cases count pixels.
+// against libsquish, both on one thread. PNG cases count decoded bytes, block cases count pixels.
 
 namespace {
 
@@ -126,6 +127,7 @@ void BCDecodeSquish(benchmark::State& state, int format) {
 	static const int flags[] = { squish::kDxt1, squish::kDxt3, squish::kDxt5, squish::kBc4, squish::kBc5 };
 	const std::vector<unsigned char>& data = blocks(format);
 	std::vector<unsigned char> pixels((size_t)SIZE * SIZE * 4);
+	omp_set_num_threads(1);
 	for(auto _ : state) {
 		squish::DecompressImage(pixels.data(), SIZE, SIZE, data.data(), flags[format - base::DDSImage::BC1]);
 		benchmark::ClobberMemory();

@@ -7,46 +7,31 @@
 
 namespace base {
 
-// Colour part of every block format; alpha is written only with four channels
-template<int CHANNELS>
-static inline void decodeColour(const unsigned char* b, unsigned char* out, bool threeColourMode) {
+// The four colours of a colour block as R, G, B, A bytes in memory order (little-endian words)
+static inline void colourPalette(const unsigned char* b, bool threeColourMode, uint32_t palette[4]) {
 	unsigned c0 = b[0] | b[1] << 8, c1 = b[2] | b[3] << 8;
-	unsigned char palette[4][4];
-	palette[0][0] = (c0 >> 11) * 255 / 31;
-	palette[0][1] = ((c0 >> 5) & 63) * 255 / 63;
-	palette[0][2] = (c0 & 31) * 255 / 31;
-	palette[1][0] = (c1 >> 11) * 255 / 31;
-	palette[1][1] = ((c1 >> 5) & 63) * 255 / 63;
-	palette[1][2] = (c1 & 31) * 255 / 31;
-	palette[0][3] = palette[1][3] = palette[2][3] = 255;
+	unsigned r0 = (c0 >> 11) * 255 / 31, g0 = ((c0 >> 5) & 63) * 255 / 63, b0 = (c0 & 31) * 255 / 31;
+	unsigned r1 = (c1 >> 11) * 255 / 31, g1 = ((c1 >> 5) & 63) * 255 / 63, b1 = (c1 & 31) * 255 / 31;
+	palette[0] = r0 | g0 << 8 | b0 << 16 | 0xff000000u;
+	palette[1] = r1 | g1 << 8 | b1 << 16 | 0xff000000u;
 	if(c0 > c1 || !threeColourMode) {
-		for(int i = 0; i < 3; ++i) {
-			palette[2][i] = (2 * palette[0][i] + palette[1][i]) / 3;
-			palette[3][i] = (palette[0][i] + 2 * palette[1][i]) / 3;
-		}
-		palette[3][3] = 255;
+		palette[2] = (2 * r0 + r1) / 3 | (2 * g0 + g1) / 3 << 8 | (2 * b0 + b1) / 3 << 16 | 0xff000000u;
+		palette[3] = (r0 + 2 * r1) / 3 | (g0 + 2 * g1) / 3 << 8 | (b0 + 2 * b1) / 3 << 16 | 0xff000000u;
 	} else {
-		// The fourth entry is transparent black
-		for(int i = 0; i < 3; ++i) {
-			palette[2][i] = (palette[0][i] + palette[1][i]) / 2;
-			palette[3][i] = 0;
-		}
-		palette[3][3] = 0;
-	}
-	uint32_t indices = b[4] | b[5] << 8 | b[6] << 16 | (uint32_t)b[7] << 24;
-	for(int p = 0; p < 16; ++p, indices >>= 2, out += CHANNELS) {
-		const unsigned char* c = palette[indices & 3];
-		out[0] = c[0];
-		out[1] = c[1];
-		out[2] = c[2];
-		if(CHANNELS == 4) out[3] = c[3];
+		palette[2] = (r0 + r1) / 2 | (g0 + g1) / 2 << 8 | (b0 + b1) / 2 << 16 | 0xff000000u;
+		palette[3] = 0;	// transparent black
 	}
 }
 
-// One interpolated channel (BC3 alpha, BC4, either half of BC5)
-static inline void decodeChannel(const unsigned char* b, unsigned char* out, int stride) {
+static inline uint32_t colourIndices(const unsigned char* b) {
+	return b[4] | b[5] << 8 | b[6] << 16 | (uint32_t)b[7] << 24;
+}
+
+// The eight values of an interpolated channel (BC3 alpha, BC4, either half of BC5) and its 3-bit indices
+static inline uint64_t channelPalette(const unsigned char* b, unsigned char values[8]) {
 	unsigned a = b[0], c = b[1];
-	unsigned char values[8] = { (unsigned char)a, (unsigned char)c };
+	values[0] = (unsigned char)a;
+	values[1] = (unsigned char)c;
 	if(a > c) {
 		for(int i = 1; i < 7; ++i) values[i + 1] = (unsigned char)(((7 - i) * a + i * c) / 7);
 	} else {
@@ -56,12 +41,67 @@ static inline void decodeChannel(const unsigned char* b, unsigned char* out, int
 	}
 	uint64_t indices = 0;
 	for(int i = 0; i < 6; ++i) indices |= (uint64_t)b[2 + i] << (8 * i);
-	for(int p = 0; p < 16; ++p, indices >>= 3) out[p * stride] = values[indices & 7];
+	return indices;
 }
 
-// BC2's explicit 4-bit alpha
-static inline void decodeExplicitAlpha(const unsigned char* b, unsigned char* out) {
-	for(int p = 0; p < 16; ++p) out[p * 4 + 3] = ((b[p / 2] >> (4 * (p & 1))) & 15) * 17;
+// Decodes one block into 4 x 4 pixels of the target format, rows `stride` bytes apart
+template<int FORMAT>
+static inline void decodeBlock(const unsigned char* b, unsigned char* out, size_t stride) {
+	uint32_t palette[4];
+	unsigned char values[8], values2[8];
+	switch(FORMAT) {
+	case DDSImage::BC1: {
+		colourPalette(b, true, palette);
+		uint32_t indices = colourIndices(b);
+		for(int y = 0; y < 4; ++y, out += stride) {
+			for(int x = 0; x < 4; ++x, indices >>= 2) memcpy(out + 3 * x, &palette[indices & 3], 3);
+		}
+		break;
+	}
+	case DDSImage::BC2: {
+		colourPalette(b + 8, false, palette);
+		uint32_t indices = colourIndices(b + 8);
+		uint64_t alpha;
+		memcpy(&alpha, b, 8);
+		for(int y = 0; y < 4; ++y, out += stride) {
+			for(int x = 0; x < 4; ++x, indices >>= 2, alpha >>= 4) {
+				uint32_t pixel = (palette[indices & 3] & 0xffffff) | (uint32_t)((alpha & 15) * 17) << 24;
+				memcpy(out + 4 * x, &pixel, 4);
+			}
+		}
+		break;
+	}
+	case DDSImage::BC3: {
+		uint64_t alphaIndices = channelPalette(b, values);
+		colourPalette(b + 8, false, palette);
+		uint32_t indices = colourIndices(b + 8);
+		for(int y = 0; y < 4; ++y, out += stride) {
+			for(int x = 0; x < 4; ++x, indices >>= 2, alphaIndices >>= 3) {
+				uint32_t pixel = (palette[indices & 3] & 0xffffff) | (uint32_t)values[alphaIndices & 7] << 24;
+				memcpy(out + 4 * x, &pixel, 4);
+			}
+		}
+		break;
+	}
+	case DDSImage::BC4: {
+		uint64_t indices = channelPalette(b, values);
+		for(int y = 0; y < 4; ++y, out += stride) {
+			for(int x = 0; x < 4; ++x, indices >>= 3) out[x] = values[indices & 7];
+		}
+		break;
+	}
+	case DDSImage::BC5: {
+		uint64_t red = channelPalette(b, values);
+		uint64_t green = channelPalette(b + 8, values2);
+		for(int y = 0; y < 4; ++y, out += stride) {
+			for(int x = 0; x < 4; ++x, red >>= 3, green >>= 3) {
+				out[2 * x] = values[red & 7];
+				out[2 * x + 1] = values2[green & 7];
+			}
+		}
+		break;
+	}
+	}
 }
 
 int DDSImage::decodedFormat(int format) {
@@ -78,24 +118,22 @@ template<int FORMAT>
 static void decodeBlocks(const unsigned char* blocks, int width, int height, int depth, unsigned char* pixels) {
 	const int channels = FORMAT == DDSImage::BC1 ? 3 : FORMAT == DDSImage::BC4 ? 1 : FORMAT == DDSImage::BC5 ? 2 : 4;
 	const int blockSize = FORMAT == DDSImage::BC1 || FORMAT == DDSImage::BC4 ? 8 : 16;
-	unsigned char block[16 * 4];
+	unsigned char edge[16 * 4];
 	size_t rowBytes = (size_t)width * channels;
 	for(int z = 0; z < depth; ++z) {
 		unsigned char* slice = pixels + rowBytes * height * z;
 		for(int by = 0; by < height; by += 4) {
 			for(int bx = 0; bx < width; bx += 4, blocks += blockSize) {
-				switch(FORMAT) {
-				case DDSImage::BC1: decodeColour<3>(blocks, block, true); break;
-				case DDSImage::BC2: decodeColour<4>(blocks + 8, block, false); decodeExplicitAlpha(blocks, block); break;
-				case DDSImage::BC3: decodeColour<4>(blocks + 8, block, false); decodeChannel(blocks, block + 3, 4); break;
-				case DDSImage::BC4: decodeChannel(blocks, block, 1); break;
-				case DDSImage::BC5: decodeChannel(blocks, block, 2); decodeChannel(blocks + 8, block + 1, 2); break;
+				unsigned char* target = slice + by * rowBytes + (size_t)bx * channels;
+				if(bx + 4 <= width && by + 4 <= height) {
+					decodeBlock<FORMAT>(blocks, target, rowBytes);
+					continue;
 				}
 				// Edge blocks hold pixels beyond the level: copy only what lies inside
+				decodeBlock<FORMAT>(blocks, edge, 4 * channels);
 				int w = width - bx < 4 ? width - bx : 4;
 				int h = height - by < 4 ? height - by : 4;
-				unsigned char* target = slice + by * rowBytes + (size_t)bx * channels;
-				for(int y = 0; y < h; ++y) memcpy(target + y * rowBytes, block + y * 4 * channels, (size_t)w * channels);
+				for(int y = 0; y < h; ++y) memcpy(target + y * rowBytes, edge + y * 4 * channels, (size_t)w * channels);
 			}
 		}
 	}
