@@ -1,5 +1,6 @@
 #include <base/game.h>
 #include <base/gamestate.h>
+#include <base/input.h>
 #include <base/window.h>
 #include <base/opengl.h>
 #include <cstdio>
@@ -19,6 +20,15 @@ int main() {
 	setvbuf(stdout, nullptr, _IOLBF, 0);
 	base::Game* game = base::Game::create(948, 533, 32, false, 60, 0);
 	base::Game::getWindow()->setTitle("Sail");
+	// The game reads its actions by id: four directions with two keys each, then space, M and I
+	base::Input* input = base::Game::getInput();
+	input->bindKey(0, base::KEY_W, base::KEY_UP);
+	input->bindKey(1, base::KEY_S, base::KEY_DOWN);
+	input->bindKey(2, base::KEY_A, base::KEY_LEFT);
+	input->bindKey(3, base::KEY_D, base::KEY_RIGHT);
+	input->bindKey(4, base::KEY_SPACE);
+	input->bindKey(5, base::KEY_M);
+	input->bindKey(6, base::KEY_I);
 	base::GameState* state = new base::GameState();
 	state->addComponent(new ClearComponent());
 	game->setState(state);
