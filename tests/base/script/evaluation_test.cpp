@@ -230,3 +230,22 @@ TEST(ScriptEvaluation, ContextScopes) {
 	context.assign("g.h", Variable(2));
 	EXPECT_EQ(context.lookup("g.h").toInt(), 2);
 }
+
+TEST(ScriptEvaluation, FunctionsBuiltFromText) {
+	Variable root;
+	root["k"] = 10;
+	script::Function* body = new script::Function("a = x * 2 a + k", { "x" });
+	root["twice"] = body;
+	script::Function* literal = script::compileFunction("  function(p, q) { return p - q }");
+	ASSERT_NE(literal, nullptr);
+	root["minus"] = literal;
+	root["one"] = new script::Function(script::compileExpression("y + 1", false), { "y" });
+	EXPECT_EQ(printed([] { EXPECT_EQ(script::compileFunction("function(p"), nullptr); }), "Error: Expected ')'\n");
+	script::Script s;
+	ASSERT_TRUE(s.compile("r = twice(3) m = minus(5, 2) o = one(1)"));
+	s.run(root);
+	EXPECT_FLOAT_EQ(root.get("r").toFloat(), 16);
+	EXPECT_FLOAT_EQ(root.get("m").toFloat(), 3);
+	EXPECT_FLOAT_EQ(root.get("o").toFloat(), 2);
+	EXPECT_FALSE(root.has("a"));
+}

@@ -25,6 +25,9 @@ public:
 	static constexpr unsigned MAX_MEMBERS = 255;
 	/// Arrays grown by index stop here, so a stray index cannot ask for gigabytes
 	static constexpr unsigned MAX_ELEMENTS = 1u << 22;
+	/// Types whose value field owns something: containers, strings and functions
+	static constexpr unsigned OWNING_TYPES = 1u << TYPE_OBJECT | 1u << TYPE_VEC2 | 1u << TYPE_VEC3 | 1u << TYPE_VEC4
+		| 1u << TYPE_ARRAY | 1u << TYPE_STRING | 1u << TYPE_FUNCTION;
 
 	struct Container;
 	struct Entry {
@@ -59,9 +62,19 @@ public:
 	Variable(const char* text);
 	Variable(const vec2& v);
 	Variable(const vec3& v);
-	Variable(const Variable& v) : m_type(TYPE_NULL) { m_value.p = nullptr; *this = v; }
+	Variable(const Variable& v) : m_type(TYPE_NULL) {
+		// Plain numbers and bools copy their bits; everything else takes the general path
+		if(!((1u << v.getType()) & OWNING_TYPES) && !(v.m_type & LINKED)) {
+			m_type = v.m_type & (TYPE_MASK | NO_CREATE);
+			m_value = v.m_value;
+		}
+		else {
+			m_value.p = nullptr;
+			*this = v;
+		}
+	}
 	Variable(Variable&& v) noexcept;
-	~Variable() { release(); }
+	~Variable() { if(((1u << getType()) & OWNING_TYPES) && m_value.p) release(); }
 
 	/// The one read-only null that every missed lookup returns
 	static Variable& nullValue();
