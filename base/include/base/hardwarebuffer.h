@@ -8,8 +8,8 @@ namespace base {
 
 /// One attribute of a vertex layout. The name is not copied: it must outlive the format.
 struct VertexAttribute {
-	enum Semantic { VERTEX, NORMAL, TEXCOORD, COLOUR, TANGENT, SKININDEX, SKINWEIGHT, CUSTOM };
-	enum Format {
+	enum Semantic : int { VERTEX, NORMAL, TEXCOORD, COLOUR, TANGENT, SKININDEX, SKINWEIGHT, CUSTOM };
+	enum Format : int {
 		NONE,
 		FLOAT1, FLOAT2, FLOAT3, FLOAT4,
 		SHORT1, SHORT2, SHORT3, SHORT4,
@@ -72,7 +72,7 @@ class VertexFormat {
 /// The last release frees the GL buffer and owned data; the owner then deletes the record.
 class HardwareBuffer {
 	public:
-	enum Usage { STATIC_DRAW, STATIC_READ, STATIC_COPY, DYNAMIC_DRAW, DYNAMIC_READ, DYNAMIC_COPY, STREAM_DRAW, STREAM_READ, STREAM_COPY };
+	enum Usage : int { STATIC_DRAW, STATIC_READ, STATIC_COPY, DYNAMIC_DRAW, DYNAMIC_READ, DYNAMIC_COPY, STREAM_DRAW, STREAM_READ, STREAM_COPY };
 	static constexpr unsigned NOT_CREATED = 0xffffffffu;
 
 	HardwareBuffer(const HardwareBuffer&) = delete;
@@ -136,7 +136,7 @@ class VertexBuffer : public HardwareBuffer {
 
 class IndexBuffer : public HardwareBuffer {
 	public:
-	enum IndexType { I8, I16, I32 };
+	enum IndexType : int { I8, I16, I32 };
 	explicit IndexBuffer(IndexType type = I16);
 	~IndexBuffer() = default;
 
