@@ -17,9 +17,31 @@ const char* skipWhitespace(const char* c) {
 	return c;
 }
 
+// Plain decimals of up to 15 digits are exact in a double and so is their division by a power
+// of ten up to 1e22, which gives the same correctly rounded result as strtod without its cost
+bool parseSimpleNumber(const char*& cursor, float& value) {
+	static const double powers[] = { 1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15 };
+	const char* c = cursor;
+	bool negative = *c == '-';
+	if(negative) ++c;
+	if(!(*c >= '0' && *c <= '9')) return false;
+	unsigned long long mantissa = 0;
+	int digits = 0, fraction = 0;
+	for(; *c >= '0' && *c <= '9'; ++c, ++digits) mantissa = mantissa * 10 + (*c - '0');
+	if(*c == '.') {
+		for(++c; *c >= '0' && *c <= '9'; ++c, ++digits, ++fraction) mantissa = mantissa * 10 + (*c - '0');
+	}
+	if(digits > 15 || *c == 'e' || *c == 'E' || *c == 'x' || *c == 'X') return false;
+	double v = (double)mantissa / powers[fraction];
+	value = (float)(negative ? -v : v);
+	cursor = c;
+	return true;
+}
+
 // A decimal number as strtod reads it
 bool parseNumber(const char*& cursor, float& value) {
 	if(*cursor != '-' && !(*cursor >= '0' && *cursor <= '9')) return false;
+	if(parseSimpleNumber(cursor, value)) return true;
 	char* end;
 	double v = strtod(cursor, &end);
 	if(end == cursor) return false;
@@ -465,6 +487,7 @@ bool Parser::parseArguments(const char*& c, ArgumentList* list) {
 ArrayBlock* Parser::parseArray(const char*& c) {
 	ArrayBlock* array = new ArrayBlock();
 	array->ownScope = true;
+	array->statements.reserve(4);
 	++c;
 	c = skipSpace(c);
 	if(*c == ']') {

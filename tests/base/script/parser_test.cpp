@@ -1,5 +1,7 @@
 #include "scripthelpers.h"
 #include <string>
+#include <cstring>
+#include <cstdlib>
 
 using script::Variable;
 
@@ -188,4 +190,19 @@ TEST(ScriptParser, RunNeedsAnObjectRoot) {
 	EXPECT_TRUE(s.run(array));
 	EXPECT_EQ(show(array), "{ 0 = 5 a = 1 }");
 	EXPECT_FALSE(s.compile(nullptr));
+}
+
+TEST(ScriptParser, NumbersReadAsTheLibraryReadsThem) {
+	const char* numbers[] = { "0.1", "-0", "16777217", "123456789012345", "1234567890123456789", "0.000001",
+		"3.4028235e38", "1e-45", "2.5e+3", "-.5", "7.", "0.30000001192092896", "99999999.5" };
+	for(const char* n: numbers) {
+		const char* cursor = n;
+		Variable* v = script::parseLiteral(cursor);
+		ASSERT_NE(v, nullptr) << n;
+		float expected = (float)strtod(n, nullptr);
+		float got = v->toFloat();
+		EXPECT_EQ(memcmp(&expected, &got, sizeof(float)), 0) << n;
+		EXPECT_EQ(*cursor, 0) << n;
+		delete v;
+	}
 }
