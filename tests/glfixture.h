@@ -31,5 +31,15 @@ class GLTest : public ::testing::Test {
 		return (unsigned)p[0] << 24 | p[1] << 16 | p[2] << 8 | p[3];
 	}
 
+	/// Fills the viewport with one quad through the current program (attribute 0 = position).
+	static void drawFullScreenQuad() {
+		glBegin(GL_QUADS);
+		glVertex2f(-1, -1);
+		glVertex2f(1, -1);
+		glVertex2f(1, 1);
+		glVertex2f(-1, 1);
+		glEnd();
+	}
+
 	base::Game* game = nullptr;
 };

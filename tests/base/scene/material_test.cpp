@@ -201,12 +201,7 @@ TEST_F(MaterialGL, CompileCountsWhatIsReallyMissing) {
 	glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT); // the pass turns the depth test on
 	p->bind();
 	EXPECT_EQ(base::Shader::getCurrent(), shader);
-	glBegin(GL_QUADS);
-	glVertex2f(-1, -1);
-	glVertex2f(1, -1);
-	glVertex2f(1, 1);
-	glVertex2f(-1, 1);
-	glEnd();
+	drawFullScreenQuad();
 	EXPECT_EQ(readPixel(3, 3), 0x00ff00ffu);
 	delete shader;
 }

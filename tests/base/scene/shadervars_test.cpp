@@ -88,12 +88,7 @@ class ShaderVarsUpload : public GLTest {
 	void drawQuad() {
 		glClearColor(0, 0, 0, 0);
 		glClear(GL_COLOR_BUFFER_BIT);
-		glBegin(GL_QUADS);
-		glVertex2f(-1, -1);
-		glVertex2f(1, -1);
-		glVertex2f(1, 1);
-		glVertex2f(-1, 1);
-		glEnd();
+		drawFullScreenQuad();
 	}
 	base::Shader* shader = nullptr;
 };
