@@ -348,3 +348,31 @@ TEST_F(TextureGL, InvalidFormatsWrapAndUnits) {
 	EXPECT_EQ(a.getHandle(), 0u);
 	b.destroy();
 }
+
+TEST_F(TextureGL, VolumesAndCompressedLevels) {
+	unsigned char voxels[4 * 4 * 4];
+	for(int i = 0; i < 64; ++i) voxels[i] = (unsigned char)i;
+	const void* levels3D[1] = { voxels };
+	Texture volume = Texture::create(Texture::TEX3D, 4, 4, 4, Texture::R8, levels3D, 1);
+	EXPECT_EQ(level(volume, 0, GL_TEXTURE_DEPTH), 4);
+	unsigned char slice[16];
+	memset(slice, 200, sizeof slice);
+	EXPECT_TRUE(volume.setLayerData(4, 4, 3, Texture::R8, slice));
+	std::vector<unsigned char> back = read<unsigned char>(volume, GL_RED, GL_UNSIGNED_BYTE, 64);
+	EXPECT_EQ(back[47], 47);
+	EXPECT_EQ(back[48], 200);
+	volume.destroy();
+
+	// Three BC1 levels of 8 x 8, 4 x 4 and 2 x 2: one block each below the first
+	const unsigned char red[8] = { 0x00, 0xf8, 0x00, 0xf8, 0, 0, 0, 0 };
+	unsigned char first[32];
+	for(int b = 0; b < 4; ++b) memcpy(first + b * 8, red, 8);
+	const void* blocks[3] = { first, red, red };
+	Texture chain = Texture::create(Texture::TEX2D, 8, 8, 1, Texture::BC1, blocks, 3);
+	EXPECT_EQ(level(chain, 1, GL_TEXTURE_COMPRESSED_IMAGE_SIZE), 8);
+	EXPECT_EQ(level(chain, 2, GL_TEXTURE_WIDTH), 2);
+	back = read<unsigned char>(chain, GL_RGBA, GL_UNSIGNED_BYTE, 2 * 2 * 4, 2);
+	EXPECT_EQ(back[0], 255);
+	EXPECT_EQ(back[15], 255);
+	chain.destroy();
+}
