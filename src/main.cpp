@@ -3,6 +3,7 @@
 #include <base/input.h>
 #include <base/window.h>
 #include <base/opengl.h>
+#include <base/resources.h>
 #include <cstdio>
 
 // Placeholder behaviour until the game's own state exists: clears the screen every frame
@@ -29,6 +30,10 @@ int main() {
 	input->bindKey(4, base::KEY_SPACE);
 	input->bindKey(5, base::KEY_M);
 	input->bindKey(6, base::KEY_I);
+	// The hub lives as long as the process
+	base::Resources* resources = new base::Resources();
+	resources->addPath("data");
+	resources->loadResourceFile("data/compositor.xml");
 	base::GameState* state = new base::GameState();
 	state->addComponent(new ClearComponent());
 	game->setState(state);

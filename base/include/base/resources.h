@@ -1,7 +1,9 @@
 #pragma once
 
 #include <base/resourcemanager.h>
+#include <base/string.h>
 #include <cstdint>
+#include <vector>
 
 namespace particle { class System; }
 
@@ -16,11 +18,19 @@ class ShaderVars;
 class Compositor;
 class CompositorGraph;
 class CriticalSection;
+class XMLElement;
+class Pass;
+class TextureLoader;
+class ShaderLoader;
+class ShaderPartLoader;
+class MaterialLoader;
+class ModelLoader;
+class ParticleLoader;
 
 /// The process-wide hub that reaches every asset by name, one manager per resource type.
 class Resources {
 public:
-	/// Creates the managers and becomes the process-wide instance
+	/// Creates the managers, becomes the process-wide instance and installs the loaders
 	Resources();
 	/// Stops the loader thread, destroys what the managers hold and clears the instance
 	~Resources();
@@ -36,6 +46,26 @@ public:
 	/// Starts the background loader thread if it is not running, lets the texture loader finish what
 	/// the thread has decoded, and moves the progress value. Returns (pending << 32) | finished.
 	uint64_t update();
+
+	/// Reads the resource list in an XML file; false when the file is missing, empty or already being read
+	bool loadResourceFile(const char* path);
+
+	/// Registers the materials, compositors, graphs and shared variable sets of a list and follows its
+	/// includes; file is the list's path (or null), against which includes are resolved first
+	static void readResourceList(Resources* hub, const XMLElement& list, const char* file);
+	/// A new material, or null when its base material is missing; name (or else "name") is for messages
+	static Material* readMaterial(Resources* hub, const XMLElement& element, const char* name);
+	/// Applies texture, shader, variable, shared, blend and state children to a pass
+	static void readMaterialPass(Resources* hub, const XMLElement& element, Pass* pass);
+	/// A registered shader by "name", or a new one from "file" and "source" children
+	static Shader* readInlineShader(Resources* hub, const XMLElement& element);
+	static void readShaderVariable(ShaderVars* vars, const XMLElement& element);
+	/// Reads up to count white-space separated numbers; the rest of the array becomes 0
+	static int parseNumbers(const char* text, float* values, int count);
+	/// Index of the keyword equal to text, or -1 (reported unless text is empty)
+	static int lookupEnum(const char* text, int count, const char* const* keywords);
+	static bool compilePass(Pass* pass, const char* name);
+	static bool compileShader(Shader* shader, const char* name);
 
 	/// Guards the texture loader's request and finished lists between the main and loader threads
 	static CriticalSection& getTextureLock();
@@ -54,6 +84,16 @@ public:
 
 private:
 	static Resources* s_instance;
+	TextureLoader* m_textureLoader;
+	ShaderLoader* m_shaderLoader;
+	ShaderPartLoader* m_shaderPartLoader;
+	MaterialLoader* m_materialLoader;
+	ModelLoader* m_modelLoader;
+	ParticleLoader* m_particleLoader;
+	std::vector<String> m_readingLists;
+	// Inline shaders of materials and their parts belong to no manager
+	std::vector<Shader*> m_inlineShaders;
+	std::vector<ShaderPart*> m_inlineParts;	// resource files being read, outermost first
 };
 
 }

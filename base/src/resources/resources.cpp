@@ -1,6 +1,11 @@
 #include <base/resources.h>
 #include <base/criticalsection.h>
 #include <base/thread.h>
+#include <base/resourceloaders.h>
+#include <base/shader.h>
+#include <base/shadervars.h>
+#include <base/material.h>
+#include <base/opengl.h>
 #include <atomic>
 #include <cstdio>
 
@@ -32,10 +37,42 @@ LoaderThread& loaderThread() {
 Resources::Resources() : progress(1.0f) {
 	loaderThread();	// made before the hub, so it is stopped after any hub at exit
 	s_instance = this;
+	if(glGetString(GL_VERSION)) Shader::getShadingLanguageVersion();	// cached while a context is current
+	m_textureLoader = new TextureLoader();
+	m_shaderLoader = new ShaderLoader(&shaderParts);
+	m_shaderPartLoader = new ShaderPartLoader(&shaders);
+	m_materialLoader = new MaterialLoader(this);
+	m_modelLoader = new ModelLoader(this);
+	m_particleLoader = new ParticleLoader();
+	textures.setDefaultLoader(m_textureLoader);
+	shaders.setDefaultLoader(m_shaderLoader);
+	shaderParts.setDefaultLoader(m_shaderPartLoader);
+	materials.setDefaultLoader(m_materialLoader);
+	models.setDefaultLoader(m_modelLoader);
+	particles.setDefaultLoader(m_particleLoader);
 }
 
 Resources::~Resources() {
 	loaderThread().stop();
+	// Users go before what they use, and everything before the loaders that destroy it
+	models.unloadAll();
+	materials.unloadAll();
+	shaders.unloadAll();
+	shaderParts.unloadAll();
+	for(Shader* shader : m_inlineShaders) delete shader;
+	for(ShaderPart* part : m_inlineParts) delete part;
+	ShaderVarsLoader varsLoader;	// registered sets have no loader of their own
+	shaderVars.setDefaultLoader(&varsLoader);
+	shaderVars.unloadAll();
+	shaderVars.setDefaultLoader(nullptr);
+	textures.unloadAll();
+	particles.unloadAll();
+	delete m_textureLoader;
+	delete m_shaderLoader;
+	delete m_shaderPartLoader;
+	delete m_materialLoader;
+	delete m_modelLoader;
+	delete m_particleLoader;
 	if(s_instance == this) s_instance = nullptr;
 }
 

@@ -48,7 +48,7 @@ TEST(Resources, IsTheInstanceAndSharesSearchPaths) {
 			&resources.shaderParts, &resources.shaderVars, &resources.compositors, &resources.graphs }) {
 			EXPECT_TRUE(m->getPaths().empty());
 		}
-		EXPECT_EQ(resources.textures.getDefaultLoader(), nullptr);
+		EXPECT_NE(resources.textures.getDefaultLoader(), nullptr);
 		EXPECT_EQ(resources.compositors.get("main"), nullptr);
 	}
 	EXPECT_EQ(base::Resources::getInstance(), nullptr);

@@ -1,0 +1,125 @@
+#pragma once
+
+#include <base/resourcemanager.h>
+#include <base/image.h>
+#include <base/string.h>
+#include <vector>
+
+namespace script { class Variable; }
+namespace particle { class System; }
+
+namespace base {
+
+class Resources;
+class Texture;
+class Shader;
+class ShaderPart;
+class ShaderVars;
+class Material;
+class Model;
+class XMLElement;
+
+/// Textures from flat "#" colours, DDS and PNG files; PNG decoding moves to the loader thread while it runs.
+class TextureLoader : public ResourceLoader<Texture> {
+public:
+	struct Request {
+		Texture* texture;
+		char* path;
+		Image image;
+	};
+	~TextureLoader() override;
+	Texture* load(const char* name, ResourceManager<Texture>* manager) override;
+	bool reload(const char* name, Texture* texture, ResourceManager<Texture>* manager) override;
+	void destroy(Texture* texture) override;
+	uint64_t update() override;
+	void processBackground() override;
+
+	/// 0xff8080 for names that read as normal maps ("_n", "-norm", " normal" before the extension), else white
+	static unsigned placeholderColour(const char* path);
+
+private:
+	std::vector<Request*> m_requests;
+	std::vector<Request*> m_finished;
+};
+
+/// Shader stages from files; "V:", "F:" or "G:" prefixes or the extension choose the stage, "|" adds defines.
+class ShaderPartLoader : public ResourceLoader<ShaderPart> {
+public:
+	explicit ShaderPartLoader(ResourceManager<Shader>* shaders) : m_shaders(shaders) {}
+	ShaderPart* load(const char* name, ResourceManager<ShaderPart>* manager) override;
+	bool reload(const char* name, ShaderPart* part, ResourceManager<ShaderPart>* manager) override;
+	void destroy(ShaderPart* part) override;
+
+private:
+	ResourceManager<Shader>* m_shaders;	// only its search paths
+};
+
+/// Shader programs from comma lists of parts or from one combined file.
+class ShaderLoader : public ResourceLoader<Shader> {
+public:
+	explicit ShaderLoader(ResourceManager<ShaderPart>* parts) : m_parts(parts) {}
+	/// A null name gives an empty shader with the standard bindings
+	Shader* load(const char* name, ResourceManager<Shader>* manager) override;
+	bool reload(const char* name, Shader* shader, ResourceManager<Shader>* manager) override;
+	void destroy(Shader* shader) override;
+
+	/// The whole text of a file found through the manager's search paths; release with delete[]
+	static char* readFile(const char* name, const ResourceManagerBase* manager);
+
+private:
+	ResourceManager<ShaderPart>* m_parts;
+};
+
+/// Materials from ".mat" files or from the first material of a resource list.
+class MaterialLoader : public ResourceLoader<Material> {
+public:
+	explicit MaterialLoader(Resources* hub) : m_hub(hub) {}
+	Material* load(const char* name, ResourceManager<Material>* manager) override;
+	void destroy(Material* material) override;
+
+private:
+	Resources* m_hub;
+	std::vector<String> m_loading;	// names being read, to catch materials that extend themselves
+};
+
+/// Models from XML model files; their embedded materials are registered as "model:material".
+class ModelLoader : public ResourceLoader<Model> {
+public:
+	/// The model format reader: fills nothing and gives null when it cannot read the document
+	typedef Model* (*Reader)(const XMLElement& root, const char* name);
+	typedef void (*Destroyer)(Model* model);
+
+	explicit ModelLoader(Resources* hub) : m_hub(hub) {}
+	Model* load(const char* name, ResourceManager<Model>* manager) override;
+	void destroy(Model* model) override;
+
+	/// Installed by the model format once it is linked in
+	static void setReader(Reader reader, Destroyer destroyer);
+	/// A mesh's material: the model's own "model:material" first, then the material of that name
+	static Material* findMaterial(Resources* hub, const char* model, const char* material);
+
+private:
+	Resources* m_hub;
+};
+
+/// Particle systems from script files.
+class ParticleLoader : public ResourceLoader<particle::System> {
+public:
+	typedef particle::System* (*Builder)(const script::Variable& system);
+	typedef void (*Destroyer)(particle::System* system);
+
+	particle::System* load(const char* name, ResourceManager<particle::System>* manager) override;
+	void destroy(particle::System* system) override;
+
+	/// Installed by the particle system: builds a system from a file's "system" value
+	static void setBuilder(Builder builder, Destroyer destroyer);
+};
+
+/// Makes empty variable sets; defined for completeness, the hub does not install it.
+class ShaderVarsLoader : public ResourceLoader<ShaderVars> {
+public:
+	ShaderVars* load(const char* name, ResourceManager<ShaderVars>* manager) override;
+	void destroy(ShaderVars* vars) override;
+};
+
+}

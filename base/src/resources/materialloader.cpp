@@ -1,0 +1,50 @@
+#include <base/resourceloaders.h>
+#include <base/resources.h>
+#include <base/material.h>
+#include <base/shadervars.h>
+#include <base/xml.h>
+#include <cstdio>
+#include <cstring>
+
+namespace base {
+
+Material* MaterialLoader::load(const char* name, ResourceManager<Material>* manager) {
+	char path[1024];
+	if(!manager->findFile(name, path, sizeof(path))) {
+		printf("MaterialLoader: File not found %s\n", name);
+		return nullptr;
+	}
+	// A material that extends itself, directly or through others, would load forever
+	for(const String& loading : m_loading) {
+		if(loading == name) {
+			printf("Error: Material '%s' extends itself\n", name);
+			return nullptr;
+		}
+	}
+	XML document = XML::load(path);
+	m_loading.push_back(String(name));
+	Material* material = nullptr;
+	if(document == "material") {
+		material = Resources::readMaterial(m_hub, document, name);
+	} else {
+		Resources::readResourceList(m_hub, document, nullptr);
+		const char* first = document.child("material").attribute("name", "");
+		material = manager->getExisting(first);
+	}
+	m_loading.pop_back();
+	return material;
+}
+
+void MaterialLoader::destroy(Material* material) {
+	delete material;
+}
+
+ShaderVars* ShaderVarsLoader::load(const char*, ResourceManager<ShaderVars>*) {
+	return new ShaderVars();
+}
+
+void ShaderVarsLoader::destroy(ShaderVars* vars) {
+	delete vars;
+}
+
+}

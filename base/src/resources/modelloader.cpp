@@ -1,0 +1,49 @@
+#include <base/resourceloaders.h>
+#include <base/resources.h>
+#include <base/material.h>
+#include <base/xml.h>
+#include <cstdio>
+
+namespace base {
+
+namespace {
+ModelLoader::Reader modelReader = nullptr;
+ModelLoader::Destroyer modelDestroyer = nullptr;
+}
+
+void ModelLoader::setReader(Reader reader, Destroyer destroyer) {
+	modelReader = reader;
+	modelDestroyer = destroyer;
+}
+
+Material* ModelLoader::findMaterial(Resources* hub, const char* model, const char* material) {
+	if(!material || !material[0]) return nullptr;
+	String own = String::format("%s:%s", model ? model : "", material);
+	if(Material* found = hub->materials.getExisting(own)) return found;
+	return hub->materials.get(material);
+}
+
+Model* ModelLoader::load(const char* name, ResourceManager<Model>* manager) {
+	char path[1024];
+	if(!manager->findFile(name, path, sizeof(path))) {
+		printf("ModelLoader: File not found %s\n", name);
+		return nullptr;
+	}
+	XML document = XML::load(path);
+	for(const XMLElement& e : document) {
+		if(e != "material") continue;
+		char materialName[128];
+		snprintf(materialName, sizeof(materialName), "%s:%s", name, e.attribute("name", ""));
+		m_hub->materials.add(materialName, Resources::readMaterial(m_hub, e, materialName), nullptr, 1);
+	}
+	Model* model = modelReader ? modelReader(document, name) : nullptr;
+	if(model) printf("Loaded %s\n", path);
+	else printf("Failed to load %s\n", path);
+	return model;
+}
+
+void ModelLoader::destroy(Model* model) {
+	if(modelDestroyer) modelDestroyer(model);
+}
+
+}

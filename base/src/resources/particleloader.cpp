@@ -1,0 +1,38 @@
+#include <base/resourceloaders.h>
+#include <base/file.h>
+#include <base/script/script.h>
+#include <base/script/variable.h>
+#include <cstdio>
+
+namespace base {
+
+namespace {
+ParticleLoader::Builder particleBuilder = nullptr;
+ParticleLoader::Destroyer particleDestroyer = nullptr;
+}
+
+void ParticleLoader::setBuilder(Builder builder, Destroyer destroyer) {
+	particleBuilder = builder;
+	particleDestroyer = destroyer;
+}
+
+particle::System* ParticleLoader::load(const char* name, ResourceManager<particle::System>* manager) {
+	char path[1024];
+	if(!manager->findFile(name, path, sizeof(path))) {
+		printf("ParticleLoader: File not found %s\n", name);
+		return nullptr;
+	}
+	File file(path, File::READ_ALL, false);
+	if(!file.data()) return nullptr;
+	script::Variable root;
+	script::Script script;
+	script.compile(file.data());
+	script.run(root);
+	return particleBuilder ? particleBuilder(root["system"]) : nullptr;
+}
+
+void ParticleLoader::destroy(particle::System* system) {
+	if(particleDestroyer) particleDestroyer(system);
+}
+
+}

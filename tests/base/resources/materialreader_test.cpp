@@ -1,0 +1,319 @@
+#include "resourcefixture.h"
+#include <base/material.h>
+#include <base/shader.h>
+#include <base/shadervars.h>
+#include <base/texture.h>
+#include <base/xml.h>
+#include <base/image.h>
+#include <base/opengl.h>
+#include <cstring>
+#include <unistd.h>
+#include <vector>
+
+using testing::internal::CaptureStdout;
+using testing::internal::GetCapturedStdout;
+
+namespace {
+
+const char* const flatShader = "#version 130\n#pragma vertex_shader\nin vec3 vertex;\nuniform mat4 transform;\n"
+	"void main() { gl_Position = transform * vec4(vertex, 1.0); }\n"
+	"#pragma fragment_shader\nuniform vec4 colour;\nuniform vec3 tint;\nout vec4 buf0;\nvoid main() { buf0 = colour * vec4(tint, 1.0); }\n";
+
+// A material read from XML text, named "test"
+base::Material* read(base::Resources* hub, const char* text) {
+	base::XML document = base::XML::parse(text);
+	return base::Resources::readMaterial(hub, document, "test");
+}
+
+std::vector<float> floats(const base::ShaderVars& vars, const char* name) {
+	const float* v = vars.getFloat(name);
+	return v ? std::vector<float>(v, v + vars.getSize(name)) : std::vector<float>();
+}
+
+}
+
+TEST(ResourceParsing, Numbers) {
+	struct Case { const char* text; int count; std::vector<float> values; } cases[] = {
+		{ "1 2", 2, { 1, 2, 0 } },
+		{ " \t\r\n0.5\n-2e1 3 4", 3, { 0.5f, -20, 3 } },
+		{ "1,2,3", 1, { 1, 0, 0 } },
+		{ "", 0, { 0, 0, 0 } },
+		{ "x 1", 0, { 0, 0, 0 } },
+	};
+	for(const Case& c : cases) {
+		float v[3] = { 9, 9, 9 };
+		EXPECT_EQ(base::Resources::parseNumbers(c.text, v, 3), c.count) << c.text;
+		EXPECT_EQ(std::vector<float>(v, v + 3), c.values) << c.text;
+	}
+	const char* const keywords[] = { "none", "back", "front" };
+	CaptureStdout();
+	EXPECT_EQ(base::Resources::lookupEnum("front", 3, keywords), 2);
+	EXPECT_EQ(base::Resources::lookupEnum("", 3, keywords), -1);
+	EXPECT_EQ(base::Resources::lookupEnum("Back", 3, keywords), -1);
+	EXPECT_EQ(GetCapturedStdout(), "Error: Invalid resource enum value 'Back'\n");
+}
+
+TEST_F(HubTest, ShaderVariables) {
+	base::XML document = base::XML::parse("<v>"
+		"<variable name='i' type='int' value='#10'/>"
+		"<variable name='f' type='float' value='2.5'/>"
+		"<variable name='partial' type='vec3' value='1 2'/>"
+		"<variable name='rgb' type='vec3' r='0.5' g='0.25'/>"
+		"<variable name='mixed' type='vec4' x='1' y='2' z='3' w='4' g='7'/>"
+		"<variable name='empty' type='mat4'/>"
+		"<variable name='m' type='mat4' value='1 0 0 0 0 1 0 0 0 0 1 0 5 6 7 1'/>"
+		"<variable name='t' type='auto' value='time'/>"
+		"<variable name='bad' type='vec5'/>"
+		"<variable name='noauto' type='auto' value='never'/>"
+		"<variable name='what' type='double'/>"
+		"</v>");
+	base::ShaderVars vars;
+	CaptureStdout();
+	for(const base::XMLElement& e : document) base::Resources::readShaderVariable(&vars, e);
+	EXPECT_EQ(GetCapturedStdout(), "Material Error: Invalid variable type 'vec5'\n"
+		"Material Error: No such auto variable 'never'\n"
+		"Error: Invalid shader variable type double for what\n");
+	EXPECT_EQ(*vars.getInt("i"), 16);
+	EXPECT_EQ(floats(vars, "f"), std::vector<float>{ 2.5f });
+	EXPECT_EQ(floats(vars, "partial"), (std::vector<float>{ 1, 2, 0 }));
+	EXPECT_EQ(floats(vars, "rgb"), (std::vector<float>{ 0.5f, 0.25f, 0 }));
+	EXPECT_EQ(floats(vars, "mixed"), (std::vector<float>{ 1, 7, 3, 4 }));
+	EXPECT_EQ(floats(vars, "empty"), std::vector<float>(16, 0.0f));
+	EXPECT_EQ(floats(vars, "m")[12], 5);
+	EXPECT_TRUE(vars.has("t"));
+	EXPECT_FALSE(vars.has("bad"));
+	EXPECT_FALSE(vars.has("noauto"));
+	EXPECT_EQ(vars.getCount(), 8);
+}
+
+TEST_F(HubTest, BlendAndStateTables) {
+	struct Case { const char* xml; int mode, alpha; } blends[] = {
+		{ "<blend mode='alpha'/>", 1, 1 },
+		{ "<blend mode='add' alpha='none'/>", 2, 0 },
+		{ "<blend mode='multiply' alpha='glow'/>", 3, 3 },
+		{ "<blend mode='none' alpha='add'/>", 0, 0 },
+		{ "<blend/>", 0, 0 },
+	};
+	for(const Case& c : blends) {
+		base::Material material;
+		base::Pass* pass = material.addPass("default");
+		pass->blend.set(1);	// every blend element replaces what was there
+		CaptureStdout();
+		base::Resources::readMaterialPass(hub, base::XML::parse((std::string("<m>") + c.xml + "</m>").c_str()), pass);
+		GetCapturedStdout();
+		base::BlendState expected;
+		if(c.mode) expected.set(c.mode, c.alpha);
+		EXPECT_TRUE(pass->blend == expected) << c.xml;
+	}
+
+	base::Material material;
+	base::Pass* pass = material.addPass("default");
+	pass->state.cullMode = base::DrawState::CULL_NONE;
+	pass->state.wireframe = true;
+	base::Resources::readMaterialPass(hub, base::XML::parse("<m><state colour='brg'/></m>"), pass);
+	EXPECT_EQ(pass->state.colourMask, 7);
+	EXPECT_EQ(pass->state.cullMode, base::DrawState::CULL_BACK);
+	EXPECT_EQ(pass->state.depthFunction, base::DrawState::DEPTH_LEQUAL);
+	EXPECT_TRUE(pass->state.depthWrite);
+	EXPECT_FALSE(pass->state.wireframe);
+	CaptureStdout();
+	base::Resources::readMaterialPass(hub, base::XML::parse(
+		"<m><state cull='front' depth='disabled' depthWrite='0' wireframe='1' offset='1.5' colour=''/><state cull='sideways' depth='greater'/></m>"), pass);
+	EXPECT_EQ(GetCapturedStdout(), "Error: Invalid resource enum value 'sideways'\n");
+	EXPECT_EQ(pass->state.cullMode, base::DrawState::CULL_BACK);
+	EXPECT_EQ(pass->state.depthFunction, base::DrawState::DEPTH_GREATER);
+	EXPECT_EQ(pass->state.colourMask, 0);	// the second state leaves the mask alone
+	EXPECT_TRUE(pass->state.depthWrite);
+}
+
+TEST_F(HubTest, MaterialsWithShadersTexturesAndSchemes) {
+	write("flat.glsl", flatShader);
+	CaptureStdout();
+	base::Material* material = read(hub,
+		"<material><shader name='flat' file='flat.glsl'/><texture name='map' file='#ff0000'/><texture name='lost' file='gone.png'/>"
+		"<variable name='tint' type='vec3' value='1 1 1'/><blend mode='alpha'/>"
+		"<scheme name='copy'><variable name='tint' type='vec3' value='0 1 0'/></scheme>"
+		"<scheme name='fresh' material=''/>"
+		"<scheme name='other' material='nowhere'/>"
+		"</material>");
+	std::string output = GetCapturedStdout();
+	ASSERT_NE(material, nullptr);
+	EXPECT_NE(output.find("Error: Texture 'gone.png' not found\n"), std::string::npos) << output;
+	EXPECT_NE(output.find("Could not locate material nowhere referenced by material test\n"), std::string::npos) << output;
+	ASSERT_EQ(material->getPassCount(), 3);
+	base::Pass* first = material->getPass(0);
+	ASSERT_NE(first->getShader(), nullptr);
+	EXPECT_TRUE(first->getShader()->isCompiled());
+	EXPECT_EQ(first->getTexture("map"), hub->textures.getExisting("#ff0000"));
+	EXPECT_EQ(first->getTexture("lost"), nullptr);
+
+	base::Pass* copy = material->getPass(1);
+	EXPECT_EQ(copy->getScheme(), base::Material::getSchemeId("copy"));
+	EXPECT_EQ(copy->getShader(), first->getShader());
+	EXPECT_EQ(copy->getTexture("map"), first->getTexture("map"));
+	EXPECT_TRUE(copy->blend == first->blend);
+	EXPECT_EQ(floats(copy->getVariables(), "tint"), (std::vector<float>{ 0, 1, 0 }));
+	EXPECT_EQ(floats(first->getVariables(), "tint"), (std::vector<float>{ 1, 1, 1 }));
+
+	base::Pass* fresh = material->getPass(2);
+	EXPECT_EQ(fresh->getShader(), nullptr);
+	EXPECT_EQ(fresh->getTextureCount(), 0);
+	EXPECT_FALSE(fresh->blend.enabled);
+	delete material;
+
+	// A shader of that name is shared, not read again
+	remove(path("flat.glsl").c_str());
+	hub->shaders.add("flat", new base::Shader(), nullptr, 1);
+	material = read(hub, "<material><shader name='flat' file='flat.glsl'/></material>");
+	EXPECT_EQ(material->getPass(0)->getShader(), hub->shaders.getExisting("flat"));
+	delete material;
+}
+
+TEST_F(HubTest, ExtendedMaterials) {
+	write("flat.glsl", flatShader);
+	write("base.mat", "<material><shader file='flat.glsl'/><variable name='tint' type='vec3' value='1 0 0'/></material>");
+	write("self.mat", "<material extend='self.mat'/>");
+	write("ping.mat", "<material extend='pong.mat'/>");
+	write("pong.mat", "<material extend='ping.mat'/>");
+
+	base::Material* derived = read(hub, "<material extend='base.mat'><variable name='tint' type='vec3' value='0 0 1'/></material>");
+	ASSERT_NE(derived, nullptr);
+	base::Material* original = hub->materials.getExisting("base.mat");
+	ASSERT_NE(original, nullptr);
+	EXPECT_EQ(floats(original->getPass(0)->getVariables(), "tint"), (std::vector<float>{ 1, 0, 0 }));
+	EXPECT_EQ(floats(derived->getPass(0)->getVariables(), "tint"), (std::vector<float>{ 0, 0, 1 }));
+	EXPECT_EQ(derived->getPass(0)->getShader(), original->getPass(0)->getShader());
+	delete derived;
+
+	CaptureStdout();
+	EXPECT_EQ(read(hub, "<material extend='missing.mat'/>"), nullptr);
+	EXPECT_EQ(GetCapturedStdout(), "MaterialLoader: File not found missing.mat\n"
+		"Error: Failed to find base material 'missing.mat' for material 'test'\n");
+	// Cycles end with a message instead of a stack overflow
+	CaptureStdout();
+	EXPECT_EQ(hub->materials.get("self.mat"), nullptr);
+	EXPECT_EQ(hub->materials.get("ping.mat"), nullptr);
+	std::string output = GetCapturedStdout();
+	EXPECT_NE(output.find("Error: Material 'self.mat' extends itself\n"), std::string::npos) << output;
+	EXPECT_NE(output.find("Error: Material 'ping.mat' extends itself\n"), std::string::npos) << output;
+}
+
+TEST_F(HubTest, ResourceListsAndMaterialFiles) {
+	write("flat.glsl", flatShader);
+	write("lists/more.xml", "<list><material name='green'><shader file='flat.glsl'/></material><thing/></list>");
+	write("lists/main.xml", "<list><include file='../list.xml'/><include file='/etc/passwd'/><include file='more.xml'/></list>");
+	CaptureStdout();
+	// The list of a material file is read; the file name becomes an alias of its first material
+	write("list.xml", "<list><material name='solo'><shader file='flat.glsl'/></material><material name='second'/></list>");
+	base::Material* solo = hub->materials.get("list.xml");
+	EXPECT_NE(solo, nullptr);
+	EXPECT_EQ(solo, hub->materials.getExisting("solo"));
+	EXPECT_NE(hub->materials.getExisting("second"), nullptr);
+
+	EXPECT_TRUE(hub->loadResourceFile(path("lists/main.xml").c_str()));
+	std::string output = GetCapturedStdout();
+	EXPECT_NE(output.find("Error: Resource file outside the data folder: ../list.xml\n"), std::string::npos) << output;
+	EXPECT_NE(output.find("Error: Resource file outside the data folder: /etc/passwd\n"), std::string::npos) << output;
+	EXPECT_NE(output.find("Warning: Unknown resource type thing\n"), std::string::npos) << output;
+	EXPECT_NE(hub->materials.getExisting("green"), nullptr);
+
+	// Includes beside the list, an entry without a resource for a missing base, unnamed materials
+	write("lists/list.xml", "<list><include file='more.xml'/><material name='first' extend='green'/><material name='broken' extend='nothing'/>"
+		"<material/></list>");
+	CaptureStdout();
+	EXPECT_TRUE(hub->loadResourceFile(path("lists/list.xml").c_str()));
+	output = GetCapturedStdout();
+	EXPECT_NE(output.find("Warning: Unnamed material in " + path("lists/list.xml") + "\n"), std::string::npos) << output;
+	EXPECT_NE(hub->materials.getExisting("first"), nullptr);
+	auto* entry = hub->materials.getEntry("broken");
+	ASSERT_NE(entry, nullptr);
+	EXPECT_EQ(entry->resource, nullptr);
+
+	CaptureStdout();
+	EXPECT_FALSE(hub->loadResourceFile(path("nothing.xml").c_str()));
+	write("empty.xml", "<list/>");
+	EXPECT_FALSE(hub->loadResourceFile(path("empty.xml").c_str()));
+	EXPECT_EQ(GetCapturedStdout(), "Error: Failed to load resource file: " + path("nothing.xml") + "\n"
+		"Error: Failed to load resource file: " + path("empty.xml") + "\n");
+}
+
+TEST_F(HubTest, IncludeCyclesAreReported) {
+	write("a.xml", "<list><include file='b.xml'/><shared name='s'><variable name='x' type='int' value='1'/></shared></list>");
+	write("b.xml", "<list><include file='a.xml'/></list>");
+	CaptureStdout();
+	EXPECT_TRUE(hub->loadResourceFile(path("a.xml").c_str()));
+	std::string output = GetCapturedStdout();
+	EXPECT_NE(output.find("Error: Resource file " + path("a.xml") + " includes itself\n"), std::string::npos) << output;
+	EXPECT_NE(output.find("Failed to load resource file a.xml\n"), std::string::npos) << output;
+	EXPECT_NE(hub->shaderVars.getExisting("s"), nullptr);
+}
+
+TEST_F(HubTest, SharedVariablesUpdateInPlaceAndRecompileTheirUsers) {
+	write("flat.glsl", flatShader);
+	write("shared.xml", "<list><shared name='light'><variable name='tint' type='vec3' value='1 0 0'/></shared>"
+		"<material name='lamp'><shader file='flat.glsl'/><shared name='light'/><shared name='absent'/></material></list>");
+	CaptureStdout();
+	ASSERT_TRUE(hub->loadResourceFile(path("shared.xml").c_str()));
+	EXPECT_EQ(GetCapturedStdout(), "Error: Missing shared shadervars absent\n");
+	base::ShaderVars* light = hub->shaderVars.getExisting("light");
+	ASSERT_NE(light, nullptr);
+	base::Pass* pass = hub->materials.getExisting("lamp")->getPass(0);
+	EXPECT_TRUE(pass->hasSharedVariables(light));
+
+	// A new shader behind the pass shows whether the pass was compiled again
+	write("other.glsl", flatShader);
+	base::Shader* fresh = hub->shaders.get("other.glsl");
+	pass->setShader(fresh);
+	EXPECT_FALSE(fresh->isCompiled());
+	write("again.xml", "<list><shared name='light'><variable name='tint' type='vec3' value='0 1 0'/></shared><shared name='light'/></list>");
+	ASSERT_TRUE(hub->loadResourceFile(path("again.xml").c_str()));
+	EXPECT_EQ(hub->shaderVars.getExisting("light"), light);
+	EXPECT_EQ(floats(*light, "tint"), (std::vector<float>{ 0, 1, 0 }));
+	EXPECT_TRUE(fresh->isCompiled());
+}
+
+TEST_F(HubTest, DataSetRendersTheFlatMaterial) {
+	delete hub;
+	hub = new base::Resources();
+	hub->addPath(SAIL_SOURCE_DIR "/data");
+	CaptureStdout();
+	ASSERT_TRUE(hub->loadResourceFile(SAIL_SOURCE_DIR "/data/compositor.xml"));
+	EXPECT_EQ(GetCapturedStdout(), "");
+	for(const char* name : { "lit", "skinned", "flat" }) {
+		base::Material* material = hub->materials.get(name);
+		ASSERT_NE(material, nullptr) << name;
+		ASSERT_NE(material->getPass(0)->getShader(), nullptr) << name;
+		EXPECT_TRUE(material->getPass(0)->getShader()->isCompiled()) << name;
+	}
+	base::Material* skinned = hub->materials.get("skinned");
+	EXPECT_NE(skinned->getPass(0)->getShader(), hub->materials.get("lit")->getPass(0)->getShader());
+	EXPECT_NE(skinned->getPass(0)->getTexture("diffuseMap"), nullptr);
+
+	// One triangle over the whole view through the flat material
+	base::Pass* pass = hub->materials.get("flat")->getPass(0);
+	const float identity[16] = { 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1 };
+	pass->getVariables().setMatrix("transform", identity);
+	pass->getVariables().setVec4("colour", 1.0f, 0.5f, 0.0f, 1.0f);
+	ASSERT_TRUE(base::Resources::compilePass(pass, "flat"));
+	pass->state.cullMode = base::DrawState::CULL_NONE;
+	glClearColor(0, 0, 1, 1);
+	glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+	pass->bind();
+	const float triangle[9] = { -1, -1, 0, 3, -1, 0, -1, 3, 0 };
+	glEnableVertexAttribArray(0);
+	glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 0, triangle);
+	glDrawArrays(GL_TRIANGLES, 0, 3);
+	glDisableVertexAttribArray(0);
+	glFinish();
+
+	base::Image frame(WIDTH, HEIGHT, 4);
+	glReadPixels(0, 0, WIDTH, HEIGHT, GL_RGBA, GL_UNSIGNED_BYTE, frame.pixels);
+	char exe[1024];
+	ssize_t length = readlink("/proc/self/exe", exe, sizeof(exe) - 1);
+	ASSERT_GT(length, 0);
+	exe[length] = 0;
+	std::string png = std::string(exe, strrchr(exe, '/') - exe) + "/data_flat_material.png";
+	EXPECT_EQ(frame.savePNG(png.c_str()), 0);
+	EXPECT_EQ(readPixel(1, 1), 0xff8000ffu);
+	EXPECT_EQ(readPixel(WIDTH - 1, HEIGHT - 1), 0xff8000ffu);
+}

@@ -1,0 +1,205 @@
+#include "resourcefixture.h"
+#include <base/resourceloaders.h>
+#include <base/texture.h>
+#include <base/shader.h>
+#include <base/image.h>
+#include <base/ddsimage.h>
+#include <base/opengl.h>
+#include <vector>
+
+using testing::internal::CaptureStdout;
+using testing::internal::GetCapturedStdout;
+
+namespace {
+
+std::vector<unsigned char> texturePixels(const base::Texture* texture, int channels, int level = 0) {
+	std::vector<unsigned char> pixels((size_t)texture->getWidth() * texture->getHeight() * channels);
+	texture->bind();
+	glPixelStorei(GL_PACK_ALIGNMENT, 1);
+	glGetTexImage(GL_TEXTURE_2D, level, channels == 4 ? GL_RGBA : GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
+	return pixels;
+}
+
+int levelWidth(const base::Texture* texture, int level) {
+	int width = 0;
+	texture->bind();
+	glGetTexLevelParameteriv(GL_TEXTURE_2D, level, GL_TEXTURE_WIDTH, &width);
+	return width;
+}
+
+const char* const combined = "#version 130\n#pragma vertex_shader\nin vec3 vertex;\nvoid main() { gl_Position = vec4(vertex, 1.0); }\n"
+	"#pragma fragment_shader\nout vec4 buf0;\nvoid main() { buf0 = vec4(1.0); }\n";
+
+}
+
+TEST_F(HubTest, LoadersAreInstalled) {
+	EXPECT_NE(hub->textures.getDefaultLoader(), nullptr);
+	EXPECT_NE(hub->shaders.getDefaultLoader(), nullptr);
+	EXPECT_NE(hub->shaderParts.getDefaultLoader(), nullptr);
+	EXPECT_NE(hub->materials.getDefaultLoader(), nullptr);
+	EXPECT_NE(hub->models.getDefaultLoader(), nullptr);
+	EXPECT_NE(hub->particles.getDefaultLoader(), nullptr);
+	EXPECT_EQ(hub->shaderVars.getDefaultLoader(), nullptr);
+	EXPECT_EQ(hub->compositors.getDefaultLoader(), nullptr);
+}
+
+TEST_F(HubTest, FlatColourTextures) {
+	struct Case { const char* name; base::Texture::Format format; std::vector<unsigned char> pixel; } cases[] = {
+		{ "#ff0000", base::Texture::RGB8, { 0xff, 0, 0 } },
+		{ "#80ff0000", base::Texture::RGBA8, { 0xff, 0, 0, 0x80 } },
+		{ "#0000Ff", base::Texture::RGB8, { 0, 0, 0xff } },
+		{ "#8", base::Texture::RGB8, { 0, 0, 8 } },
+	};
+	for(const Case& c : cases) {
+		SCOPED_TRACE(c.name);
+		base::Texture* texture = hub->textures.get(c.name);
+		ASSERT_NE(texture, nullptr);
+		EXPECT_EQ(texture->getFormat(), c.format);
+		EXPECT_EQ(texture->getWidth(), 1);
+		EXPECT_EQ(texturePixels(texture, (int)c.pixel.size()), c.pixel);
+	}
+	// Anything else after "#" is a file name
+	write("#fg", "not an image");
+	CaptureStdout();
+	EXPECT_EQ(hub->textures.get("#"), nullptr);
+	EXPECT_EQ(hub->textures.get("#12 34"), nullptr);
+	EXPECT_EQ(hub->textures.get("#fg"), nullptr);
+	EXPECT_EQ(GetCapturedStdout(), "Resource Error: Invalid image format '" + path("#fg") + "'\n");
+}
+
+TEST_F(HubTest, ImageTextures) {
+	base::Image wide(256, 128, 3), square(256, 256, 4);
+	for(size_t i = 0; i < wide.size(); ++i) wide.pixels[i] = (unsigned char)i;
+	ASSERT_EQ(wide.savePNG(path("wide.png").c_str()), 0);
+	ASSERT_EQ(square.savePNG(path("square.png").c_str()), 0);
+	ASSERT_EQ(square.savePNG(path("upper.PNG").c_str()), 0);
+	base::DDSImage dds;
+	ASSERT_TRUE(dds.create(base::DDSImage::RGBA8, base::DDSImage::FLAT, 4, 4, 1, 2));
+	ASSERT_TRUE(dds.save(path("small.dds").c_str()));
+	write("broken.dds", "DDS nothing");
+
+	base::Texture* texture = hub->textures.get("wide.png");
+	ASSERT_NE(texture, nullptr);
+	EXPECT_EQ(texture->getFormat(), base::Texture::RGB8);
+	EXPECT_EQ(texturePixels(texture, 3)[300], (unsigned char)300);
+	EXPECT_EQ(levelWidth(texture, 1), 0);	// no mipmaps
+	texture = hub->textures.get("square.png");
+	ASSERT_NE(texture, nullptr);
+	EXPECT_EQ(texture->getFormat(), base::Texture::RGBA8);
+	EXPECT_EQ(levelWidth(texture, 1), 128);
+	texture = hub->textures.get("small.dds");
+	ASSERT_NE(texture, nullptr);
+	EXPECT_EQ(texture->getWidth(), 4);
+	EXPECT_EQ(levelWidth(texture, 2), 1);
+
+	CaptureStdout();
+	EXPECT_EQ(hub->textures.get("upper.PNG"), nullptr);
+	EXPECT_EQ(hub->textures.get("missing.png"), nullptr);
+	EXPECT_EQ(hub->textures.get("missing.png"), nullptr);
+	std::string output = GetCapturedStdout();
+	EXPECT_EQ(output, "Resource Error: Invalid image format '" + path("upper.PNG") + "'\n");
+	CaptureStdout();
+	EXPECT_EQ(hub->textures.get("broken.dds"), nullptr);
+	EXPECT_NE(GetCapturedStdout().find("Resource Error: Invalid png file '" + path("broken.dds") + "'\n"), std::string::npos);
+}
+
+TEST(TextureLoader, PlaceholderColourOfNormalMaps) {
+	struct Case { const char* path; unsigned colour; } cases[] = {
+		{ "data/rock_n.png", 0xff8080 }, { "data/rock-norm.png", 0xff8080 }, { "data/rock normal.png", 0xff8080 },
+		{ "data/rock.n.png", 0xff8080 }, { "_n.png", 0xffffff }, { "data/rockn.png", 0xffffff },
+		{ "data/rock_normals.png", 0xffffff }, { "data/rock.png", 0xffffff }, { "n", 0xffffff },
+	};
+	for(const Case& c : cases) EXPECT_EQ(base::TextureLoader::placeholderColour(c.path), c.colour) << c.path;
+}
+
+TEST_F(HubTest, ShaderPartStages) {
+	for(const char* name : { "a.vert", "a.vs", "b.frag", "b.fs", "c.geom", "c.gs", "plain.txt" }) write(name, "void main() {}\n");
+	struct Case { const char* name; int stage; } cases[] = {
+		{ "a.vert", base::ShaderPart::VERTEX }, { "a.vs", base::ShaderPart::VERTEX },
+		{ "b.frag", base::ShaderPart::FRAGMENT }, { "b.fs", base::ShaderPart::FRAGMENT },
+		{ "c.geom", base::ShaderPart::GEOMETRY }, { "c.gs", base::ShaderPart::GEOMETRY },
+		{ "FS:a.vert", base::ShaderPart::FRAGMENT }, { "GS:plain.txt", base::ShaderPart::GEOMETRY },
+		{ "VS:b.frag", base::ShaderPart::VERTEX },
+	};
+	for(const Case& c : cases) {
+		base::ShaderPart* part = hub->shaderParts.get(c.name);
+		ASSERT_NE(part, nullptr) << c.name;
+		EXPECT_EQ(part->getType(), c.stage) << c.name;
+	}
+	CaptureStdout();
+	EXPECT_EQ(hub->shaderParts.get("plain.txt"), nullptr);
+	EXPECT_EQ(hub->shaderParts.get("XS:plain.txt"), nullptr);
+	EXPECT_EQ(hub->shaderParts.get("none.frag"), nullptr);
+	EXPECT_EQ(hub->shaderParts.get("none.frag"), nullptr);
+	EXPECT_EQ(GetCapturedStdout(), "Error: Could not determine type of shader part 'plain.txt'\n"
+		"Error: Could not determine type of shader part 'XS:plain.txt'\n"
+		"Error: Missing shader file: 'none.frag'\n");
+}
+
+TEST_F(HubTest, ShaderPartVariantSharesTheRegisteredSource) {
+	write("blur.frag", "void main() {}\n");
+	base::ShaderPart* original = hub->shaderParts.get("blur.frag");
+	ASSERT_NE(original, nullptr);
+	remove(path("blur.frag").c_str());	// a variant must not read the file
+	base::ShaderPart* variant = hub->shaderParts.get("blur.frag|H=1,WIDE");
+	ASSERT_NE(variant, nullptr);
+	EXPECT_NE(variant, original);
+	EXPECT_EQ(variant->getSource(), original->getSource());
+	EXPECT_EQ(variant->getDefineCount(), 2);
+	EXPECT_EQ(original->getDefineCount(), 0);
+	// An unregistered base name is read from its file, defines and all
+	CaptureStdout();
+	EXPECT_EQ(hub->shaderParts.get("gone.frag|X"), nullptr);
+	EXPECT_EQ(GetCapturedStdout(), "Error: Missing shader file: 'gone.frag'\n");
+}
+
+TEST_F(HubTest, ShadersFromPartListsAndCombinedFiles) {
+	write("a.vert", "#version 130\nin vec3 vertex;\nvoid main() { gl_Position = vec4(vertex, 1.0); }\n");
+	write("a.frag", "#version 130\nout vec4 buf0;\nvoid main() { buf0 = vec4(1.0); }\n");
+	write("both.glsl", combined);
+
+	base::Shader* listed = hub->shaders.get("a.vert,a.frag,missing.frag");
+	ASSERT_NE(listed, nullptr);
+	ASSERT_EQ(listed->getParts().size(), 2u);
+	EXPECT_EQ(listed->getParts()[0], hub->shaderParts.getExisting("a.vert"));
+	EXPECT_EQ(listed->getParts()[1], hub->shaderParts.getExisting("a.frag"));
+	EXPECT_FALSE(listed->isCompiled());	// its users compile it
+	EXPECT_TRUE(base::Resources::compileShader(listed, "listed"));
+	EXPECT_EQ(listed->getAttributeLocation("vertex"), 0);
+
+	base::Shader* both = hub->shaders.get("both.glsl");
+	ASSERT_NE(both, nullptr);
+	base::ShaderPart* vertex = hub->shaderParts.getExisting("VS:both.glsl");
+	base::ShaderPart* fragment = hub->shaderParts.getExisting("FS:both.glsl");
+	ASSERT_NE(vertex, nullptr);
+	ASSERT_NE(fragment, nullptr);
+	EXPECT_STREQ(vertex->getSource(), fragment->getSource());
+	EXPECT_EQ(both->getParts(), (std::vector<base::ShaderPart*>{ vertex, fragment }));
+	EXPECT_TRUE(base::Resources::compileShader(both, "both"));
+
+	// Half of a combined pair is no shader
+	hub->shaderParts.add("VS:half.glsl", new base::ShaderPart(base::ShaderPart::VERTEX, combined), nullptr, 1);
+	CaptureStdout();
+	EXPECT_EQ(hub->shaders.get("half.glsl"), nullptr);
+	EXPECT_EQ(hub->shaders.get("none.glsl"), nullptr);
+	EXPECT_EQ(GetCapturedStdout(), "Failed to create shader half.glsl\nFailed to create shader none.glsl\n");
+}
+
+TEST_F(HubTest, CompileShaderReportsIncompleteAndBrokenShaders) {
+	write("v.vert", "#version 130\nvoid main() { gl_Position = vec4(0.0); }\n");
+	write("bad.frag", "#version 130\nvoid main() { this is not glsl }\n");
+	CaptureStdout();
+	EXPECT_FALSE(base::Resources::compileShader(hub->shaders.get("v.vert,"), "lonely"));
+	EXPECT_FALSE(base::Resources::compileShader(hub->shaders.get("v.vert,bad.frag"), "broken"));
+	std::string output = GetCapturedStdout();
+	EXPECT_EQ(output.find("Incomplete shader lonely\n"), 0u);
+	EXPECT_NE(output.find("Errors compiling broken:\n"), std::string::npos);
+}
+
+TEST_F(HubTest, ModelAndParticleFilesThatAreMissing) {
+	CaptureStdout();
+	EXPECT_EQ(hub->models.get("ship.xml"), nullptr);
+	EXPECT_EQ(hub->models.get("ship.xml"), nullptr);
+	EXPECT_EQ(hub->particles.get("smoke.txt"), nullptr);
+	EXPECT_EQ(GetCapturedStdout(), "ModelLoader: File not found ship.xml\nParticleLoader: File not found smoke.txt\n");
+}
