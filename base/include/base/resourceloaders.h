@@ -85,16 +85,15 @@ private:
 /// Models from XML model files; their embedded materials are registered as "model:material".
 class ModelLoader : public ResourceLoader<Model> {
 public:
-	/// The model format reader: fills nothing and gives null when it cannot read the document
+	/// The model format reader: a new model, or null when it cannot read the document
 	typedef Model* (*Reader)(const XMLElement& root, const char* name);
-	typedef void (*Destroyer)(Model* model);
 
 	explicit ModelLoader(Resources* hub) : m_hub(hub) {}
 	Model* load(const char* name, ResourceManager<Model>* manager) override;
 	void destroy(Model* model) override;
 
 	/// Installed by the model format once it is linked in
-	static void setReader(Reader reader, Destroyer destroyer);
+	static void setReader(Reader reader);
 	/// A mesh's material: the model's own "model:material" first, then the material of that name
 	static Material* findMaterial(Resources* hub, const char* model, const char* material);
 

@@ -1,6 +1,9 @@
 #include <base/resourceloaders.h>
 #include <base/resources.h>
 #include <base/material.h>
+#include <base/model.h>
+#include <base/mesh.h>
+#include <base/hardwarebuffer.h>
 #include <base/xml.h>
 #include <cstdio>
 
@@ -8,12 +11,10 @@ namespace base {
 
 namespace {
 ModelLoader::Reader modelReader = nullptr;
-ModelLoader::Destroyer modelDestroyer = nullptr;
 }
 
-void ModelLoader::setReader(Reader reader, Destroyer destroyer) {
+void ModelLoader::setReader(Reader reader) {
 	modelReader = reader;
-	modelDestroyer = destroyer;
 }
 
 Material* ModelLoader::findMaterial(Resources* hub, const char* model, const char* material) {
@@ -37,13 +38,23 @@ Model* ModelLoader::load(const char* name, ResourceManager<Model>* manager) {
 		m_hub->materials.add(materialName, Resources::readMaterial(m_hub, e, materialName), nullptr, 1);
 	}
 	Model* model = modelReader ? modelReader(document, name) : nullptr;
-	if(model) printf("Loaded %s\n", path);
-	else printf("Failed to load %s\n", path);
+	if(!model) {
+		printf("Failed to load %s\n", path);
+		return nullptr;
+	}
+	printf("Loaded %s\n", path);
+	for(int i = 0; i < model->getMeshCount(); ++i) {
+		Mesh* mesh = model->getMesh(i);
+		if(mesh->getVertexBuffer()) mesh->getVertexBuffer()->create();
+		if(mesh->getSkinBuffer()) mesh->getSkinBuffer()->create();
+		if(mesh->getIndexBuffer()) mesh->getIndexBuffer()->create();
+		mesh->calculateBounds();
+	}
 	return model;
 }
 
 void ModelLoader::destroy(Model* model) {
-	if(modelDestroyer) modelDestroyer(model);
+	delete model;
 }
 
 }
