@@ -5,6 +5,11 @@
 #include <base/image.h>
 #include <base/ddsimage.h>
 #include <base/opengl.h>
+#include <base/model.h>
+#include <base/mesh.h>
+#include <base/material.h>
+#include <base/hardwarebuffer.h>
+#include <base/xml.h>
 #include <vector>
 
 using testing::internal::CaptureStdout;
@@ -202,4 +207,54 @@ TEST_F(HubTest, ModelAndParticleFilesThatAreMissing) {
 	EXPECT_EQ(hub->models.get("ship.xml"), nullptr);
 	EXPECT_EQ(hub->particles.get("smoke.txt"), nullptr);
 	EXPECT_EQ(GetCapturedStdout(), "ModelLoader: File not found ship.xml\nParticleLoader: File not found smoke.txt\n");
+}
+
+namespace {
+// Stands in for the model format: one mesh per "mesh" element, with its material name
+base::Model* readMeshes(const base::XMLElement& root, const char*) {
+	if(root != "model") return nullptr;
+	base::Model* model = new base::Model();
+	for(const base::XMLElement& e : root) {
+		if(e != "mesh") continue;
+		base::Mesh* mesh = new base::Mesh();
+		base::VertexBuffer* vertices = new base::VertexBuffer();
+		float corner[3] = { 1, 2, 3 };
+		vertices->format.add(base::VertexAttribute::VERTEX, base::VertexAttribute::FLOAT3);
+		vertices->copyData(corner, 1, sizeof(corner));
+		mesh->setVertexBuffer(vertices);
+		model->addMesh(e.attribute("name", ""), mesh, e.attribute("material", ""));
+	}
+	return model;
+}
+}
+
+TEST_F(HubTest, ModelsRegisterTheirOwnMaterialsFirst) {
+	base::ModelLoader::setReader(readMeshes);
+	write("flat.glsl", combined);
+	write("ship.xml", "<model><material name='hull'><variable name='tint' type='float' value='2'/></material>"
+		"<mesh name='body' material='hull'/><mesh name='sail' material='canvas'/></model>");
+	write("bad.xml", "<other><material name='hull'/></other>");
+	base::Material* canvas = new base::Material();
+	hub->materials.add("canvas", canvas, nullptr, 1);
+	base::Material* hull = new base::Material();
+	hub->materials.add("hull", hull, nullptr, 1);
+
+	CaptureStdout();
+	base::Model* model = hub->models.get("ship.xml");
+	EXPECT_EQ(GetCapturedStdout(), "Loaded " + path("ship.xml") + "\n");
+	ASSERT_NE(model, nullptr);
+	ASSERT_EQ(model->getMeshCount(), 2);
+	EXPECT_TRUE(model->getMesh(0)->getVertexBuffer()->isCreated());
+	base::Material* own = hub->materials.getExisting("ship.xml:hull");
+	ASSERT_NE(own, nullptr);
+	// A mesh finds the model's own material before one of the same name
+	EXPECT_EQ(base::ModelLoader::findMaterial(hub, "ship.xml", model->getMaterialName(0)), own);
+	EXPECT_EQ(base::ModelLoader::findMaterial(hub, "ship.xml", model->getMaterialName(1)), canvas);
+	EXPECT_EQ(base::ModelLoader::findMaterial(hub, "ship.xml", ""), nullptr);
+
+	CaptureStdout();
+	EXPECT_EQ(hub->models.get("bad.xml"), nullptr);
+	EXPECT_EQ(GetCapturedStdout(), "Failed to load " + path("bad.xml") + "\n");
+	EXPECT_NE(hub->materials.getExisting("bad.xml:hull"), nullptr);
+	base::ModelLoader::setReader(nullptr);
 }
