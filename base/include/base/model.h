@@ -1,13 +1,15 @@
 #pragma once
 
+#include <base/modelextension.h>
 #include <vector>
 
 namespace base {
 
 class Animation;
+class Bone;
 class Mesh;
-class ModelExtension;
 class Skeleton;
+class XMLElement;
 
 /// Skeleton bone index for each skin bone name of the mesh (bone 0, with an error line, for
 /// names the skeleton lacks); null without skin bone names or skeleton. Free with delete[].
@@ -68,6 +70,24 @@ public:
 
 	void addExtension(ModelExtension* extension) { m_extensions.push_back(extension); }
 	const std::vector<ModelExtension*>& getExtensions() const { return m_extensions; }
+	/// The n-th extension of kind T in the order added; null when there are fewer.
+	template<class T> T* getExtension(int n = 0) const {
+		for(ModelExtension* e : m_extensions) {
+			if(T* t = e->cast<T>()) {
+				if(n-- == 0) return t;
+			}
+		}
+		return nullptr;
+	}
+	/// Adds a reader for model file elements of a tag; every reader of the tag runs, in the order
+	/// registered, and each extension it returns is added. The name is not copied.
+	static void registerExtension(const char* name, ModelExtension* (*reader)(const XMLElement& element));
+
+	/// The model of a "model" element (the tag is not checked); never null.
+	static Model* read(const XMLElement& root);
+	/// Null, with a message, when the file's root is not a "model" element.
+	static Model* load(const char* path);
+	static Model* parse(const char* text);
 
 	void setSoftwareSkinning(bool on) { m_softwareSkinning = on; }
 	bool getSoftwareSkinning() const { return m_softwareSkinning; }
@@ -76,6 +96,12 @@ public:
 	void updateSoftwareSkin();
 
 private:
+	/// Null, with a message, for a mesh whose indices or skin groups do not fit it.
+	static Mesh* readMesh(const XMLElement& element);
+	static Skeleton* readSkeleton(const XMLElement& element);
+	static void readBone(const XMLElement& element, Skeleton* skeleton, Bone* parent);
+	static Animation* readAnimation(const XMLElement& element);
+
 	struct SkinOutput {
 		Mesh* source;
 		Mesh* output;

@@ -8,6 +8,10 @@ class ModelExtension {
 public:
 	virtual ~ModelExtension() {}
 	virtual int getTypeId() const = 0;
+
+	/// This extension as kind T, or null when it is of another kind.
+	template<class T> T* cast() { return getTypeId() == T::staticTypeId() ? static_cast<T*>(this) : nullptr; }
+	template<class T> const T* cast() const { return getTypeId() == T::staticTypeId() ? static_cast<const T*>(this) : nullptr; }
 };
 
 }
