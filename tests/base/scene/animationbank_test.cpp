@@ -169,3 +169,17 @@ TEST(AnimationBank, LinearCycle) {
 	EXPECT_FALSE(noRoot.isLinearCycle(straight));
 	for(Animation* a : {straight, sideways, turning, still}) delete a;
 }
+
+TEST(AnimationBank, GameCallAddsEveryAnimationUnderItsName) {
+	// The game's bank: root bone "root" along -Y, each animation added with mask -1 and weight 1
+	Animation* sails = walk(vec3(0, -10, 0), 20, 10);
+	sails->setName("Sails");
+	AnimationBank bank("root", vec3(0, -1, 0));
+	bank.add(AnimationID(sails->getName()), sails, -1, 1.0f, true);
+	const AnimationBank::Entry* e = bank.pick(AnimationID("Sails"), 31);
+	ASSERT_NE(nullptr, e);
+	EXPECT_EQ(~0u, e->getMask());
+	EXPECT_EQ(1, e->weight);
+	EXPECT_EQ(e, bank.pickByValue(5));
+	delete sails;
+}
