@@ -26,18 +26,13 @@ struct NullDrawable : base::Drawable {
 	void draw(base::RenderState&) override {}
 };
 
-bool listed(const Scene& scene, const SceneNode* node) {
-	int n = 0;
-	for(size_t d = 0; d < scene.getUpdateListCount(); ++d)
-		for(const SceneNode* s : scene.getUpdateList(d)) n += s == node;
-	return n > 0;
-}
 int listedCount(const Scene& scene, const SceneNode* node) {
 	int n = 0;
 	for(size_t d = 0; d < scene.getUpdateListCount(); ++d)
 		for(const SceneNode* s : scene.getUpdateList(d)) n += s == node;
 	return n;
 }
+bool listed(const Scene& scene, const SceneNode* node) { return listedCount(scene, node) > 0; }
 }
 
 TEST(SceneGraph, NodeMovedTwiceIsQueuedAndDerivedOnce) {
