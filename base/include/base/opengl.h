@@ -62,6 +62,7 @@
 	X(PFNGLGENVERTEXARRAYSPROC, glGenVertexArrays, "glGenVertexArrays") \
 	X(PFNGLBINDVERTEXARRAYPROC, glBindVertexArray, "glBindVertexArray") \
 	X(PFNGLDELETEVERTEXARRAYSPROC, glDeleteVertexArrays, "glDeleteVertexArrays") \
+	X(PFNGLISVERTEXARRAYPROC, glIsVertexArray, "glIsVertexArray") \
 	X(PFNGLDRAWELEMENTSINSTANCEDPROC, glDrawElementsInstanced, "glDrawElementsInstanced") \
 	X(PFNGLDRAWARRAYSINSTANCEDPROC, glDrawArraysInstanced, "glDrawArraysInstanced") \
 	X(PFNGLBINDRENDERBUFFERPROC, glBindRenderbuffer, "glBindRenderbuffer") \
@@ -135,6 +136,7 @@ BASE_GL_ENTRY_POINTS(BASE_GL_DECLARE)
 #define glGenVertexArrays base_glGenVertexArrays
 #define glBindVertexArray base_glBindVertexArray
 #define glDeleteVertexArrays base_glDeleteVertexArrays
+#define glIsVertexArray base_glIsVertexArray
 #define glDrawElementsInstanced base_glDrawElementsInstanced
 #define glDrawArraysInstanced base_glDrawArraysInstanced
 #define glBindRenderbuffer base_glBindRenderbuffer
