@@ -4,6 +4,8 @@
 #include <base/window.h>
 #include <base/opengl.h>
 #include <base/resources.h>
+#include <base/model.h>
+#include <base/layoutextension.h>
 #include <cstdio>
 
 // Placeholder behaviour until the game's own state exists: clears the screen every frame
@@ -21,6 +23,7 @@ int main() {
 	setvbuf(stdout, nullptr, _IOLBF, 0);
 	base::Game* game = base::Game::create(948, 533, 32, false, 60, 0);
 	base::Game::getWindow()->setTitle("Sail");
+	base::Model::registerExtension("layout", LayoutExtension::create);
 	// The game reads its actions by id: four directions with two keys each, then space, M and I
 	base::Input* input = base::Game::getInput();
 	input->bindKey(0, base::KEY_W, base::KEY_UP);

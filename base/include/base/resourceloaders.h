@@ -92,7 +92,7 @@ public:
 	Model* load(const char* name, ResourceManager<Model>* manager) override;
 	void destroy(Model* model) override;
 
-	/// Installed by the model format once it is linked in
+	/// Replaces the model format reader; null restores the engine's own format
 	static void setReader(Reader reader);
 	/// A mesh's material: the model's own "model:material" first, then the material of that name
 	static Material* findMaterial(Resources* hub, const char* model, const char* material);

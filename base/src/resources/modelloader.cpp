@@ -10,11 +10,13 @@
 namespace base {
 
 namespace {
-ModelLoader::Reader modelReader = nullptr;
+Model* readModelFormat(const XMLElement& root, const char*) { return Model::read(root); }
+// The engine's own model format unless a program installs another
+ModelLoader::Reader modelReader = readModelFormat;
 }
 
 void ModelLoader::setReader(Reader reader) {
-	modelReader = reader;
+	modelReader = reader ? reader : readModelFormat;
 }
 
 Material* ModelLoader::findMaterial(Resources* hub, const char* model, const char* material) {

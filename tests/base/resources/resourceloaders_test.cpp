@@ -258,3 +258,19 @@ TEST_F(HubTest, ModelsRegisterTheirOwnMaterialsFirst) {
 	EXPECT_NE(hub->materials.getExisting("bad.xml:hull"), nullptr);
 	base::ModelLoader::setReader(nullptr);
 }
+
+TEST_F(HubTest, ModelFilesLoadThroughTheEngineFormatByDefault) {
+	FILE* f = fopen(SAIL_SOURCE_DIR "/tests/fixtures/models/flag.qmf", "rb");
+	ASSERT_NE(f, nullptr);
+	std::string text;
+	char buffer[4096];
+	for(size_t n; (n = fread(buffer, 1, sizeof(buffer), f)) > 0;) text.append(buffer, n);
+	fclose(f);
+	write("flag.qmf", text.c_str());
+	CaptureStdout();
+	base::Model* model = hub->models.get("flag.qmf");
+	GetCapturedStdout();
+	ASSERT_NE(model, nullptr);
+	EXPECT_GT(model->getMeshCount(), 0);
+	EXPECT_TRUE(model->getMesh(0)->getVertexBuffer()->isCreated());
+}
