@@ -433,6 +433,12 @@ CompositorChain::CompositorChain(CompositorGraph* graph) : m_graph(graph) {}
 
 CompositorChain::~CompositorChain() { clear(); }
 
+CompositorChain* CompositorChain::createDefault() {
+	CompositorChain* chain = new CompositorChain(CompositorGraph::getDefault());
+	chain->build(0, 0);
+	return chain;
+}
+
 void CompositorChain::clear() {
 	for(FrameBuffer* fb : m_frameBuffers) delete fb;
 	m_frameBuffers.clear();

@@ -5,6 +5,20 @@
 
 namespace base {
 
+CompositorGraph* CompositorGraph::getDefault() {
+	static CompositorGraph* graph = nullptr;
+	if(!graph) {
+		static Compositor compositor;
+		compositor.addPass("0", new CompositorPassClear(CompositorPassClear::COLOUR | CompositorPassClear::DEPTH, 0x000020u, 1.0f));
+		compositor.addPass("0", new CompositorPassScene(0, 255));
+		compositor.addOutput("0");
+		static CompositorGraph g;
+		g.link(&compositor, Compositor::getOutput());
+		graph = &g;
+	}
+	return graph;
+}
+
 int CompositorGraph::addNode(Compositor* compositor) {
 	m_nodes.push_back(compositor);
 	return (int)m_nodes.size() - 1;

@@ -155,3 +155,37 @@ TEST(CompositorGraphData, ResolveVisitsEveryPass) {
 	g.resolve(nullptr);
 	EXPECT_EQ(p->resolved, 2);
 }
+
+TEST(CompositorGraphData, DefaultGraph) {
+	CompositorGraph* g = CompositorGraph::getDefault();
+	EXPECT_EQ(g, CompositorGraph::getDefault());
+	ASSERT_EQ(g->getNodeCount(), 2);
+	EXPECT_EQ(g->getNode(1), Compositor::getOutput());
+	Compositor* c = g->getNode(0);
+	EXPECT_STREQ(c->getName(), "");
+	ASSERT_EQ(c->getPassCount(), 2);
+	auto* clear = dynamic_cast<base::CompositorPassClear*>(c->getPass(0));
+	ASSERT_NE(clear, nullptr);
+	EXPECT_EQ(clear->getClearMask(), 0x4100u);
+	EXPECT_FLOAT_EQ(clear->getColour()[2], 32 / 255.0f);
+	EXPECT_FLOAT_EQ(clear->getColour()[3], 0);
+	auto* scene = dynamic_cast<base::CompositorPassScene*>(c->getPass(1));
+	ASSERT_NE(scene, nullptr);
+	EXPECT_EQ(scene->getFirst(), 0);
+	EXPECT_EQ(scene->getLast(), 255);
+	EXPECT_EQ(scene->getCamera(), nullptr);
+	EXPECT_STREQ(c->getPassTarget(1), "0");
+	EXPECT_EQ(c->findOutput("0"), 0);
+}
+
+TEST(CompositorPassData, ClearColourAndMask) {
+	base::CompositorPassClear clear(3, 0x80FF0000u, 1.0f);
+	EXPECT_EQ(clear.getClearMask(), 0x4100u);
+	EXPECT_FLOAT_EQ(clear.getColour()[0], 1);
+	EXPECT_FLOAT_EQ(clear.getColour()[1], 0);
+	EXPECT_FLOAT_EQ(clear.getColour()[3], 128 / 255.0f);
+	EXPECT_EQ(base::CompositorPassClear(4, nullptr).getClearMask(), 0x400u);
+	base::CompositorPassClear none(1, (const Colour*)nullptr);
+	EXPECT_FLOAT_EQ(none.getColour()[0], 0);
+	EXPECT_FLOAT_EQ(none.getColour()[3], 0);
+}

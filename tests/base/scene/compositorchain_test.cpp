@@ -7,6 +7,7 @@
 #include <base/compositortextureregistry.h>
 #include <base/framebuffer.h>
 #include <base/image.h>
+#include <base/renderqueue.h>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -293,4 +294,33 @@ TEST_F(CompositorChainGL, RegistryBindsFrameBufferAttachments) {
 	EXPECT_EQ(printed, "Error: Compositor exposed texture not part of framebuffer registry-fb:1\n");
 	r.reset(index);
 	EXPECT_EQ(colour->getHandle(), 0u);
+}
+
+TEST_F(CompositorChainGL, DefaultChainClearsToDeepBlue) {
+	CompositorChain* chain = CompositorChain::createDefault();
+	ASSERT_TRUE(chain->isBuilt());
+	EXPECT_EQ(chain->getFrameBufferCount(), 0);
+	base::RenderQueue queue;
+	chain->execute(target, nullptr, &queue);
+	queue.getState().reset();
+	EXPECT_EQ(pixelOf(target, 5, 5, "default"), 0x00002000u);
+	delete chain;
+}
+
+TEST_F(CompositorChainGL, ClearInsideAViewportScissorsAndRestoresMasks) {
+	base::CompositorPassClear clear(1, 0xff00ff00u);
+	target->bind();
+	glClearColor(0, 0, 0, 1);
+	glClear(GL_COLOR_BUFFER_BIT);
+	glColorMask(GL_TRUE, GL_FALSE, GL_TRUE, GL_TRUE);
+	int viewport[4] = { 0, 0, 8, 8 };
+	base::RenderQueue queue;
+	clear.execute(target, viewport, &queue, nullptr, nullptr);
+	EXPECT_FALSE(glIsEnabled(GL_SCISSOR_TEST));
+	GLboolean mask[4];
+	glGetBooleanv(GL_COLOR_WRITEMASK, mask);
+	EXPECT_FALSE(mask[1]);
+	glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+	EXPECT_EQ(pixelOf(target, 2, 2, "clear_viewport"), 0x00ff00ffu);
+	EXPECT_EQ(pixelOf(target, 20, 20, "clear_viewport"), 0x000000ffu);
 }
