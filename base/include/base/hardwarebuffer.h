@@ -141,6 +141,8 @@ class IndexBuffer : public HardwareBuffer {
 	~IndexBuffer() = default;
 
 	IndexType getIndexType() const { return (IndexType)m_indexType; }
+	/// Set with data of the new width; the sizes are read through it
+	void setIndexType(IndexType type) { m_indexType = (int8_t)type; }
 	unsigned getGLType() const;
 	int getIndexSize() const;
 	size_t getIndexCount() const { return m_size / getIndexSize(); }
