@@ -1,5 +1,6 @@
 #pragma once
 
+#include <base/blockpool.h>
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
@@ -63,7 +64,8 @@ public:
 	}
 	HashMap(const HashMap& other) { copyFrom(other); }
 	HashMap(HashMap&& other) noexcept
-	    : m_slots(other.m_slots), m_capacity(other.m_capacity), m_count(other.m_count), m_divisor(other.m_divisor) {
+	    : m_slots(other.m_slots), m_capacity(other.m_capacity), m_count(other.m_count), m_divisor(other.m_divisor),
+	      m_pool(static_cast<BlockPool&&>(other.m_pool)) {
 		other.m_slots = nullptr;
 		other.m_capacity = other.m_count = 0;
 	}
@@ -82,10 +84,11 @@ public:
 
 	void clear() {
 		for(uint32_t i = 0; i < m_capacity; ++i) {
-			if(m_slots[i].entry) destroyEntry(m_slots[i].entry);
+			if(m_slots[i].entry) destroyEntry(m_slots[i]);
 			m_slots[i].entry = nullptr;
 		}
 		m_count = 0;
+		m_pool.reset();
 	}
 
 	/// Rebuilds the table with more slots (the new capacity must exceed the count)
@@ -110,16 +113,17 @@ public:
 		if(!m_slots) resize(8);
 		size_t length;
 		uint32_t h = hash(key, length);
-		uint32_t s = probe(key, h);
+		uint32_t s = probe(key, h, length);
 		if(s >= m_capacity || !m_slots[s].entry) {
 			if(m_count * 1.5f > m_capacity) {
 				uint32_t grown = (uint32_t)(m_capacity * 1.5f);
 				// Tiny tables must still gain a slot
 				resize(grown > m_count ? grown : m_count + 1);
-				s = probe(key, h);
+				s = probe(key, h, length);
 			}
 			m_slots[s].entry = createEntry(key, length);
 			m_slots[s].hash = h;
+			m_slots[s].length = (uint32_t)length;
 			++m_count;
 		}
 		runCheck();
@@ -135,7 +139,7 @@ public:
 	void erase(const char* key) {
 		uint32_t s = lookup(key);
 		if(s == NOT_FOUND) return;
-		destroyEntry(m_slots[s].entry);
+		destroyEntry(m_slots[s]);
 		m_slots[s].entry = nullptr;
 		--m_count;
 		// Re-place the rest of the run so that no probe stops early at the new hole
@@ -205,7 +209,9 @@ private:
 
 	struct Slot {
 		Entry* entry;
-		uint32_t hash; // of the entry's key, so probes and growth rarely touch the entry
+		// Of the entry's key, so that probes and growth rarely touch the entry
+		uint32_t hash;
+		uint32_t length;
 	};
 
 	static uint32_t hash(const char* key, size_t& length) {
@@ -219,11 +225,11 @@ private:
 	// h % capacity without a division (exact for all 32-bit values)
 	uint32_t home(uint32_t h) const { return (uint32_t)(((unsigned __int128)(m_divisor * h) * m_capacity) >> 64); }
 
-	uint32_t probe(const char* key, uint32_t h) const {
+	uint32_t probe(const char* key, uint32_t h, size_t length) const {
 		uint32_t i = home(h);
 		for(uint32_t n = 0; n < m_capacity; ++n) {
 			const Slot& slot = m_slots[i];
-			if(!slot.entry || (slot.hash == h && compareKeys(slot.entry->key, key))) return i;
+			if(!slot.entry || (slot.hash == h && slot.length == length && sameBytes(slot.entry->key, key, length))) return i;
 			if(++i == m_capacity) i = 0;
 		}
 		return NOT_FOUND;
@@ -242,7 +248,9 @@ private:
 	/// Slot of the key's entry, or NOT_FOUND
 	uint32_t lookup(const char* key) const {
 		if(!key || !m_slots) return NOT_FOUND;
-		uint32_t s = probe(key, hash(key));
+		size_t length;
+		uint32_t h = hash(key, length);
+		uint32_t s = probe(key, h, length);
 		return s < m_capacity && m_slots[s].entry ? s : NOT_FOUND;
 	}
 
@@ -268,23 +276,39 @@ private:
 		for(uint32_t i = 0; i < m_capacity; ++i) {
 			const Entry* e = other.m_slots[i].entry;
 			if(!e) continue;
-			m_slots[i].entry = createEntry(e->key, strlen(e->key), &e->value);
-			m_slots[i].hash = other.m_slots[i].hash;
+			m_slots[i] = other.m_slots[i];
+			m_slots[i].entry = createEntry(e->key, m_slots[i].length, &e->value);
 		}
 		m_count = other.m_count;
 	}
 
-	// The key copy lives in the same block, right after the entry
-	static Entry* createEntry(const char* key, size_t length, const V* value = nullptr) {
-		static_assert(alignof(Entry) <= alignof(max_align_t), "entries are malloc'ed");
-		char* block = (char*)malloc(sizeof(Entry) + length + 1);
-		char* keyCopy = block + sizeof(Entry);
+	static size_t entrySize(size_t length) { return BlockPool::round(sizeof(Entry) + length + 1); }
+
+	// The key copy lives in the same piece, right after the entry
+	Entry* createEntry(const char* key, size_t length, const V* value = nullptr) {
+		static_assert(alignof(Entry) <= BlockPool::GRAIN, "entries come from the block pool");
+		char* piece = (char*)m_pool.take(entrySize(length));
+		char* keyCopy = piece + sizeof(Entry);
 		memcpy(keyCopy, key, length + 1);
-		return value ? new(block) Entry(keyCopy, *value) : new(block) Entry(keyCopy);
+		return value ? new(piece) Entry(keyCopy, *value) : new(piece) Entry(keyCopy);
 	}
-	static void destroyEntry(Entry* entry) {
-		entry->~Entry();
-		free(entry);
+	void destroyEntry(const Slot& slot) {
+		slot.entry->~Entry();
+		m_pool.give(slot.entry, entrySize(slot.length));
+	}
+
+	// Equal hashes and lengths make a match very likely: compare a word at a time
+	static bool sameBytes(const char* a, const char* b, size_t n) {
+		for(; n >= 8; a += 8, b += 8, n -= 8) {
+			uint64_t x, y;
+			memcpy(&x, a, 8);
+			memcpy(&y, b, 8);
+			if(x != y) return false;
+		}
+		for(; n; ++a, ++b, --n) {
+			if(*a != *b) return false;
+		}
+		return true;
 	}
 
 	void runCheck() const {
@@ -304,6 +328,7 @@ private:
 	uint32_t m_capacity = 0;
 	uint32_t m_count = 0;
 	uint64_t m_divisor = 0;
+	BlockPool m_pool;
 };
 
 /// Keys of all entries whose value is not null, in slot order (the map's own key copies)

@@ -1,0 +1,79 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdlib>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#define BASE_POISON(p, n) ASAN_POISON_MEMORY_REGION(p, n)
+#define BASE_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION(p, n)
+#else
+#define BASE_POISON(p, n) ((void)(p), (void)(n))
+#define BASE_UNPOISON(p, n) ((void)(p), (void)(n))
+#endif
+
+namespace base {
+
+/// Small-object allocator for one owner: pieces come from growing blocks and go back to
+/// free lists by size, so many small records cost no malloc each. Everything goes at reset.
+class BlockPool {
+public:
+	static constexpr size_t GRAIN = 16;
+	static constexpr size_t LARGEST = 256;
+
+	BlockPool() = default;
+	BlockPool(const BlockPool&) = delete;
+	BlockPool& operator=(const BlockPool&) = delete;
+	BlockPool(BlockPool&& other) noexcept;
+	~BlockPool() { reset(); }
+
+	/// Size rounded up as take and give expect it
+	static size_t round(size_t size) { return (size + GRAIN - 1) & ~(GRAIN - 1); }
+
+	/// Memory of a rounded size, aligned to GRAIN
+	void* take(size_t size) {
+		if(size > LARGEST) return malloc(size);
+		void*& head = m_free[size / GRAIN - 1];
+		if(head) {
+			void* piece = head;
+			BASE_UNPOISON(piece, size);
+			head = *(void**)piece;
+			return piece;
+		}
+		if(m_cursor + size > m_limit) grow(size);
+		void* piece = m_cursor;
+		m_cursor += size;
+		BASE_UNPOISON(piece, size);
+		return piece;
+	}
+
+	/// Returns a piece from take with the same size
+	void give(void* piece, size_t size) {
+		if(size > LARGEST) {
+			free(piece);
+			return;
+		}
+		void*& head = m_free[size / GRAIN - 1];
+		*(void**)piece = head;
+		head = piece;
+		BASE_POISON(piece, size);
+	}
+
+	/// Frees every block: all pieces from take become invalid (larger ones must be given back first)
+	void reset();
+
+private:
+	struct alignas(16) Block {
+		Block* next;
+		size_t size;
+	};
+	void grow(size_t size);
+
+	Block* m_blocks = nullptr;
+	char* m_cursor = nullptr;
+	char* m_limit = nullptr;
+	size_t m_nextBlock = 256;
+	void* m_free[LARGEST / GRAIN] = {};
+};
+
+}
