@@ -15,7 +15,7 @@ namespace {
 typedef std::vector<unsigned char> Bytes;
 
 // A PNG file in any colour type, depth and interlacing, written with libpng from packed rows
-struct PNGSpec {
+struct PNGLayout {
 	const char* label;
 	int colourType;
 	int depth;
@@ -49,63 +49,63 @@ protected:
 	}
 
 	// Writes the file and returns the pixels the loader must produce
-	Bytes writePNG(const std::string& p, const PNGSpec& spec, int width, int height) {
-		int channels = spec.colourType == PNG_COLOR_TYPE_GRAY ? 1 : spec.colourType == PNG_COLOR_TYPE_GRAY_ALPHA ? 2
-			: spec.colourType == PNG_COLOR_TYPE_RGB ? 3 : spec.colourType == PNG_COLOR_TYPE_RGB_ALPHA ? 4 : 1;
+	Bytes writePNG(const std::string& p, const PNGLayout& layout, int width, int height) {
+		int channels = layout.colourType == PNG_COLOR_TYPE_GRAY ? 1 : layout.colourType == PNG_COLOR_TYPE_GRAY_ALPHA ? 2
+			: layout.colourType == PNG_COLOR_TYPE_RGB ? 3 : layout.colourType == PNG_COLOR_TYPE_RGB_ALPHA ? 4 : 1;
 		FILE* f = fopen(p.c_str(), "wb");
 		png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
 		png_infop info = png_create_info_struct(png);
 		png_init_io(png, f);
-		png_set_IHDR(png, info, width, height, spec.depth, spec.colourType,
-			spec.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+		png_set_IHDR(png, info, width, height, layout.depth, layout.colourType,
+			layout.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
 
 		std::vector<png_color> palette;
 		std::vector<png_byte> alphas;
 		png_color_16 transparent = {};
-		if(spec.colourType == PNG_COLOR_TYPE_PALETTE) {
-			for(int e = 0; e < (1 << spec.depth); ++e) palette.push_back({ (png_byte)(e * 3), (png_byte)(255 - e), (png_byte)(e * 5 + 1) });
+		if(layout.colourType == PNG_COLOR_TYPE_PALETTE) {
+			for(int e = 0; e < (1 << layout.depth); ++e) palette.push_back({ (png_byte)(e * 3), (png_byte)(255 - e), (png_byte)(e * 5 + 1) });
 			png_set_PLTE(png, info, palette.data(), (int)palette.size());
-			for(int e = 0; e < spec.trnsCount; ++e) alphas.push_back((png_byte)(e * 40 + 10));
-			if(spec.trnsCount) png_set_tRNS(png, info, alphas.data(), spec.trnsCount, nullptr);
-		} else if(spec.trnsCount) {
-			transparent.gray = transparent.red = (png_uint_16)sample(0, 0, spec.depth);
-			transparent.green = (png_uint_16)sample(0, 1, spec.depth);
-			transparent.blue = (png_uint_16)sample(0, 2, spec.depth);
+			for(int e = 0; e < layout.trnsCount; ++e) alphas.push_back((png_byte)(e * 40 + 10));
+			if(layout.trnsCount) png_set_tRNS(png, info, alphas.data(), layout.trnsCount, nullptr);
+		} else if(layout.trnsCount) {
+			transparent.gray = transparent.red = (png_uint_16)sample(0, 0, layout.depth);
+			transparent.green = (png_uint_16)sample(0, 1, layout.depth);
+			transparent.blue = (png_uint_16)sample(0, 2, layout.depth);
 			png_set_tRNS(png, info, nullptr, 0, &transparent);
 		}
 		png_write_info(png, info);
 
-		int outChannels = spec.expectedChannels;
+		int outChannels = layout.expectedChannels;
 		Bytes expected((size_t)width * height * outChannels);
-		size_t rowBytes = ((size_t)width * channels * spec.depth + 7) / 8;
+		size_t rowBytes = ((size_t)width * channels * layout.depth + 7) / 8;
 		std::vector<Bytes> rows(height, Bytes(rowBytes, 0));
 		for(int y = 0; y < height; ++y) {
 			for(int x = 0; x < width; ++x) {
 				int i = y * width + x;
 				unsigned char* out = &expected[(size_t)i * outChannels];
 				for(int c = 0; c < channels; ++c) {
-					unsigned v = sample(i, c, spec.depth);
-					size_t bit = ((size_t)x * channels + c) * spec.depth;
-					if(spec.depth == 16) {
+					unsigned v = sample(i, c, layout.depth);
+					size_t bit = ((size_t)x * channels + c) * layout.depth;
+					if(layout.depth == 16) {
 						rows[y][bit / 8] = (png_byte)(v >> 8);
 						rows[y][bit / 8 + 1] = (png_byte)v;
 					} else {
-						rows[y][bit / 8] |= (png_byte)(v << (8 - spec.depth - bit % 8));
+						rows[y][bit / 8] |= (png_byte)(v << (8 - layout.depth - bit % 8));
 					}
 				}
-				if(spec.colourType == PNG_COLOR_TYPE_PALETTE) {
-					unsigned e = sample(i, 0, spec.depth);
+				if(layout.colourType == PNG_COLOR_TYPE_PALETTE) {
+					unsigned e = sample(i, 0, layout.depth);
 					out[0] = palette[e].red;
 					out[1] = palette[e].green;
 					out[2] = palette[e].blue;
-					if(outChannels == 4) out[3] = (int)e < spec.trnsCount ? alphas[e] : 255;
+					if(outChannels == 4) out[3] = (int)e < layout.trnsCount ? alphas[e] : 255;
 					continue;
 				}
-				bool clear = spec.trnsCount != 0;
+				bool clear = layout.trnsCount != 0;
 				for(int c = 0; c < channels; ++c) {
-					unsigned v = sample(i, c, spec.depth);
-					clear = clear && v == sample(0, c, spec.depth);
-					out[c] = (unsigned char)(spec.depth == 16 ? v >> 8 : v * 255 / ((1u << spec.depth) - 1));
+					unsigned v = sample(i, c, layout.depth);
+					clear = clear && v == sample(0, c, layout.depth);
+					out[c] = (unsigned char)(layout.depth == 16 ? v >> 8 : v * 255 / ((1u << layout.depth) - 1));
 				}
 				if(outChannels > channels) out[channels] = clear ? 0 : 255;
 			}
@@ -158,7 +158,7 @@ TEST_F(ImageTest, ConstructsCopiesAndMoves) {
 }
 
 TEST_F(ImageTest, LoadsEveryColourTypeAndDepthAsEightBitChannels) {
-	const PNGSpec specs[] = {
+	const PNGLayout layouts[] = {
 		{ "rgba8", PNG_COLOR_TYPE_RGB_ALPHA, 8, false, 0, 4 },
 		{ "rgb8", PNG_COLOR_TYPE_RGB, 8, false, 0, 3 },
 		{ "grey8", PNG_COLOR_TYPE_GRAY, 8, false, 0, 1 },
@@ -183,16 +183,16 @@ TEST_F(ImageTest, LoadsEveryColourTypeAndDepthAsEightBitChannels) {
 	};
 	// Odd sizes: sub-byte rows end mid-byte and interlace passes are partly empty
 	const int sizes[][2] = { { 13, 7 }, { 1, 1 }, { 3, 17 } };
-	for(const PNGSpec& spec : specs) {
+	for(const PNGLayout& layout : layouts) {
 		for(const auto& size : sizes) {
-			SCOPED_TRACE(testing::Message() << spec.label << " " << size[0] << "x" << size[1]);
-			std::string file = path(spec.label);
-			Bytes expected = writePNG(file, spec, size[0], size[1]);
+			SCOPED_TRACE(testing::Message() << layout.label << " " << size[0] << "x" << size[1]);
+			std::string file = path(layout.label);
+			Bytes expected = writePNG(file, layout, size[0], size[1]);
 			base::Image image = base::Image::loadPNG(file.c_str());
 			ASSERT_NE(image.pixels, nullptr);
 			EXPECT_EQ(image.width, size[0]);
 			EXPECT_EQ(image.height, size[1]);
-			EXPECT_EQ(image.bitsPerPixel, spec.expectedChannels * 8);
+			EXPECT_EQ(image.bitsPerPixel, layout.expectedChannels * 8);
 			ASSERT_EQ(image.size(), expected.size());
 			EXPECT_EQ(Bytes(image.pixels, image.pixels + image.size()), expected);
 		}
@@ -250,9 +250,9 @@ TEST_F(ImageTest, UnreadableFilesGiveEmptyImages) {
 }
 
 TEST_F(ImageTest, MalformedFilesFailCleanlyWithAMessage) {
-	const PNGSpec spec = { "good", PNG_COLOR_TYPE_RGB_ALPHA, 8, false, 0, 4 };
+	const PNGLayout layout = { "good", PNG_COLOR_TYPE_RGB_ALPHA, 8, false, 0, 4 };
 	std::string good = path("good.png");
-	writePNG(good, spec, 64, 64);
+	writePNG(good, layout, 64, 64);
 	Bytes data = readFile(good);
 	ASSERT_GT(data.size(), 100u);
 
