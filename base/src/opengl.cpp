@@ -35,15 +35,17 @@ static bool checkContext() {
 		printf("Fatal: OpenGL 3.0 or later required, context is %s\n", version);
 		ok = false;
 	}
-	static const char* required[][2] = {
-		{ "GL_EXT_texture_compression_s3tc", nullptr },
-		{ "GL_EXT_texture_filter_anisotropic", "GL_ARB_texture_filter_anisotropic" },
-		{ "GL_ARB_instanced_arrays", nullptr },
+	// Each extension with an alternative name and the version whose core has it (0: none)
+	struct Required { const char* name; const char* alternative; int core; };
+	static const Required required[] = {
+		{ "GL_EXT_texture_compression_s3tc", nullptr, 0 },
+		{ "GL_EXT_texture_filter_anisotropic", "GL_ARB_texture_filter_anisotropic", 0 },
+		{ "GL_ARB_instanced_arrays", nullptr, 33 },
 	};
-	for(auto& r : required) {
-		if(hasExtension(extensions, r[0]) || (r[1] && hasExtension(extensions, r[1]))) continue;
-		if(r[0] == required[2][0] && (major > 3 || (major == 3 && minor >= 3))) continue; // core since 3.3
-		printf("Fatal: OpenGL extension %s is missing\n", r[0]);
+	for(const Required& r : required) {
+		if(hasExtension(extensions, r.name) || (r.alternative && hasExtension(extensions, r.alternative))) continue;
+		if(r.core && major * 10 + minor >= r.core) continue;
+		printf("Fatal: OpenGL extension %s is missing\n", r.name);
 		ok = false;
 	}
 	return ok;

@@ -119,17 +119,12 @@ void Camera::updateProjection() {
 	}
 }
 
-static vec3 normalisedOrZero(const vec3& v) {
-	float l = v.length();
-	return l > 0 ? v / l : vec3();
-}
-
 void Camera::lookAt(const vec3& eye, const vec3& target, const vec3& up) {
 	m_position = eye;
-	vec3 z = normalisedOrZero(eye - target);
-	vec3 y = normalisedOrZero(up);
-	vec3 x = normalisedOrZero(y.cross(z));
-	y = normalisedOrZero(z.cross(x));
+	vec3 z = (eye - target).normalised();
+	vec3 y = up.normalised();
+	vec3 x = y.cross(z).normalised();
+	y = z.cross(x).normalised();
 	m_transform.set(x, y, z, vec3());
 }
 
@@ -152,16 +147,16 @@ void Camera::rotateLocal(int axis, float a) {
 	float c = cosf(a), s = sinf(a);
 	switch(axis) {
 	case 0:
-		y = normalisedOrZero(y * c - z * s);
-		z = normalisedOrZero(x.cross(y));
+		y = (y * c - z * s).normalised();
+		z = x.cross(y).normalised();
 		break;
 	case 1:
-		z = normalisedOrZero(x * s + z * c);
-		x = normalisedOrZero(y.cross(z));
+		z = (x * s + z * c).normalised();
+		x = y.cross(z).normalised();
 		break;
 	case 2:
-		x = normalisedOrZero(x * c + y * s);
-		y = normalisedOrZero(z.cross(x));
+		x = (x * c + y * s).normalised();
+		y = z.cross(x).normalised();
 		break;
 	default:
 		return;
@@ -224,10 +219,7 @@ vec3 Camera::unproject(const vec3& window, const Point& size) const {
 
 Ray Camera::getRay(const Point& cursor, const Point& size) const {
 	vec3 p = unproject(vec3((float)cursor.x, (float)cursor.y, 1), size);
-	Ray ray;
-	ray.origin = m_position;
-	ray.direction = normalisedOrZero(p - m_position);
-	return ray;
+	return Ray(m_position, p - m_position);
 }
 
 int Camera::testPoint(const vec3& p, int mask) const {

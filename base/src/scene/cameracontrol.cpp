@@ -1,16 +1,10 @@
 #include <base/cameracontrol.h>
 #include <base/game.h>
 #include <base/input.h>
+#include <base/math.h>
 #include <cmath>
 
 namespace base {
-
-static vec3 normalisedOrZero(const vec3& v) {
-	float l = v.length();
-	return l > 0 ? v / l : vec3();
-}
-
-static float limit(float v, float min, float max) { return v < min ? min : v > max ? max : v; }
 
 static float windowAspect() {
 	int h = Game::getWindow() ? Game::getHeight() : 0;
@@ -25,7 +19,7 @@ CameraBase::CameraBase(float fov, float aspect, float near, float far)
 }
 
 void CameraBase::setUpVector(const vec3& up) {
-	m_upVector = normalisedOrZero(up);
+	m_upVector = up.normalised();
 	m_constrained = up.length() > 0;
 }
 
@@ -135,7 +129,7 @@ void OrbitCamera::setTarget(const vec3& target) {
 }
 
 void OrbitCamera::setOrbit(float yaw, float pitch, float distance) {
-	float p = limit(pitch, m_pitchMin, m_pitchMax);
+	float p = clamp(pitch, m_pitchMin, m_pitchMax);
 	float e = (p + (float)M_PI) / (2 * (float)M_PI);
 	float f = e - floorf(e);
 	float sign = (f < 0.25f || f > 0.75f) ? -1.f : 1.f; // upside down
@@ -176,7 +170,7 @@ void OrbitCamera::update(unsigned flags) {
 		float h = isDown(BACK) ? 1.f : isDown(FORWARD) ? -1.f : 0.f;
 		float l = axis(RIGHT, LEFT);
 		float m = isDown(DOWN) ? -1.f : isDown(UP) ? 1.f : 0.f;
-		vec3 r = normalisedOrZero(m_upVector.cross(getDirection()));
+		vec3 r = m_upVector.cross(getDirection()).normalised();
 		vec3 f = r.cross(m_upVector);
 		m_velocity += (f * h + r * l + m_upVector * m) * (m_moveSpeed * m_moveDamping * dist);
 	}
@@ -225,9 +219,9 @@ void OrbitCamera::update(unsigned flags) {
 	if(m_constrained) {
 		vec3 z = getDirection();
 		float yaw = atan2f(z.x, z.z);
-		float pitch = asinf(limit(z.y, -1, 1)); // rounding can push it past 1
+		float pitch = asinf(clamp(z.y, -1, 1)); // rounding can push it past 1
 		bool flipped = getUp().y < 0;
-		pitch = limit((flipped ? (float)M_PI - pitch : pitch) + m_pitchRate, m_pitchMin, m_pitchMax);
+		pitch = clamp((flipped ? (float)M_PI - pitch : pitch) + m_pitchRate, m_pitchMin, m_pitchMax);
 		if(pitch > (float)M_PI) pitch -= 2 * (float)M_PI;
 		float sign = (pitch > -(float)M_PI / 2 && pitch < (float)M_PI / 2) ? 1.f : -1.f;
 		yaw += m_yawRate + (flipped ? (float)M_PI : 0.f);
