@@ -2,21 +2,30 @@
 #include <base/gamestate.h>
 #include <base/input.h>
 #include <base/window.h>
-#include <base/opengl.h>
 #include <base/resources.h>
+#include <base/resourceloaders.h>
 #include <base/model.h>
 #include <base/layoutextension.h>
+#include <base/cameracontrol.h>
+#include <base/compositorgraph.h>
+#include <base/drawablemesh.h>
+#include <base/scene.h>
+#include <base/scenecomponent.h>
+#include <base/scenenode.h>
 #include <cstdio>
 
-// Placeholder behaviour until the game's own state exists: clears the screen every frame
-class ClearComponent : public base::GameStateComponent {
+// Until the game's own states exist the program shows the data set: a crate to circle around
+class PreviewComponent : public base::SceneComponent {
 	public:
-	ClearComponent() : GameStateComponent(0, 0, 0) {}
-	void update() override {}
-	void draw() override {
-		glClearColor(0, 0, 0.1f, 1);
-		glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+	PreviewComponent(base::Scene* scene, base::OrbitCamera* camera, base::CompositorGraph* graph)
+	    : SceneComponent(scene, camera, graph), m_camera(camera) {}
+	void update() override {
+		m_camera->update();
+		SceneComponent::update();
 	}
+
+	private:
+	base::OrbitCamera* m_camera;
 };
 
 int main() {
@@ -33,14 +42,34 @@ int main() {
 	input->bindKey(4, base::KEY_SPACE);
 	input->bindKey(5, base::KEY_M);
 	input->bindKey(6, base::KEY_I);
+	input->bindMouseButton(7, 2);	// right button (bit 2) turns the view
 	// The hub lives as long as the process
 	base::Resources* resources = new base::Resources();
 	resources->addPath("data");
+	resources->shaders.addPath("data/shaders");
 	resources->loadResourceFile("data/compositor.xml");
+
+	base::Scene* scene = new base::Scene();
+	if(base::Model* crate = resources->models.get("models/crate.qmf")) {
+		base::SceneNode* node = scene->createNode("crate");
+		for(int i = 0; i < crate->getMeshCount(); ++i) {
+			base::Material* material = base::ModelLoader::findMaterial(resources, "models/crate.qmf", crate->getMaterialName(i));
+			node->attach(new base::DrawableMesh(crate->getMesh(i), material));
+		}
+	}
+	base::OrbitCamera* camera = new base::OrbitCamera(50, 0, 0.1f, 500);
+	camera->setActions(0, 1, 2, 3, -1, -1, 7);
+	camera->setTarget(vec3(0, 0.5f, 0));
+	camera->setDistanceLimits(1.5f, 40);
+	camera->setOrbit(0.7f, 0.5f, 3.5f);
+
 	base::GameState* state = new base::GameState();
-	state->addComponent(new ClearComponent());
+	state->addComponent(new PreviewComponent(scene, camera, resources->graphs.getExisting("Main")));
 	game->setState(state);
 	game->run();
 	delete game;
+	scene->getRoot()->deleteDrawables(true);
+	delete scene;
+	delete camera;
 	return 0;
 }

@@ -15,7 +15,7 @@ for _ in $(seq 100); do [ -s "$displayfile" ] && break; sleep 0.1; done
 export DISPLAY=":$(head -1 "$displayfile")"
 unset SDL_VIDEODRIVER
 
-"$GAME" > "$OUT/game.log" 2>&1 &
+LD_PRELOAD="${GAME_PRELOAD:-}" "$GAME" > "$OUT/game.log" 2>&1 &
 game=$!
 wid=""
 for _ in $(seq 200); do
@@ -29,9 +29,13 @@ geometry=$(xdotool getwindowgeometry "$wid" | grep Geometry | awk '{print $2}')
 [ "$geometry" = "948x533" ] || { echo "FAIL: window is $geometry, not 948x533"; exit 1; }
 
 xwd -silent -id "$wid" | convert xwd:- "$OUT/window.png"
-# The cleared frame is dark blue (0, 0, 0.1): a blank (black) capture means nothing was drawn
-mean=$(convert "$OUT/window.png" -format '%[fx:int(255*mean.b)]' info:)
-[ "$mean" -ge 20 ] && [ "$mean" -le 30 ] || { echo "FAIL: screenshot blue mean $mean"; exit 1; }
+# The data set through the graph "Main": grey-blue sea behind a wooden crate in the middle.
+# A blank (black) capture means nothing was drawn.
+channel() { convert "$OUT/window.png" -format "%[fx:int(255*p{$1,$2}.$3)]" info:; }
+edgeRed=$(channel 20 266 r); edgeBlue=$(channel 20 266 b)
+[ "$edgeBlue" -ge 90 ] && [ "$edgeRed" -lt "$edgeBlue" ] || { echo "FAIL: background is $edgeRed/$edgeBlue (red/blue)"; exit 1; }
+crateRed=$(channel 474 266 r); crateBlue=$(channel 474 266 b)
+[ "$crateRed" -gt "$crateBlue" ] || { echo "FAIL: no crate in the middle ($crateRed/$crateBlue red/blue)"; exit 1; }
 
 "$XCLOSE" "$wid"
 for _ in $(seq 100); do kill -0 "$game" 2>/dev/null || break; sleep 0.1; done

@@ -65,6 +65,12 @@ public:
 	/// Index of the keyword equal to text, or -1 (reported unless text is empty)
 	static int lookupEnum(const char* text, int count, const char* const* keywords);
 	static bool compilePass(Pass* pass, const char* name);
+	/// Buffers, textures, passes and connectors of a compositor element; never null
+	static Compositor* readCompositor(Resources* hub, const XMLElement& element);
+	/// Nodes and links of a graph element; compositors must be registered before the graph
+	static CompositorGraph* readCompositorGraph(Resources* hub, const XMLElement& element);
+	/// Index of a texture format name (the empty text is none), or -1 with a message
+	static int parseTextureFormat(const char* text);
 	static bool compileShader(Shader* shader, const char* name);
 
 	/// Guards the texture loader's request and finished lists between the main and loader threads
@@ -83,6 +89,9 @@ public:
 	ResourceManager<particle::System> particles;
 
 private:
+	/// The registry placeholder for a texture element's "buffer" and "index" ("depth" is the depth attachment)
+	static Texture* getBufferTexture(const XMLElement& element);
+	static void readCompositorPass(Resources* hub, const XMLElement& element, Compositor* compositor);
 	static Resources* s_instance;
 	TextureLoader* m_textureLoader;
 	ShaderLoader* m_shaderLoader;
@@ -90,10 +99,10 @@ private:
 	MaterialLoader* m_materialLoader;
 	ModelLoader* m_modelLoader;
 	ParticleLoader* m_particleLoader;
-	std::vector<String> m_readingLists;
+	std::vector<String> m_readingLists;	// resource files being read, outermost first
 	// Inline shaders of materials and their parts belong to no manager
 	std::vector<Shader*> m_inlineShaders;
-	std::vector<ShaderPart*> m_inlineParts;	// resource files being read, outermost first
+	std::vector<ShaderPart*> m_inlineParts;
 };
 
 }

@@ -4,6 +4,7 @@
 #include <base/shader.h>
 #include <base/shadervars.h>
 #include <base/texture.h>
+#include <base/compositortextureregistry.h>
 #include <base/autovariablesource.h>
 #include <base/xml.h>
 #include <cstdio>
@@ -46,6 +47,12 @@ int Resources::lookupEnum(const char* text, int count, const char* const* keywor
 	}
 	if(text[0]) printf("Error: Invalid resource enum value '%s'\n", text);
 	return -1;
+}
+
+Texture* Resources::getBufferTexture(const XMLElement& e) {
+	int index = e.attribute("index", 0);
+	if(index == 0 && e.attribute("index", "")[0] == 'd') index = CompositorTextureRegistry::DEPTH;
+	return CompositorTextureRegistry::getInstance().getTexture(e.attribute("buffer", ""), index);
 }
 
 bool Resources::compilePass(Pass* pass, const char* name) {
@@ -161,8 +168,8 @@ void Resources::readMaterialPass(Resources* hub, const XMLElement& element, Pass
 		if(e == "texture") {
 			const char* sampler = e.attribute("name", "");
 			if(e.hasAttribute("buffer")) {
-				// Compositor buffers are bound through the compositor's texture registry
-				printf("Error: Texture '%s' not found\n", e.attribute("buffer", ""));
+				// Stands for the buffer until a compositor chain exposes it
+				pass->setTexture(sampler, getBufferTexture(e));
 				continue;
 			}
 			const char* file = e.attribute("file", "");

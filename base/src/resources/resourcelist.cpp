@@ -1,5 +1,7 @@
 #include <base/resources.h>
 #include <base/material.h>
+#include <base/compositor.h>
+#include <base/compositorgraph.h>
 #include <base/shadervars.h>
 #include <base/path.h>
 #include <base/xml.h>
@@ -89,8 +91,10 @@ void Resources::readResourceList(Resources* hub, const XMLElement& list, const c
 					if(pass->hasSharedVariables(vars)) compilePass(pass, (*i).first);
 				}
 			}
-		} else if(e == "compositor" || e == "graph") {
-			// Read by the compositor readers
+		} else if(e == "compositor") {
+			hub->compositors.add(name, readCompositor(hub, e), nullptr, 1);
+		} else if(e == "graph") {
+			hub->graphs.add(name, readCompositorGraph(hub, e), nullptr, 1);
 		} else {
 			printf("Warning: Unknown resource type %s\n", tag);
 		}

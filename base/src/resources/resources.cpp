@@ -5,6 +5,8 @@
 #include <base/shader.h>
 #include <base/shadervars.h>
 #include <base/material.h>
+#include <base/compositor.h>
+#include <base/compositorgraph.h>
 #include <base/opengl.h>
 #include <atomic>
 #include <cstdio>
@@ -27,6 +29,19 @@ struct LoaderThread {
 	}
 	~LoaderThread() { stop(); }
 };
+
+// Resources registered by lists have no loader; this one only destroys them
+template<class T> struct RegisteredLoader : ResourceLoader<T> {
+	T* load(const char*, ResourceManager<T>*) override { return nullptr; }
+	void destroy(T* resource) override { delete resource; }
+};
+
+template<class T> void unloadRegistered(ResourceManager<T>& manager) {
+	RegisteredLoader<T> loader;
+	manager.setDefaultLoader(&loader);
+	manager.unloadAll();
+	manager.setDefaultLoader(nullptr);
+}
 
 LoaderThread& loaderThread() {
 	static LoaderThread loader;
@@ -55,16 +70,15 @@ Resources::Resources() : progress(1.0f) {
 Resources::~Resources() {
 	loaderThread().stop();
 	// Users go before what they use, and everything before the loaders that destroy it
+	unloadRegistered(graphs);
+	unloadRegistered(compositors);
 	models.unloadAll();
 	materials.unloadAll();
 	shaders.unloadAll();
 	shaderParts.unloadAll();
 	for(Shader* shader : m_inlineShaders) delete shader;
 	for(ShaderPart* part : m_inlineParts) delete part;
-	ShaderVarsLoader varsLoader;	// registered sets have no loader of their own
-	shaderVars.setDefaultLoader(&varsLoader);
-	shaderVars.unloadAll();
-	shaderVars.setDefaultLoader(nullptr);
+	unloadRegistered(shaderVars);
 	textures.unloadAll();
 	particles.unloadAll();
 	delete m_textureLoader;

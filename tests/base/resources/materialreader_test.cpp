@@ -276,6 +276,7 @@ TEST_F(HubTest, DataSetRendersTheFlatMaterial) {
 	delete hub;
 	hub = new base::Resources();
 	hub->addPath(SAIL_SOURCE_DIR "/data");
+	hub->shaders.addPath(SAIL_SOURCE_DIR "/data/shaders");
 	CaptureStdout();
 	ASSERT_TRUE(hub->loadResourceFile(SAIL_SOURCE_DIR "/data/compositor.xml"));
 	EXPECT_EQ(GetCapturedStdout(), "");
