@@ -341,6 +341,12 @@ Variable Expression::evaluate(Context& context) {
 	}
 }
 
+bool Expression::isPure() const {
+	if(op == ASSIGN || op == APPEND) return false;
+	if(left.kind == NODE && left.node && !left.node->isPure()) return false;
+	return right.kind != NODE || !right.node || right.node->isPure();
+}
+
 void Expression::execute(Context& context) {
 	if(op == ASSIGN) {
 		Variable value = right.evaluate(context);

@@ -55,6 +55,8 @@ public:
 	virtual base::String toString() const;
 	/// Evaluates for the effect only
 	virtual void execute(Context& context);
+	/// True when no node along the operands assigns or appends
+	bool isPure() const;
 
 	Operand left;
 	Operand right;

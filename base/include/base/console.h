@@ -1,0 +1,108 @@
+#pragma once
+
+#include <base/delegate.h>
+#include <base/hashmap.h>
+#include <base/point.h>
+#include <base/script/variable.h>
+#include <base/script/variablename.h>
+
+namespace gui {
+class Font;
+class Renderer;
+}
+namespace script { class Function; }
+
+/// The in-game text console: slides down on the grave key, shows what the program prints and runs
+/// commands and script expressions over its data value.
+class Console {
+	public:
+	/// The newest lines, oldest overwritten first
+	class LineRing {
+		public:
+		explicit LineRing(unsigned capacity);
+		~LineRing();
+		LineRing(const LineRing&) = delete;
+		LineRing& operator=(const LineRing&) = delete;
+		void add(const char* text);
+		/// Line k back from the newest (0 is the newest); null for an empty line or beyond the count
+		const char* get(int k) const;
+		int getCount() const { return m_count; }
+		unsigned getCapacity() const { return m_capacity; }
+
+		private:
+		unsigned m_capacity;
+		unsigned m_next = 0;
+		int m_count = 0;
+		char** m_lines;
+	};
+
+	struct Command {
+		script::Function* function = nullptr;
+		const char* description = nullptr;
+		script::VariableName path;	// where completion finds the command's argument names
+	};
+
+	static constexpr int INPUT_LENGTH = 256;
+	static constexpr int CAPTURE_SIZE = 8192;
+	/// Longest word or candidate name completion works on
+	static constexpr int COMPLETION_LENGTH = 136;
+
+	Console(gui::Font* font, const Point& size, int lines);
+	~Console();
+	Console(const Console&) = delete;
+	Console& operator=(const Console&) = delete;
+
+	/// Replaces a command of the same name; the console owns the function
+	void addFunction(const char* name, const script::VariableName& path, const char* description, script::Function* function);
+	void addFunction(const char* name, const char* description, script::Function* function);
+	void addFunction(const char* name, const script::VariableName& path, const char* description,
+	                 const Delegate<void(const char*)>& command);
+	void addFunction(const char* name, const char* description, const Delegate<void(const char*)>& command);
+	void callFunction(const char* name, const char* text);
+
+	/// Once per step: takes captured output, slides, and edits with the input's last key
+	void update();
+	/// The step's work for a given last key and character
+	void update(int key, char character);
+	void draw();
+	bool isOpen() const { return m_slideHeight > 0; }
+	script::Variable& getData() { return m_data; }
+	void setFont(gui::Font* font, int size);
+
+	void addLines(const char* text);
+	void execute(const char* line);
+	/// Completes the last word of the input line; returns the number of characters appended
+	int complete(char* line);
+	/// Cuts a completion to what it shares with a candidate
+	static void extendCompletion(char* completion, const char* candidate);
+
+	const LineRing& getOutput() const { return m_output; }
+	const LineRing& getHistory() const { return m_history; }
+	const char* getInput() const { return m_input; }
+	int getCursor() const { return m_cursor; }
+	int getSlideHeight() const { return m_slideHeight; }
+	int getSlideSpeed() const { return m_slideSpeed; }
+	const Point& getSize() const { return m_size; }
+
+	private:
+	void editLine(int key, char character);
+	void setInput(const char* text);
+	void help(const char*);
+	void list(const char*);
+
+	LineRing m_output;
+	LineRing m_history;
+	gui::Font* m_font;
+	gui::Renderer* m_renderer;
+	float m_background[4];
+	float m_textColour[4];
+	int m_fontSize;
+	Point m_size;
+	int m_slideHeight;
+	int m_slideSpeed;
+	char m_input[INPUT_LENGTH];
+	int m_cursor;
+	int m_historyPosition;
+	script::Variable m_data;
+	base::HashMap<Command> m_commands;
+};

@@ -1,0 +1,383 @@
+#include <base/console.h>
+#include <base/game.h>
+#include <base/input.h>
+#include <base/script/context.h>
+#include <base/script/expression.h>
+#include <base/script/parser.h>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <stdio_ext.h>
+
+namespace {
+
+// Standard output is fully buffered into this, and the console reads the text back out of it
+char captureBuffer[Console::CAPTURE_SIZE];
+
+char* copyText(const char* text) {
+	if(!text || !text[0]) return nullptr;
+	size_t length = strlen(text);
+	char* copy = new char[length + 1];
+	memcpy(copy, text, length + 1);
+	return copy;
+}
+
+bool isIdentifier(char c) {
+	return isalnum((unsigned char)c) || c == '_';
+}
+
+bool startsWith(const char* text, const char* prefix) {
+	return strncmp(text, prefix, strlen(prefix)) == 0;
+}
+
+}
+
+// ---- Line ring -------------------------------------------------------------------------------
+
+Console::LineRing::LineRing(unsigned capacity) : m_capacity(capacity ? capacity : 1), m_lines(new char*[m_capacity]()) {}
+
+Console::LineRing::~LineRing() {
+	for(unsigned i = 0; i < m_capacity; ++i) delete[] m_lines[i];
+	delete[] m_lines;
+}
+
+void Console::LineRing::add(const char* text) {
+	delete[] m_lines[m_next];
+	m_lines[m_next] = copyText(text);
+	m_next = (m_next + 1) % m_capacity;
+	if(m_count < (int)m_capacity) ++m_count;
+}
+
+const char* Console::LineRing::get(int k) const {
+	if(k < 0 || k >= m_count) return nullptr;
+	return m_lines[(m_capacity + m_next - k - 1) % m_capacity];
+}
+
+// ---- Console ---------------------------------------------------------------------------------
+
+Console::Console(gui::Font* font, const Point& size, int lines)
+    : m_output(lines > 0 ? lines : 1), m_history(12), m_font(font), m_renderer(nullptr), m_background { 0, 0, 0, 0.3f },
+      m_textColour { 1, 1, 1, 1 }, m_fontSize(16), m_size(size), m_slideHeight(0), m_slideSpeed(0), m_cursor(0),
+      m_historyPosition(-1), m_commands(8) {
+	m_input[0] = 0;
+	// Pending text goes out before the stream changes buffers, or it would be lost
+	fflush(stdout);
+	memset(captureBuffer, 0, sizeof(captureBuffer));
+	setvbuf(stdout, captureBuffer, _IOFBF, sizeof(captureBuffer));
+	printf("Buffer initialised\n");
+	m_data.makeObject();
+	addFunction("help", "Show this help", bind(this, &Console::help));
+	addFunction("ls", "List data", bind(this, &Console::list));
+}
+
+Console::~Console() {
+	fflush(stdout);
+	setvbuf(stdout, nullptr, _IONBF, 0);
+	for(auto& entry : m_commands) {
+		if(entry.value.function) entry.value.function->removeReference();
+	}
+}
+
+void Console::addFunction(const char* name, const script::VariableName& path, const char* description, script::Function* function) {
+	if(!name) return;
+	Command& command = m_commands[name];
+	if(function) function->addReference();
+	if(command.function) command.function->removeReference();
+	command.function = function;
+	command.description = description;
+	command.path = path;
+}
+
+void Console::addFunction(const char* name, const char* description, script::Function* function) {
+	addFunction(name, script::VariableName(), description, function);
+}
+
+void Console::addFunction(const char* name, const script::VariableName& path, const char* description,
+                          const Delegate<void(const char*)>& command) {
+	addFunction(name, path, description, script::makeCommand(command));
+}
+
+void Console::addFunction(const char* name, const char* description, const Delegate<void(const char*)>& command) {
+	addFunction(name, script::VariableName(), description, script::makeCommand(command));
+}
+
+void Console::callFunction(const char* name, const char* text) {
+	if(!name || !m_commands.contains(name)) return;
+	script::Function* function = m_commands[name].function;
+	if(!function) return;
+	script::Variable arguments;
+	if(!function->parameters.empty()) arguments[function->parameters[0]] = text ? text : "";
+	script::Context context(arguments);
+	// A command may replace itself while it runs
+	function->addReference();
+	function->evaluate(context);
+	function->removeReference();
+}
+
+void Console::setFont(gui::Font* font, int size) {
+	m_font = font;
+	m_fontSize = size;
+}
+
+void Console::help(const char*) {
+	printf("Commands:\n");
+	for(const auto& entry : m_commands) printf("  %s - %s\n", entry.key, entry.value.description ? entry.value.description : "");
+}
+
+void Console::list(const char*) {
+	printf("%s\n", m_data.toString(1, false, true).str());
+}
+
+void Console::addLines(const char* text) {
+	if(!text) return;
+	while(*text) {
+		const char* end = strchr(text, '\n');
+		size_t length = end ? (size_t)(end - text) : strlen(text);
+		const char* segment = text;
+		// One colour sequence at the start of a line; one without its 'm' is kept as it is
+		if(length && segment[0] == 27) {
+			const char* m = (const char*)memchr(segment, 'm', length);
+			if(m) {
+				length -= (size_t)(m + 1 - segment);
+				segment = m + 1;
+			}
+		}
+		base::String line(segment, length);
+		m_output.add(line);
+		if(!end) break;
+		text = end + 1;
+	}
+}
+
+void Console::update() {
+	base::Input* input = base::Game::getInput();
+	update(input ? input->getLastKey() : 0, input ? input->getLastChar() : 0);
+}
+
+void Console::update(int key, char character) {
+	// What was printed since the last step; the count of pending bytes does not rely on the
+	// buffer ending in a zero byte, which a buffer that filled up and flushed itself lacks
+	size_t pending = __fpending(stdout);
+	if(captureBuffer[0] || pending) {
+		if(pending > sizeof(captureBuffer)) pending = sizeof(captureBuffer);
+		base::String text(captureBuffer, pending);
+		fflush(stdout);
+		addLines(text);
+		memset(captureBuffer, 0, sizeof(captureBuffer));
+	}
+
+	if(m_slideSpeed) {
+		m_slideHeight += m_slideSpeed * 24;
+		if(m_slideHeight < 0) m_slideHeight = m_slideSpeed = 0;
+		if(m_slideHeight > m_size.y) {
+			m_slideHeight = m_size.y;
+			m_slideSpeed = 0;
+		}
+	}
+	if(key == base::KEY_GRAVE) {
+		// The toggle key only toggles: it never types into the line
+		if(m_slideSpeed == 0) m_slideSpeed = isOpen() ? -1 : 1;
+		else m_slideSpeed = -m_slideSpeed;
+		return;
+	}
+	if(!isOpen() || m_slideSpeed < 0) return;
+	editLine(key, character);
+}
+
+void Console::setInput(const char* text) {
+	snprintf(m_input, sizeof(m_input), "%s", text ? text : "");
+	m_cursor = (int)strlen(m_input);
+}
+
+void Console::editLine(int key, char character) {
+	int length = (int)strlen(m_input);
+	switch(key) {
+	case base::KEY_BACKSPACE:
+		if(m_cursor > 0) {
+			--m_cursor;
+			memmove(m_input + m_cursor, m_input + m_cursor + 1, (size_t)(length - m_cursor));
+		}
+		break;
+	case base::KEY_TAB:
+		m_cursor += complete(m_input);
+		break;
+	case base::KEY_RETURN:
+		if(!m_input[0]) break;
+		execute(m_input);
+		if(!m_history.get(0) || strcmp(m_history.get(0), m_input) != 0) m_history.add(m_input);
+		m_input[0] = 0;
+		m_cursor = 0;
+		m_historyPosition = -1;
+		break;
+	case base::KEY_DEL:
+		if(m_cursor < length) memmove(m_input + m_cursor, m_input + m_cursor + 1, (size_t)(length - m_cursor));
+		break;
+	case base::KEY_HOME:
+		m_cursor = 0;
+		break;
+	case base::KEY_END:
+		m_cursor = length;
+		break;
+	case base::KEY_LEFT:
+		if(m_cursor > 0) --m_cursor;
+		break;
+	case base::KEY_RIGHT:
+		if(m_cursor < length) ++m_cursor;
+		break;
+	case base::KEY_UP:
+		if(m_historyPosition < m_history.getCount() - 1) {
+			++m_historyPosition;
+			setInput(m_history.get(m_historyPosition));
+		}
+		m_cursor = (int)strlen(m_input);
+		break;
+	case base::KEY_DOWN:
+		if(m_historyPosition > 0) {
+			--m_historyPosition;
+			setInput(m_history.get(m_historyPosition));
+		} else if(m_historyPosition == 0) {
+			m_input[0] = 0;
+			m_historyPosition = -1;
+		}
+		m_cursor = (int)strlen(m_input);
+		break;
+	default:
+		if(length < INPUT_LENGTH - 1 && (unsigned char)character >= 32 && (unsigned char)character <= 127) {
+			memmove(m_input + m_cursor + 1, m_input + m_cursor, (size_t)(length - m_cursor + 1));
+			m_input[m_cursor++] = character;
+		}
+		break;
+	}
+}
+
+void Console::execute(const char* line) {
+	if(!line) return;
+	while(*line == ' ') ++line;
+	const char* end = line;
+	while(isIdentifier(*end)) ++end;
+	if(end > line) {
+		base::String name(line, (size_t)(end - line));
+		if(m_commands.contains(name)) {
+			while(*end == ' ') ++end;
+			callFunction(name, end);
+			return;
+		}
+	}
+
+	script::Expression* expression = script::compileExpression(line, true);
+	if(!expression) {
+		printf("Invalid expression\n");
+		return;
+	}
+	script::Context context(m_data);
+	script::Variable result = expression->evaluate(context);
+	base::String text = result.toString(1, false, true);
+	if(expression->isPure()) {
+		printf("%s = %s\n", line, text.str());
+	} else {
+		const char* equals = strchr(line, '=');
+		int length = equals ? (int)(equals - line) : (int)strlen(line);
+		printf("Set %.*s to %s\n", length, line, text.str());
+	}
+	delete expression;
+}
+
+void Console::extendCompletion(char* completion, const char* candidate) {
+	int i = 0;
+	while(completion[i] && completion[i] == candidate[i]) ++i;
+	completion[i] = 0;
+}
+
+int Console::complete(char* line) {
+	int length = (int)strlen(line);
+	if(length == 0) return 0;
+
+	// The word being typed: names, dots and bracketed indices that a dot follows
+	int start = length;
+	bool indexed = false;
+	while(start > 0) {
+		char c = line[start - 1];
+		if(isIdentifier(c) || c == '.') {
+			--start;
+		} else if(c == ']') {
+			if(line[start] != '.') return 0;
+			int depth = 0, open = start - 1;
+			for(; open >= 0; --open) {
+				if(line[open] == ']') ++depth;
+				else if(line[open] == '[' && --depth == 0) break;
+			}
+			if(open < 0) return 0;
+			indexed = true;
+			start = open;
+		} else if(c == ' ' || c == '[') {
+			break;
+		} else {
+			return 0;
+		}
+	}
+	if(length - start >= COMPLETION_LENGTH) return 0;
+	char word[COMPLETION_LENGTH];
+	memcpy(word, line + start, (size_t)(length - start) + 1);
+	char* dot = strrchr(word, '.');
+	const char* prefix = dot ? dot + 1 : word;
+	size_t prefixLength = strlen(prefix);
+
+	char completion[COMPLETION_LENGTH] = "";
+	bool found = false;
+	auto offer = [&](const char* candidate) {
+		if(!candidate || strncmp(candidate, prefix, prefixLength) != 0 || strlen(candidate) >= COMPLETION_LENGTH) return;
+		if(!found) strcpy(completion, candidate);
+		else extendCompletion(completion, candidate);
+		found = true;
+	};
+
+	if(!dot) {
+		for(const auto& entry : m_commands) offer(entry.key);
+	}
+	script::Variable object;
+	if(indexed) {
+		*dot = 0;
+		script::Expression* expression = script::compileExpression(word, false);
+		if(!expression) {
+			printf("Invalid expression %s\n", word);
+		} else {
+			script::Context context(m_data);
+			object = expression->evaluate(context);
+			delete expression;
+		}
+	} else {
+		// The argument path of the longest command the line begins with, else the word before its last dot
+		const char* text = line;
+		while(*text == ' ') ++text;
+		const Command* longest = nullptr;
+		size_t longestLength = 0;
+		for(const auto& entry : m_commands) {
+			size_t n = strlen(entry.key);
+			if(n > longestLength && startsWith(text, entry.key)) {
+				longest = &entry.value;
+				longestLength = n;
+			}
+		}
+		script::VariableName path;
+		if(longest) path = longest->path;
+		else if(dot) {
+			*dot = 0;
+			path = script::VariableName(word);
+		}
+		object = path ? m_data.get(path) : m_data;
+	}
+	if(object.isObject()) {
+		for(auto i = object.begin(); i != object.end(); ++i) offer(i->name);
+	}
+	if(!found) return 0;
+
+	int added = 0;
+	for(const char* c = completion + prefixLength; *c && length + added < INPUT_LENGTH - 1; ++c) line[length + added++] = *c;
+	line[length + added] = 0;
+	return added;
+}
+
+void Console::draw() {
+	if(m_slideHeight <= 0 || !m_renderer || !m_font) return;
+}

@@ -1,0 +1,282 @@
+#include <base/console.h>
+#include <base/consolecomponent.h>
+#include <base/input.h>
+#include <base/script/expression.h>
+#include <base/script/parser.h>
+#include <gtest/gtest.h>
+#include <cstdio>
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+template<class F> Delegate<void(const char*)> command(const F& f) {
+	Delegate<void(const char*)> d;
+	d.bind(f);
+	return d;
+}
+
+// A console over a data value, whose printed lines are read back from its output ring
+class ConsoleTest : public testing::Test {
+	protected:
+	Console console { nullptr, Point(640, 400), 32 };
+
+	/// Lines added since the console was made, oldest first
+	std::vector<std::string> lines() const {
+		std::vector<std::string> out;
+		for(int k = console.getOutput().getCount() - 1; k >= 0; --k) {
+			const char* line = console.getOutput().get(k);
+			out.push_back(line ? line : "");
+		}
+		return out;
+	}
+	/// Lines printed by what f does, as the console shows them after one step
+	template<class F> std::vector<std::string> shown(F f) {
+		console.update(0, 0);
+		int before = console.getOutput().getCount();
+		f();
+		console.update(0, 0);
+		std::vector<std::string> all = lines();
+		return std::vector<std::string>(all.begin() + before, all.end());
+	}
+	void open() {
+		console.update(base::KEY_GRAVE, '`');
+		while(console.getSlideSpeed()) console.update(0, 0);
+	}
+	void type(const char* text) {
+		for(const char* c = text; *c; ++c) console.update(base::KEY_NONE, *c);
+	}
+	void enter(const char* text) {
+		type(text);
+		console.update(base::KEY_RETURN, '\r');
+	}
+};
+
+}
+
+TEST(ConsoleLines, RingKeepsTheNewestLines) {
+	Console::LineRing ring(3);
+	EXPECT_EQ(ring.get(0), nullptr);
+	for(const char* text : { "one", "two", "", "four" }) ring.add(text);
+	EXPECT_EQ(ring.getCount(), 3);
+	EXPECT_STREQ(ring.get(0), "four");
+	EXPECT_EQ(ring.get(1), nullptr);	// an empty line
+	EXPECT_STREQ(ring.get(2), "two");
+	EXPECT_EQ(ring.get(3), nullptr);
+	EXPECT_EQ(ring.get(-1), nullptr);
+}
+
+TEST_F(ConsoleTest, CapturesPrintedLinesAndDropsColourCodes) {
+	console.update(0, 0);
+	EXPECT_EQ(lines(), std::vector<std::string>({ "Buffer initialised" }));
+	console.addLines("a\n\nb\nlast");
+	console.addLines("\x1b[31mred\n\x1b[0");
+	EXPECT_EQ(lines(), std::vector<std::string>({ "Buffer initialised", "a", "", "b", "last", "red", "\x1b[0" }));
+	EXPECT_EQ(shown([] { printf("hello\nworld\n"); }), std::vector<std::string>({ "hello", "world" }));
+}
+
+TEST_F(ConsoleTest, MoreThanTheBufferInOneStepShowsOnlyWhatIsLeft) {
+	std::string row(99, 'x');
+	auto rows = shown([&] {
+		for(int i = 0; i < 100; ++i) printf("%s\n", row.c_str());
+	});
+	ASSERT_FALSE(rows.empty());
+	EXPECT_LT(rows.size(), 100u);
+	// Nothing stale from before the stream flushed itself, and no line longer than was printed
+	for(const std::string& line : rows) {
+		EXPECT_LE(line.size(), row.size());
+		EXPECT_EQ(line.find_first_not_of('x'), std::string::npos) << line;
+	}
+	EXPECT_EQ(rows.back(), row);
+}
+
+TEST_F(ConsoleTest, SlidesOpenAndClosedAndTheToggleReverses) {
+	EXPECT_FALSE(console.isOpen());
+	console.update(base::KEY_NONE, 'a');	// a closed console takes no keys
+	EXPECT_STREQ(console.getInput(), "");
+	console.update(base::KEY_GRAVE, '`');
+	EXPECT_EQ(console.getSlideSpeed(), 1);
+	int steps = 0;
+	while(console.getSlideSpeed() && steps < 100) {
+		console.update(0, 0);
+		++steps;
+	}
+	EXPECT_EQ(steps, 17);	// 24 pixels a step up to 400
+	EXPECT_EQ(console.getSlideHeight(), 400);
+
+	console.update(base::KEY_GRAVE, '`');
+	console.update(0, 0);
+	console.update(0, 0);
+	EXPECT_EQ(console.getSlideHeight(), 352);
+	// Pressed while closing: opens again from where it is, and the key types nothing
+	console.update(base::KEY_GRAVE, '`');
+	EXPECT_EQ(console.getSlideSpeed(), 1);
+	EXPECT_EQ(console.getSlideHeight(), 328);
+	console.update(0, 0);
+	EXPECT_EQ(console.getSlideHeight(), 352);
+	EXPECT_STREQ(console.getInput(), "");
+}
+
+TEST_F(ConsoleTest, EditingKeys) {
+	open();
+	type("abd");
+	console.update(base::KEY_LEFT, 0);
+	type("c");
+	EXPECT_STREQ(console.getInput(), "abcd");
+	EXPECT_EQ(console.getCursor(), 3);
+	console.update(base::KEY_DEL, 0);
+	EXPECT_STREQ(console.getInput(), "abc");
+	console.update(base::KEY_DEL, 0);	// at the end: nothing
+	EXPECT_STREQ(console.getInput(), "abc");
+	console.update(base::KEY_HOME, 0);
+	console.update(base::KEY_BACKSPACE, 0);	// at the start: nothing
+	EXPECT_STREQ(console.getInput(), "abc");
+	console.update(base::KEY_RIGHT, 0);
+	console.update(base::KEY_BACKSPACE, 0);
+	EXPECT_STREQ(console.getInput(), "bc");
+	console.update(base::KEY_END, 0);
+	EXPECT_EQ(console.getCursor(), 2);
+	type("\x1f");	// not a printable character
+	EXPECT_STREQ(console.getInput(), "bc");
+
+	// The line holds 255 characters at most
+	for(int i = 0; i < 300; ++i) console.update(base::KEY_NONE, 'z');
+	EXPECT_EQ(strlen(console.getInput()), 255u);
+}
+
+TEST_F(ConsoleTest, ExpressionsAssignmentsAndHistory) {
+	open();
+	console.getData()["x"] = 5;
+	auto printed = shown([&] {
+		enter("x");
+		enter("  y = x + 2");
+		enter("y = x + 2");
+		enter("");
+		enter(")");
+	});
+	ASSERT_GE(printed.size(), 4u);
+	EXPECT_EQ(printed[0], "x = 5");
+	EXPECT_EQ(printed[1], "Set y  to 7");
+	EXPECT_EQ(printed[2], "Set y  to 7");
+	EXPECT_EQ(printed.back(), "Invalid expression");
+	EXPECT_EQ(console.getData().get("y").toInt(), 7);
+
+	// Entered lines once each, newest first; the same line twice is kept once
+	EXPECT_EQ(console.getHistory().getCount(), 4);
+	EXPECT_STREQ(console.getHistory().get(0), ")");
+	EXPECT_STREQ(console.getHistory().get(1), "y = x + 2");
+	EXPECT_STREQ(console.getHistory().get(2), "  y = x + 2");
+	console.update(base::KEY_UP, 0);
+	console.update(base::KEY_UP, 0);
+	EXPECT_STREQ(console.getInput(), "y = x + 2");
+	EXPECT_EQ(console.getCursor(), 9);
+	console.update(base::KEY_DOWN, 0);
+	EXPECT_STREQ(console.getInput(), ")");
+	console.update(base::KEY_DOWN, 0);
+	EXPECT_STREQ(console.getInput(), "");
+	console.update(base::KEY_DOWN, 0);
+	EXPECT_STREQ(console.getInput(), "");
+}
+
+TEST_F(ConsoleTest, CommandsRunWithTheRestOfTheLineAndReplaceEachOther) {
+	std::vector<std::string> given;
+	int firstCalls = 0;
+	console.addFunction("give", script::VariableName("items"), "Spawn an item", command([&](const char*) { ++firstCalls; }));
+	console.addFunction("give", script::VariableName("items"), "Spawn an item",
+	                    command([&](const char* x) { given.push_back(x ? x : "(null)"); }));
+	open();
+	auto printed = shown([&] {
+		enter("give   rum 3");
+		enter("give");
+		console.callFunction("give", "silk");
+		console.callFunction("missing", "x");
+		enter("help");
+	});
+	EXPECT_EQ(firstCalls, 0);
+	EXPECT_EQ(given, std::vector<std::string>({ "rum 3", "", "silk" }));
+	ASSERT_EQ(printed.size(), 4u);
+	EXPECT_EQ(printed[0], "Commands:");
+	std::vector<std::string> listed(printed.begin() + 1, printed.end());
+	std::sort(listed.begin(), listed.end());
+	EXPECT_EQ(listed, std::vector<std::string>({ "  give - Spawn an item", "  help - Show this help", "  ls - List data" }));
+
+	console.getData()["gold"] = 12;
+	printed = shown([&] { enter("ls"); });
+	EXPECT_NE(std::find(printed.begin(), printed.end(), "  gold = 12"), printed.end());
+}
+
+TEST_F(ConsoleTest, CompletesCommandsMembersAndIndexedPaths) {
+	console.addFunction("give", script::VariableName("items"), "Spawn an item", command([](const char*) {}));
+	console.addFunction("given", "", command([](const char*) {}));
+	script::Variable& data = console.getData();
+	for(const char* item : { "apple", "apricot", "banana" }) data["items"][item] = 1;
+	console.execute("ships = [{ speed = 3 spare = 1 }]");
+	data["hull"] = 1;
+
+	struct Case { const char* line; const char* result; int added; } cases[] = {
+		{ "he", "help", 2 },
+		{ "giv", "give", 1 },	// "give" and "given" share "give"
+		{ "give b", "give banana", 5 },
+		{ "give ap", "give ap", 0 },	// two matches sharing only what is typed
+		{ "give apr", "give apricot", 4 },
+		{ "items.ba", "items.banana", 4 },
+		{ "h", "h", 0 },	// "help" and "hull"
+		{ "hu", "hull", 2 },
+		{ "ships[0].spe", "ships[0].speed", 2 },
+		{ "x = hu", "x = hull", 2 },
+		{ "print(hu", "print(hu", 0 },
+		{ "ships[0]", "ships[0]", 0 },
+		{ "ships].sp", "ships].sp", 0 },
+		{ "", "", 0 },
+	};
+	for(const Case& c : cases) {
+		char line[Console::INPUT_LENGTH];
+		snprintf(line, sizeof(line), "%s", c.line);
+		EXPECT_EQ(console.complete(line), c.added) << c.line;
+		EXPECT_STREQ(line, c.result) << c.line;
+	}
+
+	// A word longer than completion handles is left alone; a full line is not overrun
+	char line[Console::INPUT_LENGTH];
+	memset(line, 'a', 200);
+	line[200] = 0;
+	EXPECT_EQ(console.complete(line), 0);
+	memset(line, ' ', 253);
+	strcpy(line + 253, "he");
+	EXPECT_EQ(console.complete(line), 0);
+	EXPECT_EQ(strlen(line), 255u);
+
+	// Tab in the line moves the cursor by what was added
+	open();
+	type("giv");
+	console.update(base::KEY_TAB, '\t');
+	EXPECT_STREQ(console.getInput(), "give");
+	EXPECT_EQ(console.getCursor(), 4);
+}
+
+TEST(ConsoleComponentData, SharesTheGameData) {
+	script::Variable data;
+	data.makeObject();
+	data["wind"] = 10;
+	base::ConsoleComponent component(data, nullptr);
+	EXPECT_EQ(component.getUpdateOrder(), -90);
+	EXPECT_EQ(component.getDrawOrder(), 90);
+	EXPECT_TRUE(component.isPersistent());
+	component.getConsole()->execute("wind = 4");
+	EXPECT_EQ(data.get("wind").toInt(), 4);
+	component.update();
+}
+
+TEST(ExpressionPurity, AssignmentsAnywhereAlongTheOperands) {
+	struct Case { const char* text; bool pure; } cases[] = {
+		{ "a", true }, { "a + b * 2", true }, { "a = 1", false }, { "1 + (a = 2)", false }, { "a.b[2] = c + 1", false },
+	};
+	for(const Case& c : cases) {
+		script::Expression* e = script::compileExpression(c.text, true);
+		ASSERT_NE(e, nullptr) << c.text;
+		EXPECT_EQ(e->isPure(), c.pure) << c.text;
+		delete e;
+	}
+}
