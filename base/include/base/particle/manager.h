@@ -1,0 +1,57 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+namespace base {
+class Thread;
+class Semaphore;
+}
+
+namespace particle {
+
+class Instance;
+
+/// Steps every running instance: the main-thread update, then the simulation on the calling
+/// thread or split over worker threads, then the upload.
+class Manager {
+public:
+	Manager();
+	~Manager();
+	Manager(const Manager&) = delete;
+	Manager& operator=(const Manager&) = delete;
+
+	/// Rebuilds and starts the instance
+	void add(Instance* instance, bool active = true);
+	/// The last instance takes its place
+	void remove(Instance* instance);
+	uint64_t getParticleCount() const;
+	std::vector<Instance*>::const_iterator begin() const { return m_instances.begin(); }
+	std::vector<Instance*>::const_iterator end() const { return m_instances.end(); }
+
+	/// Starts n worker threads (after stopping any); 0 returns to the calling thread alone
+	void setThreadCount(int count);
+	int getThreadCount() const { return (int)m_workers.size(); }
+	bool isRunning() const { return m_running.load(); }
+	void stop();
+	/// The frame step; camera is the 16-float camera matrix the renderers face
+	void update(float dt, const float* camera);
+
+private:
+	void workerLoop(int index);
+	void barrier();
+	void joinThreads();
+
+	std::vector<base::Thread*> m_workers;
+	std::atomic<uint64_t> m_parties{0};
+	std::atomic<unsigned> m_phase;
+	base::Semaphore* m_semaphores[2] = {nullptr, nullptr};
+	std::atomic<int> m_arrived;
+	std::atomic<bool> m_running;
+	float m_dt = 0;
+	float m_camera[16];
+	std::vector<Instance*> m_instances;
+};
+
+}

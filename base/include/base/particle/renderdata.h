@@ -1,0 +1,87 @@
+#pragma once
+
+#include <base/particle/object.h>
+#include <base/hardwarebuffer.h>
+#include <base/string.h>
+
+namespace particle {
+
+struct RenderBuffer;
+
+/// How particles become vertices: primitive kind, vertex layout and material name.
+class RenderData : public Object {
+public:
+	enum Primitive : int { TRIANGLES, QUADS, TRIANGLE_STRIP, POINTS, INSTANCES };
+
+	~RenderData() override;
+
+	/// Null when none is set
+	virtual const char* getMaterial() const { return m_material.empty() ? nullptr : m_material.str(); }
+	virtual const char* getMesh() const { return nullptr; }
+	/// Writes the vertices of one particle at out
+	virtual void writeParticle(char* out, const Particle& p, const float* camera) const = 0;
+
+	void setMaterial(const char* name) { m_material = name; }
+	int getPrimitive() const { return m_primitive; }
+	const base::VertexFormat& getVertexFormat() const { return m_format; }
+	int getVerticesPerParticle() const { return m_verticesPerParticle; }
+	/// Bytes one particle takes in the buffer
+	size_t getBlockSize() const { return (size_t)m_format.getStride() * m_verticesPerParticle; }
+
+	/// Makes room for count particles, keeping memory that is large enough
+	void prepareBuffer(Instance* instance, size_t count, int threads) const;
+	/// Thread first of stride writes its share of one emitter's particles
+	void writeVertices(int first, int stride, Instance* instance, int emitterIndex, const float* camera) const;
+
+protected:
+	explicit RenderData(int primitive);
+	/// Position, texture coordinates and colour: 24 bytes a vertex
+	void setSpriteFormat();
+
+	base::VertexFormat m_format;
+	int m_primitive;
+	int m_verticesPerParticle;
+	base::String m_material;
+};
+
+/// Camera-facing sprites as two triangles, turned by the sprite angle.
+class SpriteRenderer : public RenderData {
+public:
+	SpriteRenderer();
+	void writeParticle(char* out, const Particle& p, const float* camera) const override;
+};
+
+/// Camera-facing sprites as one quad.
+class SpriteRendererQuads : public RenderData {
+public:
+	SpriteRendererQuads();
+	void writeParticle(char* out, const Particle& p, const float* camera) const override;
+};
+
+/// Quads facing along each particle's own orientation.
+class QuadRenderer : public RenderData {
+public:
+	QuadRenderer();
+	void writeParticle(char* out, const Particle& p, const float* camera) const override;
+};
+
+/// Two vertices a particle as a strip; builds no geometry yet.
+class RibbonRenderer : public RenderData {
+public:
+	RibbonRenderer() : RenderData(TRIANGLE_STRIP) {}
+	void writeParticle(char*, const Particle&, const float*) const override {}
+};
+
+/// One instance record of a mesh a particle: location, scale, rotation and colour.
+class InstanceRenderer : public RenderData {
+public:
+	InstanceRenderer();
+	const char* getMesh() const override { return m_mesh.empty() ? nullptr : m_mesh.str(); }
+	void setMesh(const char* name) { m_mesh = name; }
+	void writeParticle(char* out, const Particle& p, const float* camera) const override;
+
+private:
+	base::String m_mesh;
+};
+
+}

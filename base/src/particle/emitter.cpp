@@ -1,0 +1,145 @@
+#include <base/particle/emitter.h>
+#include <base/particle/affector.h>
+#include <base/particle/instance.h>
+#include <base/particle/renderdata.h>
+#include <base/particle/system.h>
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+namespace particle {
+
+Emitter::~Emitter() {}
+
+void Emitter::setRenderer(RenderData* renderer) {
+	if(renderer == m_renderer) return;
+	RenderData* old = m_renderer;
+	m_renderer = renderer;
+	if(m_owner) {
+		m_owner->addRenderer(renderer);
+		m_owner->removeRenderer(old);
+	}
+}
+
+void Emitter::addAffector(Affector* affector) {
+	if(!affector) return;
+	m_affectors.push_back(affector);
+	updateBits();
+}
+
+void Emitter::removeAffector(Affector* affector) {
+	m_affectors.erase(std::remove(m_affectors.begin(), m_affectors.end(), affector), m_affectors.end());
+	updateBits();
+}
+
+void Emitter::addEvent(Event* event) {
+	if(!event) return;
+	m_events.push_back(event);
+	int type = event->getType();
+	if(type >= 0 && type < Event::TYPE_SLOTS) m_eventsByType[type].push_back(event);
+	updateBits();
+}
+
+void Emitter::removeEvent(Event* event) {
+	m_events.erase(std::remove(m_events.begin(), m_events.end(), event), m_events.end());
+	for(std::vector<Event*>& list: m_eventsByType) list.erase(std::remove(list.begin(), list.end(), event), list.end());
+	updateBits();
+}
+
+void Emitter::updateBits() {
+	unsigned used = 0;
+	for(Affector* a: m_affectors) used |= a->getBit();
+	for(Event* e: m_events) used |= e->getBit();
+	auto give = [&used](int& index) {
+		if(index != -1) return;
+		for(int bit = 0; bit < 31; ++bit) {
+			if(used & 1u << bit) continue;
+			used |= 1u << bit;
+			index = (int)(1u << bit | BIT_TAG);
+			return;
+		}
+		// No bit left: the object stays without one and is never switched per particle
+	};
+	for(Affector* a: m_affectors) give(static_cast<Object*>(a)->m_index);
+	for(Event* e: m_events) give(static_cast<Object*>(e)->m_index);
+	m_enabledBits = 0;
+	for(Affector* a: m_affectors) if(a->enabled) m_enabledBits |= a->getBit();
+	for(Event* e: m_events) if(e->enabled) m_enabledBits |= e->getBit();
+}
+
+Particle* Emitter::spawnParticle(Instance* instance, const vec3& position, const Quaternion& orientation, const vec3& velocity,
+                                 float t, float timeOffset) {
+	Particle* p = instance->allocateParticle(this);
+	if(!p) return nullptr;
+	p->position = position;
+	p->velocity = velocity * inheritVelocity;
+	float s = scale.evaluate(t);
+	p->scale = vec3(s, s, s);
+	p->orientation = orientation;
+	p->birth = instance->getTime() + timeOffset;
+	p->death = p->birth + life.evaluate(t);
+	p->mass = mass.evaluate(t);
+	p->colour = colour.getColour(t);
+	p->bits = m_enabledBits;
+	emit(*p, instance->getTransform(), t);
+	for(Event* e: m_eventsByType[Event::SPAWN]) Event::applyEffect(instance, e, *p);
+	return p;
+}
+
+void Emitter::trigger(Instance* instance, Particle& source) {
+	// Copies: the source may be a slot that a spawn below reuses
+	vec3 position = source.position, velocity = source.velocity;
+	Quaternion orientation = source.orientation;
+	for(int i = 0; i < count; ++i) spawnParticle(instance, position, orientation, velocity, 0, 0);
+}
+
+void Emitter::emitContinuous(Instance* instance, float dt) {
+	if(m_index < 0 || m_index >= (int)instance->getEmitterCount()) return;
+	EmitterState& state = instance->getEmitterState(m_index);
+	state.accumulator += dt;
+	float time = instance->getTime();
+	float r = rate.evaluate(time);
+	if(!(r > 0)) return;
+	double want = (double)state.accumulator * r;
+	int n = want < INT_MAX ? (int)want : INT_MAX;
+	if(n <= 0) return;
+	state.accumulator -= n / r;
+	Matrix transform = instance->getTransform();
+	vec3 position = transform.getTranslation();
+	Quaternion orientation(transform);
+	float lengthSq = orientation.lengthSquared();
+	if(lengthSq > 0 && lengthSq != 1) {
+		float l = sqrtf(lengthSq);
+		orientation.set(orientation.w / l, orientation.x / l, orientation.y / l, orientation.z / l);
+	}
+	vec3 velocity = instance->getVelocity();
+	for(int k = 0; k < n; ++k) {
+		for(int c = 0; c < count; ++c) {
+			// A full pool or an emitter at its limit refuses every further spawn alike
+			if(!instance->hasRoom(this)) return;
+			spawnParticle(instance, position, orientation, velocity, time, -k / r);
+		}
+	}
+}
+
+void Emitter::simulate(int first, int stride, Instance* instance, float dt) {
+	if(m_index < 0 || m_index >= (int)instance->getEmitterCount() || stride < 1) return;
+	const std::vector<uint32_t>& live = instance->getEmitterState(m_index).live;
+	float time = instance->getTime();
+	const std::vector<Event*>& timers = m_eventsByType[Event::TIMER];
+	for(size_t i = first; i < live.size(); i += stride) {
+		Particle& p = instance->getParticle(live[i]);
+		for(Affector* a: m_affectors) {
+			if(p.bits & a->getBit()) a->affect(p, time, dt);
+		}
+		p.position += p.velocity * dt;
+		if(p.death < time) instance->queueDeath(this, (uint32_t)i, first);
+		for(Event* e: timers) {
+			float age = time - p.birth;
+			if(!e->once) age -= floorf(age / e->time) * e->time;
+			if(age < e->time && e->time <= age + dt) instance->queueEvent(this, e, p, first);
+		}
+	}
+}
+
+}

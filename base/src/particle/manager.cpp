@@ -1,0 +1,140 @@
+#include <base/particle/manager.h>
+#include <base/particle/instance.h>
+#include <base/semaphore.h>
+#include <base/thread.h>
+#include <algorithm>
+#include <cstdio>
+
+namespace particle {
+
+namespace {
+const float IDENTITY[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+}
+
+Manager::Manager() : m_phase(0), m_arrived(0), m_running(false) {
+	std::copy(IDENTITY, IDENTITY + 16, m_camera);
+}
+
+Manager::~Manager() {
+	stop();
+	for(base::Thread* worker: m_workers) {
+		if(worker->isRunning()) printf("Warning: Thread still running\n");
+		delete worker;
+	}
+	delete m_semaphores[0];
+	delete m_semaphores[1];
+	// Instances outliving the manager must not reach back into it
+	for(Instance* instance: m_instances) instance->m_manager = nullptr;
+}
+
+void Manager::add(Instance* instance, bool active) {
+	if(!instance) return;
+	if(instance->m_manager) instance->m_manager->remove(instance);
+	instance->rebuild();
+	instance->setThreadCount(m_running ? (int)m_workers.size() : 1);
+	m_instances.push_back(instance);
+	instance->m_active = active;
+	instance->m_manager = this;
+}
+
+void Manager::remove(Instance* instance) {
+	auto it = std::find(m_instances.begin(), m_instances.end(), instance);
+	if(it == m_instances.end()) return;
+	*it = m_instances.back();
+	m_instances.pop_back();
+	instance->m_manager = nullptr;
+}
+
+uint64_t Manager::getParticleCount() const {
+	uint64_t count = 0;
+	for(const Instance* instance: m_instances) count += instance->getParticleCount();
+	return count;
+}
+
+void Manager::setThreadCount(int count) {
+	// Workers of an earlier call stop first, so no thread ever waits on a semaphore being replaced
+	stop();
+	delete m_semaphores[0];
+	delete m_semaphores[1];
+	m_semaphores[0] = m_semaphores[1] = nullptr;
+	if(count < 0) count = 0;
+	for(size_t i = count; i < m_workers.size(); ++i) {
+		if(m_workers[i]->isRunning()) printf("Warning: Thread still running\n");
+		delete m_workers[i];
+	}
+	m_workers.resize(count, nullptr);
+	for(base::Thread*& worker: m_workers) {
+		if(!worker) worker = new base::Thread();
+	}
+	// Without workers the calling thread simulates alone
+	for(Instance* instance: m_instances) instance->setThreadCount(count ? count : 1);
+	if(!count) {
+		m_parties = 0;
+		return;
+	}
+	m_parties = count + 1;
+	m_arrived = 0;
+	m_phase = 0;
+	m_semaphores[0] = new base::Semaphore(0, count + 1);
+	m_semaphores[1] = new base::Semaphore(0, count + 1);
+	m_running = true;
+	int started = 0;
+	for(int i = 0; i < count; ++i) {
+		if(!m_workers[i]->isRunning() && m_workers[i]->start(this, &Manager::workerLoop, i)) ++started;
+	}
+	// The barriers wait only for threads that exist; a missing worker's share stays unsimulated
+	m_parties = started + 1;
+	if(!started) {
+		m_running = false;
+		for(Instance* instance: m_instances) instance->setThreadCount(1);
+	}
+}
+
+void Manager::stop() {
+	if(m_running) joinThreads();
+}
+
+void Manager::joinThreads() {
+	m_running = false;
+	// The workers wait at the start barrier between frames; one more start lets them see the flag
+	if(m_parties > 1) barrier();
+	for(base::Thread* worker: m_workers) worker->wait();
+}
+
+void Manager::barrier() {
+	unsigned phase = m_phase.load();
+	int previous = m_arrived.fetch_add(1);
+	if((uint64_t)previous + 1 == m_parties) {
+		m_arrived = 0;
+		m_phase = 1 - phase;
+		if(m_parties > 1) m_semaphores[phase]->release(previous);
+	}
+	else m_semaphores[phase]->wait();
+}
+
+void Manager::workerLoop(int index) {
+	while(m_running) {
+		barrier();
+		if(!m_running) break;
+		int stride = (int)m_workers.size();
+		for(Instance* instance: m_instances) instance->simulate(index, stride, m_dt, m_camera);
+		barrier();
+	}
+}
+
+void Manager::update(float dt, const float* camera) {
+	for(Instance* instance: m_instances) instance->update(dt);
+	if(!camera) camera = IDENTITY;
+	if(!m_running) {
+		for(Instance* instance: m_instances) instance->simulate(0, 1, dt, camera);
+	}
+	else {
+		m_dt = dt;
+		std::copy(camera, camera + 16, m_camera);
+		barrier();
+		barrier();
+	}
+	for(Instance* instance: m_instances) instance->upload();
+}
+
+}
