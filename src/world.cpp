@@ -1,0 +1,91 @@
+#include "world.h"
+#include "object.h"
+#include <algorithm>
+
+World::EffectFactory World::s_effectFactory = nullptr;
+
+World::World(script::Variable& data, base::SceneNode* root) : m_root(root), m_data(data) {}
+
+World::~World() {}
+
+void World::addObject(Object* object) {
+	m_events.push_back(Event{ ADD, object });
+}
+
+void World::removeObject(Object* object, bool destroy) {
+	m_events.push_back(Event{ destroy ? DELETE : REMOVE, object });
+}
+
+void World::setActive(Object* object, bool active) {
+	m_events.push_back(Event{ active ? ACTIVATE : DEACTIVATE, object });
+}
+
+void World::update(float dt) {
+	// Indexed: updates may only queue changes, so the list stays as it is
+	for(size_t i = 0; i < m_active.size(); ++i) m_active[i]->update(dt);
+	processEvents();
+}
+
+void World::erase(std::vector<Object*>& list, Object* object) {
+	std::vector<Object*>::iterator i = std::find(list.begin(), list.end(), object);
+	if(i == list.end()) return;
+	*i = list.back();
+	list.pop_back();
+}
+
+void World::processEvents() {
+	while(!m_events.empty()) {
+		Event event = m_events.front();
+		m_events.pop_front();
+		Object* object = event.object;
+		bool member = std::find(m_objects.begin(), m_objects.end(), object) != m_objects.end();
+		switch(event.type) {
+		case ADD:
+			if(member || !object) break;
+			object->m_world = this;
+			if(m_root) m_root->addChild(object);
+			if(object->m_active) m_active.push_back(object);
+			m_objects.push_back(object);
+			object->onAdded();
+			break;
+		case REMOVE:
+		case DELETE:
+			if(!member) break;
+			object->m_world = nullptr;
+			object->removeFromParent();
+			erase(m_objects, object);
+			if(object->m_active) erase(m_active, object);
+			if(event.type == DELETE) {
+				// Later requests for it would reach freed memory, or a new object at its address
+				m_events.erase(std::remove_if(m_events.begin(), m_events.end(), [object](const Event& e) { return e.object == object; }), m_events.end());
+				delete object;
+			}
+			break;
+		case ACTIVATE:
+			if(!member || object->m_active) break;
+			m_active.push_back(object);
+			object->m_active = true;
+			break;
+		case DEACTIVATE:
+			if(!member || !object->m_active) break;
+			object->m_active = false;
+			erase(m_active, object);
+			break;
+		}
+	}
+}
+
+Particles* World::getParticles(int index, const char* system) {
+	if(index < 0) return nullptr;
+	if((int)m_effects.size() <= index) m_effects.resize(index + 1, nullptr);
+	if(!m_effects[index] && s_effectFactory) m_effects[index] = s_effectFactory(system, m_root);
+	return m_effects[index];
+}
+
+vec2 World::getWind() const {
+	return m_data.get("wind").toVec2();
+}
+
+void World::setEffectFactory(EffectFactory factory) {
+	s_effectFactory = factory;
+}

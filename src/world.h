@@ -1,0 +1,59 @@
+#pragma once
+
+#include <base/script/variable.h>
+#include <base/vec.h>
+#include <deque>
+#include <vector>
+
+namespace base { class SceneNode; }
+
+class Object;
+class Particles;
+
+/// Every game object of one game. Additions, removals and activity changes are queued and
+/// carried out in order after the active objects have been updated.
+class World {
+	public:
+	enum EventType { ADD, REMOVE, DELETE, ACTIVATE, DEACTIVATE };
+	struct Event {
+		int type;
+		Object* object;
+	};
+	/// Makes the node of a shared effect under parent; null leaves the effect out
+	typedef Particles* (*EffectFactory)(const char* system, base::SceneNode* parent);
+
+	World(script::Variable& data, base::SceneNode* root);
+	/// Deletes no object: they are nodes under the scene root and go with the scene
+	~World();
+	World(const World&) = delete;
+	World& operator=(const World&) = delete;
+
+	void addObject(Object* object);
+	void removeObject(Object* object, bool destroy);
+	void setActive(Object* object, bool active);
+
+	/// Steps the active objects in list order, then applies the queued events
+	void update(float dt);
+	void processEvents();
+
+	const std::vector<Object*>& getObjects() const { return m_objects; }
+	const std::vector<Object*>& getActiveObjects() const { return m_active; }
+	/// The shared effect of an index, made from system on first use; null while no factory is set
+	Particles* getParticles(int index, const char* system);
+	int getParticleSlots() const { return (int)m_effects.size(); }
+	vec2 getWind() const;
+
+	/// How effects are made; the game sets it once the particle scene node exists
+	static void setEffectFactory(EffectFactory factory);
+
+	private:
+	static void erase(std::vector<Object*>& list, Object* object);
+
+	std::deque<Event> m_events;
+	base::SceneNode* m_root;
+	std::vector<Object*> m_objects;
+	std::vector<Object*> m_active;
+	script::Variable m_data;
+	std::vector<Particles*> m_effects;
+	static EffectFactory s_effectFactory;
+};
