@@ -6,8 +6,13 @@ extern "C" {
 // Leaks inside system libraries (GL driver, SDL, fontconfig) are not ours
 const char* __lsan_default_suppressions() {
 	return "leak:libGL\nleak:libGLX\nleak:libEGL\nleak:libglapi\nleak:libgallium\nleak:libLLVM\nleak:swrast_dri\n"
-		"leak:kms_swrast_dri\nleak:libSDL2\nleak:libfontconfig\nleak:libdbus\nleak:libX11\nleak:libxcb\nleak:libdrm\nleak:libexpat\n";
+		"leak:kms_swrast_dri\nleak:libSDL2\nleak:libfontconfig\nleak:libdbus\nleak:libX11\nleak:libxcb\nleak:libdrm\nleak:libexpat\n"
+		// The loader's blocks of libraries opened at run time, reachable only from thread-local storage
+		"leak:elf/dl-\n";
 }
+// Scanning thread-local storage can crash the leak checker once GL drivers have added dynamic TLS
+// blocks; none of our code keeps heap pointers in thread-locals
+const char* __lsan_default_options() { return "use_tls=0"; }
 const char* __ubsan_default_options() { return "print_stacktrace=1:halt_on_error=1"; }
 }
 

@@ -40,7 +40,7 @@ protected:
 	}
 };
 
-script::Variable emptyDefinition;
+script::Variable& emptyDefinition = script::Variable::nullValue();
 
 }
 
