@@ -2,7 +2,9 @@
 #include "glfixture.h"
 #include <base/camera.h>
 #include <base/material.h>
+#include <base/renderqueue.h>
 #include <base/renderstate.h>
+#include <base/scene.h>
 #include <gtest/gtest.h>
 #include <cmath>
 
@@ -439,4 +441,27 @@ TEST_F(GizmoDraw, MaterialWithoutShaderDrawsNothing) {
 	// Back on its own material it draws again
 	gizmo.setMaterial(nullptr);
 	EXPECT_GT(drawAndCount(gizmo, camera).lit, 0);
+}
+
+TEST_F(GizmoDraw, DrawnByTheRenderQueueFromTheSceneRoot) {
+	base::Camera camera = makeCamera(vec3(6, 5, 10), vec3(1, 1, 0));
+	base::Scene scene;
+	Gizmo gizmo;
+	gizmo.setPosition(vec3(1, 1, 0));
+	gizmo.setQueue(10);
+	scene.getRoot()->attach(&gizmo);
+	base::RenderQueue queue;
+	queue.getState().setCamera(&camera);
+	scene.fillRenderQueue(&queue, &camera);
+	glClearColor(0, 0, 0, 1);
+	glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+	queue.render(10, 10);
+	queue.getState().reset();
+	// The handles start at the node's position, in the middle of this view
+	bool lit = false;
+	for(int dy = -1; dy <= 1; ++dy) {
+		for(int dx = -1; dx <= 1; ++dx) lit = lit || (readPixel(WIDTH / 2 + dx, HEIGHT / 2 + dy) >> 8) != 0;
+	}
+	EXPECT_TRUE(lit);
+	scene.getRoot()->detach(&gizmo);
 }
