@@ -24,15 +24,21 @@ for _ in $(seq 200); do
 	sleep 0.1
 done
 [ -n "$wid" ] || { echo "FAIL: no window"; cat "$OUT/game.log"; exit 1; }
-sleep 1
+sleep 0.5
 geometry=$(xdotool getwindowgeometry "$wid" | grep Geometry | awk '{print $2}')
 [ "$geometry" = "948x533" ] || { echo "FAIL: window is $geometry, not 948x533"; exit 1; }
 
-xwd -silent -id "$wid" | convert xwd:- "$OUT/window.png"
 # The data set through the graph "Main": grey-blue sea behind a wooden crate in the middle.
-# A blank (black) capture means nothing was drawn.
+# The first frames can take a while under the sanitizers on a busy machine, so the capture is
+# retried until something is drawn; a capture that stays blank (black) means nothing was.
 channel() { convert "$OUT/window.png" -format "%[fx:int(255*p{$1,$2}.$3)]" info:; }
-edgeRed=$(channel 20 266 r); edgeBlue=$(channel 20 266 b)
+deadline=$((SECONDS + 40))
+while :; do
+	xwd -silent -id "$wid" | convert xwd:- "$OUT/window.png"
+	edgeRed=$(channel 20 266 r); edgeBlue=$(channel 20 266 b)
+	[ "$edgeBlue" -ge 90 ] || [ "$SECONDS" -ge "$deadline" ] && break
+	sleep 0.5
+done
 [ "$edgeBlue" -ge 90 ] && [ "$edgeRed" -lt "$edgeBlue" ] || { echo "FAIL: background is $edgeRed/$edgeBlue (red/blue)"; exit 1; }
 crateRed=$(channel 474 266 r); crateBlue=$(channel 474 266 b)
 [ "$crateRed" -gt "$crateBlue" ] || { echo "FAIL: no crate in the middle ($crateRed/$crateBlue red/blue)"; exit 1; }
