@@ -1,0 +1,210 @@
+#include <base/gui/fontloader.h>
+#include <base/image.h>
+#include <base/opengl.h>
+#include "platform/fontface.h"
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+namespace gui {
+
+bool FontLoader::load(Font* font, int size) {
+	if(!font) return false;
+	m_font = font;
+	m_current = nullptr;
+	return build(size);
+}
+
+void FontLoader::addRange(int first, int last) {
+	if(first < 0 || last < first) {
+		printf("Warning: Invalid glyph range %d..%d\n", first, last);
+		return;
+	}
+	m_ranges.push_back({ first, last });
+}
+
+int FontLoader::getGlyphCount() const {
+	int count = 0;
+	for(const Range& r : m_ranges) count += r.last - r.first + 1;
+	return count;
+}
+
+void FontLoader::addSize(int pixelSize, int lineHeight) {
+	Font::Size s;
+	s.size = pixelSize;
+	s.lineHeight = lineHeight;
+	m_font->m_sizes.push_back(s);
+	m_current = &m_font->m_sizes.back();
+}
+
+void FontLoader::createRanges() {
+	if(!m_current) return;
+	for(const Range& r : m_ranges) {
+		Font::GlyphRange range;
+		range.first = r.first;
+		range.glyphs.assign(r.last - r.first + 1, Font::Glyph { 0, 0, 0, 0 });
+		m_current->ranges.push_back(range);
+	}
+}
+
+bool FontLoader::setGlyph(unsigned codePoint, const Rect& rect) {
+	if(!m_current) return false;
+	for(Font::GlyphRange& r : m_current->ranges) {
+		if(codePoint >= r.first && codePoint - r.first < r.glyphs.size()) {
+			r.glyphs[codePoint - r.first] = Font::Glyph { rect.x, rect.y, rect.width, rect.height };
+			return true;
+		}
+	}
+	return false;
+}
+
+void FontLoader::createTexture(int width, int height, const void* rgba) {
+	// Each size gets its own texture so that its glyph rectangles refer to its own pixels
+	if(!m_current || m_current->texture) return;
+	unsigned texture = 0;
+	glGenTextures(1, &texture);
+	glBindTexture(GL_TEXTURE_2D, texture);
+	glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+	glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
+	glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+	glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+	glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+	glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+	GL_CHECK_ERROR;
+	m_current->texture = texture;
+	m_current->textureWidth = width;
+	m_current->textureHeight = height;
+	if(!m_font->m_texture) {
+		m_font->m_texture = texture;
+		m_font->m_textureWidth = width;
+		m_font->m_textureHeight = height;
+	}
+}
+
+// ------------------------------------------------------------------------------------------
+
+SystemFont::SystemFont(const char* face) {
+	snprintf(m_face, sizeof(m_face), "%s", face ? face : "");
+}
+
+int SystemFont::getAtlasSize(int size, int count) {
+	long v = (long)size * (long)std::ceil(std::sqrt((double)count));
+	long s = 1;
+	while(s < v && s < (1 << 30)) s <<= 1;
+	return (int)s;
+}
+
+bool SystemFont::build(int size) {
+	if(m_ranges.empty()) return false;
+	base::FontFace face;
+	if(!face.open(m_face, size)) {
+		printf("Error: Font face '%s' could not be opened at size %d\n", m_face, size);
+		return false;
+	}
+	const int lineHeight = face.getHeight();
+	addSize(size, lineHeight);
+	createRanges();
+
+	struct Placed { unsigned codePoint; int x, y, w; };
+	std::vector<Placed> placed;
+	for(const Range& r : m_ranges) {
+		for(int c = r.first; c <= r.last; ++c) placed.push_back({ (unsigned)c, 0, 0, face.getAdvance(c) });
+	}
+
+	// Rows of glyphs at the estimated side; a side too small for the rows is doubled
+	int side = getAtlasSize(size, getGlyphCount());
+	for(;;) {
+		int x = 0, y = 0;
+		for(Placed& p : placed) {
+			if(x + p.w > side) {
+				x = 0;
+				y += lineHeight;
+			}
+			p.x = x;
+			p.y = y;
+			x += p.w;
+		}
+		if(y + lineHeight <= side || side >= 4096) break;
+		side *= 2;
+	}
+
+	std::vector<unsigned char> coverage((size_t)side * side, 0);
+	for(const Placed& p : placed) {
+		if(p.w > 0) face.draw(p.codePoint, coverage.data(), side, side, p.x, p.y, p.w);
+		setGlyph(p.codePoint, Rect(p.x, p.y, p.w, lineHeight));
+	}
+	std::vector<unsigned char> rgba((size_t)side * side * 4, 255);
+	for(size_t i = 0; i < coverage.size(); ++i) rgba[i * 4 + 3] = coverage[i];
+	createTexture(side, side, rgba.data());
+	return true;
+}
+
+// ------------------------------------------------------------------------------------------
+
+BitmapFont::BitmapFont(const char* file, const char* characters) : m_characters(nullptr) {
+	snprintf(m_file, sizeof(m_file), "%s", file ? file : "");
+	if(characters) m_characters = strdup(characters);
+}
+
+BitmapFont::~BitmapFont() {
+	free(m_characters);
+}
+
+bool BitmapFont::build(int size) {
+	base::Image image = base::Image::loadPNG(m_file);
+	int channels = image.channels();
+	if(image.empty() || channels < 1 || channels > 4) {
+		printf("Failed to load bitmap font '%s'\n", m_file);
+		return false;
+	}
+	// Glyph cells are found by comparing whole RGBA pixels
+	const int w = image.width, h = image.height;
+	std::vector<unsigned> pixels((size_t)w * h);
+	for(size_t i = 0; i < pixels.size(); ++i) {
+		const unsigned char* p = image.pixels + i * channels;
+		unsigned char r = p[0], g = channels >= 3 ? p[1] : p[0], b = channels >= 3 ? p[2] : p[0];
+		unsigned char a = channels == 4 ? p[3] : channels == 2 ? p[1] : 255;
+		unsigned char* out = (unsigned char*)&pixels[i];
+		out[0] = r; out[1] = g; out[2] = b; out[3] = a;
+	}
+
+	addSize(size, size);
+	addRange(32, 126);
+	createRanges();
+
+	const unsigned separator = pixels[0];
+	auto at = [&](int x, int y) { return pixels[(size_t)y * w + x]; };
+	const char* names = m_characters;
+	unsigned codePoint = 32;
+	bool done = false;
+	for(int y = 0; y < h && !done; ++y) {
+		for(int x = 0; x < w && !done; ++x) {
+			if(at(x, y) == separator) continue;
+			if((x > 0 && at(x - 1, y) != separator) || (y > 0 && at(x, y - 1) != separator)) continue;
+			int cw = 0, ch = 0;
+			while(x + cw < w && at(x + cw, y) != separator) ++cw;
+			while(y + ch < h && at(x, y + ch) != separator) ++ch;
+			if(names && !nextCodePoint(names, codePoint)) {
+				done = true;
+				break;
+			}
+			setGlyph(codePoint, Rect(x, y, cw, ch));
+			if(!names) ++codePoint;
+			x += cw - 1;
+		}
+	}
+	createTexture(w, h, pixels.data());
+	return true;
+}
+
+// ------------------------------------------------------------------------------------------
+
+FreeTypeFont::FreeTypeFont(const char* file) {
+	snprintf(m_file, sizeof(m_file), "%s", file ? file : "");
+}
+
+bool FreeTypeFont::build(int) {
+	return false;
+}
+
+}
