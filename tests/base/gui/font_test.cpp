@@ -2,7 +2,7 @@
 #include <base/gui/fontloader.h>
 #include <base/image.h>
 #include "glfixture.h"
-#include <ftw.h>
+#include "tempdirectory.h"
 #include <string>
 #include <gtest/gtest.h>
 #include <algorithm>
@@ -218,17 +218,8 @@ TEST_F(FontGL, EverySizeHasItsOwnTexture) {
 
 class BitmapFontTest : public FontGL {
 	protected:
-	std::string dir;
-	void SetUp() override {
-		FontGL::SetUp();
-		char pattern[] = "/tmp/bitmapfontXXXXXX";
-		ASSERT_NE(mkdtemp(pattern), nullptr);
-		dir = pattern;
-	}
-	void TearDown() override {
-		nftw(dir.c_str(), [](const char* p, const struct stat*, int, FTW*) { return remove(p); }, 8, FTW_DEPTH | FTW_PHYS);
-		FontGL::TearDown();
-	}
+	TempDirectory temp;
+	std::string dir = temp.path;
 	// A strip of cells separated by one-pixel lines of the top-left colour: two rows of cells
 	std::string writeStrip() {
 		const int w = 12, h = 11;
