@@ -235,7 +235,9 @@ void Renderer::drawImageSource(int image, const Rect& rect, const Rect& src, flo
 }
 
 void Renderer::drawImage(int image, const Rect& rect, float angle, unsigned rgb, float alpha) {
-	unsigned colour = rgb | (unsigned)(int)(255 * alpha) << 24;
+	// Alpha outside 0..1 would wrap around
+	float a = alpha < 0 ? 0 : alpha > 1 ? 1 : alpha;
+	unsigned colour = rgb | (unsigned)(int)(255 * a) << 24;
 	Rect src = validImage(image) ? Rect(0, 0, m_images[image].width, m_images[image].height) : Rect();
 	drawImageSource(image, rect, src, angle, colour);
 }

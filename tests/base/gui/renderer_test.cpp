@@ -335,6 +335,19 @@ TEST_F(RendererTest, ImagesTintRotateAndShade) {
 	EXPECT_GT(rgb(35, 63) & 0xff, 0xf0u);
 }
 
+TEST_F(RendererTest, RotatedImagesAreBoundedByAllFourCorners) {
+	begin();
+	renderer->pushClip(Rect(0, 0, 25, 64));
+	// A diamond around (30, 30): its top and bottom corners lie right of the clip, its left corner inside
+	renderer->drawImage(0, Rect(20, 20, 20, 20), (float)M_PI / 4, 0xff0000, 1.f);
+	renderer->popClip();
+	renderer->drawImage(0, Rect(0, 50, 10, 10), 0, 0x00ff00, 2.f);		// alpha beyond 1 is opaque
+	renderer->end();
+	EXPECT_EQ(rgb(22, 30), 0xff0000u);
+	EXPECT_EQ(rgb(26, 30), 0u);
+	EXPECT_EQ(rgb(5, 55), 0x00ff00u);
+}
+
 TEST_F(RendererTest, IconsDrawTheirCellOfTheImage) {
 	unsigned pixels[4] = { 0xff0000ff, 0xff00ff00, 0xffff0000, 0xffffffff };
 	gui::IconList icons;
