@@ -270,6 +270,24 @@ TEST_F(BitmapFontTest, CharacterStringNamesCellsAndEndsTheScan) {
 	EXPECT_EQ(Font::getGlyph(s, 'c').w, 0);
 }
 
+TEST_F(BitmapFontTest, GreyImagesAreReadAsRGBA) {
+	base::Image grey(7, 4, 1);
+	for(int i = 0; i < 28; ++i) grey.pixels[i] = 0;
+	for(int y = 1; y < 4; ++y) {
+		grey.pixels[y * 7 + 1] = grey.pixels[y * 7 + 2] = 200;
+		grey.pixels[y * 7 + 4] = 90;
+	}
+	std::string path = dir + "/grey.png";
+	ASSERT_EQ(grey.savePNG(path.c_str()), 0);
+	Font font;
+	gui::BitmapFont loader(path.c_str(), nullptr);
+	ASSERT_TRUE(loader.load(&font, 3));
+	const Font::Size* s = font.findSize(3);
+	EXPECT_EQ(Font::getGlyph(s, 32).w, 2);
+	EXPECT_EQ(Font::getGlyph(s, 33).w, 1);
+	EXPECT_EQ(Font::getGlyph(s, 33).h, 3);
+}
+
 TEST_F(BitmapFontTest, MissingImageFails) {
 	Font font;
 	std::string path = dir + "/none.png";
