@@ -1,6 +1,8 @@
 #include <base/console.h>
 #include <base/game.h>
 #include <base/input.h>
+#include <base/gui/font.h>
+#include <base/gui/renderer.h>
 #include <base/script/context.h>
 #include <base/script/expression.h>
 #include <base/script/parser.h>
@@ -72,6 +74,7 @@ Console::Console(gui::Font* font, const Point& size, int lines)
 }
 
 Console::~Console() {
+	delete m_renderer;
 	fflush(stdout);
 	setvbuf(stdout, nullptr, _IONBF, 0);
 	for(auto& entry : m_commands) {
@@ -378,6 +381,31 @@ int Console::complete(char* line) {
 	return added;
 }
 
+namespace {
+unsigned packColour(const float* c) {
+	return (unsigned)(c[3] * 255) << 24 | (unsigned)(c[0] * 255) << 16 | (unsigned)(c[1] * 255) << 8 | (unsigned)(c[2] * 255);
+}
+}
+
 void Console::draw() {
-	if(m_slideHeight <= 0 || !m_renderer || !m_font) return;
+	if(m_slideHeight <= 0 || !m_font) return;
+	int h = m_font->getLineHeight(m_fontSize);
+	unsigned background = packColour(m_background);
+	unsigned text = packColour(m_textColour);
+	// Made on the first frame: it needs the GL context, which the rest of the console does not
+	if(!m_renderer) m_renderer = new gui::Renderer();
+	Point window = base::Game::getSize();
+	m_renderer->begin(window, window);
+	m_renderer->drawRect(Rect(0, 0, m_size.x, m_slideHeight), background);
+	int prompt = m_font->getTextSize("] ", m_fontSize).x;
+	int cursor = m_cursor > 0 ? m_font->getTextSize(m_input, m_fontSize, m_cursor).x : 0;
+	m_renderer->drawRect(Rect(prompt + cursor, m_slideHeight - h + 2, 1, h - 2), text);
+	Point pen = m_renderer->drawText(Point(0, m_slideHeight - h), m_font, m_fontSize, text, "] ");
+	m_renderer->drawText(pen, m_font, m_fontSize, text, m_input);
+	int y = m_slideHeight - h;
+	for(int k = 0; k < m_output.getCount() && y >= 1; ++k) {
+		y -= h;
+		if(const char* line = m_output.get(k)) m_renderer->drawText(Point(0, y), m_font, m_fontSize, text, line);
+	}
+	m_renderer->end();
 }
