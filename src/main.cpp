@@ -12,6 +12,10 @@
 #include <base/scene.h>
 #include <base/scenecomponent.h>
 #include <base/scenenode.h>
+#include <base/consolecomponent.h>
+#include <base/console.h>
+#include <base/gui/font.h>
+#include <base/script/variable.h>
 #include <cstdio>
 
 // Until the game's own states exist the program shows the data set: a crate to circle around
@@ -63,11 +67,18 @@ int main() {
 	camera->setDistanceLimits(1.5f, 40);
 	camera->setOrbit(0.7f, 0.5f, 3.5f);
 
+	// The game data that the console's expressions see
+	script::Variable data;
+	data.makeObject();
+	gui::Font* consoleFont = new gui::Font("DejaVu Sans Mono", 16);
+
 	base::GameState* state = new base::GameState();
 	state->addComponent(new PreviewComponent(scene, camera, resources->graphs.getExisting("Main")));
+	state->addComponent(new base::ConsoleComponent(data, consoleFont));
 	game->setState(state);
 	game->run();
 	delete game;
+	delete consoleFont;
 	scene->getRoot()->deleteDrawables(true);
 	delete scene;
 	delete camera;

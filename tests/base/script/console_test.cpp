@@ -280,3 +280,30 @@ TEST(ExpressionPurity, AssignmentsAnywhereAlongTheOperands) {
 		delete e;
 	}
 }
+
+#include "glfixture.h"
+#include <base/gui/font.h>
+
+using ConsoleGL = GLTest;
+
+TEST_F(ConsoleGL, DrawsAShadedPanelWithTextOverTheFrame) {
+	gui::Font font("DejaVu Sans", 16);
+	Console console(&font, Point(WIDTH, 40), 8);
+	console.addLines("########");
+	console.update(base::KEY_GRAVE, '`');
+	while(console.getSlideSpeed()) console.update(0, 0);
+	ASSERT_EQ(console.getSlideHeight(), 40);
+	glClearColor(1, 1, 1, 1);
+	glClear(GL_COLOR_BUFFER_BIT);
+	console.draw();
+	glFinish();
+	// Below the panel the frame is untouched; the panel darkens it by its 0.3 alpha
+	EXPECT_EQ(readPixel(WIDTH - 2, 2), 0xffffffffu);
+	unsigned shaded = readPixel(WIDTH - 2, HEIGHT - 2);
+	EXPECT_NEAR((int)(shaded >> 24), 178, 2) << std::hex << shaded;
+	// The newest line sits one line above the prompt: some of its pixels are brighter than the panel
+	int h = font.getLineHeight(16), bright = 0;
+	for(int y = HEIGHT - 40 + h; y < HEIGHT - 40 + 2 * h && y < HEIGHT; ++y)
+		for(int x = 0; x < 40; ++x) bright += (readPixel(x, y) >> 24) > 200;
+	EXPECT_GT(bright, 10);
+}
