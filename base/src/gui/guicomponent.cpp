@@ -1,0 +1,58 @@
+#include <base/guicomponent.h>
+#include <base/gui/root.h>
+#include <base/game.h>
+#include <base/input.h>
+#include <cstring>
+
+namespace base {
+
+GUIComponent::GUIComponent(gui::Root* root, int virtualHeight)
+	: GameStateComponent(-20, 60, 1), m_root(root), m_scale(1.0f), m_virtualHeight((float)virtualHeight) {
+	setVirtualHeight(virtualHeight);
+}
+
+GUIComponent::~GUIComponent() {
+	delete m_root;
+}
+
+void GUIComponent::setVirtualHeight(int height) {
+	m_virtualHeight = (float)height;
+	if(Game::getWindow()) resize(Game::getSize());
+}
+
+void GUIComponent::resize(const Point& windowSize) {
+	// A window without height keeps the old scale rather than dividing by zero
+	if(m_virtualHeight > 0 && windowSize.y > 0) m_scale = m_virtualHeight / (float)windowSize.y;
+	if(m_root) m_root->resize((int)(m_scale * windowSize.x), (int)(m_scale * windowSize.y));
+}
+
+unsigned GUIComponent::convertModifiers(int mask) {
+	return (mask & 0x200 ? 1 : 0) | (mask & 0x400 ? 2 : 0) | (mask & 0x800 ? 4 : 0) | (mask & 0x1000 ? 8 : 0);
+}
+
+void GUIComponent::update() {
+	Input* input = Game::getInput();
+	if(!m_root || !input) return;
+	const Mouse* mouse = input->getMouse();
+	m_root->setKeyModifiers(convertModifiers(input->getModifiers()));
+	int wheel = isInputConsumed(INPUT_WHEEL) ? 0 : (int)mouse->wheel;
+	if(isInputConsumed(INPUT_MOUSE)) m_root->mouseEvent(Point(-1, -1), 0, wheel);
+	else {
+		Point p((int)(m_scale * mouse->x), (int)(m_scale * (Game::getHeight() - mouse->y)));
+		m_root->mouseEvent(p, (unsigned)mouse->button, wheel);
+	}
+	// Text boxes keep the keyboard while focused, also in steps without a key
+	gui::Widget* focus = m_root->getFocusedWidget();
+	bool typing = focus && strcmp(focus->getTypeName(), "Textbox") == 0;
+	if(Game::getLastKey() && !isInputConsumed(INPUT_KEYBOARD)) m_root->keyEvent(Game::getLastKey(), (uint16_t)Game::getLastChar());
+	m_root->update();
+	if(m_root->getHoverWidget()) consumeInput(INPUT_MOUSE);
+	if(m_root->isWheelConsumed()) consumeInput(INPUT_WHEEL);
+	if(typing) consumeInput(INPUT_KEYBOARD);
+}
+
+void GUIComponent::draw() {
+	if(m_root && Game::getWindow()) m_root->draw(Game::getSize());
+}
+
+}

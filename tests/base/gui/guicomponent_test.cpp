@@ -1,0 +1,123 @@
+#include <base/guicomponent.h>
+#include <base/gui/root.h>
+#include <base/game.h>
+#include <base/input.h>
+#include "glfixture.h"
+
+using gui::Widget;
+
+namespace {
+// Stands for the toolkit's text box, which keeps the keyboard while focused
+class Textbox : public Widget {
+	WIDGET_TYPE(Textbox, Widget)
+	public:
+	Textbox(const Rect& r, gui::Skin* s) : Widget(r, s) {}
+};
+
+/// Runs before the GUI and claims the given input
+struct Claimer : base::GameStateComponent {
+	int claims = 0;
+	Claimer() : GameStateComponent(-90, 0, 0) {}
+	void update() override { if(claims) consumeInput(claims); }
+	void draw() override {}
+};
+
+/// Runs after the GUI and records what it left
+struct Watcher : base::GameStateComponent {
+	bool mouse = false, keyboard = false;
+	Watcher() : GameStateComponent(0, 0, 0) {}
+	void update() override {
+		mouse = isInputConsumed(base::INPUT_MOUSE);
+		keyboard = isInputConsumed(base::INPUT_KEYBOARD);
+	}
+	void draw() override {}
+};
+
+class GUIComponentTest : public GLTest {
+	protected:
+	void SetUp() override {
+		GLTest::SetUp();
+		root = new gui::Root(WIDTH, HEIGHT);
+		state = new base::GameState(true);
+		claimer = new Claimer();
+		watcher = new Watcher();
+		state->addComponent(claimer);
+		state->addComponent(watcher);
+	}
+	void TearDown() override {
+		delete state;
+		GLTest::TearDown();
+	}
+	void addGUI(int virtualHeight) {
+		gui = new base::GUIComponent(root, virtualHeight);
+		state->addComponent(gui);
+	}
+	/// Mouse at window pixels with y up
+	void mouse(int x, int y, int buttons) {
+		base::Mouse* m = base::Game::getInput()->getMouse();
+		m->x = x;
+		m->y = y;
+		m->button = buttons;
+	}
+
+	gui::Root* root = nullptr;
+	base::GameState* state = nullptr;
+	base::GUIComponent* gui = nullptr;
+	Claimer* claimer = nullptr;
+	Watcher* watcher = nullptr;
+};
+}
+
+TEST_F(GUIComponentTest, VirtualHeightScalesTheRootAndTheMouse) {
+	addGUI(HEIGHT / 2);
+	EXPECT_FLOAT_EQ(gui->getScale(), 0.5f);
+	EXPECT_EQ(root->getRootWidget()->getSize(), Point(WIDTH / 2, HEIGHT / 2));
+	mouse(20, HEIGHT - 10, 0);
+	state->updateComponents();
+	EXPECT_EQ(root->getMousePosition(), Point(10, 5));
+	// Without a virtual height the root follows the window one to one
+	gui->setVirtualHeight(0);
+	gui->resize(Point(100, 80));
+	EXPECT_EQ(root->getRootWidget()->getSize(), Point(50, 40));	// the old scale stays
+}
+
+TEST_F(GUIComponentTest, ClaimsTheMouseOverWidgetsAndReleasesWhenAnotherComponentTakesIt) {
+	addGUI(0);
+	Widget* panel = new Widget(Rect(0, 0, 20, 20), nullptr);
+	root->getRootWidget()->add(panel);
+	int released = 0;
+	panel->eventMouseUp.bind([&](Widget*, const Point&, int) { ++released; });
+	mouse(5, HEIGHT - 5, 0);
+	state->updateComponents();
+	EXPECT_TRUE(watcher->mouse);
+	mouse(5, HEIGHT - 5, 1);
+	state->updateComponents();
+	ASSERT_TRUE(panel->hasFocus());
+	claimer->claims = base::INPUT_MOUSE;
+	state->updateComponents();
+	EXPECT_EQ(root->getMousePosition(), Point(-1, -1));
+	EXPECT_EQ(released, 1);
+	EXPECT_EQ(root->getHoverWidget(), nullptr);
+	claimer->claims = 0;
+	mouse(40, 40, 0);
+	state->updateComponents();
+	EXPECT_FALSE(watcher->mouse);
+}
+
+TEST_F(GUIComponentTest, AFocusedTextboxKeepsTheKeyboard) {
+	addGUI(0);
+	Textbox* text = new Textbox(Rect(0, 0, 10, 10), nullptr);
+	root->getRootWidget()->add(text);
+	state->updateComponents();
+	EXPECT_FALSE(watcher->keyboard);
+	text->setFocus();
+	state->updateComponents();
+	EXPECT_TRUE(watcher->keyboard);
+}
+
+TEST(GUIComponentModifiers, ConvertsTheInputMask) {
+	EXPECT_EQ(base::GUIComponent::convertModifiers(0x200), 1u);
+	EXPECT_EQ(base::GUIComponent::convertModifiers(0x400), 2u);
+	EXPECT_EQ(base::GUIComponent::convertModifiers(0x800 | 0x1000), 12u);
+	EXPECT_EQ(base::GUIComponent::convertModifiers(0x41), 0u);
+}

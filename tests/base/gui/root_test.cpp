@@ -1,0 +1,212 @@
+#include "rootfixture.h"
+#include <base/gui/renderer.h>
+#include <base/gui/skin.h>
+
+using gui::Widget;
+
+TEST_F(RootTest, NamedWidgetsFollowTheTree) {
+	Logged* a = add("a", Rect(0, 0, 10, 10));
+	EXPECT_EQ(root->getWidget<Widget>("a"), a);
+	a->setName("b");
+	EXPECT_EQ(root->getWidget<Widget>("a"), nullptr);
+	EXPECT_EQ(root->getWidget<Widget>("b"), a);
+	// A later widget of the same name takes the entry; removing the first leaves it
+	Logged* b2 = add("b", Rect(0, 0, 10, 10));
+	EXPECT_EQ(root->getWidget<Widget>("b"), b2);
+	a->removeFromParent();
+	EXPECT_EQ(root->getWidget<Widget>("b"), b2);
+	a->setName("c");
+	EXPECT_EQ(root->getWidget<Widget>("c"), nullptr);	// detached
+	b2->add(a);
+	EXPECT_EQ(root->getWidget<Widget>("c"), a);
+	delete b2;
+	EXPECT_EQ(root->getWidget<Widget>("c"), nullptr);
+	EXPECT_EQ(root->getWidget<Widget>("b"), nullptr);
+}
+
+TEST_F(RootTest, OnAddedRunsTwiceForADetachedWidgetAndOnceForAMove) {
+	struct Counting : Widget {
+		int added = 0;
+		Counting() : Widget(Rect(0, 0, 5, 5), nullptr) {}
+		void onAdded() override { ++added; }
+	};
+	Counting* top = new Counting();
+	Counting* inner = new Counting();
+	top->add(inner);
+	EXPECT_EQ(inner->added, 1);	// the end of add only: no root yet
+	root->getRootWidget()->add(top);
+	EXPECT_EQ(top->added, 2);
+	EXPECT_EQ(inner->added, 2);
+	Widget* other = add("other", Rect(20, 20, 10, 10));
+	other->add(top);
+	EXPECT_EQ(top->added, 3);
+}
+
+TEST_F(RootTest, PressFocusesBeforeMouseDownAndEmptySpaceTakesFocusAway) {
+	Logged* a = add("a", Rect(10, 10, 20, 20));
+	bool focusedAtDown = false;
+	int lost = 0;
+	a->eventMouseDown.bind([&](Widget* w, const Point&, int) { focusedAtDown = w->hasFocus(); });
+	a->eventLostFocus.bind([&](Widget*) { ++lost; });
+	root->mouseEvent(Point(15, 15), 0, 0);
+	EXPECT_EQ(take(), "a:enter;a:move(5,5);");
+	root->mouseEvent(Point(15, 15), 1, 0);
+	EXPECT_EQ(take(), "a:focus;a:press(5,5);");
+	EXPECT_TRUE(focusedAtDown);
+	root->mouseEvent(Point(15, 15), 0, 0);
+	root->mouseEvent(Point(50, 50), 0, 0);
+	root->mouseEvent(Point(50, 50), 1, 0);
+	EXPECT_EQ(root->getFocusedWidget(), nullptr);
+	EXPECT_EQ(lost, 1);
+}
+
+TEST_F(RootTest, DragKeepsTheWidgetUnderThePressAndReleasesOutside) {
+	Logged* a = add("a", Rect(0, 0, 10, 10));
+	add("b", Rect(30, 0, 10, 10));
+	root->mouseEvent(Point(5, 5), 0, 0);
+	root->mouseEvent(Point(5, 5), 1, 0);
+	take();
+	root->mouseEvent(Point(35, 5), 1, 0);
+	EXPECT_EQ(take(), "a:move(35,5);");	// in a's coordinates, no enter for b
+	EXPECT_EQ(root->getHoverWidget(), a);
+	EXPECT_EQ(a->getState(), 1);	// held but outside: not pressed
+	root->mouseEvent(Point(35, 5), 0, 0);
+	// b gets the release too, but it has no focus to fire events with
+	EXPECT_EQ(take(), "a:release(35,5);a:exit;b:enter;b:move(5,5);b:release(5,5);");
+}
+
+TEST_F(RootTest, PressedStateWhileHeldInside) {
+	Logged* a = add("a", Rect(0, 0, 10, 10));
+	root->mouseEvent(Point(5, 5), 0, 0);
+	EXPECT_EQ(a->getState(), 1);
+	root->mouseEvent(Point(5, 5), 1, 0);
+	EXPECT_EQ(a->getState(), 2);
+	// A child that inherits its state shows its parent's
+	Logged* inner = add("inner", Rect(0, 0, 2, 2), a);
+	inner->setInheritState(true);
+	inner->setTangible(0);
+	EXPECT_EQ(inner->getState(), 2);
+}
+
+TEST_F(RootTest, WheelBubblesToAHandlerAndADisabledWidgetSwallowsIt) {
+	Logged* outer = add("outer", Rect(0, 0, 40, 40));
+	Logged* middle = add("middle", Rect(0, 0, 30, 30), outer);
+	add("inner", Rect(0, 0, 20, 20), middle);
+	int turned = 0;
+	outer->eventMouseWheel.bind([&](Widget*, int d) { turned += d; });
+	root->mouseEvent(Point(5, 5), 0, 2);
+	EXPECT_EQ(turned, 2);
+	EXPECT_TRUE(root->isWheelConsumed());
+	root->mouseEvent(Point(5, 5), 0, 0);
+	EXPECT_TRUE(root->isWheelConsumed());	// a delta of 0 keeps the flag
+	middle->setEnabled(false);
+	root->mouseEvent(Point(5, 5), 0, 1);
+	EXPECT_EQ(turned, 2);
+	EXPECT_TRUE(root->isWheelConsumed());
+	root->mouseEvent(Point(60, 60), 0, 1);
+	EXPECT_FALSE(root->isWheelConsumed());
+}
+
+TEST_F(RootTest, DisabledWidgetHoversButTakesNoButtons) {
+	Logged* a = add("a", Rect(0, 0, 20, 20));
+	a->setEnabled(false);
+	root->mouseEvent(Point(5, 5), 0, 0);
+	root->mouseEvent(Point(6, 5), 0, 0);
+	root->mouseEvent(Point(6, 5), 1, 0);
+	root->mouseEvent(Point(6, 5), 0, 0);
+	EXPECT_EQ(take(), "a:enter;a:move(5,5);a:focus;");
+	root->mouseEvent(Point(40, 40), 0, 0);
+	EXPECT_EQ(take(), "a:exit;");
+}
+
+TEST_F(RootTest, KeysGoToTheUsableFocusWidget) {
+	Logged* panel = add("panel", Rect(0, 0, 30, 30));
+	Logged* a = add("a", Rect(0, 0, 10, 10), panel);
+	std::string order;
+	a->eventKey.bind([&](Widget*, int key, uint16_t ch, int mods) { log += "event" + std::to_string(key) + (char)ch + std::to_string(mods) + ";"; });
+	a->setFocus();
+	take();
+	root->setKeyModifiers(false, true, false, false);
+	root->keyEvent(5, 'e');
+	EXPECT_EQ(take(), "a:key5/2;event5e2;");
+	panel->setEnabled(false);
+	root->keyEvent(5, 'e');
+	EXPECT_EQ(take(), "");
+}
+
+TEST_F(RootTest, HidingTheFocusedBranchGivesTheRootWidgetFocus) {
+	Logged* panel = add("panel", Rect(0, 0, 30, 30));
+	Logged* other = add("other", Rect(40, 0, 10, 10));
+	Logged* a = add("a", Rect(0, 0, 10, 10), panel);
+	a->setFocus();
+	other->setVisible(false);
+	EXPECT_EQ(root->getFocusedWidget(), a);
+	panel->setVisible(false);
+	EXPECT_EQ(root->getFocusedWidget(), root->getRootWidget());
+}
+
+TEST_F(RootTest, AMouseHeldElsewhereClearsTheHover) {
+	add("a", Rect(0, 0, 10, 10));
+	root->mouseEvent(Point(5, 5), 0, 0);
+	root->mouseEvent(Point(5, 5), 1, 0);
+	take();
+	root->mouseEvent(Point(-1, -1), 0, 0);
+	EXPECT_EQ(take(), "a:move(-1,-1);a:release(-1,-1);a:exit;");
+	EXPECT_EQ(root->getHoverWidget(), nullptr);
+}
+
+TEST_F(RootTest, AWidgetMovingUnderAStillMouseGetsEnterAndExit) {
+	Logged* a = add("a", Rect(0, 0, 10, 10));
+	root->mouseEvent(Point(5, 5), 0, 0);
+	take();
+	a->setPosition(20, 0);
+	root->mouseEvent(Point(5, 5), 0, 0);
+	EXPECT_EQ(take(), "a:exit;");
+	a->setPosition(0, 0);
+	root->mouseEvent(Point(5, 5), 0, 0);
+	EXPECT_EQ(take(), "a:enter;a:move(5,5);");
+}
+
+TEST_F(RootTest, DeletedHoverAndFocusWidgetsAreForgotten) {
+	Logged* a = add("a", Rect(0, 0, 10, 10));
+	root->mouseEvent(Point(5, 5), 0, 0);
+	root->mouseEvent(Point(5, 5), 1, 0);
+	ASSERT_EQ(root->getFocusedWidget(), a);
+	delete a;
+	EXPECT_EQ(root->getHoverWidget(), nullptr);
+	EXPECT_EQ(root->getFocusedWidget(), nullptr);
+	root->mouseEvent(Point(6, 6), 0, 1);
+	root->keyEvent(3, 'c');
+}
+
+TEST_F(RootTest, SharedRendererLivesUntilTheLastRoot) {
+	gui::Root* second = new gui::Root(Point(10, 10), root->getRenderer());
+	EXPECT_EQ(second->getRenderer(), root->getRenderer());
+	delete root;
+	root = second;
+	root->draw(Point(0, 0));	// the renderer is still there
+}
+
+TEST_F(RootTest, DrawsSkinsInsideTheirParents) {
+	gui::Skin* red = new gui::Skin(1);
+	red->image = 0;
+	red->getStateRecord(0).rect = Rect(0, 0, 1, 1);
+	red->getStateRecord(0).backColour = 0xffff0000;
+	root->addSkin("red", red);
+	Widget* panel = new Widget(Rect(10, 10, 20, 20), nullptr);
+	root->getRootWidget()->add(panel);
+	Widget* box = new Widget(Rect(5, 5, 30, 30), red);
+	panel->add(box);
+	Widget* tinted = new Widget(Rect(40, 40, 10, 10), red);
+	tinted->setColour(0x0000ff, 1.0f);
+	root->getRootWidget()->add(tinted);
+	glClearColor(0, 0, 0, 1);
+	glClear(GL_COLOR_BUFFER_BIT);
+	root->draw(Point(WIDTH, HEIGHT));
+	auto at = [this](int x, int y) { return readPixel(x, HEIGHT - 1 - y) >> 8; };
+	EXPECT_EQ(at(16, 16), 0xff0000u);
+	EXPECT_EQ(at(29, 29), 0xff0000u);
+	EXPECT_EQ(at(31, 31), 0u);	// clipped by the panel
+	EXPECT_EQ(at(14, 14), 0u);
+	EXPECT_EQ(at(45, 45), 0x0000ffu);
+}
