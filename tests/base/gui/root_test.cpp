@@ -210,3 +210,26 @@ TEST_F(RootTest, DrawsSkinsInsideTheirParents) {
 	EXPECT_EQ(at(14, 14), 0u);
 	EXPECT_EQ(at(45, 45), 0x0000ffu);
 }
+
+TEST_F(RootTest, AFocusedTemplatePartLetsItsOwnerTakeButtons) {
+	Logged* owner = add("owner", Rect(0, 0, 30, 30));
+	Widget* part = new Widget(Rect(0, 0, 10, 10), nullptr);
+	part->setTemplateWidget();
+	owner->add(part, 0u);
+	Widget* publicChild = new Widget(Rect(0, 0, 10, 10), nullptr);
+	owner->add(publicChild);
+	EXPECT_EQ(owner->getTemplateWidgetCount(), 1);
+	EXPECT_EQ(part->getIndex(), 0);
+	EXPECT_EQ(publicChild->getIndex(), 0);
+	EXPECT_EQ(publicChild->getTemplateIndex(), -1);
+	int downs = 0;
+	owner->eventMouseDown.bind([&](Widget*, const Point&, int) { ++downs; });
+	owner->onMouseButton(Point(1, 1), 1, 0);
+	EXPECT_EQ(downs, 0);
+	part->setFocus();
+	EXPECT_TRUE(owner->hasFocus());
+	owner->onMouseButton(Point(1, 1), 1, 0);
+	EXPECT_EQ(downs, 1);
+	publicChild->setFocus();
+	EXPECT_FALSE(owner->hasFocus());
+}
