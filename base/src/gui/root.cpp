@@ -149,7 +149,11 @@ void Root::mouseEvent(const Point& position, unsigned buttons, int wheel) {
 		Widget* candidate = pick(position);
 		// While a button is held the hover widget keeps the mouse
 		if(candidate != m_hover && buttons == 0) {
-			if(m_hover && released && m_hover->isUsable()) m_hover->onMouseButton(localPoint(m_hover, position), 0, released);
+			if(m_hover && released && m_hover->isUsable()) {
+				m_hover->onMouseButton(localPoint(m_hover, position), 0, released);
+				// A release handler may have changed the tree, the candidate with it
+				candidate = pick(position);
+			}
 			if(!candidate) {
 				if(Widget* old = m_hover) {
 					m_hover = nullptr;

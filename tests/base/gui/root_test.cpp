@@ -233,3 +233,15 @@ TEST_F(RootTest, AFocusedTemplatePartLetsItsOwnerTakeButtons) {
 	publicChild->setFocus();
 	EXPECT_FALSE(owner->hasFocus());
 }
+
+TEST_F(RootTest, AReleaseHandlerMayDeleteWidgets) {
+	Logged* a = add("a", Rect(0, 0, 10, 10));
+	Logged* b = add("b", Rect(30, 0, 10, 10));
+	a->eventMouseUp.bind([&](Widget*, const Point&, int) { delete b; b = nullptr; });
+	root->mouseEvent(Point(5, 5), 0, 0);
+	root->mouseEvent(Point(5, 5), 1, 0);
+	root->mouseEvent(Point(35, 5), 1, 0);
+	root->mouseEvent(Point(35, 5), 0, 0);	// b, the widget now under the mouse, is gone
+	EXPECT_EQ(b, nullptr);
+	EXPECT_EQ(root->getHoverWidget(), nullptr);
+}
