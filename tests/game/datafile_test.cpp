@@ -1,0 +1,138 @@
+#include "datafile.h"
+#include "townnames.h"
+#include "base/resources/scratchdirectory.h"
+#include <base/random.h>
+#include <base/script/variable.h>
+#include <gtest/gtest.h>
+#include <set>
+
+using testing::internal::CaptureStdout;
+using testing::internal::GetCapturedStdout;
+
+namespace {
+
+class GameDataFile : public ScratchDirectoryTest {
+protected:
+	script::Variable data;
+	void SetUp() override {
+		ScratchDirectoryTest::SetUp();
+		data.makeObject();
+	}
+	std::string write(const char* name, const std::string& text) {
+		std::string file = path(name);
+		FILE* f = fopen(file.c_str(), "wb");
+		fwrite(text.data(), 1, text.size(), f);
+		fclose(f);
+		return file;
+	}
+	std::string load(const std::string& file) {
+		CaptureStdout();
+		loadDataFile(data, file.c_str());
+		return GetCapturedStdout();
+	}
+};
+
+bool isRange(const script::Variable& v) {
+	return v.isNumber() || v.getType() == script::Variable::TYPE_VEC2;
+}
+
+}
+
+TEST_F(GameDataFile, ShippedDefinitionsHaveTheKeysTheGameReads) {
+	EXPECT_EQ(load(SAIL_SOURCE_DIR "/data/items.def"), "");
+	EXPECT_EQ(load(SAIL_SOURCE_DIR "/data/ships.def"), "");
+	script::Variable& items = data.get("items");
+	ASSERT_TRUE(items.isObject());
+	for(const char* special : { "treasure", "food", "crew", "ammo", "cannon", "goods" }) {
+		EXPECT_TRUE(items.get(special).isObject()) << special;
+	}
+	EXPECT_GT(items.find("treasure.capacity").toInt(), 0) << "gold is added in whole stacks";
+	for(const auto& entry : items) {
+		SCOPED_TRACE(entry.name);
+		const script::Variable& item = *entry.value;
+		EXPECT_TRUE(item.get("name").isString());
+		EXPECT_TRUE(item.get("capacity").isNumber());
+		EXPECT_GT(item.get("capacity").toInt(), 0);
+		EXPECT_TRUE(item.get("stackable").isBool());
+		EXPECT_TRUE(item.get("cost").isNumber());
+		EXPECT_TRUE(item.get("sell").isNumber());
+		EXPECT_TRUE(item.get("icon").isString());
+		if(item.has("quantity")) {
+			EXPECT_TRUE(isRange(item.get("quantity")));
+		}
+	}
+
+	script::Variable& ships = data.get("ships");
+	ASSERT_TRUE(ships.get("pirate").isObject());
+	for(const auto& entry : ships) {
+		SCOPED_TRACE(entry.name);
+		const script::Variable& ship = *entry.value;
+		EXPECT_TRUE(ship.get("name").isString());
+		EXPECT_TRUE(ship.get("model").isString());
+		EXPECT_GT(ship.get("health").toFloat(), 0);
+		for(const auto& stack : ship.get("hold")) {
+			EXPECT_TRUE(items.get(stack.name).isObject()) << stack.name;
+			EXPECT_TRUE(isRange(*stack.value)) << stack.name;
+		}
+		for(const char* curve : { "limit", "chance" }) {
+			const script::Variable& v = ship.get("spawn").get(curve);
+			if(!v.isNull()) {
+				EXPECT_TRUE(v.isNumber() || v.getType() == script::Variable::TYPE_VEC4) << curve;
+			}
+		}
+	}
+	EXPECT_FALSE(ships.get("pirate").has("spawn")) << "the player's class is not spawned";
+}
+
+TEST_F(GameDataFile, ErrorsKeepWhatCameBefore) {
+	// A syntax error ends the file there; the next file still runs into the same data
+	std::string broken = write("broken.def", "items = { food = { capacity = 20 } }\nwind = (1, 2)\nships = { pirate = { name = \"A\" } ] \nlost = 1\n");
+	std::string out = load(broken);
+	EXPECT_EQ(out.rfind("Error: ", 0), 0u) << out;
+	EXPECT_NE(out.find("on line 2"), std::string::npos) << out;
+	EXPECT_EQ(data.find("items.food.capacity").toInt(), 20);
+	EXPECT_FALSE(data.has("lost"));
+	EXPECT_EQ(load(write("next.def", "more = 2")), "");
+	EXPECT_EQ(data.get("more").toInt(), 2);
+
+	// Missing and empty files change nothing
+	EXPECT_EQ(load(path("missing.def")), "Error: Failed to read " + path("missing.def") + "\n");
+	EXPECT_EQ(load(write("empty.def", "")), "");
+	EXPECT_EQ(data.find("items.food.capacity").toInt(), 20);
+}
+
+TEST_F(GameDataFile, ReadingAgainReplacesTheMembers) {
+	std::string file = write("items.def", "items = { food = { capacity = 20 } }");
+	load(file);
+	script::Variable first = data.get("items");
+	load(write("items.def", "items = { rum = { capacity = 5 } }"));
+	EXPECT_FALSE(data.get("items").has("food"));
+	EXPECT_EQ(data.find("items.rum.capacity").toInt(), 5);
+	EXPECT_TRUE(first.has("food")) << "holders of the old table keep it";
+}
+
+TEST_F(GameDataFile, TownNamesOnePerLine) {
+	std::string longLine(600, 'x');
+	loadTownNames(write("towns.def", "Saltmere\n\nCorvid Bay\n" + longLine + "\nLast\n").c_str());
+	std::vector<std::string> names;
+	for(const base::String& n : getTownNames()) names.push_back(n.str());
+	EXPECT_EQ(names, (std::vector<std::string>{ "Saltmere", "Corvid Bay", std::string(511, 'x'), std::string(89, 'x'), "Last" }));
+
+	loadTownNames(write("towns.def", "Saltmere\nNo line feed").c_str());
+	EXPECT_EQ(getTownNames().size(), 2u);
+	loadTownNames(path("none.def").c_str());
+	EXPECT_TRUE(getTownNames().empty());
+	EXPECT_STREQ(takeTownName().str(), "Town");
+}
+
+TEST_F(GameDataFile, EveryShippedTownNameIsUsedOnce) {
+	loadTownNames(SAIL_SOURCE_DIR "/data/towns.def");
+	size_t count = getTownNames().size();
+	EXPECT_GE(count, 40u) << "the archipelago has up to 40 islands";
+	base::seedRandom(7);
+	std::set<std::string> taken;
+	for(size_t i = 0; i < count; ++i) taken.insert(takeTownName().str());
+	EXPECT_EQ(taken.size(), count);
+	EXPECT_TRUE(getTownNames().empty());
+	EXPECT_STREQ(takeTownName().str(), "Town");
+}
