@@ -2,13 +2,21 @@
 #include <base/file.h>
 #include <base/script/script.h>
 #include <base/script/variable.h>
+#include <base/particle/system.h>
+#include <base/particle/definition.h>
 #include <cstdio>
 
 namespace base {
 
 namespace {
-ParticleLoader::Builder particleBuilder = nullptr;
-ParticleLoader::Destroyer particleDestroyer = nullptr;
+particle::System* buildSystem(const script::Variable& system) {
+	// Files name their objects through the type registry, which must be filled first
+	particle::registerTypes();
+	return particle::createSystem(system);
+}
+
+ParticleLoader::Builder particleBuilder = buildSystem;
+ParticleLoader::Destroyer particleDestroyer = particle::destroySystem;
 }
 
 void ParticleLoader::setBuilder(Builder builder, Destroyer destroyer) {

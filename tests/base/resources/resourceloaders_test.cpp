@@ -10,6 +10,7 @@
 #include <base/material.h>
 #include <base/hardwarebuffer.h>
 #include <base/xml.h>
+#include <base/particle/system.h>
 #include <vector>
 
 using testing::internal::CaptureStdout;
@@ -273,4 +274,30 @@ TEST_F(HubTest, ModelFilesLoadThroughTheEngineFormatByDefault) {
 	ASSERT_NE(model, nullptr);
 	EXPECT_GT(model->getMeshCount(), 0);
 	EXPECT_TRUE(model->getMesh(0)->getVertexBuffer()->isCreated());
+}
+
+TEST_F(HubTest, ParticleFilesBuildSystemsByName) {
+	write("smoke.pt", "system = { pool = 40 emitters[] = { particle = { type = \"SpriteRenderer\" } type = \"PointEmitter\" rate = 5 } }");
+	write("empty.pt", "system = { emitters = [] }");
+	write("nothing.pt", "system = { pool = 40 }");
+	write("unknown.pt", "system = { emitters[] = { type = \"Fountain\" } emitters[] = { type = \"RingEmitter\" } }\nsystem.pool = ");
+	write("broken.pt", "system = { emitters[] = { type = \"RingEmitter\" ");
+	particle::System* smoke = hub->particles.get("smoke.pt");
+	ASSERT_NE(smoke, nullptr);
+	EXPECT_EQ(smoke->getPoolSize(), 40);
+	ASSERT_EQ(smoke->getEmitters().size(), 1u);
+	EXPECT_EQ(smoke->getRenderers().size(), 1u);
+	EXPECT_EQ(hub->particles.get("smoke.pt"), smoke);
+	ASSERT_NE(hub->particles.get("empty.pt"), nullptr);
+	EXPECT_TRUE(hub->particles.get("empty.pt")->getEmitters().empty());
+	CaptureStdout();
+	EXPECT_EQ(hub->particles.get("nothing.pt"), nullptr);
+	// Statements before a syntax error still count
+	particle::System* unknown = hub->particles.get("unknown.pt");
+	EXPECT_EQ(hub->particles.get("broken.pt"), nullptr);
+	std::string printed = GetCapturedStdout();
+	ASSERT_NE(unknown, nullptr);
+	EXPECT_EQ(unknown->getEmitters().size(), 1u);
+	EXPECT_NE(printed.find("Particle error: Undefined emitter type 'Fountain'\n"), std::string::npos) << printed;
+	EXPECT_NE(printed.find("Error: Missing '}' on line 0\n"), std::string::npos) << printed;
 }
