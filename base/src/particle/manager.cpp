@@ -113,7 +113,9 @@ void Manager::barrier() {
 }
 
 void Manager::workerLoop(int index) {
-	while(m_running) {
+	// Always back to the start barrier: stopping meets the workers there, even one that has
+	// not yet seen the run flag cleared
+	for(;;) {
 		barrier();
 		if(!m_running) break;
 		int stride = (int)m_workers.size();

@@ -1,0 +1,176 @@
+#include "particlehelpers.h"
+#include <base/particle/affector.h>
+#include <base/particle/manager.h>
+#include <base/particle/renderdata.h>
+#include <gtest/gtest.h>
+#include <cstring>
+
+using namespace particle;
+
+namespace {
+// A system without random values: a ring stepping round by time, with forces and sprites.
+// Nothing dies within the test: the order in which threads report deaths decides which
+// live-list entries move, so only deathless runs keep identical lists.
+System* deterministicSystem() {
+	System* system = new System();
+	RingEmitter* ring = new RingEmitter();
+	ring->rate = 200.f;
+	ring->life = Value(Value::MAPPED, 50, 150);
+	ring->sequence = Value(Value::MAPPED, 0, 20);
+	ring->velocity = 2.f;
+	ring->tangent = 0.5f;
+	LinearForce* gravity = new LinearForce();
+	gravity->forceY = -9.8f;
+	Vortex* vortex = new Vortex();
+	ring->addAffector(gravity);
+	ring->addAffector(vortex);
+	ring->setRenderer(new SpriteRenderer());
+	system->addEmitter(ring);
+	BoxEmitter* box = new BoxEmitter();
+	box->size = vec3();
+	box->rate = 50.f;
+	box->life = 100.f;
+	box->velocityX = Value(Value::MAPPED, 1, 3);
+	DragForce* drag = new DragForce();
+	box->addAffector(drag);
+	box->setRenderer(ring->getRenderer());
+	system->addEmitter(box);
+	return system;
+}
+
+struct Outcome {
+	std::vector<Particle> particles;
+	std::vector<char> vertices;
+	uint64_t count;
+};
+
+Outcome simulate(int threads, int steps) {
+	SystemHolder system(deterministicSystem());
+	TestInstance instance(system);
+	Manager manager;
+	if(threads) manager.setThreadCount(threads);
+	manager.add(&instance);
+	Matrix camera;
+	for(int i = 0; i < steps; ++i) manager.update(1 / 60.f, camera.m);
+	Outcome run;
+	for(int e = 0; e < 2; ++e)
+		for(uint32_t slot: instance.getEmitterState(e).live) run.particles.push_back(instance.getParticle(slot));
+	RenderBuffer& buffer = instance.getBuffer(0);
+	run.vertices.assign(buffer.data, buffer.data + buffer.count * system->getRenderers()[0]->getBlockSize());
+	run.count = manager.getParticleCount();
+	EXPECT_EQ(instance.uploads, steps);
+	return run;
+}
+}
+
+TEST(ParticleManager, WorkersGiveTheSameParticles) {
+	Outcome single = simulate(0, 90);
+	ASSERT_GT(single.count, 100u);
+	for(int threads: {1, 2, 3}) {
+		Outcome split = simulate(threads, 90);
+		ASSERT_EQ(split.count, single.count) << threads;
+		ASSERT_EQ(split.particles.size(), single.particles.size());
+		EXPECT_EQ(memcmp(split.particles.data(), single.particles.data(), single.particles.size() * sizeof(Particle)), 0) << threads;
+		EXPECT_EQ(split.vertices, single.vertices) << threads;
+	}
+}
+
+TEST(ParticleManager, ThreadCountsChangeAndStop) {
+	SystemHolder system(deterministicSystem());
+	TestInstance instance(system);
+	Manager manager;
+	manager.add(&instance);
+	manager.setThreadCount(2);
+	EXPECT_TRUE(manager.isRunning());
+	EXPECT_EQ(instance.getThreadCount(), 2);
+	manager.update(0.1f, nullptr);
+	manager.setThreadCount(3);	// the first workers stop before new ones start
+	EXPECT_EQ(instance.getThreadCount(), 3);
+	manager.update(0.1f, nullptr);
+	manager.setThreadCount(0);	// back to the calling thread
+	EXPECT_FALSE(manager.isRunning());
+	EXPECT_EQ(instance.getThreadCount(), 1);
+	manager.update(0.1f, nullptr);
+	EXPECT_GT(manager.getParticleCount(), 0u);
+	manager.setThreadCount(2);
+	manager.stop();
+	EXPECT_FALSE(manager.isRunning());
+	manager.update(0.1f, nullptr);
+	EXPECT_EQ(instance.uploads, 4);
+}
+
+TEST(ParticleManager, InstancesAddRemoveAndCount) {
+	SystemHolder system;
+	PointEmitter* e = new PointEmitter();
+	e->rate = 0.f;
+	e->life = 100.f;
+	system->addEmitter(e);
+	Manager manager;
+	TestInstance a(system), b(system), c(system);
+	manager.add(&a);
+	manager.add(&b);
+	manager.add(&c);
+	manager.update(0.1f, nullptr);
+	e->count = 30;
+	a.burst();
+	e->count = 12;
+	c.burst();
+	EXPECT_EQ(manager.getParticleCount(), 42u);
+	manager.remove(&a);
+	EXPECT_EQ(std::vector<Instance*>(manager.begin(), manager.end()), (std::vector<Instance*>{&c, &b}));
+	EXPECT_EQ(a.getManager(), nullptr);
+	manager.add(&a, false);	// inactive: neither updates nor bursts
+	a.burst();
+	EXPECT_EQ(a.getParticleCount(), 0u);
+	{
+		TestInstance gone(system);
+		manager.add(&gone);
+	}
+	EXPECT_EQ(std::vector<Instance*>(manager.begin(), manager.end()), (std::vector<Instance*>{&c, &b, &a}));
+	// An instance without a system does nothing in any phase
+	TestInstance empty(nullptr);
+	manager.add(&empty);
+	manager.update(0.1f, nullptr);
+	empty.burst();
+	EXPECT_EQ(empty.getParticleCount(), 0u);
+}
+
+TEST(ParticleManager, InstancesMayOutliveTheirManager) {
+	SystemHolder system(deterministicSystem());
+	TestInstance instance(system);
+	{
+		Manager manager;
+		manager.setThreadCount(2);
+		manager.add(&instance);
+		manager.update(0.1f, nullptr);
+	}
+	EXPECT_EQ(instance.getManager(), nullptr);
+}
+
+TEST(ParticleManager, WorkersRetireTheDeadAndFireTheirEvents) {
+	SystemHolder system;
+	PointEmitter* source = new PointEmitter();
+	source->rate = 100.f;
+	source->life = 0.2f;
+	PointEmitter* sparks = new PointEmitter();
+	sparks->eventOnly = true;
+	sparks->life = 0.1f;
+	Event* death = new Event(Event::DEATH);
+	death->target = sparks;
+	source->addEvent(death);
+	system->addEmitter(source);
+	system->addEmitter(sparks);
+	TestInstance instance(system);
+	Manager manager;
+	manager.setThreadCount(3);
+	manager.add(&instance);
+	for(int i = 0; i < 120; ++i) manager.update(1 / 60.f, nullptr);
+	// About 0.2 s of sources and 0.1 s of sparks alive, each seen dead a frame or two late
+	EXPECT_GT(instance.getEmitterState(0).live.size(), 15u);
+	EXPECT_LT(instance.getEmitterState(0).live.size(), 26u);
+	EXPECT_GT(instance.getEmitterState(1).live.size(), 5u);
+	EXPECT_LT(instance.getEmitterState(1).live.size(), 16u);
+	EXPECT_EQ(instance.getParticleCount(), instance.getEmitterState(0).live.size() + instance.getEmitterState(1).live.size());
+	for(int e = 0; e < 2; ++e)
+		for(Particle* p: liveParticles(instance, e)) EXPECT_GT(p->death, instance.getTime() - 3 / 60.f);
+}
