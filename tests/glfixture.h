@@ -5,8 +5,12 @@
 #include <base/game.h>
 #include <base/window.h>
 #include <base/opengl.h>
+#include <base/image.h>
 #include "platform/sdlwindow.h"
 #include <gtest/gtest.h>
+#include <cstring>
+#include <string>
+#include <unistd.h>
 
 class GLTest : public ::testing::Test {
 	protected:
@@ -29,6 +33,20 @@ class GLTest : public ::testing::Test {
 		unsigned char p[4] = { 0, 0, 0, 0 };
 		glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
 		return (unsigned)p[0] << 24 | p[1] << 16 | p[2] << 8 | p[3];
+	}
+
+	/// Keeps the current read buffer as a PNG beside the test binary, for a person to look at; 0 on success
+	static int saveFrame(int width, int height, const char* name) {
+		base::Image image(width, height, 4);
+		// GL rows run bottom-up, PNG rows top-down
+		for(int row = 0; row < height; ++row)
+			glReadPixels(0, height - 1 - row, width, 1, GL_RGBA, GL_UNSIGNED_BYTE, image.pixels + (size_t)row * width * 4);
+		char exe[1024];
+		ssize_t length = readlink("/proc/self/exe", exe, sizeof(exe) - 1);
+		exe[length > 0 ? length : 0] = 0;
+		const char* slash = strrchr(exe, '/');
+		std::string file = std::string(exe, slash ? slash - exe + 1 : 0) + name;
+		return image.savePNG(file.c_str());
 	}
 
 	/// Fills the viewport with one quad through the current program (attribute 0 = position).

@@ -18,10 +18,11 @@ unset SDL_VIDEODRIVER
 LD_PRELOAD="${GAME_PRELOAD:-}" "$GAME" > "$OUT/game.log" 2>&1 &
 game=$!
 wid=""
-for _ in $(seq 200); do
+# Start-up under the sanitizers next to a full parallel test run can take a while
+deadline=$((SECONDS + 90))
+while [ -z "$wid" ] && [ "$SECONDS" -lt "$deadline" ] && kill -0 "$game" 2>/dev/null; do
 	wid=$(xdotool search --onlyvisible --name '^Sail$' 2>/dev/null | head -1)
-	[ -n "$wid" ] && break
-	sleep 0.1
+	[ -n "$wid" ] || sleep 0.2
 done
 [ -n "$wid" ] || { echo "FAIL: no window"; cat "$OUT/game.log"; exit 1; }
 sleep 0.5

@@ -12,38 +12,38 @@
 
 namespace base {
 
-int Resources::parseTextureFormat(const char* text) {
-	if(!text) text = "";
+namespace {
+
+// Index of a texture format name (the empty text is none), or -1 without a message
+int findTextureFormat(const char* text) {
 	for(int i = 0; i < Texture::FORMAT_COUNT; ++i) {
 		if(strcmp(text, Texture::getFormatName((Texture::Format)i)) == 0) return i;
 	}
-	printf("Error: Invalid resource enum value '%s'\n", text);
 	return -1;
-}
-
-namespace {
-
-bool isFormatName(const char* text) {
-	for(int i = 0; i < Texture::FORMAT_COUNT; ++i) {
-		if(strcmp(text, Texture::getFormatName((Texture::Format)i)) == 0) return true;
-	}
-	return false;
 }
 
 Texture::Format toFormat(int index) {
 	return index < 0 ? Texture::NONE : (Texture::Format)index;
 }
 
+}
+
+int Resources::parseTextureFormat(const char* text) {
+	if(!text) text = "";
+	int format = findTextureFormat(text);
+	if(format < 0) printf("Error: Invalid resource enum value '%s'\n", text);
+	return format;
+}
+
+namespace {
+
 // A "slot" or "depth" value: a format name, or "connector[:attachment]" naming what an input supplies
 void applySlot(Compositor::Slot& slot, const char* value) {
 	if(!value[0]) return;
-	if(isFormatName(value)) {
-		slot.format = (Texture::Format)Resources::parseTextureFormat(value);
-		slot.source = nullptr;
-		return;
-	}
-	slot.format = Texture::NONE;
+	int format = findTextureFormat(value);
+	slot.format = toFormat(format);
 	slot.source = nullptr;
+	if(format >= 0) return;
 	const char* colon = strchr(value, ':');
 	if(colon == value) return;
 	int attachment = 0;
@@ -77,7 +77,7 @@ void readBuffer(const XMLElement& e, Compositor* compositor) {
 	                   Resources::parseTextureFormat(e.attribute("format3", "")),
 	                   Resources::parseTextureFormat(e.attribute("format4", "")) };
 	const char* depthText = e.attribute("depth", "");
-	Texture::Format depth = isFormatName(depthText) ? (Texture::Format)Resources::parseTextureFormat(depthText) : Texture::NONE;
+	Texture::Format depth = toFormat(findTextureFormat(depthText));
 	if(formats[0] < 0 || (formats[0] == 0 && !depthText[0]))
 		printf("Error: Invalid format for buffer %s if %s\n", name, compositor->getName());
 
@@ -190,7 +190,8 @@ CompositorGraph* Resources::readCompositorGraph(Resources* hub, const XMLElement
 	nodes[element.attribute("output", "out")] = graph->addNode(Compositor::getOutput());
 
 	auto resolve = [&](const char* name) {
-		if(nodes.contains(name)) return nodes.get(name, -1);
+		int known = nodes.get(name, -1);
+		if(known >= 0) return known;
 		Compositor* compositor = name[0] ? hub->compositors.getExisting(name) : nullptr;
 		if(!compositor) return -1;
 		return nodes[name] = graph->addNode(compositor);

@@ -4,17 +4,15 @@
 #include <base/compositorgraph.h>
 #include <base/drawablemesh.h>
 #include <base/framebuffer.h>
-#include <base/image.h>
 #include <base/material.h>
 #include <base/model.h>
 #include <base/opengl.h>
 #include <base/renderqueue.h>
+#include <base/shader.h>
 #include <base/resourceloaders.h>
 #include <base/scene.h>
 #include <base/scenenode.h>
-#include <cstring>
 #include <string>
-#include <unistd.h>
 
 using testing::internal::CaptureStdout;
 using testing::internal::GetCapturedStdout;
@@ -26,25 +24,15 @@ class DataSetTest : public HubTest {
 protected:
 	void SetUp() override {
 		HubTest::SetUp();
-		delete hub;
-		hub = new base::Resources();
 		hub->addPath(SAIL_SOURCE_DIR "/data");
 		hub->shaders.addPath(SAIL_SOURCE_DIR "/data/shaders");
 	}
-	/// Reads the frame buffer and keeps it as a PNG beside the test binary
+	/// Reads the frame buffer, keeping it as a PNG beside the test binary when named
 	unsigned pixel(base::FrameBuffer* fb, int x, int y, const char* png = nullptr) {
 		fb->bind();
 		unsigned value = readPixel(x, y);
 		if(png) {
-			int w = fb->getWidth(), h = fb->getHeight();
-			base::Image image(w, h, 4);
-			// GL rows run bottom-up, PNG rows top-down
-			for(int row = 0; row < h; ++row) glReadPixels(0, h - 1 - row, w, 1, GL_RGBA, GL_UNSIGNED_BYTE, image.pixels + (size_t)row * w * 4);
-			char exe[1024];
-			ssize_t length = readlink("/proc/self/exe", exe, sizeof(exe) - 1);
-			exe[length > 0 ? length : 0] = 0;
-			std::string file = std::string(exe, strrchr(exe, '/') ? strrchr(exe, '/') - exe : 0) + "/" + png;
-			EXPECT_EQ(image.savePNG(file.c_str()), 0);
+			EXPECT_EQ(saveFrame(fb->getWidth(), fb->getHeight(), png), 0);
 		}
 		base::FrameBuffer::getScreen()->bind();
 		return value;
@@ -53,6 +41,42 @@ protected:
 
 int channel(unsigned rgba, int index) { return (rgba >> (24 - 8 * index)) & 0xff; }
 
+}
+
+TEST_F(DataSetTest, MaterialsCompileAndFlatDrawsOverTheView) {
+	CaptureStdout();
+	ASSERT_TRUE(hub->loadResourceFile(SAIL_SOURCE_DIR "/data/compositor.xml"));
+	EXPECT_EQ(GetCapturedStdout(), "");
+	for(const char* name : { "lit", "skinned", "flat" }) {
+		base::Material* material = hub->materials.get(name);
+		ASSERT_NE(material, nullptr) << name;
+		ASSERT_NE(material->getPass(0)->getShader(), nullptr) << name;
+		EXPECT_TRUE(material->getPass(0)->getShader()->isCompiled()) << name;
+	}
+	base::Material* skinned = hub->materials.get("skinned");
+	EXPECT_NE(skinned->getPass(0)->getShader(), hub->materials.get("lit")->getPass(0)->getShader());
+	EXPECT_NE(skinned->getPass(0)->getTexture("diffuseMap"), nullptr);
+
+	// One triangle over the whole view through the flat material
+	base::Pass* pass = hub->materials.get("flat")->getPass(0);
+	const float identity[16] = { 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1 };
+	pass->getVariables().setMatrix("transform", identity);
+	pass->getVariables().setVec4("colour", 1.0f, 0.5f, 0.0f, 1.0f);
+	ASSERT_TRUE(base::Resources::compilePass(pass, "flat"));
+	pass->state.cullMode = base::DrawState::CULL_NONE;
+	glClearColor(0, 0, 1, 1);
+	glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+	pass->bind();
+	const float triangle[9] = { -1, -1, 0, 3, -1, 0, -1, 3, 0 };
+	glEnableVertexAttribArray(0);
+	glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 0, triangle);
+	glDrawArrays(GL_TRIANGLES, 0, 3);
+	glDisableVertexAttribArray(0);
+	glFinish();
+
+	EXPECT_EQ(saveFrame(WIDTH, HEIGHT, "data_flat_material.png"), 0);
+	EXPECT_EQ(readPixel(1, 1), 0xff8000ffu);
+	EXPECT_EQ(readPixel(WIDTH - 1, HEIGHT - 1), 0xff8000ffu);
 }
 
 TEST_F(DataSetTest, CrateDrawsThroughTheMainGraph) {

@@ -4,10 +4,8 @@
 #include <base/shadervars.h>
 #include <base/texture.h>
 #include <base/xml.h>
-#include <base/image.h>
 #include <base/opengl.h>
 #include <cstring>
-#include <unistd.h>
 #include <vector>
 
 using testing::internal::CaptureStdout;
@@ -270,51 +268,4 @@ TEST_F(HubTest, SharedVariablesUpdateInPlaceAndRecompileTheirUsers) {
 	EXPECT_EQ(hub->shaderVars.getExisting("light"), light);
 	EXPECT_EQ(floats(*light, "tint"), (std::vector<float>{ 0, 1, 0 }));
 	EXPECT_TRUE(fresh->isCompiled());
-}
-
-TEST_F(HubTest, DataSetRendersTheFlatMaterial) {
-	delete hub;
-	hub = new base::Resources();
-	hub->addPath(SAIL_SOURCE_DIR "/data");
-	hub->shaders.addPath(SAIL_SOURCE_DIR "/data/shaders");
-	CaptureStdout();
-	ASSERT_TRUE(hub->loadResourceFile(SAIL_SOURCE_DIR "/data/compositor.xml"));
-	EXPECT_EQ(GetCapturedStdout(), "");
-	for(const char* name : { "lit", "skinned", "flat" }) {
-		base::Material* material = hub->materials.get(name);
-		ASSERT_NE(material, nullptr) << name;
-		ASSERT_NE(material->getPass(0)->getShader(), nullptr) << name;
-		EXPECT_TRUE(material->getPass(0)->getShader()->isCompiled()) << name;
-	}
-	base::Material* skinned = hub->materials.get("skinned");
-	EXPECT_NE(skinned->getPass(0)->getShader(), hub->materials.get("lit")->getPass(0)->getShader());
-	EXPECT_NE(skinned->getPass(0)->getTexture("diffuseMap"), nullptr);
-
-	// One triangle over the whole view through the flat material
-	base::Pass* pass = hub->materials.get("flat")->getPass(0);
-	const float identity[16] = { 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1 };
-	pass->getVariables().setMatrix("transform", identity);
-	pass->getVariables().setVec4("colour", 1.0f, 0.5f, 0.0f, 1.0f);
-	ASSERT_TRUE(base::Resources::compilePass(pass, "flat"));
-	pass->state.cullMode = base::DrawState::CULL_NONE;
-	glClearColor(0, 0, 1, 1);
-	glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-	pass->bind();
-	const float triangle[9] = { -1, -1, 0, 3, -1, 0, -1, 3, 0 };
-	glEnableVertexAttribArray(0);
-	glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 0, triangle);
-	glDrawArrays(GL_TRIANGLES, 0, 3);
-	glDisableVertexAttribArray(0);
-	glFinish();
-
-	base::Image frame(WIDTH, HEIGHT, 4);
-	glReadPixels(0, 0, WIDTH, HEIGHT, GL_RGBA, GL_UNSIGNED_BYTE, frame.pixels);
-	char exe[1024];
-	ssize_t length = readlink("/proc/self/exe", exe, sizeof(exe) - 1);
-	ASSERT_GT(length, 0);
-	exe[length] = 0;
-	std::string png = std::string(exe, strrchr(exe, '/') - exe) + "/data_flat_material.png";
-	EXPECT_EQ(frame.savePNG(png.c_str()), 0);
-	EXPECT_EQ(readPixel(1, 1), 0xff8000ffu);
-	EXPECT_EQ(readPixel(WIDTH - 1, HEIGHT - 1), 0xff8000ffu);
 }

@@ -65,9 +65,7 @@ class CompositorChainGL : public GLTest {
 	unsigned pixelOf(FrameBuffer* fb, int x, int y, const char* png) {
 		fb->bind();
 		unsigned p = readPixel(x, y);
-		base::Image image(fb->getWidth(), fb->getHeight(), 4);
-		glReadPixels(0, 0, fb->getWidth(), fb->getHeight(), GL_RGBA, GL_UNSIGNED_BYTE, image.pixels);
-		image.savePNG((std::string("compositor_") + png + ".png").c_str());
+		saveFrame(fb->getWidth(), fb->getHeight(), (std::string("compositor_") + png + ".png").c_str());
 		FrameBuffer::getScreen()->bind();
 		return p;
 	}
