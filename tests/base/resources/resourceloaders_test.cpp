@@ -301,3 +301,28 @@ TEST_F(HubTest, ParticleFilesBuildSystemsByName) {
 	EXPECT_NE(printed.find("Particle error: Undefined emitter type 'Fountain'\n"), std::string::npos) << printed;
 	EXPECT_NE(printed.find("Error: Missing '}' on line 0\n"), std::string::npos) << printed;
 }
+
+TEST_F(HubTest, ReloadingAShaderReplacesItsProgram) {
+	write("r.vert", "#version 130\nin vec3 vertex;\nvoid main() { gl_Position = vec4(vertex, 1.0); }\n");
+	write("r.frag", "#version 130\nout vec4 buf0;\nvoid main() { buf0 = vec4(1.0, 0.0, 0.0, 1.0); }\n");
+	base::Shader* shader = hub->shaders.get("r.vert,r.frag");
+	ASSERT_NE(shader, nullptr);
+	ASSERT_TRUE(base::Resources::compileShader(shader, "r"));
+	shader->bind();
+	unsigned old = shader->getHandle();
+	write("r.frag", "#version 130\nout vec4 buf0;\nvoid main() { buf0 = vec4(0.0, 1.0, 0.0, 1.0); }\n");
+	EXPECT_TRUE(hub->shaders.reload("r.vert,r.frag"));
+	EXPECT_TRUE(shader->isCompiled());
+	EXPECT_NE(shader->getHandle(), old);
+	EXPECT_FALSE(glIsProgram(old));
+	// Bound before the reload: binding again uses the new program
+	shader->bind();
+	GLint program = 0;
+	glGetIntegerv(GL_CURRENT_PROGRAM, &program);
+	EXPECT_EQ((unsigned)program, shader->getHandle());
+	glDisable(GL_CULL_FACE);
+	glDisable(GL_DEPTH_TEST);
+	drawFullScreenQuad();
+	EXPECT_EQ(readPixel(10, 10), 0x00ff00ffu);
+	base::Shader::getNullShader().bind();
+}
