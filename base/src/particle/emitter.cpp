@@ -127,7 +127,11 @@ void Emitter::simulate(int first, int stride, Instance* instance, float dt) {
 	const std::vector<uint32_t>& live = instance->getEmitterState(m_index).live;
 	float time = instance->getTime();
 	const std::vector<Event*>& timers = m_eventsByType[Event::TIMER];
-	for(size_t i = first; i < live.size(); i += stride) {
+	// A contiguous slice: threads never share the cache lines of neighbouring records, and their
+	// queues read in thread order list deaths and events in list order, as one thread would
+	size_t begin, end;
+	sliceOf(live.size(), first, stride, begin, end);
+	for(size_t i = begin; i < end; ++i) {
 		Particle& p = instance->getParticle(live[i]);
 		for(Affector* a: m_affectors) {
 			if(p.bits & a->getBit()) a->affect(p, time, dt);

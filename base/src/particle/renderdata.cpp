@@ -83,9 +83,12 @@ void RenderData::writeVertices(int first, int stride, Instance* instance, int em
 		if(state.emitter->getRenderer() == this) start += state.live.size();
 	}
 	const std::vector<uint32_t>& live = instance->getEmitterState(emitterIndex).live;
-	for(size_t i = first; i < live.size() && start + i < buffer.count; i += stride) {
-		writeParticle(buffer.data + (start + i) * block, instance->getParticle(live[i]), camera);
-	}
+	// List position i lands in block start + i whichever thread writes it
+	size_t begin, end;
+	sliceOf(live.size(), first, stride, begin, end);
+	if(start + end > buffer.count) end = buffer.count > start ? buffer.count - start : 0;
+	char* out = buffer.data + (start + begin) * block;
+	for(size_t i = begin; i < end; ++i, out += block) writeParticle(out, instance->getParticle(live[i]), camera);
 }
 
 SpriteRenderer::SpriteRenderer() : RenderData(TRIANGLES) { setSpriteFormat(); }

@@ -30,7 +30,7 @@ public:
 	                        float t, float timeOffset);
 	/// Rate emission of one update
 	void emitContinuous(Instance* instance, float dt);
-	/// Affectors, motion, deaths and timers for the live-list positions first, first + stride, ...
+	/// Affectors, motion, deaths and timers for thread first of stride: its contiguous slice of the live list
 	void simulate(int first, int stride, Instance* instance, float dt);
 
 	void setRenderer(RenderData* renderer);

@@ -30,7 +30,7 @@ public:
 
 	/// Makes room for count particles, keeping memory that is large enough
 	void prepareBuffer(Instance* instance, size_t count, int threads) const;
-	/// Thread first of stride writes its share of one emitter's particles
+	/// Thread first of stride writes its slice of one emitter's particles
 	void writeVertices(int first, int stride, Instance* instance, int emitterIndex, const float* camera) const;
 
 protected:
