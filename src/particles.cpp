@@ -150,8 +150,11 @@ void Particles::destroyDrawables() {
 		RendererDrawable* record = static_cast<RendererDrawable*>(buffer.drawable);
 		if(!record) continue;
 		buffer.drawable = nullptr;
-		detach(record->drawable);
-		delete record->drawable;
+		// Whoever deleted the node's drawables (as the program does at exit) took this one already
+		if(hasDrawable(record->drawable)) {
+			detach(record->drawable);
+			delete record->drawable;
+		}
 		if(!record->instanced) record->mesh->release();
 		if(record->buffer->release() <= 0) delete record->buffer;
 		delete record;

@@ -168,6 +168,9 @@ TEST_F(ParticlesTest, DrawablesFollowTheRenderersAndUploadEachFrame) {
 	node->rebuild();
 	EXPECT_EQ(node->getDrawableCount(), 4u);
 	EXPECT_EQ(node->getParticleCount(), 0u);
+	// Drawables deleted through the node, as the program does at exit, are not deleted again
+	scene->getRoot()->deleteDrawables(true);
+	EXPECT_EQ(node->getDrawableCount(), 0u);
 }
 
 TEST_F(ParticlesTest, MissingSystemsAndMeshes) {
