@@ -29,6 +29,16 @@ namespace {
 
 const char* const EFFECTS[] = {"cannon.pt", "splash.pt", "earth.pt", "hit.pt"};
 
+/// Pixels of an RGBA frame that stand out from the background colour
+int countChanged(const std::vector<unsigned char>& pixels, const unsigned char* background) {
+	int changed = 0;
+	for(size_t i = 0; i < pixels.size(); i += 4) {
+		int d = abs(pixels[i] - background[0]) + abs(pixels[i + 1] - background[1]) + abs(pixels[i + 2] - background[2]);
+		changed += d > 24;
+	}
+	return changed;
+}
+
 /// The data set as the program loads it, with a scratch folder for extra particle files
 class ParticlesTest : public HubTest {
 	protected:
@@ -55,17 +65,46 @@ class ParticlesTest : public HubTest {
 	Particles* effect(const char* system) { return Particles::create(system, scene->getRoot()); }
 
 	base::Scene* scene = new base::Scene();
-};
 
-/// Pixels of an RGBA frame that stand out from the background colour
-int countChanged(const std::vector<unsigned char>& pixels, const unsigned char* background) {
-	int changed = 0;
-	for(size_t i = 0; i < pixels.size(); i += 4) {
-		int d = abs(pixels[i] - background[0]) + abs(pixels[i + 1] - background[1]) + abs(pixels[i + 2] - background[2]);
-		changed += d > 24;
-	}
-	return changed;
-}
+	/// Draws the scene through the game's compositor graph, the way the program does
+	struct Renderer {
+		static constexpr int width = 160, height = 120;
+		base::Camera camera{50.0f, (float)width / height, 0.1f, 100.0f};
+		base::CompositorChain chain;
+		base::FrameBuffer target{width, height, base::Texture::RGBA8, base::Texture::D24};
+		base::RenderQueue queue;
+		std::vector<unsigned char> pixels;
+
+		explicit Renderer(base::CompositorGraph* graph) : chain(graph) {
+			camera.lookAt(vec3(0, 1.8f, 7), vec3(0, 1.2f, 0));
+			chain.setDefaultCamera(&camera);
+		}
+		/// Renders and reads back the scene image, keeping it as a PNG beside the test binary
+		void render(base::Scene* scene, const std::string& png) {
+			scene->update();
+			chain.execute(&target, scene, &queue);
+			queue.getState().reset();
+			base::FrameBuffer* image = chain.getFrameBuffer("scene", "colour");
+			ASSERT_NE(image, nullptr);
+			image->bind();
+			pixels.assign((size_t)width * height * 4, 0);
+			glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+			EXPECT_EQ(saveFrame(width, height, png.c_str()), 0);
+			base::FrameBuffer::getScreen()->bind();
+		}
+		/// Pixels that stand out from the sea-grey background
+		int changed() const {
+			const unsigned char background[3] = {0x40, 0x60, 0x80};
+			return countChanged(pixels, background);
+		}
+		/// RGB of the pixel where a world point lands
+		const unsigned char* at(const vec3& world) const {
+			vec3 p = camera.project(world, Point(width, height));
+			int x = (int)p.x, y = (int)p.y;
+			return &pixels[((size_t)y * width + x) * 4];
+		}
+	};
+};
 
 }
 
@@ -203,28 +242,12 @@ TEST_F(ParticlesTest, MissingSystemsAndMeshes) {
 // Each effect burst in front of a camera through the game's compositor graph: particles show in
 // the first frames and are gone once their lives are over
 TEST_F(ParticlesTest, EffectsAppearAndFade) {
-	const int width = 160, height = 120;
-	base::Camera camera(50.0f, (float)width / height, 0.1f, 100.0f);
-	camera.lookAt(vec3(0, 1.8f, 7), vec3(0, 1.2f, 0));
-	base::CompositorChain chain(hub->graphs.getExisting("Main"));
-	chain.setDefaultCamera(&camera);
-	ASSERT_TRUE(chain.build(width, height));
-	base::FrameBuffer target(width, height, base::Texture::RGBA8, base::Texture::D24);
-	base::RenderQueue queue;
-	base::FrameBuffer* image = chain.getFrameBuffer("scene", "colour");
-	ASSERT_NE(image, nullptr);
-	const unsigned char background[3] = {0x40, 0x60, 0x80};
-
+	Renderer r(hub->graphs.getExisting("Main"));
+	ASSERT_TRUE(r.chain.build(r.width, r.height));
+	base::Camera& camera = r.camera;
 	auto render = [&](const std::string& png) {
-		scene->update();
-		chain.execute(&target, scene, &queue);
-		queue.getState().reset();
-		image->bind();
-		std::vector<unsigned char> pixels((size_t)width * height * 4);
-		glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-		EXPECT_EQ(saveFrame(width, height, png.c_str()), 0);
-		base::FrameBuffer::getScreen()->bind();
-		return countChanged(pixels, background);
+		r.render(scene, png);
+		return r.changed();
 	};
 
 	for(const char* name: EFFECTS) {
@@ -245,4 +268,28 @@ TEST_F(ParticlesTest, EffectsAppearAndFade) {
 		EXPECT_EQ(base::drainGLErrors(__FILE__, __LINE__), 0) << name;
 		delete node;
 	}
+}
+
+// Meshes thrown as particles: each instance stands where its particle is, scaled and tinted by it
+TEST_F(ParticlesTest, InstancesDrawTheirMeshAtEachParticle) {
+	write("crates.pt", "system = { emitters = [ { particle = { type = \"InstanceRenderer\" mesh = \"models/crate.qmf\" }\n"
+	                   " type = \"BoxEmitter\" rate = 0 count = 2 size = { x = 4 y = 0 z = 0 } scale = 0.6 life = 10 colour = 0xFFFF2020 } ] }");
+	CaptureStdout();
+	Particles* node = effect("crates.pt");
+	GetCapturedStdout();
+	Renderer r(hub->graphs.getExisting("Main"));
+	ASSERT_TRUE(r.chain.build(r.width, r.height));
+	node->setTransform(vec3(0, 0.5f, 0), Quaternion(), vec3());
+	step(1 / 60.f, r.camera.getTransform().m);
+	ASSERT_EQ(node->getParticleCount(), 2u);
+	r.render(scene, "particles_instances.png");
+	EXPECT_EQ(base::drainGLErrors(__FILE__, __LINE__), 0);
+	// Red crates, lit, where the two particles are
+	for(uint32_t slot: node->getEmitterState(0).live) {
+		const particle::Particle& p = node->getParticle(slot);
+		const unsigned char* pixel = r.at(p.position + vec3(0, 0.3f, 0));
+		EXPECT_GT(pixel[0], pixel[2] + 40) << (int)pixel[0] << " " << (int)pixel[1] << " " << (int)pixel[2];
+		EXPECT_GT(pixel[0], pixel[1] + 40);
+	}
+	EXPECT_GT(r.changed(), 100);
 }
