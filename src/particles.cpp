@@ -136,7 +136,8 @@ void Particles::upload() {
 		particle::RenderBuffer& buffer = getBuffer((int)i);
 		RendererDrawable* record = static_cast<RendererDrawable*>(buffer.drawable);
 		if(!record) continue;
-		record->drawable->setVisible(buffer.count != 0);
+		// Without a material (a missing default) the last bound shader would draw it
+		record->drawable->setVisible(buffer.count != 0 && record->drawable->getMaterial());
 		if(!buffer.count) continue;
 		size_t vertices = buffer.count * buffer.renderer->getVerticesPerParticle();
 		record->buffer->setData(buffer.data, vertices, record->vertexSize, false);

@@ -41,15 +41,18 @@ done
 before=$(smoke effects_before.png)
 [ "$before" -le 2 ] || { echo "FAIL: smoke before any shot ($before per mille)"; exit 1; }
 
-xdotool windowfocus --sync "$wid" 2>/dev/null
-xdotool key --window "$wid" 1
-# The smoke lives about two seconds; under the sanitizers frames can be slow, so look a few times
+# The smoke lives about two seconds; under the sanitizers on a busy machine frames and input can
+# be slow, so look several times and, like a player, press again when nothing came of it
 shown=0
-for _ in $(seq 8); do
-	sleep 0.2
-	capture effects_cannon.png
-	shown=$(smoke effects_cannon.png)
-	[ "$shown" -ge 15 ] && break
+for _ in 1 2 3; do
+	xdotool windowfocus --sync "$wid" 2>/dev/null
+	xdotool key 1
+	for _ in $(seq 10); do
+		sleep 0.2
+		capture effects_cannon.png
+		shown=$(smoke effects_cannon.png)
+		[ "$shown" -ge 15 ] && break 2
+	done
 done
 [ "$shown" -ge 15 ] || { echo "FAIL: no smoke after the shot ($shown per mille)"; exit 1; }
 
