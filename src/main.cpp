@@ -16,20 +16,34 @@
 #include <base/console.h>
 #include <base/gui/font.h>
 #include <base/script/variable.h>
+#include <base/particle/definition.h>
+#include <base/particle/manager.h>
+#include "particles.h"
+#include "world.h"
 #include <cstdio>
+#include <vector>
 
-// Until the game's own states exist the program shows the data set: a crate to circle around
+// Until the game's own states exist the program shows the data set: a crate to circle around,
+// on which keys 1 to 4 play the effects
 class PreviewComponent : public base::SceneComponent {
 	public:
 	PreviewComponent(base::Scene* scene, base::OrbitCamera* camera, base::CompositorGraph* graph)
-	    : SceneComponent(scene, camera, graph), m_camera(camera) {}
+	    : SceneComponent(scene, camera, graph), m_camera(camera) {
+		for(const char* effect : { "cannon.pt", "splash.pt", "earth.pt", "hit.pt" }) m_effects.push_back(Particles::create(effect, scene->getRoot()));
+	}
 	void update() override {
 		m_camera->update();
+		base::Input* input = base::Game::getInput();
+		for(size_t i = 0; i < m_effects.size(); ++i) {
+			if(input->isKeyPressed(base::KEY_1 + (int)i)) m_effects[i]->setTransform(vec3(0, 1, 0), Quaternion(), vec3());
+		}
+		Particles::getManager().update(1 / 60.f, m_camera->getTransform().m);
 		SceneComponent::update();
 	}
 
 	private:
 	base::OrbitCamera* m_camera;
+	std::vector<Particles*> m_effects;	// nodes of the scene
 };
 
 int main() {
@@ -47,6 +61,8 @@ int main() {
 	input->bindKey(5, base::KEY_M);
 	input->bindKey(6, base::KEY_I);
 	input->bindMouseButton(7, 2);	// right button (bit 2) turns the view
+	particle::registerTypes();
+	World::setEffectFactory(Particles::create);
 	// The hub lives as long as the process
 	base::Resources* resources = new base::Resources();
 	resources->addPath("data");

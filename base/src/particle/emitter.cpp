@@ -122,12 +122,24 @@ void Emitter::emitContinuous(Instance* instance, float dt) {
 	}
 }
 
-void Emitter::simulate(int first, int stride, Instance* instance, float dt) {
+void Emitter::simulate(int first, int stride, Instance* instance, float dt, const float* camera) {
 	if(m_index < 0 || m_index >= (int)instance->getEmitterCount() || stride < 1) return;
 	const std::vector<uint32_t>& live = instance->getEmitterState(m_index).live;
 	float time = instance->getTime();
 	const std::vector<Event*>& timers = m_eventsByType[Event::TIMER];
-	for(size_t i = first; i < live.size(); i += stride) {
+	// A contiguous slice: threads never share the cache lines of neighbouring records, and their
+	// queues read in thread order list deaths and events in list order, as one thread would
+	size_t begin, end;
+	sliceOf(live.size(), first, stride, begin, end);
+	size_t room = 0, block = 0;
+	char* out = nullptr;
+	if(camera && m_renderer) {
+		out = m_renderer->getBlock(instance, m_index, begin, room);
+		block = m_renderer->getBlockSize();
+	}
+	for(size_t i = begin; i < end; ++i) {
+		// Deaths scatter the live list over the pool: fetch the records a few steps ahead
+		if(i + 8 < end) __builtin_prefetch(&instance->getParticle(live[i + 8]));
 		Particle& p = instance->getParticle(live[i]);
 		for(Affector* a: m_affectors) {
 			if(p.bits & a->getBit()) a->affect(p, time, dt);
@@ -139,7 +151,12 @@ void Emitter::simulate(int first, int stride, Instance* instance, float dt) {
 			if(!e->once) age -= floorf(age / e->time) * e->time;
 			if(age < e->time && e->time <= age + dt) instance->queueEvent(this, e, p, first);
 		}
+		if(out && i - begin < room) {
+			m_renderer->writeParticle(out, p, camera);
+			out += block;
+		}
 	}
+	if(out) RenderData::finishWriting();
 }
 
 }

@@ -133,9 +133,14 @@ void Instance::update(float dt) {
 
 void Instance::simulate(int first, int stride, float dt, const float* camera) {
 	if(!m_system) return;
+	static const Matrix identity;
+	if(!camera) camera = identity.m;
 	const std::vector<Emitter*>& emitters = m_system->getEmitters();
+	// A particle's vertices depend on nothing but the particle, so each emitter writes them as it
+	// simulates; a step without time only writes them again
 	if(dt > 0) {
-		for(Emitter* e: emitters) e->simulate(first, stride, this, dt);
+		for(Emitter* e: emitters) e->simulate(first, stride, this, dt, camera);
+		return;
 	}
 	for(Emitter* e: emitters) {
 		if(e->getRenderer()) e->getRenderer()->writeVertices(first, stride, this, e->getIndex(), camera);

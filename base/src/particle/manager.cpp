@@ -31,7 +31,7 @@ void Manager::add(Instance* instance, bool active) {
 	if(!instance) return;
 	if(instance->m_manager) instance->m_manager->remove(instance);
 	instance->rebuild();
-	instance->setThreadCount(m_running ? (int)m_workers.size() : 1);
+	instance->setThreadCount(m_running ? m_stride : 1);
 	m_instances.push_back(instance);
 	instance->m_active = active;
 	instance->m_manager = this;
@@ -66,28 +66,35 @@ void Manager::setThreadCount(int count) {
 	for(base::Thread*& worker: m_workers) {
 		if(!worker) worker = new base::Thread();
 	}
-	// Without workers the calling thread simulates alone
-	for(Instance* instance: m_instances) instance->setThreadCount(count ? count : 1);
+	m_stride = 0;
 	if(!count) {
 		m_parties = 0;
+		for(Instance* instance: m_instances) instance->setThreadCount(1);
 		return;
 	}
-	m_parties = count + 1;
 	m_arrived = 0;
 	m_phase = 0;
 	m_semaphores[0] = new base::Semaphore(0, count + 1);
 	m_semaphores[1] = new base::Semaphore(0, count + 1);
 	m_running = true;
-	int started = 0;
+	// Workers reach the start barrier while others are still being started: parties no worker
+	// count can reach keep each of them waiting until the main thread arrives
+	m_parties = count + 2;
+	// The started workers take consecutive slices, so a worker that failed to start leaves no
+	// slice unsimulated and no vertices unwritten; the barriers wait only for threads that exist
 	for(int i = 0; i < count; ++i) {
-		if(!m_workers[i]->isRunning() && m_workers[i]->start(this, &Manager::workerLoop, i)) ++started;
+		if(!m_workers[i]->isRunning() && startWorker(m_workers[i], m_stride)) ++m_stride;
 	}
-	// The barriers wait only for threads that exist; a missing worker's share stays unsimulated
-	m_parties = started + 1;
-	if(!started) {
+	m_parties = m_stride + 1;
+	if(!m_stride) {
 		m_running = false;
-		for(Instance* instance: m_instances) instance->setThreadCount(1);
+		m_parties = 0;
 	}
+	for(Instance* instance: m_instances) instance->setThreadCount(m_stride ? m_stride : 1);
+}
+
+bool Manager::startWorker(base::Thread* thread, int index) {
+	return thread->start(this, &Manager::workerLoop, index);
 }
 
 void Manager::stop() {
@@ -118,8 +125,7 @@ void Manager::workerLoop(int index) {
 	for(;;) {
 		barrier();
 		if(!m_running) break;
-		int stride = (int)m_workers.size();
-		for(Instance* instance: m_instances) instance->simulate(index, stride, m_dt, m_camera);
+		for(Instance* instance: m_instances) instance->simulate(index, m_stride, m_dt, m_camera);
 		barrier();
 	}
 }

@@ -4,7 +4,11 @@
 #include <base/particle/system.h>
 #include <base/string.h>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace particle {
 
@@ -18,20 +22,36 @@ struct SpriteVertex {
 };
 static_assert(sizeof(SpriteVertex) == 24, "sprite vertices are 24 bytes");
 
-void writeSprite(char* out, const vec3& p, const vec3& x, const vec3& y, float u, float v, unsigned colour) {
-	SpriteVertex vertex{p + x + y, u, v, colour};
-	memcpy(out, &vertex, sizeof(vertex));
+void writeSprite(SpriteVertex* out, const vec3& p, const vec3& x, const vec3& y, float u, float v, unsigned colour) {
+	out->position = p + x + y;
+	out->u = u;
+	out->v = v;
+	out->colour = colour;
+}
+
+/// Copies whole vertex blocks to the buffer. Vertex memory is written once a frame and read only
+/// by the upload, so aligned blocks are streamed past the cache rather than read in first.
+template<size_t Bytes> void store(char* out, const void* block) {
+#ifdef __SSE2__
+	if(Bytes % 16 == 0 && ((uintptr_t)out & 15) == 0) {
+		const __m128i* from = (const __m128i*)block;
+		for(size_t i = 0; i < Bytes / 16; ++i) _mm_stream_si128((__m128i*)out + i, _mm_loadu_si128(from + i));
+		return;
+	}
+#endif
+	memcpy(out, block, Bytes);
 }
 
 /// Two triangles of the rectangle spanned by x and y around centre
 void writeTriangles(char* out, const Particle& p, const vec3& x, const vec3& y) {
-	const size_t s = sizeof(SpriteVertex);
-	writeSprite(out, p.position, -x, -y, 0, 0, p.colour);
-	writeSprite(out + s, p.position, x, -y, 1, 0, p.colour);
-	writeSprite(out + 2 * s, p.position, -x, y, 0, 1, p.colour);
-	writeSprite(out + 3 * s, p.position, -x, y, 0, 1, p.colour);
-	writeSprite(out + 4 * s, p.position, x, -y, 1, 0, p.colour);
-	writeSprite(out + 5 * s, p.position, x, y, 1, 1, p.colour);
+	SpriteVertex v[6];
+	writeSprite(v, p.position, -x, -y, 0, 0, p.colour);
+	writeSprite(v + 1, p.position, x, -y, 1, 0, p.colour);
+	writeSprite(v + 2, p.position, -x, y, 0, 1, p.colour);
+	v[3] = v[2];
+	v[4] = v[1];
+	writeSprite(v + 5, p.position, x, y, 1, 1, p.colour);
+	store<sizeof(v)>(out, v);
 }
 
 /// Camera-facing half extents, turned by the sprite angle
@@ -71,21 +91,44 @@ void RenderData::prepareBuffer(Instance* instance, size_t count, int) const {
 	buffer.count = count;
 }
 
-void RenderData::writeVertices(int first, int stride, Instance* instance, int emitterIndex, const float* camera) const {
-	if(m_index < 0 || m_index >= (int)instance->getBufferCount() || stride < 1) return;
+char* RenderData::getBlock(Instance* instance, int emitterIndex, size_t position, size_t& room) const {
+	room = 0;
+	if(m_index < 0 || m_index >= (int)instance->getBufferCount()) return nullptr;
 	RenderBuffer& buffer = instance->getBuffer(m_index);
 	size_t block = getBlockSize();
-	if(!block || !buffer.data) return;
+	if(!block || !buffer.data) return nullptr;
 	// Emitters sharing this renderer fill its buffer in system order
-	size_t start = 0;
+	size_t start = position;
 	for(int e = 0; e < emitterIndex; ++e) {
 		const EmitterState& state = instance->getEmitterState(e);
 		if(state.emitter->getRenderer() == this) start += state.live.size();
 	}
+	if(start >= buffer.count) return nullptr;
+	room = buffer.count - start;
+	return buffer.data + start * block;
+}
+
+void RenderData::writeVertices(int first, int stride, Instance* instance, int emitterIndex, const float* camera) const {
+	if(stride < 1) return;
 	const std::vector<uint32_t>& live = instance->getEmitterState(emitterIndex).live;
-	for(size_t i = first; i < live.size() && start + i < buffer.count; i += stride) {
-		writeParticle(buffer.data + (start + i) * block, instance->getParticle(live[i]), camera);
+	// List position i lands in block start + i whichever thread writes it
+	size_t begin, end, room;
+	sliceOf(live.size(), first, stride, begin, end);
+	char* out = getBlock(instance, emitterIndex, begin, room);
+	if(!out) return;
+	if(end - begin > room) end = begin + room;
+	size_t block = getBlockSize();
+	for(size_t i = begin; i < end; ++i, out += block) {
+		if(i + 8 < end) __builtin_prefetch(&instance->getParticle(live[i + 8]));
+		writeParticle(out, instance->getParticle(live[i]), camera);
 	}
+	finishWriting();
+}
+
+void RenderData::finishWriting() {
+#ifdef __SSE2__
+	_mm_sfence();
+#endif
 }
 
 SpriteRenderer::SpriteRenderer() : RenderData(TRIANGLES) { setSpriteFormat(); }
@@ -101,11 +144,12 @@ SpriteRendererQuads::SpriteRendererQuads() : RenderData(QUADS) { setSpriteFormat
 void SpriteRendererQuads::writeParticle(char* out, const Particle& p, const float* camera) const {
 	vec3 x, y;
 	spriteAxes(p, camera, x, y);
-	const size_t s = sizeof(SpriteVertex);
-	writeSprite(out, p.position, -x, -y, 0, 0, p.colour);
-	writeSprite(out + s, p.position, x, -y, 1, 0, p.colour);
-	writeSprite(out + 2 * s, p.position, x, y, 1, 1, p.colour);
-	writeSprite(out + 3 * s, p.position, -x, y, 0, 1, p.colour);
+	SpriteVertex v[4];
+	writeSprite(v, p.position, -x, -y, 0, 0, p.colour);
+	writeSprite(v + 1, p.position, x, -y, 1, 0, p.colour);
+	writeSprite(v + 2, p.position, x, y, 1, 1, p.colour);
+	writeSprite(v + 3, p.position, -x, y, 0, 1, p.colour);
+	store<sizeof(v)>(out, v);
 }
 
 QuadRenderer::QuadRenderer() : RenderData(TRIANGLES) { setSpriteFormat(); }

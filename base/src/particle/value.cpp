@@ -69,7 +69,7 @@ const Graph& Value::getGraph() const {
 	return m_mode == GRAPH ? *m_graph : empty;
 }
 
-float Value::evaluate(float t) const {
+float Value::evaluateVarying(float t) const {
 	switch(m_mode) {
 	case RANDOM: return m_range[0] + base::randomFloat() * (m_range[1] - m_range[0]);
 	case MAPPED: return m_range[0] + (m_range[1] - m_range[0]) * t;

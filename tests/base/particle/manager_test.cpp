@@ -9,13 +9,13 @@ using namespace particle;
 
 namespace {
 // A system without random values: a ring stepping round by time, with forces and sprites.
-// Nothing dies within the test: the order in which threads report deaths decides which
-// live-list entries move, so only deathless runs keep identical lists.
-System* deterministicSystem() {
+// With dying set its ring particles live a fraction of a second, so deaths move live-list
+// entries; the threads' death queues, read in thread order, must list them as one thread would.
+System* deterministicSystem(bool dying = false) {
 	System* system = new System();
 	RingEmitter* ring = new RingEmitter();
 	ring->rate = 200.f;
-	ring->life = Value(Value::MAPPED, 50, 150);
+	ring->life = dying ? Value(Value::MAPPED, 0.2f, 0.5f) : Value(Value::MAPPED, 50, 150);
 	ring->sequence = Value(Value::MAPPED, 0, 20);
 	ring->velocity = 2.f;
 	ring->tangent = 0.5f;
@@ -38,16 +38,30 @@ System* deterministicSystem() {
 	return system;
 }
 
+// A manager whose worker starts fail for the calls whose bit is set in refused
+class RefusingManager : public Manager {
+public:
+	explicit RefusingManager(unsigned refused = 0) : refused(refused) {}
+	unsigned refused;
+	int calls = 0;
+
+protected:
+	bool startWorker(base::Thread* thread, int index) override {
+		if(refused & 1u << calls++) return false;
+		return Manager::startWorker(thread, index);
+	}
+};
+
 struct Outcome {
 	std::vector<Particle> particles;
 	std::vector<char> vertices;
 	uint64_t count;
 };
 
-Outcome simulate(int threads, int steps) {
-	SystemHolder system(deterministicSystem());
+Outcome simulate(int threads, int steps, unsigned refused = 0, bool dying = false) {
+	SystemHolder system(deterministicSystem(dying));
 	TestInstance instance(system);
-	Manager manager;
+	RefusingManager manager(refused);
 	if(threads) manager.setThreadCount(threads);
 	manager.add(&instance);
 	Matrix camera;
@@ -73,6 +87,41 @@ TEST(ParticleManager, WorkersGiveTheSameParticles) {
 		EXPECT_EQ(memcmp(split.particles.data(), single.particles.data(), single.particles.size() * sizeof(Particle)), 0) << threads;
 		EXPECT_EQ(split.vertices, single.vertices) << threads;
 	}
+	Outcome dying = simulate(0, 90, 0, true);
+	for(int threads: {2, 4}) {
+		Outcome split = simulate(threads, 90, 0, true);
+		ASSERT_EQ(split.count, dying.count) << threads;
+		EXPECT_EQ(memcmp(split.particles.data(), dying.particles.data(), dying.particles.size() * sizeof(Particle)), 0) << threads;
+		EXPECT_EQ(split.vertices, dying.vertices) << threads;
+	}
+}
+
+TEST(ParticleManager, WorkersThatFailToStartLeaveNoSliceBehind) {
+	Outcome single = simulate(0, 60);
+	// The second of three workers fails: two slices, every particle and vertex still done
+	Outcome partial = simulate(3, 60, 2);
+	ASSERT_EQ(partial.count, single.count);
+	EXPECT_EQ(memcmp(partial.particles.data(), single.particles.data(), single.particles.size() * sizeof(Particle)), 0);
+	EXPECT_EQ(partial.vertices, single.vertices);
+	Outcome none = simulate(2, 60, 3);
+	EXPECT_EQ(none.vertices, single.vertices);
+
+	SystemHolder system(deterministicSystem());
+	TestInstance instance(system);
+	RefusingManager manager(2);
+	manager.add(&instance);
+	manager.setThreadCount(3);
+	EXPECT_TRUE(manager.isRunning());
+	EXPECT_EQ(manager.getThreadCount(), 2);
+	EXPECT_EQ(instance.getThreadCount(), 2);
+	manager.refused = ~0u;
+	manager.setThreadCount(2);	// none starts: back to the calling thread
+	EXPECT_FALSE(manager.isRunning());
+	EXPECT_EQ(manager.getThreadCount(), 0);
+	EXPECT_EQ(instance.getThreadCount(), 1);
+	manager.update(0.1f, nullptr);
+	EXPECT_GT(instance.getParticleCount(), 0u);
+	EXPECT_EQ(instance.uploads, 1);
 }
 
 TEST(ParticleManager, ThreadCountsChangeAndStop) {

@@ -30,8 +30,10 @@ public:
 	                        float t, float timeOffset);
 	/// Rate emission of one update
 	void emitContinuous(Instance* instance, float dt);
-	/// Affectors, motion, deaths and timers for the live-list positions first, first + stride, ...
-	void simulate(int first, int stride, Instance* instance, float dt);
+	/// Affectors, motion, deaths and timers for thread first of stride: its contiguous slice of the
+	/// live list. With a camera each particle's vertices are written as soon as it has moved, while
+	/// it is still in the cache, exactly as a separate writing pass would write them.
+	void simulate(int first, int stride, Instance* instance, float dt, const float* camera = nullptr);
 
 	void setRenderer(RenderData* renderer);
 	RenderData* getRenderer() const { return m_renderer; }

@@ -14,6 +14,13 @@ class Event;
 class RenderData;
 class Manager;
 
+/// The contiguous share [begin, end) of count list positions that thread first of stride takes;
+/// the shares of threads 0, 1, ... follow each other in list order
+inline void sliceOf(size_t count, int first, int stride, size_t& begin, size_t& end) {
+	begin = count * first / stride;
+	end = count * (first + 1) / stride;
+}
+
 /// One particle: 72 bytes of floats and bit fields.
 struct Particle {
 	vec3 position;
@@ -81,7 +88,7 @@ public:
 	int getThreadCount() const { return m_threadCount; }
 	/// Main-thread phase: time, emission, queued events and deaths, buffer sizes
 	void update(float dt);
-	/// Thread first of stride: its share of every emitter's particles and vertices
+	/// Thread first of stride: its slice of every emitter's particles and vertices
 	void simulate(int first, int stride, float dt, const float* camera);
 	/// Every emitter bursts once at the instance's transform
 	void burst();

@@ -18,7 +18,7 @@ class Instance;
 class Manager {
 public:
 	Manager();
-	~Manager();
+	virtual ~Manager();
 	Manager(const Manager&) = delete;
 	Manager& operator=(const Manager&) = delete;
 
@@ -30,13 +30,19 @@ public:
 	std::vector<Instance*>::const_iterator begin() const { return m_instances.begin(); }
 	std::vector<Instance*>::const_iterator end() const { return m_instances.end(); }
 
-	/// Starts n worker threads (after stopping any); 0 returns to the calling thread alone
+	/// Starts n worker threads (after stopping any); 0 returns to the calling thread alone. Workers
+	/// that fail to start are left out: the others split every instance between them.
 	void setThreadCount(int count);
-	int getThreadCount() const { return (int)m_workers.size(); }
+	/// Workers that run; 0 without workers
+	int getThreadCount() const { return m_stride; }
 	bool isRunning() const { return m_running.load(); }
 	void stop();
 	/// The frame step; camera is the 16-float camera matrix the renderers face
 	void update(float dt, const float* camera);
+
+protected:
+	/// Starts the worker that simulates slice index; false when no thread could be made
+	virtual bool startWorker(base::Thread* thread, int index);
 
 private:
 	void workerLoop(int index);
@@ -49,6 +55,7 @@ private:
 	base::Semaphore* m_semaphores[2] = {nullptr, nullptr};
 	std::atomic<int> m_arrived;
 	std::atomic<bool> m_running;
+	int m_stride = 0;	// workers that started: the slices every instance is cut into
 	float m_dt = 0;
 	float m_camera[16];
 	std::vector<Instance*> m_instances;

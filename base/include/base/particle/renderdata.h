@@ -30,8 +30,13 @@ public:
 
 	/// Makes room for count particles, keeping memory that is large enough
 	void prepareBuffer(Instance* instance, size_t count, int threads) const;
-	/// Thread first of stride writes its share of one emitter's particles
+	/// Thread first of stride writes its slice of one emitter's particles
 	void writeVertices(int first, int stride, Instance* instance, int emitterIndex, const float* camera) const;
+	/// The block of list position `position` of an emitter's particles in this renderer's buffer,
+	/// with the number of blocks from there on below the buffer's count; null when there are none
+	char* getBlock(Instance* instance, int emitterIndex, size_t position, size_t& room) const;
+	/// Makes the vertices written so far visible to other threads (streamed writes bypass the cache)
+	static void finishWriting();
 
 protected:
 	explicit RenderData(int primitive);

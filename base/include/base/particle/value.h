@@ -20,7 +20,8 @@ public:
 	Value& operator=(const Value& v);
 	~Value();
 
-	float evaluate(float t) const;
+	/// Constants, by far the most common, are read in place
+	float evaluate(float t) const { return m_mode == CONSTANT ? m_range[1] : evaluateVarying(t); }
 
 	int getMode() const { return m_mode; }
 	float getA() const { return m_mode == GRAPH ? 0 : m_range[0]; }
@@ -34,6 +35,7 @@ public:
 	void setGraph(const Graph& graph);
 
 private:
+	float evaluateVarying(float t) const;
 	void set(Mode mode, float a, float b);
 
 	int m_mode;
