@@ -57,6 +57,10 @@ Point Image::getPreferredSize() const {
 	return fitNaturalSize(this, m_root->getRenderer()->getImageSize(m_image));
 }
 
+void Image::onAdded() {
+	updateAutosize();
+}
+
 void Image::initialise(Root* root, const PropertyMap& properties) {
 	Widget::initialise(root, properties);
 	if(const char* v = properties.value("angle")) m_angle = (float)atof(v) * DEGREES;

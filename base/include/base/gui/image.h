@@ -14,6 +14,8 @@ class Image : public Widget {
 	Point getPreferredSize() const override;
 	void initialise(Root* root, const PropertyMap& properties) override;
 	void copyData(const Widget* source) override;
+	/// Measured once there is a renderer to ask
+	void onAdded() override;
 
 	/// Found by name or loaded from a file of that name
 	void setImage(const char* name);
