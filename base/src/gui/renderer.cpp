@@ -11,8 +11,8 @@
 namespace gui {
 
 namespace {
-// Content beyond this many vertices goes to a new batch: indices are 16 bits
-const size_t BATCH_VERTEX_LIMIT = 65500;
+// Indices are 16 bits: a batch holds at most this many vertices
+const size_t BATCH_VERTEX_LIMIT = 65536;
 // Bit 16 of an image argument: the low 16 bits are a GL texture (font textures)
 const int TEXTURE_FLAG = 0x10000;
 
@@ -127,7 +127,7 @@ Renderer::Batch* Renderer::newBatch(const Rect& bounds, unsigned texture, float 
 	return b;
 }
 
-Renderer::Batch* Renderer::getBatch(const Rect& rect, int image, float lineWidth) {
+Renderer::Batch* Renderer::getBatch(const Rect& rect, int image, float lineWidth, int vertexCount) {
 	if(image < 0 || m_clip.empty()) return nullptr;
 	const Rect r = transformRect(rect);
 	const Rect c = m_clip.back();
@@ -175,7 +175,8 @@ Renderer::Batch* Renderer::getBatch(const Rect& rect, int image, float lineWidth
 	}
 
 	if(candidate) {
-		if(candidate->vertices.size() > BATCH_VERTEX_LIMIT) candidate = nullptr;
+		// Closed before the request's own vertices would take its indices past 16 bits
+		if(candidate->vertices.size() + (size_t)vertexCount > BATCH_VERTEX_LIMIT) candidate = nullptr;
 		else {
 			// Drawing into it would put this under content that later batches draw
 			for(size_t i = candidate->order + 1; i < m_pending.size() && candidate; ++i) {
@@ -271,7 +272,7 @@ void Renderer::drawSkin(const Skin* skin, const Rect& rect, unsigned colour, int
 
 void Renderer::drawNinePart(const Rect& dst, int image, const Skin* skin, int state, unsigned colour) {
 	if(transparent(colour)) return;
-	Batch* batch = getBatch(dst, image, 0);
+	Batch* batch = getBatch(dst, image, 0, 16);
 	if(!batch) return;
 	const Skin::State& s = skin->getState(state);
 	const Rect& src = s.rect;
@@ -436,7 +437,7 @@ void Renderer::drawLine(int count, const Point* points, float width, const Point
 	if(count < 1 || !points || count > 65000) return;
 	// Width 0 marks triangle batches; a line is at least one pixel wide
 	if(!(width > 0)) width = 1;
-	Batch* batch = getBatch(pointBounds(count, points, offset), 0, width);
+	Batch* batch = getBatch(pointBounds(count, points, offset), 0, width, count + 2);
 	if(!batch) return;
 	if(batch->vertices.size() + count + 2 > 65536) batch = newBatch(batch->bounds, batch->texture, width, batch->clip, batch);
 	const Transform2D& t = m_transform;
@@ -457,7 +458,7 @@ void Renderer::drawLine(int count, const Point* points, float width, const Point
 
 void Renderer::drawPolygon(int count, const Point* points, const Point& offset, unsigned colour) {
 	if(count < 3 || !points || count > 65000) return;
-	Batch* batch = getBatch(pointBounds(count, points, offset), 0, 0);
+	Batch* batch = getBatch(pointBounds(count, points, offset), 0, 0, count);
 	if(!batch) return;
 	if(batch->vertices.size() + count > 65536) batch = newBatch(batch->bounds, batch->texture, 0, batch->clip, batch);
 	const Transform2D& t = m_transform;

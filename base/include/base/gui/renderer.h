@@ -131,7 +131,8 @@ class Renderer {
 	int storeGenerated(const char* name, int width, int height, const std::vector<unsigned char>& pixels);
 
 	Rect transformRect(const Rect& rect) const;
-	Batch* getBatch(const Rect& rect, int image, float lineWidth);
+	/// The batch a request of that many vertices joins, or a new one; null when nothing shows
+	Batch* getBatch(const Rect& rect, int image, float lineWidth, int vertexCount = 4);
 	Batch* newBatch(const Rect& bounds, unsigned texture, float lineWidth, const Rect& clip, Batch* replaces);
 	void addQuad(const Rect& dst, int image, const Rect& src, const unsigned* colours, bool perCorner);
 	void drawImageSource(int image, const Rect& rect, const Rect& src, float angle, unsigned colour);
