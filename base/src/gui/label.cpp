@@ -48,6 +48,7 @@ void Label::setCaption(const char* caption) {
 	char* old = m_caption;
 	m_caption = copyCaption(caption);
 	delete[] old;
+	m_measuredFont = nullptr;
 	if(m_wrap) wordWrap();
 	else m_breaks.clear();
 	updateAutosize();
@@ -59,6 +60,7 @@ const char* Label::getCaption() const {
 
 void Label::setWordWrap(bool wrap) {
 	m_wrap = wrap;
+	m_measuredFont = nullptr;
 	if(wrap) wordWrap();
 	else m_breaks.clear();
 }
@@ -81,6 +83,7 @@ void Label::setSize(int w, int h) {
 
 void Label::wordWrap() {
 	m_breaks.clear();
+	m_measuredFont = nullptr;
 	const Font* font = m_skin ? m_skin->font : nullptr;
 	if(!m_caption || !font) return;
 	const int size = fontSize();
@@ -172,6 +175,7 @@ void Label::copyData(const Widget* source) {
 	delete[] m_caption;
 	m_caption = copyCaption(label->m_caption);
 	m_breaks = label->m_breaks;
+	m_measuredFont = nullptr;
 }
 
 void Label::drawCaption(const Rect& rect) {
@@ -186,7 +190,12 @@ void Label::drawCaption(const Rect& rect) {
 	AppliedBreaks applied(m_caption, m_breaks);
 	Point pos = rect.position();
 	if(align != 5) {
-		Point extent = m_skin->font->getTextSize(m_caption, size);
+		if(m_measuredFont != m_skin->font || m_measuredSize != size) {
+			m_measured = m_skin->font->getTextSize(m_caption, size);
+			m_measuredFont = m_skin->font;
+			m_measuredSize = size;
+		}
+		const Point& extent = m_measured;
 		switch(align & 3) {
 			case 2: pos.x = rect.x + rect.width - extent.x; break;
 			case 3: pos.x = rect.x + rect.width / 2 - extent.x / 2; break;

@@ -2,6 +2,7 @@
 #include <base/gui/button.h>
 #include <base/gui/root.h>
 #include <algorithm>
+#include <memory>
 
 namespace gui {
 
@@ -65,13 +66,14 @@ void Popup::hide() {
 void Popup::watch(Widget* widget) {
 	// Delegates hold one target: the widget's own handler is kept and called first. The watch
 	// lasts for one loss of focus, after which the widget's own handler is back in place.
-	Delegate<void(Widget*)> previous = widget->eventLostFocus;
+	typedef Delegate<void(Widget*)> Handler;
+	std::shared_ptr<Handler> previous = std::make_shared<Handler>(widget->eventLostFocus);
 	Popup* popup = this;
 	widget->eventLostFocus.bind([previous, popup](Widget* lost) {
-		Delegate<void(Widget*)> own = previous;
+		std::shared_ptr<Handler> own = previous;
 		Popup* watcher = popup;
-		lost->eventLostFocus = own;		// destroys this handler: only locals from here on
-		if(own) own(lost);
+		lost->eventLostFocus = *own;		// destroys this handler: only locals from here on
+		if(*own) (*own)(lost);
 		watcher->onFocusLost(lost);
 	});
 }

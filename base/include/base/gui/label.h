@@ -5,6 +5,8 @@
 
 namespace gui {
 
+class Font;
+
 /// A caption drawn with its skin's font, aligned in the widget and optionally wrapped at spaces.
 /// Takes no mouse input.
 class Label : public Widget {
@@ -44,6 +46,10 @@ class Label : public Widget {
 	Point measureCaption(const char* text) const;
 
 	char* m_caption;
+	// The caption's measured size with its breaks, kept between frames for one font and size
+	mutable const Font* m_measuredFont = nullptr;
+	mutable int m_measuredSize = 0;
+	mutable Point m_measured;
 	int m_fontSize;
 	int m_align;
 	bool m_wrap;

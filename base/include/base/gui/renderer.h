@@ -140,6 +140,17 @@ class Renderer {
 	Point addText(const Point& pos, const Font* font, int size, unsigned colour, const char* text, int length);
 	void uploadBatches();
 	const Image& imageEntry(int index) const;
+	/// Visible areas of the pending batches by cell, to find whether a request would go under
+	/// something a later batch draws without scanning every request of the frame
+	void indexVisible(const Rect& visible, int order);
+	bool coveredAfter(const Rect& rect, int order) const;
+	struct CellEntry {
+		Rect rect;
+		int order, next;
+	};
+	std::vector<int> m_cellHeads;
+	std::vector<CellEntry> m_cellEntries;
+	int m_cellsX = 0, m_cellsY = 0;
 	bool validImage(int index) const { return index >= 0 && index < (int)m_images.size(); }
 
 	std::vector<Atlas> m_atlases;
