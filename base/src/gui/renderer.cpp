@@ -87,6 +87,10 @@ unsigned Renderer::createShader() {
 
 Rect Renderer::transformRect(const Rect& rect) const {
 	const Transform2D& t = m_transform;
+	// Widgets mostly sit at whole-pixel offsets without scale: nothing to round
+	if(t.m0 == 1 && t.m3 == 1 && t.m1 == 0 && t.m2 == 0 && t.tx == (float)(int)t.tx && t.ty == (float)(int)t.ty) {
+		return Rect(rect.x + (int)t.tx, rect.y + (int)t.ty, rect.width, rect.height);
+	}
 	float x0 = rect.x, y0 = rect.y, x1 = rect.x + rect.width, y1 = rect.y + rect.height;
 	if(!t.hasRotation()) {
 		int x = (int)std::floor(t.transformX(x0, y0));
