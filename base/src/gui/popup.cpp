@@ -6,10 +6,12 @@
 
 namespace gui {
 
-Popup::Popup(const Rect& rect, Skin* skin) : Widget(rect, skin), m_ownerPopup(nullptr) {
+Popup::Popup(const Rect& rect, Skin* skin) : Widget(rect, skin), m_ownerPopup(nullptr), m_self(std::make_shared<Popup*>(this)) {
 }
 
 Popup::~Popup() {
+	// Watches left on widgets that outlive the pop-up find it gone
+	*m_self = nullptr;
 	leaveOwner();
 	for(Popup* child : m_childPopups) child->m_ownerPopup = nullptr;
 }
@@ -68,13 +70,13 @@ void Popup::watch(Widget* widget) {
 	// lasts for one loss of focus, after which the widget's own handler is back in place.
 	typedef Delegate<void(Widget*)> Handler;
 	std::shared_ptr<Handler> previous = std::make_shared<Handler>(widget->eventLostFocus);
-	Popup* popup = this;
-	widget->eventLostFocus.bind([previous, popup](Widget* lost) {
+	std::shared_ptr<Popup*> self = m_self;
+	widget->eventLostFocus.bind([previous, self](Widget* lost) {
 		std::shared_ptr<Handler> own = previous;
-		Popup* watcher = popup;
+		std::shared_ptr<Popup*> watcher = self;
 		lost->eventLostFocus = *own;		// destroys this handler: only locals from here on
 		if(*own) (*own)(lost);
-		watcher->onFocusLost(lost);
+		if(*watcher) (*watcher)->onFocusLost(lost);
 	});
 }
 

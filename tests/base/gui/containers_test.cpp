@@ -89,8 +89,16 @@ TEST_F(ContainersTest, PopupChainsHideWithTheFocus) {
 	field->setFocus();
 	EXPECT_EQ(deepLost, 2);
 	EXPECT_EQ(fieldLost, 1);
-	delete sub;
+
+	// A chain whose first pop-up is deleted while it watches a widget of the second
+	menu->popup(root, Point(10, 10), nullptr);
+	sub->popup(more, 1);
+	click(180, 40);
 	delete menu;
+	EXPECT_EQ(sub->getOwnerPopup(), nullptr);
+	click(260, 180);
+	EXPECT_EQ(deepLost, 3);
+	delete sub;
 }
 
 TEST_F(ContainersTest, DragHandlesMoveAndResizeTheirParent) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <base/gui/widget.h>
+#include <memory>
 #include <vector>
 
 namespace gui {
@@ -38,6 +39,7 @@ class Popup : public Widget {
 
 	Popup* m_ownerPopup;
 	std::vector<Popup*> m_childPopups;
+	std::shared_ptr<Popup*> m_self;		// emptied when the pop-up goes
 };
 
 }
