@@ -15,6 +15,9 @@
 #include <base/consolecomponent.h>
 #include <base/console.h>
 #include <base/gui/font.h>
+#include <base/gui/root.h>
+#include <base/gui/button.h>
+#include <base/guicomponent.h>
 #include <base/script/variable.h>
 #include <base/particle/definition.h>
 #include <base/particle/manager.h>
@@ -88,8 +91,15 @@ int main() {
 	data.makeObject();
 	gui::Font* consoleFont = new gui::Font("DejaVu Sans Mono", 16);
 
+	// The GUI drawn over the scene, from the game's GUI file; its help window closes with its button
+	gui::Root* root = new gui::Root(base::Game::getSize());
+	root->load("data/gui.xml", nullptr, gui::Root::LOAD_ALL);
+	gui::Widget* help = root->getWidget<gui::Widget>("help");
+	if(gui::Button* ok = root->getWidget<gui::Button>("helpok")) ok->eventPressed.bind([help](gui::Button*) { if(help) help->setVisible(false); });
+
 	base::GameState* state = new base::GameState();
 	state->addComponent(new PreviewComponent(scene, camera, resources->graphs.getExisting("Main")));
+	state->addComponent(new base::GUIComponent(root, base::Game::getHeight()));
 	state->addComponent(new base::ConsoleComponent(data, consoleFont));
 	game->setState(state);
 	game->run();
