@@ -1,4 +1,5 @@
 #include "island.h"
+#include "town.h"
 #include <base/drawablemesh.h>
 #include <base/hardwarebuffer.h>
 #include <base/intersection.h>
@@ -228,4 +229,28 @@ void Island::plantTrees() {
 	base::Mesh* trees = combiner.build();
 	m_meshes.push_back(trees);
 	attach(new base::DrawableMesh(trees, getMaterial(model->getMaterialName(0))));
+}
+
+Town* Island::createTown() {
+	vec2 corner(m_position.x, m_position.z);
+	auto heightAt = [this, &corner](const vec2& p) { return getHeight(p + corner); };
+	auto between = [](float h, float low, float high) { return h >= low && h <= high; };
+	for(const Polygon& polygon : m_coastlines) {
+		vec2 p0 = polygon.back();
+		for(const vec2& p1 : polygon) {
+			vec2 mid((p0.x + p1.x) / 2, (p0.y + p1.y) / 2);
+			// The edge normal toward the water: the tracer leaves the sea on this side of its edges
+			vec2 n = vec2(p1.y - p0.y, p0.x - p1.x).normalised();
+			vec2 t(n.y, -n.x);
+			p0 = p1;
+			// Two points of one edge give no normal and no side to face
+			if(n.x == 0 && n.y == 0) continue;
+			if(!between(heightAt(mid + n), -2, 0) || !between(heightAt(mid + n + t), -2, 0) || !between(heightAt(mid + n - t), -2, 0)) continue;
+			if(!between(heightAt(mid - n * 6), 0, 2) || !between(heightAt(mid - n * 4 + t * 3), 0, 2) || !between(heightAt(mid - n * 4 - t * 3), 0, 2)) continue;
+			vec3 position = vec3(mid.x, 0, mid.y) + m_position;
+			Quaternion orientation(vec3(0, 1, 0), atan2f(n.x, n.y) + 3.14159265f);
+			return new Town(this, position, orientation);
+		}
+	}
+	return nullptr;
 }

@@ -1,0 +1,117 @@
+#include "gamefixture.h"
+#include "island.h"
+#include "town.h"
+#include "townnames.h"
+#include <set>
+
+namespace {
+
+class GameTown : public GameTest {
+protected:
+	/// Islands of the first seeds, with the towns their coasts allow, until count towns stand
+	std::vector<std::pair<Island*, Town*>> archipelago(int count) {
+		std::vector<std::pair<Island*, Town*>> made;
+		int towns = 0;
+		for(int seed = 1; towns < count && seed < 200; ++seed) {
+			Island* island = new Island(BoundingBox2D(0, 0, 150, 120), seed);
+			world->addObject(island);
+			Town* town = island->createTown();
+			if(town) world->addObject(town);
+			towns += town ? 1 : 0;
+			made.push_back(std::make_pair(island, town));
+		}
+		world->processEvents();
+		return made;
+	}
+	int stacks(Town* town) const {
+		int n = 0;
+		for(int i = 0; i < town->getInventory()->getSlotCount(); ++i) n += town->getInventory()->getSlot(i).item.isNull() ? 0 : 1;
+		return n;
+	}
+};
+
+}
+
+TEST_F(GameTown, TownsStandOnCoastsFacingInland) {
+	loadTownNames(SAIL_SOURCE_DIR "/data/towns.def");
+	testing::internal::CaptureStdout();
+	std::vector<std::pair<Island*, Town*>> islands = archipelago(5);
+	testing::internal::GetCapturedStdout();
+	std::set<std::string> names;
+	int towns = 0;
+	for(auto& entry : islands) {
+		Town* town = entry.second;
+		if(!town) continue;
+		++towns;
+		Island* island = entry.first;
+		SCOPED_TRACE(town->getName());
+		names.insert(town->getName());
+		// Water toward the sea (local -z), low land inland
+		vec3 sea = town->getOrientation() * vec3(0, 0, -1);
+		float out = island->getHeight(town->getPosition() + sea * 1.5f);
+		float in = island->getHeight(town->getPosition() - sea * 6);
+		EXPECT_LE(out, 0.5f);
+		EXPECT_GE(in, 0);
+		EXPECT_LE(in, 2.5f);
+		EXPECT_FLOAT_EQ(town->getPosition().y, 0);
+		EXPECT_EQ(town->getInventory()->getType(), Inventory::SHOP);
+		EXPECT_EQ(town->getInventory()->getSlotCount(), 36);
+		EXPECT_EQ(town->getLastRestock(), -10);
+		for(size_t i = 0; i < town->getChildCount(); ++i) EXPECT_GE(town->getChild(i)->getPosition().y, 0);
+	}
+	EXPECT_EQ(towns, 5);
+	EXPECT_EQ((int)names.size(), towns) << "every town has a name of its own";
+	EXPECT_EQ(names.count("Town"), 0u);
+
+	// With the list used up, later towns are called "Town"
+	getTownNames().clear();
+	for(auto& entry : islands) {
+		if(!entry.second) continue;
+		Town* again = entry.first->createTown();
+		ASSERT_NE(again, nullptr);
+		EXPECT_STREQ(again->getName(), "Town");
+		delete again;
+		break;
+	}
+}
+
+TEST_F(GameTown, GoodsAndRestockingEveryFiveDays) {
+	getTownNames().clear();
+	getTownNames().push_back(base::String("Saltmere"));
+	testing::internal::CaptureStdout();
+	Town* town = archipelago(1).back().second;
+	testing::internal::GetCapturedStdout();
+	ASSERT_NE(town, nullptr);
+	EXPECT_STREQ(town->getName(), "Saltmere");
+	const script::Variable& goodsTemplate = data.find("items.goods");
+	ASSERT_TRUE(town->setGoods(goodsTemplate));
+	const script::Variable& goods = town->getGoods();
+	EXPECT_STREQ(goods.get("name").getString(), base::String::format("Produce from %s", town->getName()).str());
+	EXPECT_EQ(goods.get("origin").toVec2(), vec2(town->getPosition().x, town->getPosition().z));
+	EXPECT_TRUE(goods.get("template") == goodsTemplate);
+	EXPECT_EQ(goods.get("capacity").toInt(), goodsTemplate.get("capacity").toInt());
+
+	// Refilled on day 0, kept until day 5, refilled on days 6 and 12
+	struct Case { int day; bool refilled; int last; };
+	const Case cases[] = { { 0, true, 0 }, { 3, false, 0 }, { 5, false, 0 }, { 6, true, 6 }, { 11, false, 6 }, { 12, true, 12 } };
+	Inventory* shop = town->getInventory();
+	for(const Case& c : cases) {
+		if(c.day == 3) shop->clear();	// as if the player bought everything
+		EXPECT_EQ(town->restock(c.day), c.refilled) << c.day;
+		EXPECT_EQ(town->getLastRestock(), c.last) << c.day;
+		if(c.day == 3) {
+			EXPECT_EQ(stacks(town), 0) << "an emptied shop waits for its next refill";
+		}
+		if(c.refilled) {
+			EXPECT_GT(stacks(town), 0) << c.day;
+			// The town's own goods, never the template
+			EXPECT_GE(shop->getCount(goods), goods.get("capacity").toInt()) << c.day;
+			EXPECT_EQ(shop->getCount(goodsTemplate), 0) << c.day;
+		}
+	}
+
+	// A missing template is refused with a line, not a crash
+	testing::internal::CaptureStdout();
+	EXPECT_FALSE(town->setGoods(script::Variable()));
+	EXPECT_NE(testing::internal::GetCapturedStdout().find("no goods template"), std::string::npos);
+}
