@@ -222,7 +222,12 @@ void Island::plantTrees() {
 			Quaternion turn(vec3(0, 1, 0), 2 * 3.14159265f * base::randomFloat());
 			float s = 1 + 0.4f * base::randomFloat();
 			float data[4] = { s, s, s, 1 };
-			combiner.add(mesh, vec3(x, 0, z), turn, data);
+			// On the ground where it grows (at level 0 it would be buried in the hill) and at its size
+			Matrix transform;
+			turn.toMatrix(transform);
+			transform.scale(s);
+			transform.setTranslation(vec3(x, height, z));
+			combiner.add(mesh, transform, data);
 		}
 	}
 	if(combiner.isEmpty()) return;
