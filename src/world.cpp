@@ -1,5 +1,6 @@
 #include "world.h"
 #include "object.h"
+#include "island.h"
 #include <algorithm>
 
 World::EffectFactory World::s_effectFactory = nullptr;
@@ -106,4 +107,20 @@ void World::placeEffect(int index, const vec3& position, const Quaternion& orien
 	const char* file = getEffectFile(index);
 	Particles* effect = file ? getParticles(index, file) : nullptr;
 	if(effect && s_effectBurst) s_effectBurst(effect, position, orientation, velocity);
+}
+
+vec3 World::findOpenWater(vec3 position, const vec3& step, int limit) const {
+	for(int moves = 0; moves < limit; ++moves) {
+		bool land = false;
+		for(Object* object : m_objects) {
+			Island* island = object->asIsland();
+			if(island && island->getHeight(position) > 0) {
+				land = true;
+				break;
+			}
+		}
+		if(!land) break;
+		position += step;
+	}
+	return position;
 }

@@ -50,6 +50,12 @@ class World {
 	void placeEffect(int index, const vec3& position, const Quaternion& orientation, const vec3& velocity);
 	static const char* getEffectFile(int index);
 	vec2 getWind() const;
+	/// Moves position by step until no island has land under it, checking every island again after
+	/// each move (a move off one island may end on another); gives up after limit moves
+	vec3 findOpenWater(vec3 position, const vec3& step, int limit = 1000) const;
+
+	/// The game's rules run on this fixed step, whatever the frame time
+	static constexpr float STEP = 1.0f / 60;
 
 	/// How effects are made; the game sets it once the particle scene node exists
 	static void setEffectFactory(EffectFactory factory);

@@ -115,3 +115,34 @@ TEST_F(GameTown, GoodsAndRestockingEveryFiveDays) {
 	EXPECT_FALSE(town->setGoods(script::Variable()));
 	EXPECT_NE(testing::internal::GetCapturedStdout().find("no goods template"), std::string::npos);
 }
+
+TEST_F(GameTown, StartPositionClearOfEveryIsland) {
+	testing::internal::CaptureStdout();
+	// Two islands side by side: stepping west off the eastern one lands on the western one
+	Island* west = new Island(BoundingBox2D(0, 0, 150, 120), 7);
+	Island* east = new Island(BoundingBox2D(0, 0, 150, 120), 7);
+	testing::internal::GetCapturedStdout();
+	const BoundingBox& bounds = west->getBounds();
+	float width = bounds.max.x - bounds.min.x;
+	east->setPosition(west->getPosition() + vec3(width * 0.6f, 0, 0));
+	// The east island is listed first, so checking each island once in order would stop on the west one
+	world->addObject(east);
+	world->addObject(west);
+	world->processEvents();
+	// A point on land of both grids' middle row, where the east island has land
+	vec3 start;
+	bool found = false;
+	for(float x = east->getPosition().x; x < east->getPosition().x + east->getColumns() && !found; x += 1) {
+		vec3 p(x, 0, (bounds.min.z + bounds.max.z) / 2);
+		if(east->getHeight(p) > 0 && west->getHeight(p - vec3(10, 0, 0)) > 0) {
+			start = p;
+			found = true;
+		}
+	}
+	if(!found) GTEST_SKIP() << "no overlapping land for this seed";
+	vec3 clear = world->findOpenWater(start, vec3(-10, 0, 0));
+	EXPECT_LE(east->getHeight(clear), 0);
+	EXPECT_LE(west->getHeight(clear), 0);
+	EXPECT_EQ(clear.z, start.z);
+	EXPECT_EQ(world->findOpenWater(vec3(-5000, 0, 0), vec3(-10, 0, 0)), vec3(-5000, 0, 0)) << "open water stays";
+}
