@@ -20,6 +20,8 @@ const float LEVEL = 0;
 // Marching-squares step out of each cell case; above 3 a saddle, resolved by the arrival direction
 const int directions[16] = { -1, 0, 1, 0, 3, 3, 5, 3, 2, 7, 1, 0, 2, 2, 1, -1 };
 const int MAX_POINTS = 10000;
+// Trees keep this far from the middle of a town
+const float CLEARING = 12;
 }
 
 Island::Island(const BoundingBox2D& box, int seed) : Object(noDefinition, "Island"), m_columns(0), m_rows(0), m_cellSize(1) {
@@ -217,7 +219,9 @@ void Island::plantTrees() {
 		float h00 = at(c, r), h10 = at(c + 1, r), h01 = at(c, r + 1), h11 = at(c + 1, r + 1);
 		float height = (h00 * (1 - u) + h10 * u) * (1 - v) + (h01 * (1 - u) + h11 * u) * v;
 		vec3 normal = vec3(0, h01 - h00, 1).cross(vec3(1, h10 - h00, 0)).normalised();
-		if(height > 1 && normal.y > 0.8f) {
+		bool cleared = false;
+		for(const vec2& c : m_clearings) cleared |= c.distanceSquared(vec2(x, z)) < CLEARING * CLEARING;
+		if(height > 1 && normal.y > 0.8f && !cleared) {
 			base::Mesh* mesh = model->getMesh(base::random() % model->getMeshCount());
 			Quaternion turn(vec3(0, 1, 0), 2 * 3.14159265f * base::randomFloat());
 			float s = 1 + 0.4f * base::randomFloat();
@@ -253,6 +257,7 @@ Town* Island::createTown() {
 			if(!between(heightAt(mid + n), -2, 0) || !between(heightAt(mid + n + t), -2, 0) || !between(heightAt(mid + n - t), -2, 0)) continue;
 			if(!between(heightAt(mid - n * 6), 0, 2) || !between(heightAt(mid - n * 4 + t * 3), 0, 2) || !between(heightAt(mid - n * 4 - t * 3), 0, 2)) continue;
 			vec3 position = vec3(mid.x, 0, mid.y) + m_position;
+			m_clearings.push_back(mid - n * 6);
 			Quaternion orientation(vec3(0, 1, 0), atan2f(n.x, n.y) + 3.14159265f);
 			return new Town(this, position, orientation);
 		}

@@ -52,4 +52,5 @@ class Island : public Object {
 	BoundingBox m_bounds;
 	std::vector<Polygon> m_coastlines;
 	std::vector<base::Mesh*> m_meshes;
+	std::vector<vec2> m_clearings;	// island-local spots kept free of trees (the town)
 };

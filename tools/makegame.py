@@ -928,7 +928,9 @@ void main() {
 	colour = mix(colour, rock, smoothstep(0.5, 0.32, n.y) * step(0.4, height));
 	colour = mix(colour, rock, smoothstep(18.0, 26.0, height + fine * 3.0));
 	colour *= 0.88 + 0.24 * fine;
-	buf0 = vec4(shade(colour, n), 1.0);
+	// The sea floor at the grid's edge fades to the colour of open water, so no edge shows through the sea
+	vec3 openWater = vec3(0.25, 0.38, 0.50);
+	buf0 = vec4(mix(openWater, shade(colour, n), smoothstep(-0.97, -0.5, height)), 1.0);
 }
 """ % LIGHTING,
 	"sea.glsl": """#version 130

@@ -2,6 +2,7 @@
 #include "island.h"
 #include "town.h"
 #include "townnames.h"
+#include <base/mesh.h>
 #include <set>
 
 namespace {
@@ -145,4 +146,24 @@ TEST_F(GameTown, StartPositionClearOfEveryIsland) {
 	EXPECT_LE(west->getHeight(clear), 0);
 	EXPECT_EQ(clear.z, start.z);
 	EXPECT_EQ(world->findOpenWater(vec3(-5000, 0, 0), vec3(-10, 0, 0)), vec3(-5000, 0, 0)) << "open water stays";
+}
+
+TEST_F(GameTown, TreesLeaveTheTownClear) {
+	testing::internal::CaptureStdout();
+	std::vector<std::pair<Island*, Town*>> islands = archipelago(1);
+	testing::internal::GetCapturedStdout();
+	Island* island = islands.back().first;
+	Town* town = islands.back().second;
+	ASSERT_NE(town, nullptr);
+	island->plantTrees();
+	ASSERT_EQ(island->getMeshes().size(), 2u);
+	const base::Mesh* trees = island->getMeshes()[1];
+	vec3 inland = town->getPosition() - town->getOrientation() * vec3(0, 0, -1) * 6;
+	float nearest = 1e30f;
+	for(int i = 0; i < trees->getVertexCount(); ++i) {
+		const float* v = trees->getVertexPosition(i);
+		vec2 p(v[0] + island->getPosition().x, v[2] + island->getPosition().z);
+		nearest = std::min(nearest, p.distance(vec2(inland.x, inland.z)));
+	}
+	EXPECT_GT(nearest, 12 - 2.5f) << "no tree within the clearing, allowing for a crown's width";
 }
