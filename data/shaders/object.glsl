@@ -27,7 +27,9 @@ uniform vec3 lightColour;
 uniform vec3 ambient;
 vec3 shade(vec3 base, vec3 normal) {
 	vec3 n = normalize(normal);
-	float sun = max(dot(n, -normalize(lightDirection)), 0.0);
+	float facing = dot(n, -normalize(lightDirection));
+	// Thin canvas and leaves let some sun through from behind
+	float sun = max(facing, 0.0) + max(-facing, 0.0) * 0.3;
 	// Light from the sky above and the sea below fills the shadows
 	float sky = 0.6 + 0.4 * n.y;
 	return base * (ambient * sky * 1.6 + lightColour * sun);
