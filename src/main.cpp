@@ -3,51 +3,19 @@
 #include <base/input.h>
 #include <base/window.h>
 #include <base/resources.h>
-#include <base/resourceloaders.h>
 #include <base/model.h>
 #include <base/layoutextension.h>
-#include <base/cameracontrol.h>
-#include <base/compositorgraph.h>
-#include <base/drawablemesh.h>
-#include <base/scene.h>
-#include <base/scenecomponent.h>
-#include <base/scenenode.h>
 #include <base/consolecomponent.h>
-#include <base/console.h>
 #include <base/gui/font.h>
 #include <base/gui/root.h>
-#include <base/gui/button.h>
 #include <base/guicomponent.h>
 #include <base/script/variable.h>
 #include <base/particle/definition.h>
-#include <base/particle/manager.h>
+#include "demo.h"
+#include "map.h"
 #include "particles.h"
 #include "world.h"
 #include <cstdio>
-#include <vector>
-
-// Until the game's own states exist the program shows the data set: a crate to circle around,
-// on which keys 1 to 4 play the effects
-class PreviewComponent : public base::SceneComponent {
-	public:
-	PreviewComponent(base::Scene* scene, base::OrbitCamera* camera, base::CompositorGraph* graph)
-	    : SceneComponent(scene, camera, graph), m_camera(camera) {
-		for(const char* effect : { "cannon.pt", "splash.pt", "earth.pt", "hit.pt" }) m_effects.push_back(Particles::create(effect, scene->getRoot()));
-	}
-	void update() override {
-		m_camera->update();
-		base::Input* input = base::Game::getInput();
-		for(size_t i = 0; i < m_effects.size(); ++i) {
-			if(input->isKeyPressed(base::KEY_1 + (int)i)) m_effects[i]->setTransform(vec3(0, 1, 0), Quaternion(), vec3());
-		}
-		Particles::getManager().update(1 / 60.f, m_camera->getTransform().m);
-		SceneComponent::update();
-	}
-
-	private:
-	base::OrbitCamera* m_camera;
-	std::vector<Particles*> m_effects;	// nodes of the scene
-};
 
 int main() {
 	setvbuf(stdout, nullptr, _IOLBF, 0);
@@ -63,50 +31,28 @@ int main() {
 	input->bindKey(4, base::KEY_SPACE);
 	input->bindKey(5, base::KEY_M);
 	input->bindKey(6, base::KEY_I);
-	input->bindMouseButton(7, 2);	// right button (bit 2) turns the view
+	input->bindMouseButton(7, 2);	// right button (bit 2) turns the free camera
 	particle::registerTypes();
 	World::setEffectFactory(Particles::create);
+	gui::Root::registerWidget<MapIsland>();
+
+	gui::Root* root = new gui::Root(base::Game::getSize());
 	// The hub lives as long as the process
 	base::Resources* resources = new base::Resources();
 	resources->addPath("data");
 	resources->shaders.addPath("data/shaders");
 	resources->loadResourceFile("data/compositor.xml");
+	root->load("data/gui.xml", nullptr, gui::Root::LOAD_ALL);
+	gui::Font* font = root->getFont("helvetica");
 
-	base::Scene* scene = new base::Scene();
-	if(base::Model* crate = resources->models.get("models/crate.qmf")) {
-		base::SceneNode* node = scene->createNode("crate");
-		for(int i = 0; i < crate->getMeshCount(); ++i) {
-			base::Material* material = base::ModelLoader::findMaterial(resources, "models/crate.qmf", crate->getMaterialName(i));
-			node->attach(new base::DrawableMesh(crate->getMesh(i), material));
-		}
-	}
-	base::OrbitCamera* camera = new base::OrbitCamera(50, 0, 0.1f, 500);
-	camera->setActions(0, 1, 2, 3, -1, -1, 7);
-	camera->setTarget(vec3(0, 0.5f, 0));
-	camera->setDistanceLimits(1.5f, 40);
-	camera->setOrbit(0.7f, 0.5f, 3.5f);
-
-	// The game data that the console's expressions see
+	// The game data that the definition files fill and the console's expressions see
 	script::Variable data;
 	data.makeObject();
-	gui::Font* consoleFont = new gui::Font("DejaVu Sans Mono", 16);
-
-	// The GUI drawn over the scene, from the game's GUI file; its help window closes with its button
-	gui::Root* root = new gui::Root(base::Game::getSize());
-	root->load("data/gui.xml", nullptr, gui::Root::LOAD_ALL);
-	gui::Widget* help = root->getWidget<gui::Widget>("help");
-	if(gui::Button* ok = root->getWidget<gui::Button>("helpok")) ok->eventPressed.bind([help](gui::Button*) { if(help) help->setVisible(false); });
-
-	base::GameState* state = new base::GameState();
-	state->addComponent(new PreviewComponent(scene, camera, resources->graphs.getExisting("Main")));
-	state->addComponent(new base::GUIComponent(root, base::Game::getHeight()));
-	state->addComponent(new base::ConsoleComponent(data, consoleFont));
-	game->setState(state);
+	Demo* demo = new Demo(data, root);
+	demo->addComponent(new base::GUIComponent(root, base::Game::getHeight()));
+	if(font) demo->addComponent(new base::ConsoleComponent(data, font));
+	game->setState(demo);
 	game->run();
 	delete game;
-	delete consoleFont;
-	scene->getRoot()->deleteDrawables(true);
-	delete scene;
-	delete camera;
 	return 0;
 }

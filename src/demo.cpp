@@ -1,0 +1,451 @@
+#include "demo.h"
+#include "datafile.h"
+#include "inventory.h"
+#include "inventoryui.h"
+#include "island.h"
+#include "map.h"
+#include "ocean.h"
+#include "particles.h"
+#include "ship.h"
+#include "spawner.h"
+#include "town.h"
+#include "townnames.h"
+#include "world.h"
+#include <base/camera.h>
+#include <base/cameracontrol.h>
+#include <base/compositorchain.h>
+#include <base/console.h>
+#include <base/consolecomponent.h>
+#include <base/game.h>
+#include <base/input.h>
+#include <base/particle/manager.h>
+#include <base/random.h>
+#include <base/resources.h>
+#include <base/scene.h>
+#include <base/scenecomponent.h>
+#include <base/gui/button.h>
+#include <base/gui/image.h>
+#include <base/gui/label.h>
+#include <base/gui/root.h>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+int Demo::s_lastDay = 0;
+float Demo::s_lastHull = 0;
+bool Demo::s_lastHullSet = false;
+int Demo::s_restarts = 0;
+
+namespace {
+
+const script::Variable& item(const char* name) { return Inventory::getItemTable().get(name); }
+
+void setVisible(gui::Root* gui, const char* name, bool visible) {
+	if(gui::Widget* w = gui ? gui->getWidget<gui::Widget>(name) : nullptr) w->setVisible(visible);
+}
+
+void setLabel(gui::Root* gui, const char* name, const char* text, int colour = -1) {
+	gui::Label* label = gui ? gui->getWidget<gui::Label>(name) : nullptr;
+	if(!label) return;
+	label->setCaption(text);
+	if(colour >= 0) label->setColour(colour, 1);
+}
+
+bool onPlane(const Ray& ray, vec2& hit) {
+	if(fabsf(ray.direction.y) < 1e-6f) return false;
+	float t = -ray.origin.y / ray.direction.y;
+	hit = vec2(ray.origin.x + ray.direction.x * t, ray.origin.z + ray.direction.z * t);
+	return t > 0;
+}
+
+}
+
+Demo::Demo(script::Variable& data, gui::Root* gui)
+    : GameState(false), m_gui(gui), m_data(data), m_camera(nullptr), m_reflectionCamera(nullptr), m_scene(nullptr), m_world(nullptr),
+      m_dayTime(0), m_state(PLAYING), m_player(nullptr), m_inventoryPanel(nullptr), m_tradePanel(nullptr), m_hasPartner(false),
+      m_clockHand(nullptr), m_ocean(nullptr), m_map(nullptr), m_spawner(nullptr), m_freeCamera(false), m_panelWasOpen(false),
+      m_escapeLine(0), m_clickPending(true), m_clickDeadline(0), m_gameTime(0), m_restarting(false) {
+	m_scene = new base::Scene();
+	m_camera = new base::OrbitCamera(90, 0, 0.1f, 200);
+	m_camera->setDistanceLimits(3, 38);
+	m_camera->setZoom(0.2f, 0.2f);
+	m_camera->setActions(-1, -1, -1, -1, -1, -1, 7);
+	m_reflectionCamera = new base::Camera(90, (float)base::Game::getWidth() / (base::Game::getHeight() > 0 ? base::Game::getHeight() : 1), 0.1f, 200);
+	base::Resources* hub = base::Resources::getInstance();
+	base::SceneComponent* view = new base::SceneComponent(m_scene, m_camera, hub ? hub->graphs.getExisting("Main") : nullptr);
+	if(view->getCompositor()) view->getCompositor()->setCamera("reflect", m_reflectionCamera);
+	addComponent(view);
+
+	setZoom(38);
+	Point size = base::Game::getSize();
+	if(size.x < 1 || size.y < 1) size = Point(948, 533);
+	m_camera->setAspect((float)size.x / size.y);
+	m_camera->setTarget(vec3());
+	m_camera->update(0);
+	m_camera->updateFrustum();
+	const Point corners[4] = { Point(0, 0), Point(size.x, 0), size, Point(0, size.y) };
+	for(int i = 0; i < 4; ++i) {
+		vec2 hit;
+		if(onPlane(m_camera->getRay(corners[i], size), hit)) m_viewCorners[i] = hit - vec2(m_camera->getTarget().x, m_camera->getTarget().z);
+	}
+	setZoom(24);
+
+	loadDataFile("data/items.def");
+	loadDataFile("data/ships.def");
+	m_world = new World(m_data, m_scene->getRoot());
+	m_player = new Ship(m_data["ships"]["pirate"]);
+	m_world->addObject(m_player);
+	m_ocean = new Ocean(400, 128);
+	m_scene->getRoot()->addChild(m_ocean);
+	loadTownNames("data/towns.def");
+	buildArchipelago();
+	m_world->processEvents();
+	m_map = new Map(m_world, gui ? gui->getWidget<gui::Widget>("map") : nullptr);
+	m_data["wind"] = vec2(10, 0);
+
+	m_player->setPosition(vec3(75, 0, 240));
+	m_player->setHeading(1.5707963f);
+	m_player->stop();
+	for(Object* object : m_world->getObjects()) {
+		Island* island = object->asIsland();
+		while(island && island->getHeight(m_player->getPosition()) > 0) m_player->setPosition(m_player->getPosition() - vec3(10, 0, 0));
+	}
+	Inventory::setItemTable(m_data.get("items"));
+	if(!m_data.get("items").has("treasure")) m_data["items"]["treasure"].makeObject();
+	Inventory::setGoldItem(m_data.get("items").get("treasure"));
+	m_player->createHold();
+
+	m_tradePanel = new InventoryUI(gui ? gui->getWidget<gui::Widget>("trade") : nullptr);
+	m_inventoryPanel = new InventoryUI(gui ? gui->getWidget<gui::Widget>("inventory") : nullptr);
+	m_inventoryPanel->link(m_tradePanel);
+	m_inventoryPanel->show(m_player->getInventory());
+	m_inventoryPanel->hide();
+	m_tradePanel->hide();
+	m_player->getInventory()->changed.bind(this, &Demo::refreshHud);
+	if(gui::Button* button = gui ? gui->getWidget<gui::Button>("repair") : nullptr) button->eventPressed.bind([this](gui::Button*) { repair(); });
+	m_clockHand = gui ? gui->getWidget<gui::Image>("hand") : nullptr;
+	if(m_clockHand) m_clockHand->setAngle(0);
+	m_spawner = new Spawner();
+	m_spawner->setViewCorners(m_viewCorners);
+}
+
+Demo::~Demo() {
+	if(m_player && m_player->getInventory()) m_player->getInventory()->changed = Delegate<void()>();
+	if(m_inventoryPanel) m_inventoryPanel->hide();
+	if(m_tradePanel) m_tradePanel->hide();
+	delete m_spawner;
+	delete m_world;
+	delete m_camera;
+	delete m_reflectionCamera;
+	delete m_scene;
+	delete m_map;
+	delete m_inventoryPanel;
+	delete m_tradePanel;
+}
+
+void Demo::loadDataFile(const char* path) { ::loadDataFile(m_data, path); }
+
+void Demo::buildArchipelago() {
+	const int columns = 10, rows = 4;
+	const float width = 150, depth = 120;
+	m_escapeLine = columns * width + 100;
+	for(int row = 0; row < rows; ++row) {
+		for(int column = 0; column < columns; ++column) {
+			if(base::random() % 8 <= 3) continue;
+			float x = column * width, z = row * depth + 60.0f * (column & 1);
+			Island* island = new Island(BoundingBox2D(x, z, x + width, z + depth), base::random());
+			m_world->addObject(island);
+			if(Town* town = island->createTown()) {
+				m_world->addObject(town);
+				town->setGoods(m_data.find("items.goods"));
+			}
+			m_treeQueue.push_back(island);
+		}
+	}
+}
+
+void Demo::begin() {
+	setState(TITLE);
+	if(m_player && m_player->getInventory()) m_player->getInventory()->notifyChanged();
+	if(base::ConsoleComponent* console = getComponent<base::ConsoleComponent>()) {
+		if(console->getConsole()) {
+			Delegate<void(const char*)> command;
+			command.bind(this, &Demo::give);
+			console->getConsole()->addFunction("give", script::VariableName("items"), "Spawn an item", command);
+		}
+	}
+	m_restarting = false;
+}
+
+void Demo::resize(const Point& size) {
+	GameState::resize(size);
+	if(size.y > 0) m_reflectionCamera->setAspect((float)size.x / size.y);
+}
+
+void Demo::setState(int state, const char* text) {
+	if(state == m_state) return;
+	setVisible(m_gui, "sunk", state == SUNK);
+	setVisible(m_gui, "starved", state == STARVED);
+	setVisible(m_gui, "escaped", state == ESCAPED);
+	setVisible(m_gui, "wintext", state == ESCAPED);
+	setVisible(m_gui, "title", state == TITLE);
+	setVisible(m_gui, "instructions", state == TITLE);
+	setVisible(m_gui, "hud", state == PLAYING);
+	if(state == ESCAPED && text) setLabel(m_gui, "wintext", text);
+	if(m_tradePanel) m_tradePanel->hide();
+	m_state = state;
+}
+
+void Demo::setZoom(float distance) { m_camera->setOrbit(0, 0.8f + (1.2f - 0.8f) * (distance / 32), distance); }
+
+int Demo::hudColour(int value, int red, int yellow) { return value < red ? 0xff0000 : value < yellow ? 0xffff00 : 0xffffff; }
+
+void Demo::refreshHud() {
+	if(!m_player || !m_player->getInventory()) return;
+	Inventory* hold = m_player->getInventory();
+	int crew = hold->getCount(item("crew")), food = hold->getCount(item("food"));
+	int cannons = hold->getCount(item("cannon")), ammo = hold->getCount(item("ammo")), gold = hold->getGold();
+	int hull = (int)fmaxf(0, m_player->getHull());
+	int days = foodDays(food, crew);
+	char text[64];
+	snprintf(text, sizeof(text), "Hull %d%%", hull);
+	setLabel(m_gui, "hull", text, hudColour(hull, 10, 50));
+	snprintf(text, sizeof(text), "Gold: %d", gold);
+	setLabel(m_gui, "gold", text, hudColour(gold, 0, 0));
+	snprintf(text, sizeof(text), "Ammunition: %d", ammo);
+	setLabel(m_gui, "ammo", text, hudColour(ammo, 5, 10));
+	snprintf(text, sizeof(text), "Crew: %d", crew);
+	setLabel(m_gui, "crew", text, hudColour(crew, 0, 0));
+	snprintf(text, sizeof(text), "Food: %d days", days);
+	setLabel(m_gui, "food", text, hudColour(days, 6, 11));
+	m_player->setCrew(crew);
+	m_player->showCannons(cannons);
+}
+
+void Demo::repair() {
+	if(!m_player || !m_player->getInventory()) return;
+	Inventory* hold = m_player->getInventory();
+	int amount = (int)(100 - floorf(m_player->getHull()));
+	int gold = hold->getGold();
+	int paid = gold < amount ? gold : amount;
+	if(paid > 0) {
+		hold->removeGold(paid);
+		m_player->repair(paid);
+	}
+	hold->notifyChanged();
+	m_inventoryPanel->refresh();
+	if(gui::Button* button = m_gui ? m_gui->getWidget<gui::Button>("repair") : nullptr) button->setVisible(false);
+}
+
+void Demo::give(const char* name) {
+	while(name && (*name == ' ' || *name == '\t')) ++name;
+	if(!name || !*name) {
+		printf("Usage: give <item>; one of the names in items\n");
+		return;
+	}
+	const script::Variable& items = m_data.get("items");
+	if(strchr(name, '.') || !items.has(name) || !items.get(name).isObject()) {
+		printf("Error: no item named '%s'\n", name);
+		return;
+	}
+	Inventory* hold = m_player ? m_player->getInventory() : nullptr;
+	if(!hold) return;
+	if(hold->addItem(items.get(name)) == Inventory::NONE) printf("The hold has no room for %s\n", name);
+	hold->notifyChanged();
+	m_inventoryPanel->refresh();
+}
+
+void Demo::newDay(int day) {
+	Inventory* hold = m_player->getInventory();
+	if(hold->getCount(item("food")) == 0) setState(STARVED);
+	s_lastDay = day;
+	int crew = hold->getCount(item("crew"));
+	hold->removeItem(item("food"), crew + 1);
+	hold->notifyChanged();
+	m_inventoryPanel->refresh();
+	char text[32];
+	snprintf(text, sizeof(text), "Day: %d", s_lastDay);
+	setLabel(m_gui, "day", text);
+}
+
+bool Demo::restart() {
+	if(m_restarting) return false;
+	m_restarting = true;
+	++s_restarts;
+	changeState(new Demo(m_data, m_gui));
+	return true;
+}
+
+void Demo::dropPartner() {
+	m_tradePartner = nullptr;
+	m_hasPartner = false;
+	if(m_player) m_player->setTradeTown(nullptr);
+	if(m_inventoryPanel && !m_panelWasOpen && m_player && m_player->getSpeed() > 0) m_inventoryPanel->hide();
+	if(m_tradePanel) {
+		m_tradePanel->hide();
+		m_tradePanel->show(nullptr);
+	}
+}
+
+void Demo::updateTrading(const vec3& position, float range) {
+	float best = range * range;
+	Object* candidate = nullptr;
+	for(Object* object : m_world->getObjects()) {
+		if(object == m_player) continue;
+		Ship* ship = object->asShip();
+		if(!object->asTown() && !(ship && ship->getHull() <= 0)) continue;
+		vec3 d = object->getPosition() - position;
+		float distance = d.x * d.x + d.y * d.y + d.z * d.z;
+		if(distance < best) best = distance, candidate = object;
+	}
+	if(candidate) {
+		if(candidate != m_tradePartner.get() || !m_hasPartner) {
+			m_panelWasOpen = m_inventoryPanel->isVisible();
+			if(Town* town = candidate->asTown()) {
+				town->restock((int)m_dayTime);
+				m_player->setTradeTown(town);
+			}
+			m_tradePanel->show(candidate->getInventory());
+			m_inventoryPanel->show(m_player->getInventory());
+			m_tradePartner = candidate;
+			m_hasPartner = true;
+		}
+		if(candidate->asTown()) m_tradePanel->setRepair(100 - (int)floorf(m_player->getHull()));
+	} else if(m_hasPartner) {
+		dropPartner();
+	}
+}
+
+void Demo::spawnShips(float dt) {
+	m_spawner->update(*m_world, m_player, m_data.get("ships"), m_dayTime, m_escapeLine, dt);
+}
+
+void Demo::step(float dt) {
+	m_dayTime = (float)((double)m_dayTime + 0.005);
+	if(m_clockHand) m_clockHand->setAngle((m_dayTime - floorf(m_dayTime)) * 6.28318530717f);
+	if((int)floorf(m_dayTime) != s_lastDay && m_player->getPosition().x < m_escapeLine) newDay((int)floorf(m_dayTime));
+	updateTrading(m_player->getPosition(), 10);
+	spawnShips(dt);
+	if(!s_lastHullSet) s_lastHull = m_player->getHull(), s_lastHullSet = true;
+	if(m_player->getHull() != s_lastHull) {
+		m_player->getInventory()->notifyChanged();
+		if(m_player->getHull() <= 0) setState(SUNK);
+		s_lastHull = m_player->getHull();
+	}
+	if(m_player->getPosition().x > m_escapeLine) {
+		char text[128];
+		snprintf(text, sizeof(text), "You escaped the navy with %d doubloons", m_player->getInventory()->getGold());
+		setState(ESCAPED, text);
+	}
+}
+
+void Demo::update() {
+	base::Input* input = base::Game::getInput();
+	const base::Mouse* mouse = input->getMouse();
+	float dt = base::Game::getFrameTime();
+	if(!(dt > 0) || dt > 0.25f) dt = World::STEP;
+	m_gameTime += dt;
+	bool keyboard = !isInputConsumed(base::INPUT_KEYBOARD), mouseFree = !isInputConsumed(base::INPUT_MOUSE);
+	Point size = base::Game::getSize();
+	if(size.x < 1 || size.y < 1) size = Point(948, 533);
+
+	if(!m_treeQueue.empty()) {
+		m_treeQueue.front()->plantTrees();
+		m_treeQueue.pop_front();
+	}
+	if(m_freeCamera) {
+		m_camera->update(((mouse->button & 4) && mouseFree ? 2 : 0) | (keyboard ? 1 : 0) | (mouseFree ? 4 : 0));
+	} else if(mouseFree) {
+		m_camera->update(4);
+		setZoom((m_camera->getPosition() - m_camera->getTarget()).length());
+	}
+	m_reflectionCamera->lookAt(vec3(m_camera->getPosition().x, -m_camera->getPosition().y, m_camera->getPosition().z), m_camera->getTarget(),
+	                           vec3(0, -1, 0));
+	if(input->isActionPressed(5) && keyboard) {
+		m_map->setVisible(!m_map->isVisible());
+		m_map->centreOn(m_player->getPosition());
+	}
+	if(input->isActionPressed(6) && keyboard) {
+		m_panelWasOpen = false;
+		if(!m_inventoryPanel->isVisible()) {
+			m_inventoryPanel->show(m_player->getInventory());
+			if(m_tradePartner.get()) m_tradePanel->show(m_tradePartner->getInventory());
+		} else {
+			m_inventoryPanel->hide();
+			m_tradePanel->hide();
+		}
+	}
+	if(input->isKeyPressed(base::KEY_F) && keyboard) {
+		m_freeCamera = !m_freeCamera;
+		if(!m_freeCamera) m_camera->setOrbit(0, 1, 24);
+		m_camera->setDistanceLimits(5, m_freeCamera ? 300 : 38);
+		m_camera->setNearFar(0.5f, m_freeCamera ? 1000 : 200);
+	}
+	if(m_state == PLAYING) {
+		vec2 steer;
+		if(keyboard && !m_freeCamera) {
+			if(input->isActionDown(0)) steer.y -= 1;
+			if(input->isActionDown(1)) steer.y += 1;
+			if(input->isActionDown(2)) steer.x -= 1;
+			if(input->isActionDown(3)) steer.x += 1;
+		}
+		vec3 side = m_player->getOrientation() * vec3(1, 0, 0);
+		m_player->setCourse(vec2(side.x, side.z) * -steer.x, m_player->getSail() - steer.y * dt);
+		if(mouseFree && !m_freeCamera && mouse->pressed == 1) m_clickPending = true, m_clickDeadline = m_gameTime + 0.5f;
+		if(mouse->dx || mouse->dy) m_clickPending = false;
+		if(mouseFree && (mouse->button & 1) && !m_clickPending) {
+			float dx = (float)(mouse->x - size.x / 2), dy = (float)(mouse->y - size.y / 2);
+			float d = sqrtf(dx * dx + dy * dy);
+			float sail = (d - 50) * 0.01f;
+			vec2 hit;
+			if(d < 30 || !onPlane(m_camera->getRay(mouse->getPosition(), size), hit)) m_player->setCourse(vec2(), sail);
+			else m_player->setCourse(hit - vec2(m_player->getPosition().x, m_player->getPosition().z), sail);
+		}
+		bool fire = input->isActionDown(4) || ((mouse->button & 4) && mouseFree && !m_freeCamera) ||
+		            (m_clickPending && mouse->released == 1 && m_clickDeadline > m_gameTime);
+		if(fire) {
+			Inventory* hold = m_player->getInventory();
+			int ammo = hold->getCount(item("ammo"));
+			if(ammo >= 1) {
+				int shots = m_player->fire(nullptr, ammo);
+				if(shots > 0) {
+					hold->removeItem(item("ammo"), shots);
+					hold->notifyChanged();
+					m_inventoryPanel->refresh();
+				}
+			}
+		}
+		step(dt);
+	}
+	m_camera->updateFrustum();
+	for(Object* object : m_world->getObjects()) {
+		if(Island* island = object->asIsland()) island->setVisible(m_camera->testBox(island->getBounds(), 126) != 0);
+	}
+	m_world->update(dt);
+	// A looted ship sinks and goes: its hold must not stay on show
+	if(m_hasPartner && !m_tradePartner.get()) dropPartner();
+	Particles::getManager().update(dt, m_camera->getTransform().m);
+	vec3 p = m_player->getPosition();
+	p.y = 0;
+	if(!m_freeCamera) m_camera->setTarget(p);
+	m_ocean->follow(p);
+	m_map->setPlayerPosition(p);
+
+	if(m_state == TITLE) {
+		bool start = mouseFree && mouse->button != 0;
+		for(int a = 0; a <= 6 && keyboard && !start; ++a) start = input->isActionDown(a);
+		if(start) setState(PLAYING);
+	}
+	if(mouse->pressed == 1 && m_state >= SUNK && mouseFree) restart();
+	if(input->isKeyPressed(base::KEY_R) && keyboard) restart();
+	if(input->isKeyPressed(base::KEY_ESC)) {
+		if(m_inventoryPanel->isVisible() || m_tradePanel->isVisible()) {
+			m_tradePanel->hide();
+			m_inventoryPanel->hide();
+		} else if(m_state == TITLE) {
+			changeState(nullptr);
+		} else {
+			restart();
+		}
+	}
+}

@@ -1,0 +1,104 @@
+#pragma once
+
+#include <base/gamestate.h>
+#include <base/script/variable.h>
+#include <base/vec.h>
+#include "object.h"
+#include <deque>
+
+namespace base { class OrbitCamera; class Camera; class Scene; class SceneComponent; }
+namespace gui { class Root; class Image; }
+class World;
+class Ship;
+class Island;
+class Ocean;
+class Map;
+class InventoryUI;
+class Spawner;
+
+/// The game: title screen, sailing, trading and the three endings; restarts by replacing itself
+/// with a fresh game on the same data and GUI.
+class Demo : public base::GameState {
+	public:
+	enum State { TITLE = 0, PLAYING = 1, SUNK = 2, STARVED = 3, ESCAPED = 4 };
+
+	Demo(script::Variable& data, gui::Root* gui);
+	~Demo() override;
+	Demo(const Demo&) = delete;
+	Demo& operator=(const Demo&) = delete;
+
+	void enter() override { begin(); }
+	void begin();
+	void update() override;
+	void resize(const Point& size) override;
+
+	void setState(int state, const char* text = nullptr);
+	int getState() const { return m_state; }
+	void setZoom(float distance);
+	void updateTrading(const vec3& position, float range);
+	void spawnShips(float dt);
+	void refreshHud();
+	void repair();
+	void give(const char* name);
+	/// The player's hold eats crew + 1 food; starving when there was none
+	void newDay(int day);
+	/// Asks for a fresh game; several requests in one step still build one
+	bool restart();
+
+	Ship* getPlayer() const { return m_player; }
+	World* getWorld() const { return m_world; }
+	Map* getMap() const { return m_map; }
+	InventoryUI* getInventoryPanel() const { return m_inventoryPanel; }
+	InventoryUI* getTradePanel() const { return m_tradePanel; }
+	Object* getTradePartner() const { return m_tradePartner.get(); }
+	float getDayTime() const { return m_dayTime; }
+	void setDayTime(float days) { m_dayTime = days; }
+	float getEscapeLine() const { return m_escapeLine; }
+	base::OrbitCamera* getCamera() const { return m_camera; }
+	base::Camera* getReflectionCamera() const { return m_reflectionCamera; }
+	/// Runs the rules of one playing step without reading input (for tests and the benchmark)
+	void step(float dt);
+	static int restartCount() { return s_restarts; }
+
+	/// HUD colour of a value: red below the first threshold, yellow below the second, else white
+	static int hudColour(int value, int red, int yellow);
+	static int foodDays(int food, int crew) { return food / (crew + 1); }
+	static void resetClock() { s_lastDay = 0; s_lastHullSet = false; }
+
+	private:
+	void loadDataFile(const char* path);
+	void buildArchipelago();
+	void dropPartner();
+
+	gui::Root* m_gui;
+	script::Variable m_data;
+	base::OrbitCamera* m_camera;
+	base::Camera* m_reflectionCamera;
+	base::Scene* m_scene;
+	World* m_world;
+	float m_dayTime;
+	int m_state;
+	Ship* m_player;
+	InventoryUI* m_inventoryPanel;
+	InventoryUI* m_tradePanel;
+	ObjectRef<Object> m_tradePartner;
+	bool m_hasPartner;
+	gui::Image* m_clockHand;
+	Ocean* m_ocean;
+	Map* m_map;
+	Spawner* m_spawner;
+	vec2 m_viewCorners[4];
+	bool m_freeCamera;
+	bool m_panelWasOpen;
+	float m_escapeLine;
+	bool m_clickPending;
+	float m_clickDeadline;
+	float m_gameTime;
+	bool m_restarting;
+	std::deque<Island*> m_treeQueue;
+
+	static int s_lastDay;
+	static float s_lastHull;
+	static bool s_lastHullSet;
+	static int s_restarts;
+};

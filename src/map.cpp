@@ -1,0 +1,117 @@
+#include "map.h"
+#include "island.h"
+#include "town.h"
+#include "world.h"
+#include <base/gui/label.h>
+#include <base/gui/renderer.h>
+#include <base/gui/root.h>
+#include <base/gui/scalebox.h>
+#include <cmath>
+
+void MapIsland::draw() {
+	if(!isVisible() || !m_root || !m_root->getRenderer() || points.empty()) return;
+	const Rect& r = getRect();
+	if(r.x + r.width < 0 || r.y + r.height < 0) return;
+	if(Widget* parent = getParent()) {
+		float scale = 1;
+		if(gui::ScaleBox* box = parent->cast<gui::ScaleBox>()) scale = box->getScale();
+		if(r.x > parent->getSize().x / scale || r.y > parent->getSize().y / scale) return;
+	}
+	unsigned colour = getColour();
+	m_root->getRenderer()->drawLine((int)points.size(), points.data(), 3, r.position(), colour);
+}
+
+Map::Map(World* world, gui::Widget* panel) : m_world(world), m_panel(panel), m_marker(nullptr), m_box(nullptr) {
+	if(!panel) return;
+	m_marker = panel->findWidget("marker");
+	m_box = panel->getWidgetCount() ? panel->getWidget(0u)->cast<gui::ScaleBox>() : nullptr;
+	panel->setVisible(false);
+	if(!m_box) return;
+	if(m_marker) m_marker->removeFromParent();
+	m_box->deleteChildren();
+	if(m_marker) m_box->add(m_marker, 0u);
+	gui::Root* root = panel->getRoot();
+	for(Object* object : world->getObjects()) {
+		if(Island* island = object->asIsland()) {
+			for(const Island::Polygon& polygon : island->getCoastlines()) {
+				MapIsland* outline = new MapIsland(Rect(), nullptr);
+				float w = 0, h = 0;
+				for(const vec2& p : polygon) {
+					Point q((int)(p.x + 0.5f), (int)(p.y + 0.5f));
+					if(outline->points.empty() || !(q == outline->points.back())) outline->points.push_back(q);
+					w = fmaxf(w, p.x);
+					h = fmaxf(h, p.y);
+				}
+				if(outline->points.size() < 3) {
+					delete outline;
+					continue;
+				}
+				outline->points.push_back(Point((int)polygon[0].x, (int)polygon[0].y));
+				const vec3& at = island->getPosition();
+				outline->setRect((int)at.x, (int)at.z, (int)w, (int)h);
+				outline->setTangible(0);
+				outline->setColour(0x806010, 1);
+				m_box->add(outline);
+			}
+		} else if(Town* town = object->asTown()) {
+			gui::Widget* marker = root ? root->createWidget("townmarker", nullptr, nullptr, false) : nullptr;
+			if(!marker) continue;
+			if(gui::Label* text = marker->getTemplateWidget<gui::Label>("_text")) text->setCaption(town->getName());
+			const vec3& p = town->getPosition();
+			marker->setPosition((int)(p.x - marker->getSize().x / 2), (int)(p.z - 32));
+			m_box->add(marker);
+		}
+	}
+	m_box->eventMouseWheel.bind([this](gui::Widget*, int delta) { zoom(delta); });
+	m_box->eventMouseDown.bind([this](gui::Widget*, const Point&, int) { m_dragAnchor = getMousePosition(); });
+	m_box->eventMouseMove.bind([this](gui::Widget*, const Point&, int buttons) { dragTo(getMousePosition(), buttons != 0); });
+}
+
+void Map::setVisible(bool visible) {
+	if(m_panel) m_panel->setVisible(visible);
+}
+
+bool Map::isVisible() const { return m_panel && m_panel->isVisible(); }
+
+vec2 Map::getMousePosition() const {
+	if(!m_panel || !m_box || !m_panel->getRoot()) return vec2();
+	Point mouse = m_panel->getRoot()->getMousePosition();
+	Point client = m_panel->getAbsoluteClientRect().position();
+	float scale = m_box->getScale();
+	return vec2((mouse.x - client.x) / scale, (mouse.y - client.y) / scale);
+}
+
+void Map::shift(const Point& delta) {
+	if(!m_box) return;
+	for(gui::Widget* child : m_box->getChildren()) {
+		if(!child->isTemplateWidget()) child->setPosition(child->getPosition() + delta);
+	}
+	m_offset += delta;
+}
+
+void Map::zoom(int notches) {
+	if(!m_box) return;
+	vec2 before = getMousePosition();
+	float scale = (1 + notches * 0.05f) * m_box->getScale();
+	m_box->setScale(scale < 0.2f ? 0.2f : scale > 4 ? 4 : scale);
+	vec2 after = getMousePosition();
+	shift(Point((int)floorf(after.x - before.x + 0.5f), (int)floorf(after.y - before.y + 0.5f)));
+}
+
+void Map::dragTo(const vec2& current, bool held) {
+	if(held) shift(Point((int)floorf(current.x - m_dragAnchor.x + 0.5f), (int)floorf(current.y - m_dragAnchor.y + 0.5f)));
+	m_dragAnchor = current;
+}
+
+void Map::setPlayerPosition(const vec3& p) {
+	if(!m_marker) return;
+	m_marker->setPosition((int)(m_offset.x + p.x - m_marker->getSize().x / 2), (int)(m_offset.y + p.z - m_marker->getSize().y / 2));
+}
+
+void Map::centreOn(const vec3& p) {
+	if(!m_panel || !m_box) return;
+	float scale = m_box->getScale();
+	vec2 half(m_panel->getSize().x / 2 / scale, m_panel->getSize().y / 2 / scale);
+	Point delta((int)(m_offset.x + p.x - half.x), (int)(m_offset.y + p.z - half.y));
+	shift(-delta);
+}
