@@ -16,7 +16,10 @@
 #include <base/console.h>
 #include <base/gui/font.h>
 #include <base/script/variable.h>
+#include <base/directory.h>
+#include <base/path.h>
 #include <cstdio>
+#include <cstring>
 
 // Until the game's own states exist the program shows the data set: a crate to circle around
 class PreviewComponent : public base::SceneComponent {
@@ -24,13 +27,29 @@ class PreviewComponent : public base::SceneComponent {
 	PreviewComponent(base::Scene* scene, base::OrbitCamera* camera, base::CompositorGraph* graph)
 	    : SceneComponent(scene, camera, graph), m_camera(camera) {}
 	void update() override {
-		m_camera->update();
+		// What an earlier component (the open console) has claimed does not steer the camera
+		unsigned flags = base::CameraBase::ALL;
+		if(isInputConsumed(base::INPUT_KEYBOARD)) flags &= ~base::CameraBase::MOVE;
+		if(isInputConsumed(base::INPUT_MOUSE)) flags &= ~base::CameraBase::ROTATE;
+		if(isInputConsumed(base::INPUT_WHEEL)) flags &= ~base::CameraBase::ZOOM;
+		m_camera->update(flags);
 		SceneComponent::update();
 	}
 
 	private:
 	base::OrbitCamera* m_camera;
 };
+
+// Run from another folder the program finds nothing to show, so it says where it looked
+static void checkDataFolder(const char* folder) {
+	base::Directory here(".");
+	for(const base::Directory::Entry& entry : here) {
+		if(entry.directory && strcmp(entry.name, folder) == 0) return;
+	}
+	char path[2048];
+	base::absolutePath(folder, path, sizeof(path));
+	printf("Error: No game data found: there is no folder %s (start the game from the folder that holds data/)\n", path);
+}
 
 int main() {
 	setvbuf(stdout, nullptr, _IOLBF, 0);
@@ -47,6 +66,15 @@ int main() {
 	input->bindKey(5, base::KEY_M);
 	input->bindKey(6, base::KEY_I);
 	input->bindMouseButton(7, 2);	// right button (bit 2) turns the view
+
+	// The console comes first so that it also shows what loading prints.
+	// The game data that the console's expressions see
+	script::Variable data;
+	data.makeObject();
+	gui::Font* consoleFont = new gui::Font("DejaVu Sans Mono", 16);
+	base::ConsoleComponent* console = new base::ConsoleComponent(data, consoleFont);
+	checkDataFolder("data");
+
 	// The hub lives as long as the process
 	base::Resources* resources = new base::Resources();
 	resources->addPath("data");
@@ -67,14 +95,11 @@ int main() {
 	camera->setDistanceLimits(1.5f, 40);
 	camera->setOrbit(0.7f, 0.5f, 3.5f);
 
-	// The game data that the console's expressions see
-	script::Variable data;
-	data.makeObject();
-	gui::Font* consoleFont = new gui::Font("DejaVu Sans Mono", 16);
-
 	base::GameState* state = new base::GameState();
-	state->addComponent(new PreviewComponent(scene, camera, resources->graphs.getExisting("Main")));
-	state->addComponent(new base::ConsoleComponent(data, consoleFont));
+	base::CompositorGraph* graph = resources->graphs.getExisting("Main");
+	if(!graph) printf("Error: No compositor graph \"Main\" in data/compositor.xml: the scene is drawn without its effects\n");
+	state->addComponent(new PreviewComponent(scene, camera, graph));
+	state->addComponent(console);
 	game->setState(state);
 	game->run();
 	delete game;
