@@ -48,7 +48,8 @@ static void checkDataFolder(const char* folder) {
 	}
 	char path[2048];
 	base::absolutePath(folder, path, sizeof(path));
-	printf("Error: No game data found: there is no folder %s (start the game from the folder that holds data/)\n", path);
+	printf("Error: No game data found: there is no folder %s\n", path);
+	printf("Start the game from the folder that holds data/\n");
 }
 
 int main() {
@@ -97,7 +98,7 @@ int main() {
 
 	base::GameState* state = new base::GameState();
 	base::CompositorGraph* graph = resources->graphs.getExisting("Main");
-	if(!graph) printf("Error: No compositor graph \"Main\" in data/compositor.xml: the scene is drawn without its effects\n");
+	if(!graph) printf("Error: No compositor graph \"Main\" in data/compositor.xml; the scene is drawn plainly\n");
 	state->addComponent(new PreviewComponent(scene, camera, graph));
 	state->addComponent(console);
 	game->setState(state);
