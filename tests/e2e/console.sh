@@ -112,6 +112,13 @@ for _ in 1 2 3 4 5 6; do xdotool type --delay 20 "help"; xdotool key Return; don
 frames
 shot scrolled
 [ "$(grep -c '^Commands:$' "$LOG")" -eq 7 ] || fail "help did not run seven times"
+[ "$(bright scrolled 948 22 0 355)" -gt 40 ] || fail "the newest line is not just above the input line"
+# Tab completes a command name, and up brings the last line back
+xdotool type --delay 20 "he"
+xdotool key Tab Return
+xdotool key Up Return
+sleep 1
+[ "$(grep -c '^Commands:$' "$LOG")" -eq 9 ] || fail "completion or history did not run help again"
 
 # A low, wide window: the console spans it and the input line stays in view
 xdotool windowmove --sync "$wid" 0 0 windowsize --sync "$wid" 1200 300

@@ -123,6 +123,14 @@ bool startOutputCapture() {
 	}
 	// Text printed so far belongs to the old descriptor
 	fflush(stdout);
+	// Without a standard output the pipe itself could land on descriptor 1
+	if(fcntl(1, F_GETFD) < 0) {
+		int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+		if(null >= 0 && null != 1) {
+			dup2(null, 1);
+			close(null);
+		}
+	}
 	int ends[2];
 	if(pipe2(ends, O_CLOEXEC) != 0) {
 		printf("Warning: standard output cannot be captured (%s)\n", strerror(errno));
