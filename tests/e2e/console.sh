@@ -120,6 +120,14 @@ xdotool key Up Return
 sleep 1
 [ "$(grep -c '^Commands:$' "$LOG")" -eq 9 ] || fail "completion or history did not run help again"
 
+# A line wider than the window scrolls: the end of the line, with the cursor, stays in view
+xdotool type --delay 2 "$(printf 'x%.0s' $(seq 110))        "
+frames
+shot longline
+caret=$(bright longline 60 22 888 377)
+[ "$caret" -gt 5 ] && [ "$caret" -lt 30 ] || fail "the end of a long input line is not in view ($caret bright pixels)"
+xdotool key Return
+
 # A low, wide window: the console spans it and the input line stays in view
 xdotool windowmove --sync "$wid" 0 0 windowsize --sync "$wid" 1200 300
 frames 1.5

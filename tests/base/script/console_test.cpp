@@ -460,3 +460,34 @@ TEST(ConsoleComponentSteps, TakesEveryKeyOfAStepKeepsTheKeyboardAndFollowsTheWin
 	delete game;
 	base::Game::cleanup();
 }
+
+TEST_F(ConsoleGL, ALongInputLineScrollsToKeepTheCursorInView) {
+	gui::Font font("DejaVu Sans Mono", 16);
+	Console console(&font, Point(WIDTH, 40), 8);
+	console.update(base::KEY_GRAVE, '`');
+	while(console.getSlideSpeed()) console.update(0, 0);
+	// Far wider than the window, ending in spaces: in view only the cursor bar stands after the text
+	for(int i = 0; i < 30; ++i) console.update(base::KEY_NONE, 'W');
+	for(int i = 0; i < 4; ++i) console.update(base::KEY_NONE, ' ');
+	glClearColor(0, 0, 0, 1);
+	glClear(GL_COLOR_BUFFER_BIT);
+	console.draw();
+	glFinish();
+	int h = font.getLineHeight(16), prompt = font.getTextSize("] ", 16).x;
+	int nearEnd = 0, column = -1;
+	for(int x = WIDTH - 24; x < WIDTH; ++x)
+		for(int y = HEIGHT - 40; y < HEIGHT - 40 + h; ++y)
+			if((readPixel(x, y) >> 24) > 200) {
+				++nearEnd;
+				column = x;
+			}
+	EXPECT_GT(nearEnd, h / 2);	// the cursor bar
+	EXPECT_LE(nearEnd, h);	// and no letters
+	EXPECT_LT(column, WIDTH);
+	// The scrolled text stays right of the prompt, which is still drawn
+	int promptPixels = 0;
+	for(int x = 0; x < prompt; ++x)
+		for(int y = HEIGHT - 40; y < HEIGHT - 40 + h; ++y) promptPixels += (readPixel(x, y) >> 24) > 200;
+	EXPECT_GT(promptPixels, 5);
+	EXPECT_LT(promptPixels, 60);
+}
