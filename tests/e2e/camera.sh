@@ -37,6 +37,16 @@ changed() { convert "$OUT/camera-$1.png" "$OUT/camera-$2.png" -compose differenc
 # Pixels of the crate: clearly redder than blue
 crate() { convert "$OUT/camera-$1.png" -fx "(r-b)>0.15 ? 1 : 0" -colorspace gray -format "%[fx:int(mean*w*h+0.5)]" info:; }
 settle() { sleep "${1:-1.2}"; }
+# Takes shot $1 until the condition $2 (shell code) holds; false after 30 seconds
+await() {
+	local deadline=$((SECONDS + 30))
+	while :; do
+		shot "$1"
+		eval "$2" && return 0
+		[ "$SECONDS" -lt "$deadline" ] || return 1
+		sleep 0.3
+	done
+}
 
 deadline=$((SECONDS + 40))
 while :; do
@@ -54,13 +64,13 @@ shot still
 
 # The wheel towards the player zooms out: the crate shrinks; away zooms in again
 for _ in 1 2 3; do xdotool click 5; sleep 0.1; done
+await zoomedout '[ "$(crate zoomedout)" -lt $(( $(crate start) * 8 / 10 )) ]' ||
+	fail "the wheel does not zoom out ($(crate start) -> $(crate zoomedout) crate pixels)"
 settle
 shot zoomedout
-[ "$(crate zoomedout)" -lt $(( $(crate start) * 8 / 10 )) ] || fail "the wheel does not zoom out ($(crate start) -> $(crate zoomedout) crate pixels)"
 for _ in 1 2 3 4 5 6; do xdotool click 4; sleep 0.1; done
+await zoomedin '[ "$(crate zoomedin)" -gt $(( $(crate zoomedout) * 12 / 10 )) ]' || fail "the wheel does not zoom in"
 settle
-shot zoomedin
-[ "$(crate zoomedin)" -gt $(crate zoomedout) ] || fail "the wheel does not zoom in"
 
 # Dragging with the right button turns the view round the crate; moving without it does not
 xdotool mousemove --window "$wid" 300 266; settle 0.5
@@ -71,15 +81,13 @@ shot hovered
 xdotool mousedown 3
 for x in 560 520 480 440 400 360 320; do xdotool mousemove --window "$wid" $x 250; sleep 0.05; done
 xdotool mouseup 3
+await turned '[ "$(changed hovered turned)" -gt 2000 ]' || fail "dragging with the right button does not turn the view"
 settle
 shot turned
-[ "$(changed hovered turned)" -gt 2000 ] || fail "dragging with the right button does not turn the view"
 
 # A held key pans the view
 xdotool keydown d; sleep 0.6; xdotool keyup d
-settle
-shot panned
-[ "$(changed turned panned)" -gt 2000 ] || fail "a held key does not move the camera"
+await panned '[ "$(changed turned panned)" -gt 2000 ]' || fail "a held key does not move the camera"
 
 "$XCLOSE" "$wid"
 for _ in $(seq 100); do kill -0 "$game" 2>/dev/null || break; sleep 0.1; done

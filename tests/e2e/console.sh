@@ -49,6 +49,16 @@ printed() {
 }
 # Lets a few frames pass; the sanitizer build on a busy machine is slow
 frames() { sleep "${1:-0.8}"; }
+# Takes shot $1 until the condition $2 (shell code) holds; false after 30 seconds
+await() {
+	local deadline=$((SECONDS + 30))
+	while :; do
+		shot "$1"
+		eval "$2" && return 0
+		[ "$SECONDS" -lt "$deadline" ] || return 1
+		sleep 0.3
+	done
+}
 
 # Wait for the first drawn frame (the sea is grey-blue, a blank window black)
 deadline=$((SECONDS + 40))
@@ -61,13 +71,11 @@ done
 frames
 
 xdotool key grave
-frames 1.5
-shot open
 # The panel darkens the top 400 rows across the whole width; below it the scene is untouched
-for x in 20 900; do
-	before=$(level closed 20 20 $x 200); after=$(level open 20 20 $x 200)
-	[ "$after" -lt "$before" ] || fail "no console panel at x $x ($before -> $after)"
-done
+await open '[ "$(level open 20 20 20 200)" -lt "$(level closed 20 20 20 200)" ] && [ "$(level open 20 20 900 200)" -lt "$(level closed 20 20 900 200)" ]' ||
+	fail "no console panel across the window"
+frames
+shot open
 [ "$(changed closed open 948 100 0 430)" -lt 50 ] || fail "the console covers more than its height"
 
 # Everything typed in one go: a command, keys that also steer the camera, and an expression
@@ -76,11 +84,11 @@ xdotool key Return
 xdotool type --delay 20 "sdwa"
 xdotool key Up Down Left Right BackSpace BackSpace BackSpace BackSpace
 xdotool type --delay 20 "1+2*3"
-frames
-shot typed
 printed '^  help - Show this help' || fail "help was not answered"
 # The input line (one text line above the panel's lower edge) now holds text
-inputBefore=$(bright open 400 22 0 377); inputAfter=$(bright typed 400 22 0 377)
+inputBefore=$(bright open 400 22 0 377)
+await typed '[ "$(bright typed 400 22 0 377)" -gt $((inputBefore + 40)) ]'
+inputAfter=$(bright typed 400 22 0 377)
 [ "$inputAfter" -gt $((inputBefore + 40)) ] || fail "typed text not shown ($inputBefore -> $inputAfter bright pixels)"
 outputBefore=$(bright open 948 370 0 0); outputTyped=$(bright typed 948 370 0 0)
 [ "$outputTyped" -gt $((outputBefore + 200)) ] || fail "the answer of help not shown ($outputBefore -> $outputTyped)"
@@ -90,9 +98,8 @@ outputBefore=$(bright open 948 370 0 0); outputTyped=$(bright typed 948 370 0 0)
 	fail "typing in the console moved the camera"
 
 xdotool key Return
-frames
-shot answered
 printed '^1\+2\*3 = 7$' || fail "the expression was not answered"
+await answered '[ "$(bright answered 948 370 0 0)" -gt $((outputTyped + 40)) ]'
 outputAnswered=$(bright answered 948 370 0 0)
 [ "$outputAnswered" -gt $((outputTyped + 40)) ] || fail "the answer of 1+2*3 not shown ($outputTyped -> $outputAnswered)"
 inputAnswered=$(bright answered 400 22 0 377)
@@ -109,19 +116,19 @@ grep -q '^Error: Unexpected operator on line 0$' "$LOG" || fail "the parser's me
 
 # Many lines scroll: each "help" adds lines and the newest stays at the bottom
 for _ in 1 2 3 4 5 6; do xdotool type --delay 20 "help"; xdotool key Return; done
+await scrolled '[ "$(grep -c "^Commands:$" "$LOG")" -eq 7 ]' || fail "help did not run seven times"
 frames
 shot scrolled
-[ "$(grep -c '^Commands:$' "$LOG")" -eq 7 ] || fail "help did not run seven times"
 [ "$(bright scrolled 948 22 0 355)" -gt 40 ] || fail "the newest line is not just above the input line"
 # Tab completes a command name, and up brings the last line back
 xdotool type --delay 20 "he"
 xdotool key Tab Return
 xdotool key Up Return
-sleep 1
-[ "$(grep -c '^Commands:$' "$LOG")" -eq 9 ] || fail "completion or history did not run help again"
+await history '[ "$(grep -c "^Commands:$" "$LOG")" -eq 9 ]' || fail "completion or history did not run help again"
 
 # A line wider than the window scrolls: the end of the line, with the cursor, stays in view
 xdotool type --delay 2 "$(printf 'x%.0s' $(seq 110))        "
+await longline '[ "$(bright longline 400 22 0 377)" -gt 500 ]'
 frames
 shot longline
 caret=$(bright longline 60 22 888 377)
@@ -130,15 +137,16 @@ xdotool key Return
 
 # A low, wide window: the console spans it and the input line stays in view
 xdotool windowmove --sync "$wid" 0 0 windowsize --sync "$wid" 1200 300
-frames 1.5
-shot low
 geometry=$(xdotool getwindowgeometry "$wid" | awk '/Geometry/ {print $2}')
 [ "$geometry" = "1200x300" ] || fail "the window was not resized ($geometry)"
-[ "$(bright low 300 22 0 203)" -gt 10 ] || fail "no input line in a low window"
+await low '[ "$(bright low 300 22 0 203)" -gt 10 ]' || fail "no input line in a low window"
+frames
+shot low
 
 # Closing it gives the scene back, and the keys steer the camera again
 xdotool key grave
-frames 1.5
+await lowclosed '[ "$(bright lowclosed 1200 225 0 0)" -lt 20 ]' || fail "the console did not close"
+frames
 shot lowclosed
 for x in 800 1170; do
 	open=$(level low 20 20 $x 20); closed=$(level lowclosed 20 20 $x 20)
@@ -146,9 +154,7 @@ for x in 800 1170; do
 done
 [ "$(bright lowclosed 1200 225 0 0)" -lt 20 ] || fail "the console did not close"
 xdotool keydown s; sleep 0.6; xdotool keyup s
-frames
-shot moved
-[ "$(changed lowclosed moved 1200 300 0 0)" -gt 500 ] || fail "the camera does not respond to keys once the console is closed"
+await moved '[ "$(changed lowclosed moved 1200 300 0 0)" -gt 500 ]' || fail "the camera does not respond to keys once the console is closed"
 
 "$XCLOSE" "$wid"
 for _ in $(seq 100); do kill -0 "$game" 2>/dev/null || break; sleep 0.1; done
