@@ -18,16 +18,22 @@ namespace {
 // Text nobody took yet is kept up to this size; older lines go first
 const size_t PENDING_LIMIT = 4 << 20;
 
-struct Capture {
-	std::mutex lock;
-	int users = 0;
+// One redirection of descriptor 1 and the thread that drains it
+struct Pipe {
 	int readEnd = -1;
 	int original = -1;	// the standard output we replaced, written on to
 	int wake[2] = { -1, -1 };
 	dev_t device = 0;
 	ino_t inode = 0;
+	bool keep = true;	// false once nobody takes the text: it is only passed on
 	std::thread drainer;
 	std::string pending;
+};
+
+struct Capture {
+	std::mutex lock;
+	int users = 0;
+	Pipe* pipe = nullptr;
 };
 
 // Never destroyed: the exit handler and late destructors still reach it
@@ -49,59 +55,68 @@ void writeAll(int fd, const char* data, size_t size) {
 }
 
 // Reads whatever the pipe holds; the caller holds the lock
-void drainLocked(Capture& c) {
+void drainLocked(Pipe& p) {
 	char buffer[65536];
 	for(;;) {
-		ssize_t n = read(c.readEnd, buffer, sizeof(buffer));
+		ssize_t n = read(p.readEnd, buffer, sizeof(buffer));
 		if(n < 0 && errno == EINTR) continue;
 		if(n <= 0) break;
-		writeAll(c.original, buffer, (size_t)n);
-		c.pending.append(buffer, (size_t)n);
+		writeAll(p.original, buffer, (size_t)n);
+		if(p.keep) p.pending.append(buffer, (size_t)n);
 	}
-	if(c.pending.size() > PENDING_LIMIT) {
-		size_t cut = c.pending.find('\n', c.pending.size() - PENDING_LIMIT);
-		c.pending.erase(0, cut == std::string::npos ? c.pending.size() - PENDING_LIMIT : cut + 1);
+	if(p.pending.size() > PENDING_LIMIT) {
+		size_t cut = p.pending.find('\n', p.pending.size() - PENDING_LIMIT);
+		p.pending.erase(0, cut == std::string::npos ? p.pending.size() - PENDING_LIMIT : cut + 1);
 	}
 }
 
-void drainLoop(Capture* c, int readEnd, int wake) {
+void drainLoop(Capture* c, Pipe* p) {
 	for(;;) {
-		pollfd fds[2] = { { readEnd, POLLIN, 0 }, { wake, POLLIN, 0 } };
+		pollfd fds[2] = { { p->readEnd, POLLIN, 0 }, { p->wake[0], POLLIN, 0 } };
 		if(poll(fds, 2, -1) < 0) {
 			if(errno == EINTR) continue;
 			return;
 		}
 		if(fds[1].revents) return;
 		std::lock_guard<std::mutex> guard(c->lock);
-		drainLocked(*c);
-		// Every writer gone (only when something else replaced descriptor 1): nothing more will come
+		drainLocked(*p);
+		// Every writer gone: nothing more will come
 		if((fds[0].revents & (POLLHUP | POLLERR)) && !(fds[0].revents & POLLIN)) return;
 	}
 }
 
-bool isOurPipe(const Capture& c, int fd) {
+bool isPipeOf(const Pipe& p, int fd) {
 	struct stat s;
-	return fstat(fd, &s) == 0 && s.st_dev == c.device && s.st_ino == c.inode;
+	return fstat(fd, &s) == 0 && s.st_dev == p.device && s.st_ino == p.inode;
 }
 
 void stopLocked(Capture& c, std::unique_lock<std::mutex>& guard) {
 	fflush(stdout);
-	// Put descriptor 1 back, unless something else has replaced our pipe since
-	if(isOurPipe(c, 1)) {
-		if(c.original >= 0) dup2(c.original, 1);
-		else close(1);
+	Pipe* p = c.pipe;
+	c.pipe = nullptr;
+	if(!p) return;
+	if(!isPipeOf(*p, 1)) {
+		// Something else has put its own descriptor on 1 and may put ours back from a copy it keeps
+		// (a test capturing output does): closing the pipe would make that later printing fail, so it
+		// stays open, its thread passing text on to the original output for the rest of the run
+		p->keep = false;
+		p->pending.clear();
+		p->drainer.detach();
+		return;
 	}
+	if(p->original >= 0) dup2(p->original, 1);
+	else close(1);
 	char byte = 1;
-	while(write(c.wake[1], &byte, 1) < 0 && errno == EINTR) {}
+	while(write(p->wake[1], &byte, 1) < 0 && errno == EINTR) {}
 	guard.unlock();
-	if(c.drainer.joinable()) c.drainer.join();
+	if(p->drainer.joinable()) p->drainer.join();
 	guard.lock();
-	drainLocked(c);	// what was written before the switch is still in the pipe
-	close(c.readEnd);
-	close(c.wake[0]);
-	close(c.wake[1]);
-	if(c.original >= 0) close(c.original);
-	c.readEnd = c.original = c.wake[0] = c.wake[1] = -1;
+	drainLocked(*p);	// what was written before the switch is still in the pipe
+	close(p->readEnd);
+	close(p->wake[0]);
+	close(p->wake[1]);
+	if(p->original >= 0) close(p->original);
+	delete p;
 }
 
 void stopAtExit() {
@@ -110,6 +125,14 @@ void stopAtExit() {
 	if(c.users == 0) return;
 	c.users = 0;
 	stopLocked(c, guard);
+}
+
+bool fail(const char* what, int* fds) {
+	printf("Warning: standard output cannot be captured: %s (%s)\n", what, strerror(errno));
+	for(int i = 0; i < 2; ++i) {
+		if(fds[i] >= 0) close(fds[i]);
+	}
+	return false;
 }
 
 }
@@ -131,28 +154,25 @@ bool startOutputCapture() {
 			close(null);
 		}
 	}
-	int ends[2];
-	if(pipe2(ends, O_CLOEXEC) != 0) {
-		printf("Warning: standard output cannot be captured (%s)\n", strerror(errno));
-		return false;
+	int ends[2] = { -1, -1 };
+	if(pipe2(ends, O_CLOEXEC) != 0) return fail("no pipe", ends);
+	Pipe* p = new Pipe();
+	if(pipe2(p->wake, O_CLOEXEC) != 0) {
+		delete p;
+		return fail("no pipe", ends);
 	}
-	if(pipe2(c.wake, O_CLOEXEC) != 0) {
-		printf("Warning: standard output cannot be captured (%s)\n", strerror(errno));
-		close(ends[0]);
-		close(ends[1]);
-		return false;
-	}
-	c.original = fcntl(1, F_DUPFD_CLOEXEC, 3);	// -1 when there was no standard output: nothing to pass on
+	p->original = fcntl(1, F_DUPFD_CLOEXEC, 3);	// -1 when there was no standard output: nothing to pass on
 	fcntl(ends[0], F_SETFL, O_NONBLOCK);
 	fcntl(ends[1], F_SETPIPE_SZ, 1 << 20);	// fewer wake-ups; the system may refuse, which is fine
 	struct stat s;
 	fstat(ends[0], &s);
-	c.device = s.st_dev;
-	c.inode = s.st_ino;
+	p->device = s.st_dev;
+	p->inode = s.st_ino;
 	dup2(ends[1], 1);
 	close(ends[1]);
-	c.readEnd = ends[0];
-	c.drainer = std::thread(drainLoop, &c, c.readEnd, c.wake[0]);
+	p->readEnd = ends[0];
+	p->drainer = std::thread(drainLoop, &c, p);
+	c.pipe = p;
 	c.users = 1;
 	static bool registered = false;
 	if(!registered) {
@@ -180,10 +200,10 @@ void takeCapturedOutput(std::string& text) {
 	fflush(stdout);
 	Capture& c = capture();
 	std::lock_guard<std::mutex> guard(c.lock);
-	if(c.users == 0) return;
-	drainLocked(c);
-	text += c.pending;
-	c.pending.clear();
+	if(!c.pipe) return;
+	drainLocked(*c.pipe);
+	text += c.pipe->pending;
+	c.pipe->pending.clear();
 }
 
 }

@@ -29,6 +29,11 @@ class RedirectedStdout {
 		dup2(m_file, 1);
 	}
 	~RedirectedStdout() { restore(); }
+	/// What reached the file so far
+	std::string written() const {
+		std::ifstream in(m_path, std::ios::binary);
+		return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+	}
 	/// Puts standard output back and returns what was written meanwhile
 	std::string restore() {
 		if(m_saved < 0) return std::string();
@@ -147,6 +152,21 @@ TEST(ConsoleCapture, KeepsLongPartialAndLargeOutputWholeAndPassesItOnOnce) {
 	std::string passed = terminal.restore();
 	EXPECT_EQ(passed.size(), printed.size());
 	EXPECT_TRUE(passed == printed);
+}
+
+TEST(ConsoleCapture, ARedirectionMadeWhileItLivedKeepsWorkingAfterIt) {
+	RedirectedStdout terminal;
+	Console* console = new Console(nullptr, Point(640, 400), 8);
+	// A test's own capture puts a file on descriptor 1 and afterwards the console's pipe back
+	testing::internal::CaptureStdout();
+	printf("inside\n");
+	delete console;
+	EXPECT_EQ(testing::internal::GetCapturedStdout(), "inside\n");
+	printf("after\n");
+	fflush(stdout);
+	std::string text;
+	for(int i = 0; i < 200 && (text = terminal.written()).find("after\n") == std::string::npos; ++i) usleep(10000);
+	EXPECT_EQ(text, "Buffer initialised\nafter\n");
 }
 
 TEST_F(ConsoleTest, SlidesOpenAndClosedAndTheToggleReverses) {
