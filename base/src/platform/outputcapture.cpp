@@ -26,6 +26,8 @@ struct Pipe {
 	dev_t device = 0;
 	ino_t inode = 0;
 	bool keep = true;	// false once nobody takes the text: it is only passed on
+	bool detached = false;	// its thread owns it and frees it when the last writer is gone
+	bool finished = false;	// its thread has ended
 	std::thread drainer;
 	std::string pending;
 };
@@ -70,18 +72,30 @@ void drainLocked(Pipe& p) {
 	}
 }
 
+void closePipe(Pipe* p) {
+	for(int fd : { p->readEnd, p->wake[0], p->wake[1], p->original }) {
+		if(fd >= 0) close(fd);
+	}
+	delete p;
+}
+
 void drainLoop(Capture* c, Pipe* p) {
 	for(;;) {
 		pollfd fds[2] = { { p->readEnd, POLLIN, 0 }, { p->wake[0], POLLIN, 0 } };
-		if(poll(fds, 2, -1) < 0) {
-			if(errno == EINTR) continue;
+		int ready = poll(fds, 2, -1);
+		if(ready < 0 && errno == EINTR) continue;
+		if(fds[1].revents) return;	// woken by the stop, which then frees the pipe
+		std::unique_lock<std::mutex> guard(c->lock);
+		drainLocked(*p);
+		// Every writer gone (or the pipe unusable): nothing more will come
+		if(ready < 0 || ((fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) && !(fds[0].revents & POLLIN))) {
+			p->finished = true;
+			if(p->detached) {
+				guard.unlock();
+				closePipe(p);
+			}
 			return;
 		}
-		if(fds[1].revents) return;
-		std::lock_guard<std::mutex> guard(c->lock);
-		drainLocked(*p);
-		// Every writer gone: nothing more will come
-		if((fds[0].revents & (POLLHUP | POLLERR)) && !(fds[0].revents & POLLIN)) return;
 	}
 }
 
@@ -90,36 +104,41 @@ bool isPipeOf(const Pipe& p, int fd) {
 	return fstat(fd, &s) == 0 && s.st_dev == p.device && s.st_ino == p.inode;
 }
 
+// The caller flushes standard output before taking the lock: a flush into a full pipe waits for the
+// drain thread, which needs the lock
 void stopLocked(Capture& c, std::unique_lock<std::mutex>& guard) {
-	fflush(stdout);
 	Pipe* p = c.pipe;
 	c.pipe = nullptr;
 	if(!p) return;
-	if(!isPipeOf(*p, 1)) {
+	bool ours = isPipeOf(*p, 1);
+	if(!ours && !p->finished) {
 		// Something else has put its own descriptor on 1 and may put ours back from a copy it keeps
 		// (a test capturing output does): closing the pipe would make that later printing fail, so it
-		// stays open, its thread passing text on to the original output for the rest of the run
+		// stays open, its thread passing text on to the original output until the last copy is closed
 		p->keep = false;
+		p->detached = true;
 		p->pending.clear();
 		p->drainer.detach();
 		return;
 	}
-	if(p->original >= 0) dup2(p->original, 1);
-	else close(1);
-	char byte = 1;
-	while(write(p->wake[1], &byte, 1) < 0 && errno == EINTR) {}
+	if(ours) {
+		if(p->original >= 0) dup2(p->original, 1);
+		else close(1);
+	}
+	if(!p->finished) {
+		char byte = 1;
+		while(write(p->wake[1], &byte, 1) < 0 && errno == EINTR) {}
+	}
+	// A finished thread has let go of the lock for good; a running one needs it to finish
 	guard.unlock();
-	if(p->drainer.joinable()) p->drainer.join();
+	p->drainer.join();
 	guard.lock();
 	drainLocked(*p);	// what was written before the switch is still in the pipe
-	close(p->readEnd);
-	close(p->wake[0]);
-	close(p->wake[1]);
-	if(p->original >= 0) close(p->original);
-	delete p;
+	closePipe(p);
 }
 
 void stopAtExit() {
+	fflush(stdout);
 	Capture& c = capture();
 	std::unique_lock<std::mutex> guard(c.lock);
 	if(c.users == 0) return;
@@ -138,14 +157,15 @@ bool fail(const char* what, int* fds) {
 }
 
 bool startOutputCapture() {
+	// Text printed so far belongs to the old descriptor; flushed outside the lock, which the drain
+	// thread of an earlier pipe still on descriptor 1 may need to make room
+	fflush(stdout);
 	Capture& c = capture();
 	std::unique_lock<std::mutex> guard(c.lock);
 	if(c.users > 0) {
 		++c.users;
 		return true;
 	}
-	// Text printed so far belongs to the old descriptor
-	fflush(stdout);
 	// Without a standard output the pipe itself could land on descriptor 1
 	if(fcntl(1, F_GETFD) < 0) {
 		int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
@@ -183,6 +203,7 @@ bool startOutputCapture() {
 }
 
 void stopOutputCapture() {
+	fflush(stdout);
 	Capture& c = capture();
 	std::unique_lock<std::mutex> guard(c.lock);
 	if(c.users == 0 || --c.users > 0) return;
