@@ -47,6 +47,8 @@ class Console {
 	static constexpr int INPUT_LENGTH = 256;
 	/// Output lines are drawn up to this many characters; no window is wider
 	static constexpr int DRAWN_LENGTH = 1024;
+	/// Printed text without a line feed becomes a line of its own at this length
+	static constexpr size_t PARTIAL_LIMIT = 65536;
 	/// Longest word or candidate name completion works on
 	static constexpr int COMPLETION_LENGTH = 136;
 

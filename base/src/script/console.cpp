@@ -169,7 +169,14 @@ void Console::captureOutput() {
 	// A line is added once its line feed arrives; until then it is shown as it grows
 	m_partial += text;
 	size_t end = m_partial.rfind('\n');
-	if(end == std::string::npos) return;
+	if(end == std::string::npos) {
+		// Text that never ends its line (a row of progress dots) is cut into lines rather than growing forever
+		if(m_partial.size() >= PARTIAL_LIMIT) {
+			m_output.add(m_partial.c_str());
+			m_partial.clear();
+		}
+		return;
+	}
 	std::string complete = m_partial.substr(0, end);
 	m_partial.erase(0, end + 1);
 	// addLines takes a text without its last line feed as one more line, so a trailing empty line is added here

@@ -142,6 +142,14 @@ TEST(ConsoleCapture, KeepsLongPartialAndLargeOutputWholeAndPassesItOnOnce) {
 		EXPECT_EQ(console.getOutput().get(2), longLine);
 		EXPECT_STREQ(console.getOutput().get(3), "Buffer initialised");
 
+		// Text that never ends its line is cut rather than kept growing
+		std::string dots(Console::PARTIAL_LIMIT + 10, '.');
+		print(dots);
+		console.update(0, 0);
+		EXPECT_EQ(console.getOutput().get(0), dots);
+		print("\n");
+		console.update(0, 0);
+
 		// Far more than a pipe holds, in one step: the printer is never blocked and the newest lines are there
 		std::string pad(90, '.');
 		for(int i = 0; i < 30000; ++i) print("row " + std::to_string(i) + pad + "\n");
