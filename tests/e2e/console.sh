@@ -105,6 +105,14 @@ outputAnswered=$(bright answered 948 370 0 0)
 inputAnswered=$(bright answered 400 22 0 377)
 [ "$inputAnswered" -lt $((inputBefore + 20)) ] || fail "the input line was not cleared ($inputAnswered)"
 
+# An assignment changes the game data, which "ls" then lists
+xdotool type --delay 20 "gold = 12"
+xdotool key Return
+printed '^Set gold  to 12$' || fail "the assignment was not reported"
+xdotool type --delay 20 "ls"
+xdotool key Return
+printed '^  gold = 12$' || fail "ls did not list the data"
+
 # 26 letters 5 ms apart all arrive, and a syntax error is reported
 xdotool type --delay 5 "abcdefghijklmnopqrstuvwxyz"
 xdotool key Return
