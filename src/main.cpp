@@ -20,7 +20,10 @@
 #include <base/particle/manager.h>
 #include "particles.h"
 #include "world.h"
+#include <base/directory.h>
+#include <base/path.h>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 // Until the game's own states exist the program shows the data set: a crate to circle around,
@@ -32,10 +35,17 @@ class PreviewComponent : public base::SceneComponent {
 		for(const char* effect : { "cannon.pt", "splash.pt", "earth.pt", "hit.pt" }) m_effects.push_back(Particles::create(effect, scene->getRoot()));
 	}
 	void update() override {
-		m_camera->update();
-		base::Input* input = base::Game::getInput();
-		for(size_t i = 0; i < m_effects.size(); ++i) {
-			if(input->isKeyPressed(base::KEY_1 + (int)i)) m_effects[i]->setTransform(vec3(0, 1, 0), Quaternion(), vec3());
+		// What an earlier component (the open console) has claimed does not steer the camera
+		unsigned flags = base::CameraBase::ALL;
+		if(isInputConsumed(base::INPUT_KEYBOARD)) flags &= ~base::CameraBase::MOVE;
+		if(isInputConsumed(base::INPUT_MOUSE)) flags &= ~base::CameraBase::ROTATE;
+		if(isInputConsumed(base::INPUT_WHEEL)) flags &= ~base::CameraBase::ZOOM;
+		m_camera->update(flags);
+		if(!isInputConsumed(base::INPUT_KEYBOARD)) {
+			base::Input* input = base::Game::getInput();
+			for(size_t i = 0; i < m_effects.size(); ++i) {
+				if(input->isKeyPressed(base::KEY_1 + (int)i)) m_effects[i]->setTransform(vec3(0, 1, 0), Quaternion(), vec3());
+			}
 		}
 		Particles::getManager().update(1 / 60.f, m_camera->getTransform().m);
 		SceneComponent::update();
@@ -45,6 +55,18 @@ class PreviewComponent : public base::SceneComponent {
 	base::OrbitCamera* m_camera;
 	std::vector<Particles*> m_effects;	// nodes of the scene
 };
+
+// Run from another folder the program finds nothing to show, so it says where it looked
+static void checkDataFolder(const char* folder) {
+	base::Directory here(".");
+	for(const base::Directory::Entry& entry : here) {
+		if(entry.directory && strcmp(entry.name, folder) == 0) return;
+	}
+	char path[2048];
+	base::absolutePath(folder, path, sizeof(path));
+	printf("Error: No game data found: there is no folder %s\n", path);
+	printf("Start the game from the folder that holds data/\n");
+}
 
 int main() {
 	setvbuf(stdout, nullptr, _IOLBF, 0);
@@ -63,6 +85,15 @@ int main() {
 	input->bindMouseButton(7, 2);	// right button (bit 2) turns the view
 	particle::registerTypes();
 	World::setEffectFactory(Particles::create);
+
+	// The console comes first so that it also shows what loading prints.
+	// The game data that the console's expressions see
+	script::Variable data;
+	data.makeObject();
+	gui::Font* consoleFont = new gui::Font("DejaVu Sans Mono", 16);
+	base::ConsoleComponent* console = new base::ConsoleComponent(data, consoleFont);
+	checkDataFolder("data");
+
 	// The hub lives as long as the process
 	base::Resources* resources = new base::Resources();
 	resources->addPath("data");
@@ -83,14 +114,11 @@ int main() {
 	camera->setDistanceLimits(1.5f, 40);
 	camera->setOrbit(0.7f, 0.5f, 3.5f);
 
-	// The game data that the console's expressions see
-	script::Variable data;
-	data.makeObject();
-	gui::Font* consoleFont = new gui::Font("DejaVu Sans Mono", 16);
-
 	base::GameState* state = new base::GameState();
-	state->addComponent(new PreviewComponent(scene, camera, resources->graphs.getExisting("Main")));
-	state->addComponent(new base::ConsoleComponent(data, consoleFont));
+	base::CompositorGraph* graph = resources->graphs.getExisting("Main");
+	if(!graph) printf("Error: No compositor graph \"Main\" in data/compositor.xml; the scene is drawn plainly\n");
+	state->addComponent(new PreviewComponent(scene, camera, graph));
+	state->addComponent(console);
 	game->setState(state);
 	game->run();
 	delete game;
