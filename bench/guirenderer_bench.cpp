@@ -3,7 +3,7 @@
 #include <base/gui/font.h>
 #include <base/game.h>
 #include <base/opengl.h>
-#include "platform/sdlwindow.h"
+#include "benchcontext.h"
 #include <benchmark/benchmark.h>
 #include <cstdlib>
 
@@ -18,9 +18,7 @@ struct Context {
 	gui::Font* font;
 	gui::Skin* skin;
 	Context() {
-		setenv("SDL_VIDEODRIVER", "offscreen", 0);
-		setenv("LP_NUM_THREADS", "0", 0);
-		game = new base::Game(new base::SDLWindow(64, 64, false, 32, 24, 0));
+		game = benchGLContext();
 		renderer = new gui::Renderer();
 		font = new gui::Font("DejaVu Sans", 12);
 		skin = renderer->createDefaultSkin(0xff404040, 0xff808080);

@@ -15,6 +15,9 @@
 #include <base/consolecomponent.h>
 #include <base/console.h>
 #include <base/gui/font.h>
+#include <base/gui/root.h>
+#include <base/gui/button.h>
+#include <base/guicomponent.h>
 #include <base/script/variable.h>
 #include <base/particle/definition.h>
 #include <base/particle/manager.h>
@@ -114,10 +117,17 @@ int main() {
 	camera->setDistanceLimits(1.5f, 40);
 	camera->setOrbit(0.7f, 0.5f, 3.5f);
 
+	// The GUI drawn over the scene, from the game's GUI file; its help window closes with its button
+	gui::Root* root = new gui::Root(base::Game::getSize());
+	root->load("data/gui.xml", nullptr, gui::Root::LOAD_ALL);
+	gui::Widget* help = root->getWidget<gui::Widget>("help");
+	if(gui::Button* ok = root->getWidget<gui::Button>("helpok")) ok->eventPressed.bind([help](gui::Button*) { if(help) help->setVisible(false); });
+
 	base::GameState* state = new base::GameState();
 	base::CompositorGraph* graph = resources->graphs.getExisting("Main");
 	if(!graph) printf("Error: No compositor graph \"Main\" in data/compositor.xml; the scene is drawn plainly\n");
 	state->addComponent(new PreviewComponent(scene, camera, graph));
+	state->addComponent(new base::GUIComponent(root, base::Game::getHeight()));
 	state->addComponent(console);
 	game->setState(state);
 	game->run();

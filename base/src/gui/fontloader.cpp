@@ -15,9 +15,19 @@ bool FontLoader::load(Font* font, int size) {
 	return build(size);
 }
 
+namespace {
+// Every code point of a range gets a glyph record and an atlas cell: larger ranges are bad input
+const int GLYPH_LIMIT = 65536;
+const int ATLAS_LIMIT = 4096;
+}
+
 void FontLoader::addRange(int first, int last) {
 	if(first < 0 || last < first) {
 		printf("Warning: Invalid glyph range %d..%d\n", first, last);
+		return;
+	}
+	if(last > 0x10ffff || last - first + 1 > GLYPH_LIMIT - getGlyphCount()) {
+		printf("Error: Glyph range %d..%d is too large\n", first, last);
 		return;
 	}
 	m_ranges.push_back({ first, last });
@@ -101,7 +111,16 @@ bool SystemFont::build(int size) {
 		printf("Error: Font face '%s' could not be opened at size %d\n", m_face, size);
 		return false;
 	}
+	return buildFromFace(face, size);
+}
+
+bool FontLoader::buildFromFace(base::FontFace& face, int size) {
 	const int lineHeight = face.getHeight();
+	int side = SystemFont::getAtlasSize(size, getGlyphCount());
+	if(side > ATLAS_LIMIT || lineHeight <= 0) {
+		printf("Error: Glyphs of size %d do not fit a font texture\n", size);
+		return false;
+	}
 	addSize(size, lineHeight);
 	createRanges();
 
@@ -112,7 +131,6 @@ bool SystemFont::build(int size) {
 	}
 
 	// Rows of glyphs at the estimated side; a side too small for the rows is doubled
-	int side = getAtlasSize(size, getGlyphCount());
 	for(;;) {
 		int x = 0, y = 0;
 		for(Placed& p : placed) {
@@ -124,7 +142,7 @@ bool SystemFont::build(int size) {
 			p.y = y;
 			x += p.w;
 		}
-		if(y + lineHeight <= side || side >= 4096) break;
+		if(y + lineHeight <= side || side >= ATLAS_LIMIT) break;
 		side *= 2;
 	}
 
@@ -203,8 +221,14 @@ FreeTypeFont::FreeTypeFont(const char* file) {
 	snprintf(m_file, sizeof(m_file), "%s", file ? file : "");
 }
 
-bool FreeTypeFont::build(int) {
-	return false;
+bool FreeTypeFont::build(int size) {
+	if(m_ranges.empty()) return false;
+	base::FontFace face;
+	if(!face.openFile(m_file, size)) {
+		printf("Error: Font file '%s' could not be opened at size %d\n", m_file, size);
+		return false;
+	}
+	return buildFromFace(face, size);
 }
 
 }

@@ -5,6 +5,7 @@
 #include <base/opengl.h>
 #include <base/shader.h>
 #include "gui/rectops.h"
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -12,8 +13,8 @@
 namespace gui {
 
 namespace {
-// Content beyond this many vertices goes to a new batch: indices are 16 bits
-const size_t BATCH_VERTEX_LIMIT = 65500;
+// Indices are 16 bits: a batch holds at most this many vertices
+const size_t BATCH_VERTEX_LIMIT = 65536;
 // Bit 16 of an image argument: the low 16 bits are a GL texture (font textures)
 const int TEXTURE_FLAG = 0x10000;
 
@@ -22,6 +23,17 @@ int transformLocation = -1;
 
 bool transparent(unsigned colour) {
 	return (colour & 0xff000000u) == 0;
+}
+
+// Two triangles of the quad whose four vertices start at base
+void addQuadIndices(std::vector<unsigned short>& indices, unsigned short base) {
+	const size_t n = indices.size();
+	indices.resize(n + 6);
+	unsigned short* p = &indices[n];
+	p[0] = base;
+	p[1] = p[4] = (unsigned short)(base + 2);
+	p[2] = p[3] = (unsigned short)(base + 1);
+	p[5] = (unsigned short)(base + 3);
 }
 }
 
@@ -76,6 +88,10 @@ unsigned Renderer::createShader() {
 
 Rect Renderer::transformRect(const Rect& rect) const {
 	const Transform2D& t = m_transform;
+	// Widgets mostly sit at whole-pixel offsets without scale: nothing to round
+	if(t.m0 == 1 && t.m3 == 1 && t.m1 == 0 && t.m2 == 0 && t.tx == (float)(int)t.tx && t.ty == (float)(int)t.ty) {
+		return Rect(rect.x + (int)t.tx, rect.y + (int)t.ty, rect.width, rect.height);
+	}
 	float x0 = rect.x, y0 = rect.y, x1 = rect.x + rect.width, y1 = rect.y + rect.height;
 	if(!t.hasRotation()) {
 		int x = (int)std::floor(t.transformX(x0, y0));
@@ -128,7 +144,7 @@ Renderer::Batch* Renderer::newBatch(const Rect& bounds, unsigned texture, float 
 	return b;
 }
 
-Renderer::Batch* Renderer::getBatch(const Rect& rect, int image, float lineWidth) {
+Renderer::Batch* Renderer::getBatch(const Rect& rect, int image, float lineWidth, int vertexCount) {
 	if(image < 0 || m_clip.empty()) return nullptr;
 	const Rect r = transformRect(rect);
 	const Rect c = m_clip.back();
@@ -176,18 +192,10 @@ Renderer::Batch* Renderer::getBatch(const Rect& rect, int image, float lineWidth
 	}
 
 	if(candidate) {
-		if(candidate->vertices.size() > BATCH_VERTEX_LIMIT) candidate = nullptr;
-		else {
-			// Drawing into it would put this under content that later batches draw
-			for(size_t i = candidate->order + 1; i < m_pending.size() && candidate; ++i) {
-				for(const Rect& v : m_pending[i]->visible) {
-					if(overlaps(v, r)) {
-						candidate = nullptr;
-						break;
-					}
-				}
-			}
-		}
+		// Closed before the request's own vertices would take its indices past 16 bits
+		if(candidate->vertices.size() + (size_t)vertexCount > BATCH_VERTEX_LIMIT) candidate = nullptr;
+		// Drawing into it would put this under content that later batches draw
+		else if(coveredAfter(r, candidate->order)) candidate = nullptr;
 	}
 
 	Batch* batch;
@@ -197,7 +205,45 @@ Renderer::Batch* Renderer::getBatch(const Rect& rect, int image, float lineWidth
 	}
 	else batch = newBatch(r, texture, lineWidth, clip, latest);
 	batch->visible.push_back(visible);
+	indexVisible(visible, batch->order);
 	return batch;
+}
+
+namespace {
+const int CELL = 32;
+const int CELL_LIMIT = 256;		// per axis; larger GUIs share the last cells
+int cellOf(int v, int count) {
+	int c = v < 0 ? 0 : v / CELL;
+	return c < count ? c : count - 1;
+}
+}
+
+void Renderer::indexVisible(const Rect& visible, int order) {
+	if(visible.width <= 0 || visible.height <= 0 || m_cellHeads.empty()) return;
+	const int x0 = cellOf(visible.x, m_cellsX), x1 = cellOf(visible.x + visible.width - 1, m_cellsX);
+	const int y0 = cellOf(visible.y, m_cellsY), y1 = cellOf(visible.y + visible.height - 1, m_cellsY);
+	for(int y = y0; y <= y1; ++y) {
+		for(int x = x0; x <= x1; ++x) {
+			int& head = m_cellHeads[y * m_cellsX + x];
+			m_cellEntries.push_back({ visible, order, head });
+			head = (int)m_cellEntries.size() - 1;
+		}
+	}
+}
+
+bool Renderer::coveredAfter(const Rect& r, int order) const {
+	if(r.width <= 0 || r.height <= 0 || m_cellHeads.empty()) return false;
+	const int x0 = cellOf(r.x, m_cellsX), x1 = cellOf(r.x + r.width - 1, m_cellsX);
+	const int y0 = cellOf(r.y, m_cellsY), y1 = cellOf(r.y + r.height - 1, m_cellsY);
+	for(int y = y0; y <= y1; ++y) {
+		for(int x = x0; x <= x1; ++x) {
+			for(int e = m_cellHeads[y * m_cellsX + x]; e >= 0; e = m_cellEntries[e].next) {
+				const CellEntry& entry = m_cellEntries[e];
+				if(entry.order > order && overlaps(entry.rect, r)) return true;
+			}
+		}
+	}
+	return false;
 }
 
 void Renderer::addQuad(const Rect& dst, int image, const Rect& src, const unsigned* colours, bool perCorner) {
@@ -215,8 +261,7 @@ void Renderer::addQuad(const Rect& dst, int image, const Rect& src, const unsign
 	for(int i = 0; i < 4; ++i) {
 		batch->vertices.push_back({ t.transformX(px[i], py[i]), t.transformY(px[i], py[i]), pu[i], pv[i], colours[perCorner ? i : 0] });
 	}
-	const unsigned short order[6] = { 0, 2, 1, 1, 2, 3 };
-	for(unsigned short i : order) batch->indices.push_back(base + i);
+	addQuadIndices(batch->indices, base);
 }
 
 void Renderer::drawRect(const Rect& rect, unsigned colour) {
@@ -272,7 +317,7 @@ void Renderer::drawSkin(const Skin* skin, const Rect& rect, unsigned colour, int
 
 void Renderer::drawNinePart(const Rect& dst, int image, const Skin* skin, int state, unsigned colour) {
 	if(transparent(colour)) return;
-	Batch* batch = getBatch(dst, image, 0);
+	Batch* batch = getBatch(dst, image, 0, 16);
 	if(!batch) return;
 	const Skin::State& s = skin->getState(state);
 	const Rect& src = s.rect;
@@ -301,11 +346,16 @@ void Renderer::drawNinePart(const Rect& dst, int image, const Skin* skin, int st
 	for(int j = 0; j < 4; ++j) {
 		for(int i = 0; i < 4; ++i) batch->vertices.push_back({ columns[i], rows[j], us[i] * img.iu + img.uo, vs[j] * img.iv + img.vo, colour });
 	}
+	const size_t first = batch->indices.size();
+	batch->indices.resize(first + 54);
+	unsigned short* out = &batch->indices[first];
 	for(int j = 0; j < 3; ++j) {
-		for(int i = 0; i < 3; ++i) {
-			unsigned short v = base + j * 4 + i;
-			const unsigned short cell[6] = { v, (unsigned short)(v + 4), (unsigned short)(v + 1), (unsigned short)(v + 1), (unsigned short)(v + 4), (unsigned short)(v + 5) };
-			batch->indices.insert(batch->indices.end(), cell, cell + 6);
+		for(int i = 0; i < 3; ++i, out += 6) {
+			const unsigned short v = (unsigned short)(base + j * 4 + i);
+			out[0] = v;
+			out[1] = out[4] = (unsigned short)(v + 4);
+			out[2] = out[3] = (unsigned short)(v + 1);
+			out[5] = (unsigned short)(v + 5);
 		}
 	}
 }
@@ -407,8 +457,7 @@ Point Renderer::addText(const Point& pos, const Font* font, int size, unsigned c
 			batch->vertices.push_back({ t.transformX(x1, y0), t.transformY(x1, y0), u1, v0, colour });
 			batch->vertices.push_back({ t.transformX(x0, y1), t.transformY(x0, y1), u0, v1, colour });
 			batch->vertices.push_back({ t.transformX(x1, y1), t.transformY(x1, y1), u1, v1, colour });
-			const unsigned short order[6] = { 0, 2, 1, 1, 2, 3 };
-			for(unsigned short i : order) batch->indices.push_back(base + i);
+			addQuadIndices(batch->indices, base);
 		}
 		px += adv;
 	}
@@ -437,7 +486,7 @@ void Renderer::drawLine(int count, const Point* points, float width, const Point
 	if(count < 1 || !points || count > 65000) return;
 	// Width 0 marks triangle batches; a line is at least one pixel wide
 	if(!(width > 0)) width = 1;
-	Batch* batch = getBatch(pointBounds(count, points, offset), 0, width);
+	Batch* batch = getBatch(pointBounds(count, points, offset), 0, width, count + 2);
 	if(!batch) return;
 	if(batch->vertices.size() + count + 2 > 65536) batch = newBatch(batch->bounds, batch->texture, width, batch->clip, batch);
 	const Transform2D& t = m_transform;
@@ -458,7 +507,7 @@ void Renderer::drawLine(int count, const Point* points, float width, const Point
 
 void Renderer::drawPolygon(int count, const Point* points, const Point& offset, unsigned colour) {
 	if(count < 3 || !points || count > 65000) return;
-	Batch* batch = getBatch(pointBounds(count, points, offset), 0, 0);
+	Batch* batch = getBatch(pointBounds(count, points, offset), 0, 0, count);
 	if(!batch) return;
 	if(batch->vertices.size() + count > 65536) batch = newBatch(batch->bounds, batch->texture, 0, batch->clip, batch);
 	const Transform2D& t = m_transform;
@@ -493,6 +542,10 @@ void Renderer::begin(const Point& size, const Point& viewport) {
 	m_clip.clear();
 	m_clip.push_back(Rect(0, 0, size.x, size.y));
 	m_viewport = viewport;
+	m_cellsX = size.x > 0 ? std::min((size.x + CELL - 1) / CELL, CELL_LIMIT) : 1;
+	m_cellsY = size.y > 0 ? std::min((size.y + CELL - 1) / CELL, CELL_LIMIT) : 1;
+	m_cellHeads.assign((size_t)m_cellsX * m_cellsY, -1);
+	m_cellEntries.clear();
 }
 
 void Renderer::uploadBatches() {

@@ -1,6 +1,9 @@
 #include <base/gui/root.h>
 #include <base/gui/renderer.h>
 #include <base/gui/skin.h>
+#include <base/gui/font.h>
+#include <base/gui/iconlist.h>
+#include <base/gui/widgets.h>
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -81,10 +84,14 @@ Root::~Root() {
 	m_focus = m_hover = nullptr;
 	for(auto& skin : m_skins) delete skin.value;
 	for(auto& tree : m_templates) delete tree.value;
+	for(Skin* skin : m_retiredSkins) delete skin;
+	for(Font* font : m_ownedFonts) delete font;
+	for(IconList* icons : m_ownedIconLists) delete icons;
 }
 
 void Root::registerBuiltins() {
 	registerWidget<Widget>();
+	registerToolkitWidgets();
 	registerLayout("HorizontalLayout", &constructLayout<HorizontalLayout>);
 	registerLayout("VerticalLayout", &constructLayout<VerticalLayout>);
 	registerLayout("FlowLayout", &constructLayout<FlowLayout>);

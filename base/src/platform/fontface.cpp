@@ -33,7 +33,20 @@ bool FontFace::open(const char* name, int pixelSize) {
 	if(found && FT_New_Face(m_library, (const char*)file, index, &m_face)) m_face = nullptr;
 	FcPatternDestroy(match);
 	if(!m_face) return false;
+	return setSize(pixelSize);
+}
 
+bool FontFace::openFile(const char* path, int pixelSize) {
+	if(pixelSize <= 0 || m_face || !path) return false;
+	if(FT_Init_FreeType(&m_library)) return false;
+	if(FT_New_Face(m_library, path, 0, &m_face)) {
+		m_face = nullptr;
+		return false;
+	}
+	return setSize(pixelSize);
+}
+
+bool FontFace::setSize(int pixelSize) {
 	if(FT_Set_Pixel_Sizes(m_face, 0, pixelSize)) return false;
 	const FT_Size_Metrics& metrics = m_face->size->metrics;
 	m_ascent = (int)((metrics.ascender + 63) >> 6);

@@ -12,6 +12,8 @@ class FontFace {
 	~FontFace();
 	/// False when no face can be found or opened at that size
 	bool open(const char* name, int pixelSize);
+	/// A font file by path
+	bool openFile(const char* path, int pixelSize);
 	int getAscent() const { return m_ascent; }
 	/// Ascent plus descent
 	int getHeight() const { return m_height; }
@@ -22,6 +24,7 @@ class FontFace {
 	void draw(unsigned codePoint, unsigned char* buffer, int width, int height, int x, int y, int cellWidth);
 
 	private:
+	bool setSize(int pixelSize);
 	FT_LibraryRec_* m_library = nullptr;
 	FT_FaceRec_* m_face = nullptr;
 	int m_ascent = 0;

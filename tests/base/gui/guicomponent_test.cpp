@@ -142,3 +142,13 @@ TEST(GUIComponentModifiers, ConvertsTheInputMask) {
 	EXPECT_EQ(base::GUIComponent::convertModifiers(0x800 | 0x1000), 12u);
 	EXPECT_EQ(base::GUIComponent::convertModifiers(0x41), 0u);
 }
+
+TEST_F(GUIComponentTest, AMinimisedWindowKeepsTheScale) {
+	addGUI(HEIGHT / 2);
+	gui->resize(Point(WIDTH, 0));
+	EXPECT_FLOAT_EQ(gui->getScale(), 0.5f);
+	EXPECT_EQ(root->getRootWidget()->getSize(), Point(WIDTH / 2, 0));
+	root->draw(Point(WIDTH, 0));
+	gui->resize(Point(WIDTH, HEIGHT));
+	EXPECT_EQ(root->getRootWidget()->getSize(), Point(WIDTH / 2, HEIGHT / 2));
+}

@@ -4,6 +4,8 @@
 #include <base/rect.h>
 #include <vector>
 
+namespace base { class FontFace; }
+
 namespace gui {
 
 /// Rasterises glyphs into a font for one pixel size. A loader lives for one build.
@@ -26,6 +28,8 @@ class FontLoader {
 	bool setGlyph(unsigned codePoint, const Rect& rect);
 	/// Creates the texture of the current size from RGBA bytes; the first one is also the font's
 	void createTexture(int width, int height, const void* rgba);
+	/// Rows of the configured ranges' glyphs drawn from an open face into one texture
+	bool buildFromFace(base::FontFace& face, int size);
 
 	struct Range {
 		int first, last;
@@ -60,7 +64,7 @@ class BitmapFont : public FontLoader {
 	char* m_characters;
 };
 
-/// Font files: not supported, every build fails
+/// Glyphs of a font file
 class FreeTypeFont : public FontLoader {
 	public:
 	explicit FreeTypeFont(const char* file);

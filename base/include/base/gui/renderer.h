@@ -131,7 +131,8 @@ class Renderer {
 	int storeGenerated(const char* name, int width, int height, const std::vector<unsigned char>& pixels);
 
 	Rect transformRect(const Rect& rect) const;
-	Batch* getBatch(const Rect& rect, int image, float lineWidth);
+	/// The batch a request of that many vertices joins, or a new one; null when nothing shows
+	Batch* getBatch(const Rect& rect, int image, float lineWidth, int vertexCount = 4);
 	Batch* newBatch(const Rect& bounds, unsigned texture, float lineWidth, const Rect& clip, Batch* replaces);
 	void addQuad(const Rect& dst, int image, const Rect& src, const unsigned* colours, bool perCorner);
 	void drawImageSource(int image, const Rect& rect, const Rect& src, float angle, unsigned colour);
@@ -139,6 +140,17 @@ class Renderer {
 	Point addText(const Point& pos, const Font* font, int size, unsigned colour, const char* text, int length);
 	void uploadBatches();
 	const Image& imageEntry(int index) const;
+	/// Visible areas of the pending batches by cell, to find whether a request would go under
+	/// something a later batch draws without scanning every request of the frame
+	void indexVisible(const Rect& visible, int order);
+	bool coveredAfter(const Rect& rect, int order) const;
+	struct CellEntry {
+		Rect rect;
+		int order, next;
+	};
+	std::vector<int> m_cellHeads;
+	std::vector<CellEntry> m_cellEntries;
+	int m_cellsX = 0, m_cellsY = 0;
 	bool validImage(int index) const { return index >= 0 && index < (int)m_images.size(); }
 
 	std::vector<Atlas> m_atlases;

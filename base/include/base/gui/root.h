@@ -5,6 +5,8 @@
 #include <base/hashmap.h>
 #include <vector>
 
+namespace base { class XMLElement; }
+
 namespace gui {
 
 class Font;
@@ -100,7 +102,26 @@ class Root {
 
 	bool isTreeChanged() const { return m_treeChanged; }
 
+	/// Load flags of GUI XML files
+	enum LoadFlags : unsigned { LOAD_WIDGETS = 1, LOAD_TEMPLATES = 2, LOAD_STYLES = 4, LOAD_ICONS = 8, LOAD_REPLACE = 16, LOAD_ALL = 31 };
+	/// Reads a GUI XML file into the parent (null: the root widget); the first top-level widget made, or null
+	Widget* load(const char* path, Widget* parent = nullptr, unsigned flags = LOAD_ALL);
+	Widget* loadFromString(const char* text, Widget* parent = nullptr, unsigned flags = LOAD_ALL);
+	/// The widget of the file's first "widget" element, detached and unnamed in the table; null when none
+	Widget* loadWidgetFile(const char* path);
+	/// One widget element with its subtree, detached; null when its template is missing
+	Widget* loadWidget(const base::XMLElement& element, bool asTemplate);
+
 	private:
+	Widget* loadDocument(const base::XMLElement& document, Widget* target, unsigned flags);
+	void loadFont(const base::XMLElement& element, unsigned flags);
+	void loadSkin(const base::XMLElement& element, unsigned flags);
+	void loadIconList(const base::XMLElement& element, unsigned flags);
+	void loadTemplate(const base::XMLElement& element, unsigned flags);
+	void loadGeneratedImage(const base::XMLElement& element);
+	/// The renderer's image of that name, else loaded from a file of that name; -1 when neither
+	int findOrLoadImage(const char* file);
+
 	void registerBuiltins();
 	static void markTemplateParts(Widget* widget);
 	template<class T> static std::vector<const char*> names(const base::HashMap<T*>& table) {
@@ -126,6 +147,10 @@ class Root {
 	base::HashMap<Widget*> m_templates;
 	base::HashMap<Widget*> m_namedWidgets;
 	Renderer* m_renderer;
+	// Fonts, icon lists and skins the loader made, replaced ones included: widgets may still point at them
+	std::vector<Font*> m_ownedFonts;
+	std::vector<IconList*> m_ownedIconLists;
+	std::vector<Skin*> m_retiredSkins;
 };
 
 template<class T> T* Widget::createChild(const char* templateName, const char* name) {

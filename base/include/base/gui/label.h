@@ -1,0 +1,59 @@
+#pragma once
+
+#include <base/gui/widget.h>
+#include <vector>
+
+namespace gui {
+
+class Font;
+
+/// A caption drawn with its skin's font, aligned in the widget and optionally wrapped at spaces.
+/// Takes no mouse input.
+class Label : public Widget {
+	WIDGET_TYPE(Label, Widget)
+	public:
+	Label(const Rect& rect, Skin* skin, const char* caption = nullptr);
+	~Label() override;
+
+	void draw() override;
+	void setSize(int w, int h) override;
+	Point getPreferredSize() const override;
+	void initialise(Root* root, const PropertyMap& properties) override;
+	void updateAutosize() override;
+	void copyData(const Widget* source) override;
+
+	virtual void setCaption(const char* caption);
+	/// Never null
+	virtual const char* getCaption() const;
+	virtual void setWordWrap(bool wrap);
+	/// 0 uses the skin's size
+	virtual void setFontSize(int size);
+	/// Alignment bits as for skins; 0 uses the skin's
+	virtual void setAlignment(int align);
+
+	bool getWordWrap() const { return m_wrap; }
+	int getFontSize() const { return m_fontSize; }
+	int getAlignment() const { return m_align; }
+	/// Byte offsets of the spaces that break the wrapped caption
+	const std::vector<int>& getBreaks() const { return m_breaks; }
+
+	protected:
+	void wordWrap();
+	int fontSize() const;
+	/// The caption in the rectangle with the label's font size, alignment and text colour
+	void drawCaption(const Rect& rect);
+	/// Measures with the breaks applied
+	Point measureCaption(const char* text) const;
+
+	char* m_caption;
+	// The caption's measured size with its breaks, kept between frames for one font and size
+	mutable const Font* m_measuredFont = nullptr;
+	mutable int m_measuredSize = 0;
+	mutable Point m_measured;
+	int m_fontSize;
+	int m_align;
+	bool m_wrap;
+	std::vector<int> m_breaks;
+};
+
+}

@@ -1,0 +1,220 @@
+#include <base/gui/label.h>
+#include <base/gui/root.h>
+#include <base/gui/skin.h>
+#include <base/gui/font.h>
+#include <base/gui/renderer.h>
+#include <cstdlib>
+#include <cstring>
+
+namespace gui {
+
+namespace {
+char* copyCaption(const char* text) {
+	if(!text || !text[0]) return nullptr;
+	size_t n = strlen(text) + 1;
+	char* copy = new char[n];
+	memcpy(copy, text, n);
+	return copy;
+}
+
+// Puts line feeds at the break positions for as long as it lives
+struct AppliedBreaks {
+	char* text;
+	const std::vector<int>& breaks;
+	AppliedBreaks(char* text, const std::vector<int>& breaks) : text(text), breaks(breaks) {
+		if(text) for(int b : breaks) text[b] = '\n';
+	}
+	~AppliedBreaks() {
+		if(text) for(int b : breaks) text[b] = ' ';
+	}
+};
+}
+
+Label::Label(const Rect& rect, Skin* skin, const char* caption)
+	: Widget(rect, skin), m_caption(copyCaption(caption)), m_fontSize(0), m_align(0), m_wrap(false) {
+	m_flags = VISIBLE | ENABLED;
+}
+
+Label::~Label() {
+	delete[] m_caption;
+}
+
+int Label::fontSize() const {
+	return m_fontSize ? m_fontSize : m_skin ? (int)m_skin->fontSize : 0;
+}
+
+void Label::setCaption(const char* caption) {
+	if(caption == m_caption) return;
+	char* old = m_caption;
+	m_caption = copyCaption(caption);
+	delete[] old;
+	m_measuredFont = nullptr;
+	if(m_wrap) wordWrap();
+	else m_breaks.clear();
+	updateAutosize();
+}
+
+const char* Label::getCaption() const {
+	return m_caption ? m_caption : "";
+}
+
+void Label::setWordWrap(bool wrap) {
+	m_wrap = wrap;
+	m_measuredFont = nullptr;
+	if(wrap) wordWrap();
+	else m_breaks.clear();
+}
+
+void Label::setFontSize(int size) {
+	m_fontSize = size;
+	if(m_wrap) wordWrap();
+	updateAutosize();
+}
+
+void Label::setAlignment(int align) {
+	m_align = align;
+}
+
+void Label::setSize(int w, int h) {
+	const int oldWidth = m_rect.width;
+	Widget::setSize(w, h);
+	if(m_wrap && m_rect.width != oldWidth) wordWrap();
+}
+
+void Label::wordWrap() {
+	m_breaks.clear();
+	m_measuredFont = nullptr;
+	const Font* font = m_skin ? m_skin->font : nullptr;
+	if(!m_caption || !font) return;
+	const int size = fontSize();
+	const int width = m_rect.width;
+	if(font->getTextSize(m_caption, size).x <= width) return;
+	const Font::Size* entry = font->findSize(size);
+	if(!entry || entry->size <= 0) return;
+	const float k = (float)size / entry->size;
+
+	// Widths as the font measures them, summed while the walk goes on: each line is measured once
+	struct Measure {
+		const Font::Size* entry;
+		float k;
+		const char* text;
+		size_t start = 0, end = 0;
+		int widest = 0, line = 0;
+		void reset(size_t from) {
+			start = end = from;
+			widest = line = 0;
+		}
+		int to(size_t position) {
+			const char* p = text + end;
+			const char* stop = text + position;
+			unsigned c;
+			while(p < stop && nextCodePoint(p, c)) {
+				if(c == '\n') {
+					if(line > widest) widest = line;
+					line = 0;
+				}
+				else line = (int)(Font::getGlyph(entry, c).w * k + line);
+			}
+			end = position;
+			return line > widest ? line : widest;
+		}
+	} measure { entry, k, m_caption };
+
+	const size_t length = strlen(m_caption);
+	size_t position = 0, candidate = 0;
+	bool fresh = false;		// a candidate was found on the current line
+	for(;;) {
+		while(position < length && m_caption[position] != ' ') ++position;
+		if(measure.to(position) <= width || position == measure.start || !fresh) {
+			candidate = position;
+			fresh = true;
+			if(position >= length) break;
+			++position;
+			continue;
+		}
+		m_breaks.push_back((int)candidate);
+		measure.reset(candidate + 1);
+		fresh = false;
+	}
+}
+
+Point Label::measureCaption(const char* text) const {
+	const Font* font = m_skin ? m_skin->font : nullptr;
+	if(!font) return Point();
+	AppliedBreaks applied(text == m_caption ? m_caption : nullptr, m_breaks);
+	return font->getTextSize(text, fontSize());
+}
+
+Point Label::getPreferredSize() const {
+	if(!isAutosize() || !m_skin || !m_skin->font) return getSize();
+	Point size = measureCaption(m_caption ? m_caption : "XX");
+	const Point& offset = m_skin->getStateRecord(0).textPos;
+	return Point(size.x + 2 * offset.x, size.y + 2 * offset.y);
+}
+
+void Label::updateAutosize() {
+	if(isAutosize()) resizeAnchored(getPreferredSize());
+}
+
+void Label::initialise(Root* root, const PropertyMap& properties) {
+	Widget::initialise(root, properties);
+	if(const char* v = properties.value("align")) setAlignment(atoi(v));
+	if(const char* v = properties.value("wrap")) {
+		if(atoi(v)) setWordWrap(true);
+	}
+	if(const char* v = properties.value("fontsize")) setFontSize(atoi(v));
+	if(const char* v = properties.value("caption")) setCaption(v);
+}
+
+void Label::copyData(const Widget* source) {
+	const Label* label = source->cast<Label>();
+	if(!label) return;
+	m_align = label->m_align;
+	m_wrap = label->m_wrap;
+	m_fontSize = label->m_fontSize;
+	delete[] m_caption;
+	m_caption = copyCaption(label->m_caption);
+	m_breaks = label->m_breaks;
+	m_measuredFont = nullptr;
+}
+
+void Label::drawCaption(const Rect& rect) {
+	Renderer* renderer = m_root ? m_root->getRenderer() : nullptr;
+	if(!renderer || !m_caption || !m_skin || !m_skin->font) return;
+	const Skin::State& state = m_skin->getState(getState());
+	unsigned colour = state.foreColour;
+	if(m_flags & COLOUR_SET) colour = (colour & 0xff000000) | (m_colour & 0xffffff);
+	if(m_flags & ALPHA_SET) colour = (colour & 0xffffff) | (m_colour & 0xff000000);
+	const int size = fontSize();
+	const int align = m_align ? m_align : m_skin->fontAlign;
+	AppliedBreaks applied(m_caption, m_breaks);
+	Point pos = rect.position();
+	if(align != 5) {
+		if(m_measuredFont != m_skin->font || m_measuredSize != size) {
+			m_measured = m_skin->font->getTextSize(m_caption, size);
+			m_measuredFont = m_skin->font;
+			m_measuredSize = size;
+		}
+		const Point& extent = m_measured;
+		switch(align & 3) {
+			case 2: pos.x = rect.x + rect.width - extent.x; break;
+			case 3: pos.x = rect.x + rect.width / 2 - extent.x / 2; break;
+		}
+		switch(align & 12) {
+			case 8: pos.y = rect.y + rect.height - extent.y; break;
+			case 12: pos.y = rect.y + rect.height / 2 - extent.y / 2; break;
+		}
+	}
+	// A caption through a skin sits at twice the state's text offset
+	pos += state.textPos;
+	pos += state.textPos;
+	renderer->drawText(pos, m_caption, 0, m_skin->font, size, colour);
+}
+
+void Label::draw() {
+	if(!isVisible()) return;
+	drawCaption(m_rect);
+	if(!m_children.empty()) drawChildren();
+}
+
+}

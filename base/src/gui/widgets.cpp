@@ -1,0 +1,21 @@
+#include <base/gui/widgets.h>
+#include <base/gui/root.h>
+
+namespace gui {
+
+void registerToolkitWidgets() {
+	Root::registerWidget<Icon>();
+	Root::registerWidget<Image>();
+	Root::registerWidget<Label>();
+	Root::registerWidget<Button>();
+	Root::registerWidget<Checkbox>();
+	Root::registerWidget<DragHandle>();
+	Root::registerWidget<ProgressBar>();
+	Root::registerWidget<Scrollbar>();
+	Root::registerWidget<Scrollpane>();
+	Root::registerWidget<Window>();
+	Root::registerWidget<Popup>();
+	Root::registerWidget<ScaleBox>();
+}
+
+}

@@ -1,0 +1,41 @@
+#pragma once
+// A root with the game's fonts, skins and templates (data/gui.xml without its widgets), and mouse
+// and key input as the GUI component hands it over
+
+#include "rootfixture.h"
+#include <base/gui/widgets.h>
+#include <functional>
+
+class ToolkitTest : public RootTest {
+	protected:
+	void SetUp() override {
+		RootTest::SetUp();
+		root->resize(320, 200);
+		capture([&] { root->load(SAIL_SOURCE_DIR "/data/gui.xml", nullptr, gui::Root::LOAD_ALL & ~gui::Root::LOAD_WIDGETS); });
+	}
+	std::string capture(std::function<void()> f) {
+		testing::internal::CaptureStdout();
+		f();
+		return testing::internal::GetCapturedStdout();
+	}
+	/// Widgets of a GUI text, quietly; fails the test on any message
+	gui::Widget* build(const char* xml) {
+		gui::Widget* w = nullptr;
+		std::string out = capture([&] { w = root->loadFromString(xml); });
+		EXPECT_EQ(out, "Loading gui\n");
+		return w;
+	}
+	void move(int x, int y, unsigned buttons = 0) { root->mouseEvent(Point(x, y), buttons, 0); }
+	void press(int x, int y) { move(x, y); move(x, y, 1); }
+	void release(int x, int y) { move(x, y, 0); }
+	void click(int x, int y) {
+		press(x, y);
+		release(x, y);
+	}
+	void drag(Point from, Point to) {
+		press(from.x, from.y);
+		move(to.x, to.y, 1);
+		release(to.x, to.y);
+	}
+	void wheel(int x, int y, int delta) { root->mouseEvent(Point(x, y), 0, delta); }
+};
