@@ -12,5 +12,7 @@ bool loadDataFile(script::Variable& data, const char* path) {
 	}
 	script::Script script;
 	bool compiled = script.compile(file.data());
+	// The parser's message gives the line; this one gives the file
+	if(!compiled) printf("Error: %s: read only up to its first error\n", path);
 	return script.run(data) && compiled;
 }

@@ -15,7 +15,22 @@
 #include "map.h"
 #include "particles.h"
 #include "world.h"
+#include <base/directory.h>
+#include <base/path.h>
 #include <cstdio>
+#include <cstring>
+
+// Run from another folder the program finds nothing to show, so it says where it looked
+static void checkDataFolder(const char* folder) {
+	base::Directory here(".");
+	for(const base::Directory::Entry& entry : here) {
+		if(entry.directory && strcmp(entry.name, folder) == 0) return;
+	}
+	char path[2048];
+	base::absolutePath(folder, path, sizeof(path));
+	printf("Error: No game data found: there is no folder %s\n", path);
+	printf("Start the game from the folder that holds data/\n");
+}
 
 int main() {
 	setvbuf(stdout, nullptr, _IOLBF, 0);
@@ -36,6 +51,14 @@ int main() {
 	World::setEffectFactory(Particles::create);
 	gui::Root::registerWidget<MapIsland>();
 
+	// The console comes first so that it also shows what loading prints.
+	// The game data that the console's expressions see
+	script::Variable data;
+	data.makeObject();
+	gui::Font* consoleFont = new gui::Font("DejaVu Sans Mono", 16);
+	base::ConsoleComponent* console = new base::ConsoleComponent(data, consoleFont);
+	checkDataFolder("data");
+
 	gui::Root* root = new gui::Root(base::Game::getSize());
 	// The hub lives as long as the process
 	base::Resources* resources = new base::Resources();
@@ -43,16 +66,14 @@ int main() {
 	resources->shaders.addPath("data/shaders");
 	resources->loadResourceFile("data/compositor.xml");
 	root->load("data/gui.xml", nullptr, gui::Root::LOAD_ALL);
-	gui::Font* font = root->getFont("helvetica");
 
-	// The game data that the definition files fill and the console's expressions see
-	script::Variable data;
-	data.makeObject();
+	if(!resources->graphs.getExisting("Main")) printf("Error: No compositor graph \"Main\" in data/compositor.xml; the scene is drawn plainly\n");
 	Demo* demo = new Demo(data, root);
 	demo->addComponent(new base::GUIComponent(root, base::Game::getHeight()));
-	if(font) demo->addComponent(new base::ConsoleComponent(data, font));
+	demo->addComponent(console);
 	game->setState(demo);
 	game->run();
 	delete game;
+	delete consoleFont;
 	return 0;
 }

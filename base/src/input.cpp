@@ -85,6 +85,7 @@ void Input::clear() {
 	m_modifiers = 0;
 	m_lastKey = 0;
 	m_lastChar = 0;
+	m_keyPressCount = 0;
 	memset(&m_mouse, 0, sizeof(m_mouse));
 }
 
@@ -99,6 +100,7 @@ void Input::update() {
 	memset(m_keyFlags, 0, sizeof(m_keyFlags));
 	m_lastKey = 0;
 	m_lastChar = 0;
+	m_keyPressCount = 0;
 	Point p = getCursorPosition();
 	m_mouse.pressed = m_mouse.released = 0;
 	m_mouse.wheel = 0;
@@ -130,6 +132,7 @@ void Input::keyEvent(unsigned scan, bool down) {
 		m_modifiers |= modifierOf(code);
 		m_lastKey = code;
 		m_lastChar = keyToChar(code, m_modifiers & MOD_SHIFT);
+		if(m_keyPressCount < KEY_QUEUE_SIZE) m_keyPresses[m_keyPressCount++] = KeyPress { m_lastKey, m_lastChar };
 	}
 	else {
 		m_keyFlags[code] |= 2;

@@ -126,8 +126,12 @@ private:
 	SharedString m_long;
 };
 
+// Messages the reader printed on this thread, so that a file's loader can name the file after them
+thread_local unsigned parseMessages = 0;
+
 void parseError(const char* reason, const char* at) {
 	printf("XML Parse Error: %s [%.32s]\n", reason, at);
+	++parseMessages;
 }
 
 // Runs make(text) with the range [start, end) as a terminated string, then puts the byte back
@@ -198,11 +202,13 @@ unsigned XML::parseBuffer(char* text) {
 			*gt = 0;
 			if(open.empty()) {
 				printf("XML: Invalid closing tag '%s'. No element is open\n", name);
+				++parseMessages;
 				return offset(gt + 1);
 			}
 			const char* expected = open.back()->name();
 			if(!expected || strcmp(name, expected) != 0) {
 				printf("XML: Invalid closing tag '%s'. Expected %s\n", name, expected ? expected : "");
+				++parseMessages;
 				return offset(gt + 1);
 			}
 			open.pop_back();
@@ -295,7 +301,16 @@ XML XML::parse(const char* text) {
 XML XML::load(const char* path) {
 	XML document;
 	File file(path, File::READ_ALL, false);
-	if(file.data()) document.parseBuffer(const_cast<char*>(file.data()));
+	if(!file.data()) return document;
+	char* text = const_cast<char*>(file.data());
+	unsigned messages = parseMessages;
+	unsigned stop = document.parseBuffer(text);
+	// The reader's own message does not know the file; this line says which one and where
+	if(parseMessages != messages) {
+		int line = 1;
+		for(unsigned i = 0; i < stop; ++i) line += text[i] == '\n';
+		printf("Error: %s: XML read only up to line %d\n", path, line);
+	}
 	return document;
 }
 

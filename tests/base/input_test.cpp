@@ -4,6 +4,8 @@
 #include <base/input.h>
 #include <base/joystick.h>
 #include <gtest/gtest.h>
+#include <utility>
+#include <vector>
 
 using namespace base;
 
@@ -98,6 +100,28 @@ TEST(InputKeys, StepFlagsLastOneStep) {
 	EXPECT_EQ(input.getLastKey(), 0); // a release leaves the last key alone
 	input.update();
 	EXPECT_FALSE(input.isKeyReleased(KEY_W));
+}
+
+TEST(InputKeys, EveryPressOfAStepIsQueuedInOrder) {
+	Input input;
+	input.update();
+	// Shift, h, i, shift up, 1, and a held h repeating: all within one step
+	const struct { unsigned scan; bool down; } events[] = {
+		{ 0x2A, true }, { 0x23, true }, { 0x23, false }, { 0x17, true }, { 0x2A, false }, { 0x02, true }, { 0x23, true }, { 0x23, true },
+	};
+	for(const auto& e : events) input.keyEvent(e.scan, e.down);
+	std::vector<std::pair<int, char>> queued;
+	for(int i = 0; i < input.getKeyPressCount(); ++i) queued.emplace_back(input.getKeyPresses()[i].key, input.getKeyPresses()[i].character);
+	EXPECT_EQ(queued, (std::vector<std::pair<int, char>> { { KEY_LSHIFT, 0 }, { KEY_H, 'H' }, { KEY_I, 'I' }, { KEY_1, '1' }, { KEY_H, 'h' }, { KEY_H, 'h' } }));
+	EXPECT_EQ(input.getLastKey(), KEY_H);
+	EXPECT_EQ(input.getLastChar(), 'h');
+	input.update();
+	EXPECT_EQ(input.getKeyPressCount(), 0);
+
+	// A flood keeps the first presses and drops the rest rather than overrunning the queue
+	for(int i = 0; i < Input::KEY_QUEUE_SIZE + 10; ++i) input.keyEvent(0x1E, true);
+	EXPECT_EQ(input.getKeyPressCount(), Input::KEY_QUEUE_SIZE);
+	EXPECT_EQ(input.getKeyPresses()[Input::KEY_QUEUE_SIZE - 1].key, KEY_A);
 }
 
 TEST(InputActions, NewNamesGetUnusedIds) {

@@ -238,6 +238,18 @@ TEST(XMLWriter, RoundTripThroughAFile) {
 	EXPECT_STREQ(back.child("spaces").text(), "  ");
 	EXPECT_EQ(back.size(), 4u);
 
+	// A damaged file is named, with the line where reading stopped
+	FILE* f = fopen(path, "w");
+	ASSERT_NE(f, nullptr);
+	fputs("<doc>\n  <item a='1'/>\n  <item a=2/>\n</doc>\n", f);
+	fclose(f);
+	testing::internal::CaptureStdout();
+	base::XML damaged = base::XML::load(path);
+	std::string out = testing::internal::GetCapturedStdout();
+	unlink(path);
+	EXPECT_EQ(out, "XML Parse Error: Expected \" [2/>\n</doc>\n]\nError: " + std::string(path) + ": XML read only up to line 3\n");
+	EXPECT_EQ(damaged.size(), 2u);	// what came before the error stays
+
 	EXPECT_FALSE(doc.save("/nonexistent/dir/x.xml"));
 	base::XML missing = base::XML::load("/nonexistent/dir/x.xml");
 	EXPECT_EQ(missing.name(), nullptr);

@@ -90,6 +90,7 @@ TEST_F(GameDataFile, ErrorsKeepWhatCameBefore) {
 	std::string out = load(broken);
 	EXPECT_EQ(out.rfind("Error: ", 0), 0u) << out;
 	EXPECT_NE(out.find("on line 2"), std::string::npos) << out;
+	EXPECT_NE(out.find("Error: " + broken + ": read only up to its first error\n"), std::string::npos) << out;	// which file
 	EXPECT_EQ(data.find("items.food.capacity").toInt(), 20);
 	EXPECT_FALSE(data.has("lost"));
 	EXPECT_EQ(load(write("next.def", "more = 2")), "");

@@ -2,9 +2,11 @@
 
 #include <base/delegate.h>
 #include <base/hashmap.h>
+#include <base/input.h>
 #include <base/point.h>
 #include <base/script/variable.h>
 #include <base/script/variablename.h>
+#include <string>
 
 namespace gui {
 class Font;
@@ -43,7 +45,10 @@ class Console {
 	};
 
 	static constexpr int INPUT_LENGTH = 256;
-	static constexpr int CAPTURE_SIZE = 8192;
+	/// Output lines are drawn up to this many characters; no window is wider
+	static constexpr int DRAWN_LENGTH = 1024;
+	/// Printed text without a line feed becomes a line of its own at this length
+	static constexpr size_t PARTIAL_LIMIT = 65536;
 	/// Longest word or candidate name completion works on
 	static constexpr int COMPLETION_LENGTH = 136;
 
@@ -60,14 +65,21 @@ class Console {
 	void addFunction(const char* name, const char* description, const Delegate<void(const char*)>& command);
 	void callFunction(const char* name, const char* text);
 
-	/// Once per step: takes captured output, slides, and edits with the input's last key
+	/// Once per step: takes captured output, slides, and edits with every key pressed in the step
 	void update();
-	/// The step's work for a given last key and character
+	/// The step's work for one key and character (none when both are 0)
 	void update(int key, char character);
+	/// The step's work for the keys pressed in it, in order
+	void updateKeys(const base::KeyPress* presses, int count);
 	void draw();
 	bool isOpen() const { return m_slideHeight > 0; }
 	script::Variable& getData() { return m_data; }
 	void setFont(gui::Font* font, int size);
+	/// Width and fully open height; an open console shrinks with it at once
+	void setSize(const Point& size);
+	/// The size that suits a window: its full width, and at most 400 pixels but never more than
+	/// three quarters of its height, so a low window keeps the input line and some of the game in view
+	static Point fitWindow(const Point& window);
 
 	void addLines(const char* text);
 	void execute(const char* line);
@@ -79,12 +91,16 @@ class Console {
 	const LineRing& getOutput() const { return m_output; }
 	const LineRing& getHistory() const { return m_history; }
 	const char* getInput() const { return m_input; }
+	/// Printed text after the last line feed, shown as the newest line until its line ends
+	const char* getPartialLine() const { return m_partial.c_str(); }
 	int getCursor() const { return m_cursor; }
 	int getSlideHeight() const { return m_slideHeight; }
 	int getSlideSpeed() const { return m_slideSpeed; }
 	const Point& getSize() const { return m_size; }
 
 	private:
+	void captureOutput();
+	void handleKey(int key, char character);
 	void editLine(int key, char character);
 	void setInput(const char* text);
 	void help(const char*);
@@ -105,4 +121,5 @@ class Console {
 	int m_historyPosition;
 	script::Variable m_data;
 	base::HashMap<Command> m_commands;
+	std::string m_partial;
 };

@@ -17,6 +17,8 @@ class ConsoleComponent : public GameStateComponent {
 	~ConsoleComponent() override;
 	void update() override;
 	void draw() override;
+	/// The console keeps the window's full width and a height that fits it
+	void resize(const Point& size) override;
 	Console* getConsole() const { return m_console; }
 
 	private:

@@ -32,6 +32,12 @@ enum KeyCode {
 /// Modifier bits of the modifier mask.
 enum KeyModifier { MOD_CONTROL = 0x200, MOD_SHIFT = 0x400, MOD_ALT = 0x800, MOD_SYSTEM = 0x1000 };
 
+/// A key that went down, with its character (0 for none).
+struct KeyPress {
+	int key;
+	char character;
+};
+
 /// Mouse state of one step; y grows upwards from the bottom edge of the window.
 struct Mouse {
 	int x, y;
@@ -72,6 +78,11 @@ class Input {
 	int getModifiers() const { return m_modifiers; }
 	int getLastKey() const { return m_lastKey; }
 	char getLastChar() const { return m_lastChar; }
+	/// Every key that went down this step, oldest first; a text reader takes them all, since
+	/// several keys can arrive within one step. Presses beyond the queue's size are dropped.
+	int getKeyPressCount() const { return m_keyPressCount; }
+	const KeyPress* getKeyPresses() const { return m_keyPresses; }
+	static constexpr int KEY_QUEUE_SIZE = 64;
 	Mouse* getMouse() { return m_mousePointer; }
 	const Mouse* getMouse() const { return m_mousePointer; }
 
@@ -141,6 +152,8 @@ class Input {
 	int m_lastKey;
 	char m_lastChar;
 	Mouse m_mouse;
+	KeyPress m_keyPresses[KEY_QUEUE_SIZE];
+	int m_keyPressCount;
 	std::vector<Joystick*> m_joysticks;
 	HashMap<int> m_actions;
 	std::vector<std::vector<uint32_t>> m_bindings;

@@ -44,7 +44,13 @@ void GUIComponent::update() {
 	// Text boxes keep the keyboard while focused, also in steps without a key
 	gui::Widget* focus = m_root->getFocusedWidget();
 	bool typing = focus && strcmp(focus->getTypeName(), "Textbox") == 0;
-	if(Game::getLastKey() && !isInputConsumed(INPUT_KEYBOARD)) m_root->keyEvent(Game::getLastKey(), (uint16_t)Game::getLastChar());
+	// Every key of the step in order: quick typing can bring several between two steps
+	if(!isInputConsumed(INPUT_KEYBOARD)) {
+		for(int i = 0; i < input->getKeyPressCount(); ++i) {
+			const KeyPress& press = input->getKeyPresses()[i];
+			m_root->keyEvent(press.key, (uint16_t)(unsigned char)press.character);
+		}
+	}
 	m_root->update();
 	if(m_root->getHoverWidget()) consumeInput(INPUT_MOUSE);
 	if(m_root->isWheelConsumed()) consumeInput(INPUT_WHEEL);

@@ -34,7 +34,8 @@ particle::System* ParticleLoader::load(const char* name, ResourceManager<particl
 	if(!file.data()) return nullptr;
 	script::Variable root;
 	script::Script script;
-	script.compile(file.data());
+	// The parser's message gives the line; this one gives the file
+	if(!script.compile(file.data())) printf("Error: %s: read only up to its first error\n", path);
 	script.run(root);
 	return particleBuilder ? particleBuilder(root["system"]) : nullptr;
 }

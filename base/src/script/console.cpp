@@ -10,12 +10,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <stdio_ext.h>
+#include "platform/outputcapture.h"
 
 namespace {
-
-// Standard output is fully buffered into this, and the console reads the text back out of it
-char captureBuffer[Console::CAPTURE_SIZE];
 
 char* copyText(const char* text) {
 	if(!text || !text[0]) return nullptr;
@@ -63,10 +60,11 @@ Console::Console(gui::Font* font, const Point& size, int lines)
       m_textColour { 1, 1, 1, 1 }, m_fontSize(16), m_size(size), m_slideHeight(0), m_slideSpeed(0), m_cursor(0),
       m_historyPosition(-1), m_commands(8) {
 	m_input[0] = 0;
-	// Pending text goes out before the stream changes buffers, or it would be lost
+	// Standard output goes through a pipe that the console reads each step, so no flush anywhere
+	// can take text away from it; line buffering keeps a terminal behind it up to date
+	base::platform::startOutputCapture();
 	fflush(stdout);
-	memset(captureBuffer, 0, sizeof(captureBuffer));
-	setvbuf(stdout, captureBuffer, _IOFBF, sizeof(captureBuffer));
+	setvbuf(stdout, nullptr, _IOLBF, 0);
 	printf("Buffer initialised\n");
 	m_data.makeObject();
 	addFunction("help", "Show this help", bind(this, &Console::help));
@@ -75,7 +73,7 @@ Console::Console(gui::Font* font, const Point& size, int lines)
 
 Console::~Console() {
 	delete m_renderer;
-	fflush(stdout);
+	base::platform::stopOutputCapture();
 	setvbuf(stdout, nullptr, _IONBF, 0);
 	for(auto& entry : m_commands) {
 		if(entry.value.function) entry.value.function->removeReference();
@@ -155,21 +153,39 @@ void Console::addLines(const char* text) {
 
 void Console::update() {
 	base::Input* input = base::Game::getInput();
-	update(input ? input->getLastKey() : 0, input ? input->getLastChar() : 0);
+	if(input) updateKeys(input->getKeyPresses(), input->getKeyPressCount());
+	else updateKeys(nullptr, 0);
 }
 
 void Console::update(int key, char character) {
-	// What was printed since the last step; the count of pending bytes does not rely on the
-	// buffer ending in a zero byte, which a buffer that filled up and flushed itself lacks
-	size_t pending = __fpending(stdout);
-	if(captureBuffer[0] || pending) {
-		if(pending > sizeof(captureBuffer)) pending = sizeof(captureBuffer);
-		base::String text(captureBuffer, pending);
-		fflush(stdout);
-		addLines(text);
-		memset(captureBuffer, 0, sizeof(captureBuffer));
-	}
+	base::KeyPress press { key, character };
+	updateKeys(&press, key || character ? 1 : 0);
+}
 
+void Console::captureOutput() {
+	std::string text;
+	base::platform::takeCapturedOutput(text);
+	if(text.empty()) return;
+	// A line is added once its line feed arrives; until then it is shown as it grows
+	m_partial += text;
+	size_t end = m_partial.rfind('\n');
+	if(end == std::string::npos) {
+		// Text that never ends its line (a row of progress dots) is cut into lines rather than growing forever
+		if(m_partial.size() >= PARTIAL_LIMIT) {
+			m_output.add(m_partial.c_str());
+			m_partial.clear();
+		}
+		return;
+	}
+	std::string complete = m_partial.substr(0, end);
+	m_partial.erase(0, end + 1);
+	// addLines takes a text without its last line feed as one more line, so a trailing empty line is added here
+	addLines(complete.c_str());
+	if(complete.empty() || complete.back() == '\n') m_output.add("");
+}
+
+void Console::updateKeys(const base::KeyPress* presses, int count) {
+	captureOutput();
 	if(m_slideSpeed) {
 		m_slideHeight += m_slideSpeed * 24;
 		if(m_slideHeight < 0) m_slideHeight = m_slideSpeed = 0;
@@ -178,6 +194,10 @@ void Console::update(int key, char character) {
 			m_slideSpeed = 0;
 		}
 	}
+	for(int i = 0; i < count; ++i) handleKey(presses[i].key, presses[i].character);
+}
+
+void Console::handleKey(int key, char character) {
 	if(key == base::KEY_GRAVE) {
 		// The toggle key only toggles: it never types into the line
 		if(m_slideSpeed == 0) m_slideSpeed = isOpen() ? -1 : 1;
@@ -186,6 +206,16 @@ void Console::update(int key, char character) {
 	}
 	if(!isOpen() || m_slideSpeed < 0) return;
 	editLine(key, character);
+}
+
+Point Console::fitWindow(const Point& window) {
+	int height = window.y * 3 / 4;
+	return Point(window.x, height < 400 ? height : 400);
+}
+
+void Console::setSize(const Point& size) {
+	m_size = size;
+	if(m_slideHeight > m_size.y) m_slideHeight = m_size.y > 0 ? m_size.y : 0;
 }
 
 void Console::setInput(const char* text) {
@@ -387,6 +417,15 @@ unsigned packColour(const float* c) {
 }
 }
 
+namespace {
+// Text after one colour sequence at its start, as addLines keeps it
+const char* withoutColour(const char* text) {
+	if(text[0] != 27) return text;
+	const char* m = strchr(text, 'm');
+	return m ? m + 1 : text;
+}
+}
+
 void Console::draw() {
 	if(m_slideHeight <= 0 || !m_font) return;
 	int h = m_font->getLineHeight(m_fontSize);
@@ -397,15 +436,33 @@ void Console::draw() {
 	Point window = base::Game::getSize();
 	m_renderer->begin(window, window);
 	m_renderer->drawRect(Rect(0, 0, m_size.x, m_slideHeight), background);
+
+	// The input line scrolls left under the prompt so that the cursor stays in view
 	int prompt = m_font->getTextSize("] ", m_fontSize).x;
 	int cursor = m_cursor > 0 ? m_font->getTextSize(m_input, m_fontSize, m_cursor).x : 0;
-	m_renderer->drawRect(Rect(prompt + cursor, m_slideHeight - h + 2, 1, h - 2), text);
-	Point pen = m_renderer->drawText(Point(0, m_slideHeight - h), m_font, m_fontSize, text, "] ");
-	m_renderer->drawText(pen, m_font, m_fontSize, text, m_input);
-	int y = m_slideHeight - h;
+	int room = m_size.x - prompt - 2;
+	int scroll = room > 0 && cursor > room ? cursor - room : 0;
+	int lineY = m_slideHeight - h;
+	m_renderer->drawText(Point(0, lineY), m_font, m_fontSize, text, "] ");
+	m_renderer->pushClip(Rect(prompt, lineY, room > 0 ? room + 2 : 0, h));
+	m_renderer->drawRect(Rect(prompt + cursor - scroll, lineY + 2, 1, h - 2), text);
+	m_renderer->drawText(Point(prompt - scroll, lineY), m_font, m_fontSize, text, m_input);
+	m_renderer->popClip();
+
+	// Output from the newest line upwards; a line still being printed is the newest
+	int y = lineY;
+	const char* partial = withoutColour(m_partial.c_str());
+	if(partial[0] && y >= 1) {
+		y -= h;
+		int length = (int)strlen(partial);
+		m_renderer->drawText(Point(0, y), m_font, m_fontSize, text, partial, length < DRAWN_LENGTH ? length : DRAWN_LENGTH);
+	}
 	for(int k = 0; k < m_output.getCount() && y >= 1; ++k) {
 		y -= h;
-		if(const char* line = m_output.get(k)) m_renderer->drawText(Point(0, y), m_font, m_fontSize, text, line);
+		const char* line = m_output.get(k);
+		if(!line) continue;
+		int length = (int)strlen(line);
+		m_renderer->drawText(Point(0, y), m_font, m_fontSize, text, line, length < DRAWN_LENGTH ? length : DRAWN_LENGTH);
 	}
 	m_renderer->end();
 }

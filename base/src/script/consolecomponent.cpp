@@ -1,6 +1,7 @@
 #include <base/consolecomponent.h>
 #include <base/console.h>
 #include <base/framebuffer.h>
+#include <base/game.h>
 
 namespace base {
 
@@ -8,7 +9,7 @@ namespace base {
 static const int CONSOLE_INPUT = INPUT_KEYBOARD | 32;
 
 ConsoleComponent::ConsoleComponent(const script::Variable& data, gui::Font* font) : GameStateComponent(-90, 90, 1) {
-	m_console = new Console(font, Point(FrameBuffer::getScreen()->getWidth(), 400), 32);
+	m_console = new Console(font, Console::fitWindow(FrameBuffer::getScreenSize()), 32);
 	if(data.isObject()) m_console->getData() = data;
 }
 
@@ -17,8 +18,18 @@ ConsoleComponent::~ConsoleComponent() {
 }
 
 void ConsoleComponent::update() {
+	// The window may have changed size while another state was current, so it is asked every step
+	if(Game::getWindow()) {
+		Point size = Console::fitWindow(Game::getSize());
+		if(size != m_console->getSize()) m_console->setSize(size);
+	}
 	m_console->update();
-	if(m_console->isOpen()) consumeInput(CONSOLE_INPUT);
+	// Keys typed while it slides belong to it too
+	if(m_console->isOpen() || m_console->getSlideSpeed()) consumeInput(CONSOLE_INPUT);
+}
+
+void ConsoleComponent::resize(const Point& size) {
+	m_console->setSize(Console::fitWindow(size));
 }
 
 void ConsoleComponent::draw() {

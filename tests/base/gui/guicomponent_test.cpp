@@ -3,6 +3,7 @@
 #include <base/game.h>
 #include <base/input.h>
 #include "glfixture.h"
+#include <string>
 
 using gui::Widget;
 
@@ -113,6 +114,26 @@ TEST_F(GUIComponentTest, AFocusedTextboxKeepsTheKeyboard) {
 	text->setFocus();
 	state->updateComponents();
 	EXPECT_TRUE(watcher->keyboard);
+}
+
+TEST_F(GUIComponentTest, TheFocusGetsEveryKeyOfAStepUnlessTheKeyboardIsClaimed) {
+	addGUI(0);
+	Textbox* text = new Textbox(Rect(0, 0, 10, 10), nullptr);
+	root->getRootWidget()->add(text);
+	text->setFocus();
+	std::string typed;
+	text->eventKey.bind([&](Widget*, int, uint16_t character, int) { typed += (char)character; });
+	base::Input* input = base::Game::getInput();
+	auto step = [&](const char* scans) {
+		input->update();
+		for(const char* s = scans; *s; ++s) input->keyEvent((unsigned char)*s, true);
+		state->updateComponents();
+	};
+	step("\x23\x17\x02");	// h, i, 1 in one step
+	EXPECT_EQ(typed, "hi1");
+	claimer->claims = base::INPUT_KEYBOARD;	// an open console
+	step("\x23");
+	EXPECT_EQ(typed, "hi1");
 }
 
 TEST(GUIComponentModifiers, ConvertsTheInputMask) {

@@ -301,6 +301,7 @@ TEST_F(HubTest, ParticleFilesBuildSystemsByName) {
 	EXPECT_EQ(unknown->getEmitters().size(), 1u);
 	EXPECT_NE(printed.find("Particle error: Undefined emitter type 'Fountain'\n"), std::string::npos) << printed;
 	EXPECT_NE(printed.find("Error: Missing '}' on line 0\n"), std::string::npos) << printed;
+	EXPECT_NE(printed.find("broken.pt: read only up to its first error\n"), std::string::npos) << printed;
 }
 
 TEST_F(HubTest, ReloadingAShaderReplacesItsProgram) {

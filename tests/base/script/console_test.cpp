@@ -9,8 +9,49 @@
 #include <cstring>
 #include <string>
 #include <vector>
+#include <fstream>
+#include <iterator>
+#include <unistd.h>
 
 namespace {
+
+// Standard output sent to a file while the object lives, so a test can read what reached it
+class RedirectedStdout {
+	public:
+	RedirectedStdout() {
+		fflush(stdout);
+		std::string pattern = testing::TempDir() + "stdout_XXXXXX";
+		std::vector<char> name(pattern.begin(), pattern.end());
+		name.push_back(0);
+		m_file = mkstemp(name.data());
+		m_path = name.data();
+		m_saved = dup(1);
+		dup2(m_file, 1);
+	}
+	~RedirectedStdout() { restore(); }
+	/// What reached the file so far
+	std::string written() const {
+		std::ifstream in(m_path, std::ios::binary);
+		return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+	}
+	/// Puts standard output back and returns what was written meanwhile
+	std::string restore() {
+		if(m_saved < 0) return std::string();
+		fflush(stdout);
+		dup2(m_saved, 1);
+		close(m_saved);
+		close(m_file);
+		m_saved = -1;
+		std::ifstream in(m_path, std::ios::binary);
+		std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+		remove(m_path.c_str());
+		return text;
+	}
+
+	private:
+	int m_file = -1, m_saved = -1;
+	std::string m_path;
+};
 
 template<class F> Delegate<void(const char*)> command(const F& f) {
 	Delegate<void(const char*)> d;
@@ -77,19 +118,63 @@ TEST_F(ConsoleTest, CapturesPrintedLinesAndDropsColourCodes) {
 	EXPECT_EQ(shown([] { printf("hello\nworld\n"); }), std::vector<std::string>({ "hello", "world" }));
 }
 
-TEST_F(ConsoleTest, MoreThanTheBufferInOneStepShowsOnlyWhatIsLeft) {
-	std::string row(99, 'x');
-	auto rows = shown([&] {
-		for(int i = 0; i < 100; ++i) printf("%s\n", row.c_str());
-	});
-	ASSERT_FALSE(rows.empty());
-	EXPECT_LT(rows.size(), 100u);
-	// Nothing stale from before the stream flushed itself, and no line longer than was printed
-	for(const std::string& line : rows) {
-		EXPECT_LE(line.size(), row.size());
-		EXPECT_EQ(line.find_first_not_of('x'), std::string::npos) << line;
+TEST(ConsoleCapture, KeepsLongPartialAndLargeOutputWholeAndPassesItOnOnce) {
+	RedirectedStdout terminal;
+	std::string printed = "Buffer initialised\n";
+	auto print = [&](const std::string& text) {
+		printf("%s", text.c_str());
+		printed += text;
+	};
+	{
+		Console console(nullptr, Point(640, 400), 32);
+		console.update(0, 0);
+		std::string longLine(20000, 'l');
+		print(longLine + "\n");
+		print("par");
+		console.update(0, 0);
+		EXPECT_STREQ(console.getPartialLine(), "par");	// shown as it grows, not yet a line
+		print("tial\n\n");
+		console.update(0, 0);
+		EXPECT_STREQ(console.getPartialLine(), "");
+		ASSERT_EQ(console.getOutput().getCount(), 4);
+		EXPECT_EQ(console.getOutput().get(0), nullptr);
+		EXPECT_STREQ(console.getOutput().get(1), "partial");
+		EXPECT_EQ(console.getOutput().get(2), longLine);
+		EXPECT_STREQ(console.getOutput().get(3), "Buffer initialised");
+
+		// Text that never ends its line is cut rather than kept growing
+		std::string dots(Console::PARTIAL_LIMIT + 10, '.');
+		print(dots);
+		console.update(0, 0);
+		EXPECT_EQ(console.getOutput().get(0), dots);
+		print("\n");
+		console.update(0, 0);
+
+		// Far more than a pipe holds, in one step: the printer is never blocked and the newest lines are there
+		std::string pad(90, '.');
+		for(int i = 0; i < 30000; ++i) print("row " + std::to_string(i) + pad + "\n");
+		console.update(0, 0);
+		for(int k = 0; k < 32; ++k) EXPECT_EQ(console.getOutput().get(k), "row " + std::to_string(29999 - k) + pad);
 	}
-	EXPECT_EQ(rows.back(), row);
+	// The original standard output received everything exactly once, in order
+	std::string passed = terminal.restore();
+	EXPECT_EQ(passed.size(), printed.size());
+	EXPECT_TRUE(passed == printed);
+}
+
+TEST(ConsoleCapture, ARedirectionMadeWhileItLivedKeepsWorkingAfterIt) {
+	RedirectedStdout terminal;
+	Console* console = new Console(nullptr, Point(640, 400), 8);
+	// A test's own capture puts a file on descriptor 1 and afterwards the console's pipe back
+	testing::internal::CaptureStdout();
+	printf("inside\n");
+	delete console;
+	EXPECT_EQ(testing::internal::GetCapturedStdout(), "inside\n");
+	printf("after\n");
+	fflush(stdout);
+	std::string text;
+	for(int i = 0; i < 200 && (text = terminal.written()).find("after\n") == std::string::npos; ++i) usleep(10000);
+	EXPECT_EQ(text, "Buffer initialised\nafter\n");
 }
 
 TEST_F(ConsoleTest, SlidesOpenAndClosedAndTheToggleReverses) {
@@ -306,4 +391,131 @@ TEST_F(ConsoleGL, DrawsAShadedPanelWithTextOverTheFrame) {
 	for(int y = HEIGHT - 40 + h; y < HEIGHT - 40 + 2 * h && y < HEIGHT; ++y)
 		for(int x = 0; x < 40; ++x) bright += (readPixel(x, y) >> 24) > 200;
 	EXPECT_GT(bright, 10);
+}
+
+TEST_F(ConsoleGL, SeesWhatWasPrintedWhileAFrameWasDrawn) {
+	gui::Font font("DejaVu Sans", 16);
+	Console console(&font, Point(WIDTH, 40), 8);
+	console.update(base::KEY_GRAVE, '`');
+	while(console.getSlideSpeed()) console.update(0, 0);
+	// The frame's end flushes standard output, as does the GL error check; the text must survive both
+	printf("1+2*3 = 7\n");
+	printf("Set x  to ");
+	console.draw();
+	base::drainGLErrors(__FILE__, __LINE__);
+	printf("4\n");
+	console.draw();
+	console.update(0, 0);
+	EXPECT_STREQ(console.getOutput().get(0), "Set x  to 4");
+	EXPECT_STREQ(console.getOutput().get(1), "1+2*3 = 7");
+}
+
+#include "base/fakes.h"
+#include <base/game.h>
+#include <base/gamestate.h>
+
+namespace {
+
+// A component updated after the console that records whether the keyboard was left to it
+struct KeyReader : base::GameStateComponent {
+	bool keyboardFree = true;
+	KeyReader() : GameStateComponent(0, 0, 0) {}
+	void update() override { keyboardFree = !isInputConsumed(base::INPUT_KEYBOARD); }
+	void draw() override {}
+};
+
+}
+
+TEST(ConsoleComponentSteps, TakesEveryKeyOfAStepKeepsTheKeyboardAndFollowsTheWindow) {
+	FakeClock clock;
+	FakeWindow* window = new FakeWindow(1200, 300);
+	base::Game* game = new base::Game(window, &clock);
+	base::GameState* state = new base::GameState(true);
+	script::Variable data;
+	base::ConsoleComponent* component = new base::ConsoleComponent(data, nullptr);
+	KeyReader* reader = new KeyReader();
+	state->addComponent(reader);
+	state->addComponent(component);
+	Console* console = component->getConsole();
+	base::Input* input = base::Game::getInput();
+	auto step = [&](std::initializer_list<unsigned> scans) {
+		input->update();
+		for(unsigned scan : scans) {
+			input->keyEvent(scan, true);
+			input->keyEvent(scan, false);
+		}
+		state->updateComponents();
+	};
+
+	step({});
+	EXPECT_TRUE(reader->keyboardFree);
+	EXPECT_EQ(console->getSize(), Point(1200, 225));	// a low window: three quarters of its height
+	step({ 0x29 });	// grave
+	EXPECT_FALSE(reader->keyboardFree);
+	for(int i = 0; i < 20; ++i) step({});
+	EXPECT_EQ(console->getSlideHeight(), 225);
+	EXPECT_FALSE(reader->keyboardFree);
+
+	// "ls", space, "1", shift-down, "=", "2" and return all in one step
+	input->update();
+	for(unsigned scan : { 0x26u, 0x1Fu, 0x39u, 0x02u }) input->keyEvent(scan, true);
+	input->keyEvent(0x2A, true);
+	input->keyEvent(0x0D, true);
+	input->keyEvent(0x2A, false);
+	input->keyEvent(0x03, true);
+	state->updateComponents();
+	EXPECT_STREQ(console->getInput(), "ls 1+2");
+	EXPECT_FALSE(reader->keyboardFree);
+	step({ 0x0E, 0x0E, 0x0E, 0x0E, 0x1C });	// four backspaces and return run "ls"
+	EXPECT_STREQ(console->getHistory().get(0), "ls");
+
+	// A taller, narrower window: full width again, and at most 400 pixels high
+	window->setSize(800, 900);
+	step({});
+	EXPECT_EQ(console->getSize(), Point(800, 400));
+	window->setSize(800, 100);
+	step({});
+	EXPECT_EQ(console->getSlideHeight(), 75);
+
+	step({ 0x29 });
+	for(int i = 0; i < 20; ++i) step({});
+	EXPECT_FALSE(console->isOpen());
+	step({ 0x1F });	// "s" goes to the game again
+	EXPECT_TRUE(reader->keyboardFree);
+	EXPECT_STREQ(console->getInput(), "");
+
+	delete state;
+	delete game;
+	base::Game::cleanup();
+}
+
+TEST_F(ConsoleGL, ALongInputLineScrollsToKeepTheCursorInView) {
+	gui::Font font("DejaVu Sans Mono", 16);
+	Console console(&font, Point(WIDTH, 40), 8);
+	console.update(base::KEY_GRAVE, '`');
+	while(console.getSlideSpeed()) console.update(0, 0);
+	// Far wider than the window, ending in spaces: in view only the cursor bar stands after the text
+	for(int i = 0; i < 30; ++i) console.update(base::KEY_NONE, 'W');
+	for(int i = 0; i < 4; ++i) console.update(base::KEY_NONE, ' ');
+	glClearColor(0, 0, 0, 1);
+	glClear(GL_COLOR_BUFFER_BIT);
+	console.draw();
+	glFinish();
+	int h = font.getLineHeight(16), prompt = font.getTextSize("] ", 16).x;
+	int nearEnd = 0, column = -1;
+	for(int x = WIDTH - 24; x < WIDTH; ++x)
+		for(int y = HEIGHT - 40; y < HEIGHT - 40 + h; ++y)
+			if((readPixel(x, y) >> 24) > 200) {
+				++nearEnd;
+				column = x;
+			}
+	EXPECT_GT(nearEnd, h / 2);	// the cursor bar
+	EXPECT_LE(nearEnd, h);	// and no letters
+	EXPECT_LT(column, WIDTH);
+	// The scrolled text stays right of the prompt, which is still drawn
+	int promptPixels = 0;
+	for(int x = 0; x < prompt; ++x)
+		for(int y = HEIGHT - 40; y < HEIGHT - 40 + h; ++y) promptPixels += (readPixel(x, y) >> 24) > 200;
+	EXPECT_GT(promptPixels, 5);
+	EXPECT_LT(promptPixels, 60);
 }

@@ -1,0 +1,98 @@
+#!/usr/bin/env bash
+# Whole-program test of the preview camera: keys pan it, dragging with the right button turns it round
+# the crate and the wheel zooms, each as a player does it on a private X server. Screenshots are kept
+# as camera-*.png in the output folder.
+set -u
+GAME="$1"; XCLOSE="$2"; OUT="${3:-/tmp}"
+cd "$(dirname "$0")/../.."
+
+displayfile=$(mktemp)
+Xvfb -displayfd 4 -screen 0 1280x800x24 -nolisten tcp 4>"$displayfile" >/dev/null 2>&1 &
+xvfb=$!
+game=""
+cleanup() { [ -n "$game" ] && kill "$game" 2>/dev/null; kill "$xvfb" 2>/dev/null; wait 2>/dev/null; rm -f "$displayfile"; }
+trap cleanup EXIT
+for _ in $(seq 100); do [ -s "$displayfile" ] && break; sleep 0.1; done
+[ -s "$displayfile" ] || { echo "FAIL: Xvfb did not start"; exit 1; }
+export DISPLAY=":$(head -1 "$displayfile")"
+unset SDL_VIDEODRIVER
+LOG="$OUT/camera-game.log"
+fail() { echo "FAIL: $*"; echo "--- program output:"; cat "$LOG"; exit 1; }
+
+LD_PRELOAD="${GAME_PRELOAD:-}" "$GAME" > "$LOG" 2>&1 &
+game=$!
+wid=""
+deadline=$((SECONDS + 90))
+while [ -z "$wid" ] && [ "$SECONDS" -lt "$deadline" ] && kill -0 "$game" 2>/dev/null; do
+	wid=$(xdotool search --onlyvisible --name '^Sail$' 2>/dev/null | head -1)
+	[ -n "$wid" ] || sleep 0.2
+done
+[ -n "$wid" ] || fail "no window"
+xdotool windowmove --sync "$wid" 0 0 windowfocus --sync "$wid" mousemove --window "$wid" 474 266 || fail "cannot focus the window"
+
+shot() { xwd -silent -id "$wid" | convert xwd:- "$OUT/camera-$1.png"; }
+# Pixels that differ between two shots
+changed() { convert "$OUT/camera-$1.png" "$OUT/camera-$2.png" -compose difference -composite \
+	-colorspace gray -threshold 3% -format "%[fx:int(mean*w*h+0.5)]" info:; }
+# Pixels of the crate: clearly redder than blue
+crate() { convert "$OUT/camera-$1.png" -fx "(r-b)>0.15 ? 1 : 0" -colorspace gray -format "%[fx:int(mean*w*h+0.5)]" info:; }
+settle() { sleep "${1:-1.2}"; }
+# Takes shot $1 until the condition $2 (shell code) holds; false after 30 seconds
+await() {
+	local deadline=$((SECONDS + 30))
+	while :; do
+		shot "$1"
+		eval "$2" && return 0
+		[ "$SECONDS" -lt "$deadline" ] || return 1
+		sleep 0.3
+	done
+}
+
+deadline=$((SECONDS + 40))
+while :; do
+	shot start
+	[ "$(crate start)" -gt 1000 ] || [ "$SECONDS" -ge "$deadline" ] && break
+	sleep 0.5
+done
+[ "$(crate start)" -gt 1000 ] || fail "no crate drawn"
+settle
+shot start
+# Nothing moves by itself
+settle 0.6
+shot still
+[ "$(changed start still)" -lt 50 ] || fail "the view moves without input"
+
+# The wheel towards the player zooms out: the crate shrinks; away zooms in again
+for _ in 1 2 3; do xdotool click 5; sleep 0.1; done
+await zoomedout '[ "$(crate zoomedout)" -lt $(( $(crate start) * 8 / 10 )) ]' ||
+	fail "the wheel does not zoom out ($(crate start) -> $(crate zoomedout) crate pixels)"
+settle
+shot zoomedout
+for _ in 1 2 3 4 5 6; do xdotool click 4; sleep 0.1; done
+await zoomedin '[ "$(crate zoomedin)" -gt $(( $(crate zoomedout) * 12 / 10 )) ]' || fail "the wheel does not zoom in"
+settle
+
+# Dragging with the right button turns the view round the crate; moving without it does not
+xdotool mousemove --window "$wid" 300 266; settle 0.5
+shot beforedrag
+xdotool mousemove --window "$wid" 600 266; settle 0.6
+shot hovered
+[ "$(changed beforedrag hovered)" -lt 50 ] || fail "moving the pointer without a button turns the view"
+xdotool mousedown 3
+for x in 560 520 480 440 400 360 320; do xdotool mousemove --window "$wid" $x 250; sleep 0.05; done
+xdotool mouseup 3
+await turned '[ "$(changed hovered turned)" -gt 2000 ]' || fail "dragging with the right button does not turn the view"
+settle
+shot turned
+
+# A held key pans the view
+xdotool keydown d; sleep 0.6; xdotool keyup d
+await panned '[ "$(changed turned panned)" -gt 2000 ]' || fail "a held key does not move the camera"
+
+"$XCLOSE" "$wid"
+for _ in $(seq 100); do kill -0 "$game" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$game" 2>/dev/null && fail "still running after close"
+wait "$game"; code=$?
+game=""
+[ "$code" -eq 0 ] || fail "exit code $code"
+echo "camera test passed"

@@ -1,0 +1,173 @@
+#!/usr/bin/env bash
+# Whole-program test of the console: the grave key slides it down over the scene, typed commands and
+# expressions are answered in it, keys typed into it leave the camera alone, it fits a resized window,
+# and the program still closes with 0. Screenshots are kept as console-*.png in the output folder.
+set -u
+GAME="$1"; XCLOSE="$2"; OUT="${3:-/tmp}"
+cd "$(dirname "$0")/../.."
+
+displayfile=$(mktemp)
+Xvfb -displayfd 4 -screen 0 1280x800x24 -nolisten tcp 4>"$displayfile" >/dev/null 2>&1 &
+xvfb=$!
+game=""
+cleanup() { [ -n "$game" ] && kill "$game" 2>/dev/null; kill "$xvfb" 2>/dev/null; wait 2>/dev/null; rm -f "$displayfile"; }
+trap cleanup EXIT
+for _ in $(seq 100); do [ -s "$displayfile" ] && break; sleep 0.1; done
+[ -s "$displayfile" ] || { echo "FAIL: Xvfb did not start"; exit 1; }
+export DISPLAY=":$(head -1 "$displayfile")"
+unset SDL_VIDEODRIVER
+LOG="$OUT/console-game.log"
+
+fail() { echo "FAIL: $*"; echo "--- program output:"; cat "$LOG"; exit 1; }
+
+LD_PRELOAD="${GAME_PRELOAD:-}" "$GAME" > "$LOG" 2>&1 &
+game=$!
+wid=""
+deadline=$((SECONDS + 90))
+while [ -z "$wid" ] && [ "$SECONDS" -lt "$deadline" ] && kill -0 "$game" 2>/dev/null; do
+	wid=$(xdotool search --onlyvisible --name '^Sail$' 2>/dev/null | head -1)
+	[ -n "$wid" ] || sleep 0.2
+done
+[ -n "$wid" ] || fail "no window"
+xdotool windowfocus --sync "$wid" mousemove --window "$wid" 900 500 || fail "cannot focus the window"
+
+shot() { xwd -silent -id "$wid" | convert xwd:- "$OUT/console-$1.png"; }
+# Number of bright (text) pixels in a region: shot, width, height, x, y
+bright() { convert "$OUT/console-$1.png" -crop "$2x$3+$4+$5" +repage -colorspace gray -threshold 75% -format "%[fx:int(mean*w*h+0.5)]" info:; }
+# Mean brightness (0-255) of a region
+level() { convert "$OUT/console-$1.png" -crop "$2x$3+$4+$5" +repage -colorspace gray -format "%[fx:int(255*mean)]" info:; }
+# Pixels that differ between two shots in a region
+changed() { convert "$OUT/console-$1.png" "$OUT/console-$2.png" -compose difference -composite \
+	-crop "$3x$4+$5+$6" +repage -colorspace gray -threshold 3% -format "%[fx:int(mean*w*h+0.5)]" info:; }
+# Waits until the program has printed a line matching a pattern
+printed() {
+	local deadline=$((SECONDS + 30))
+	until grep -qE "$1" "$LOG"; do
+		[ "$SECONDS" -lt "$deadline" ] || return 1
+		sleep 0.2
+	done
+}
+# Lets a few frames pass; the sanitizer build on a busy machine is slow
+frames() { sleep "${1:-0.8}"; }
+# Takes shot $1 until the condition $2 (shell code) holds; false after 30 seconds
+await() {
+	local deadline=$((SECONDS + 30))
+	while :; do
+		shot "$1"
+		eval "$2" && return 0
+		[ "$SECONDS" -lt "$deadline" ] || return 1
+		sleep 0.3
+	done
+}
+
+# Wait for the first drawn frame (the sea is grey-blue, a blank window black)
+deadline=$((SECONDS + 40))
+while :; do
+	shot closed
+	[ "$(level closed 40 40 20 250)" -ge 60 ] || [ "$SECONDS" -ge "$deadline" ] && break
+	sleep 0.5
+done
+[ "$(level closed 40 40 20 250)" -ge 60 ] || fail "nothing drawn"
+frames
+
+xdotool key grave
+# The panel darkens the top 400 rows across the whole width; below it the scene is untouched
+await open '[ "$(level open 20 20 20 200)" -lt "$(level closed 20 20 20 200)" ] && [ "$(level open 20 20 900 200)" -lt "$(level closed 20 20 900 200)" ]' ||
+	fail "no console panel across the window"
+frames
+shot open
+[ "$(changed closed open 948 100 0 430)" -lt 50 ] || fail "the console covers more than its height"
+
+# Everything typed in one go: a command, keys that also steer the camera, and an expression
+xdotool type --delay 20 "help"
+xdotool key Return
+xdotool type --delay 20 "sdwa"
+xdotool key Up Down Left Right BackSpace BackSpace BackSpace BackSpace
+xdotool type --delay 20 "1+2*3"
+printed '^  help - Show this help' || fail "help was not answered"
+# The input line (one text line above the panel's lower edge) now holds text
+inputBefore=$(bright open 400 22 0 377)
+await typed '[ "$(bright typed 400 22 0 377)" -gt $((inputBefore + 40)) ]'
+inputAfter=$(bright typed 400 22 0 377)
+[ "$inputAfter" -gt $((inputBefore + 40)) ] || fail "typed text not shown ($inputBefore -> $inputAfter bright pixels)"
+outputBefore=$(bright open 948 370 0 0); outputTyped=$(bright typed 948 370 0 0)
+[ "$outputTyped" -gt $((outputBefore + 200)) ] || fail "the answer of help not shown ($outputBefore -> $outputTyped)"
+# The camera did not move while the keys went to the console
+# (the crate under the panel right of the text, and the sea below the panel)
+[ "$(changed open typed 500 270 420 100)" -lt 50 ] && [ "$(changed open typed 948 100 0 430)" -lt 50 ] ||
+	fail "typing in the console moved the camera"
+
+xdotool key Return
+printed '^1\+2\*3 = 7$' || fail "the expression was not answered"
+await answered '[ "$(bright answered 948 370 0 0)" -gt $((outputTyped + 40)) ]'
+outputAnswered=$(bright answered 948 370 0 0)
+[ "$outputAnswered" -gt $((outputTyped + 40)) ] || fail "the answer of 1+2*3 not shown ($outputTyped -> $outputAnswered)"
+inputAnswered=$(bright answered 400 22 0 377)
+[ "$inputAnswered" -lt $((inputBefore + 20)) ] || fail "the input line was not cleared ($inputAnswered)"
+
+# An assignment changes the game data, which "ls" then lists
+xdotool type --delay 20 "gold = 12"
+xdotool key Return
+printed '^Set gold  to 12$' || fail "the assignment was not reported"
+xdotool type --delay 20 "ls"
+xdotool key Return
+printed '^  gold = 12$' || fail "ls did not list the data"
+
+# 26 letters 5 ms apart all arrive, and a syntax error is reported
+xdotool type --delay 5 "abcdefghijklmnopqrstuvwxyz"
+xdotool key Return
+printed '^abcdefghijklmnopqrstuvwxyz = ' || fail "not all 26 letters arrived: $(grep -E '^[a-z]+ = ' "$LOG" | tail -1)"
+xdotool type --delay 20 "1+*2"
+xdotool key Return
+printed '^Invalid expression$' || fail "a syntax error was not reported"
+grep -q '^Error: Unexpected operator on line 0$' "$LOG" || fail "the parser's message was not shown"
+
+# Many lines scroll: each "help" adds lines and the newest stays at the bottom
+for _ in 1 2 3 4 5 6; do xdotool type --delay 20 "help"; xdotool key Return; done
+await scrolled '[ "$(grep -c "^Commands:$" "$LOG")" -eq 7 ]' || fail "help did not run seven times"
+frames
+shot scrolled
+[ "$(bright scrolled 948 22 0 355)" -gt 40 ] || fail "the newest line is not just above the input line"
+# Tab completes a command name, and up brings the last line back
+xdotool type --delay 20 "he"
+xdotool key Tab Return
+xdotool key Up Return
+await history '[ "$(grep -c "^Commands:$" "$LOG")" -eq 9 ]' || fail "completion or history did not run help again"
+
+# A line wider than the window scrolls: the end of the line, with the cursor, stays in view
+xdotool type --delay 2 "$(printf 'x%.0s' $(seq 110))        "
+await longline '[ "$(bright longline 400 22 0 377)" -gt 500 ]'
+frames
+shot longline
+caret=$(bright longline 60 22 888 377)
+[ "$caret" -gt 5 ] && [ "$caret" -lt 30 ] || fail "the end of a long input line is not in view ($caret bright pixels)"
+xdotool key Return
+
+# A low, wide window: the console spans it and the input line stays in view
+xdotool windowmove --sync "$wid" 0 0 windowsize --sync "$wid" 1200 300
+geometry=$(xdotool getwindowgeometry "$wid" | awk '/Geometry/ {print $2}')
+[ "$geometry" = "1200x300" ] || fail "the window was not resized ($geometry)"
+await low '[ "$(bright low 300 22 0 203)" -gt 10 ]' || fail "no input line in a low window"
+frames
+shot low
+
+# Closing it gives the scene back, and the keys steer the camera again
+xdotool key grave
+await lowclosed '[ "$(bright lowclosed 1200 225 0 0)" -lt 20 ]' || fail "the console did not close"
+frames
+shot lowclosed
+for x in 800 1170; do
+	open=$(level low 20 20 $x 20); closed=$(level lowclosed 20 20 $x 20)
+	[ "$open" -lt "$closed" ] || fail "the console does not cover x $x of a wide window ($open, closed $closed)"
+done
+[ "$(bright lowclosed 1200 225 0 0)" -lt 20 ] || fail "the console did not close"
+xdotool keydown s; sleep 0.6; xdotool keyup s
+await moved '[ "$(changed lowclosed moved 1200 300 0 0)" -gt 500 ]' || fail "the camera does not respond to keys once the console is closed"
+
+"$XCLOSE" "$wid"
+for _ in $(seq 100); do kill -0 "$game" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$game" 2>/dev/null && fail "still running after close"
+wait "$game"; code=$?
+game=""
+[ "$code" -eq 0 ] || fail "exit code $code"
+echo "console test passed"

@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# Whole-program test: started from a folder without data/, the program says on standard output and in
+# its console which folder it looked for, says once that the graph "Main" is missing, still draws, and
+# closes with 0. Screenshots are kept as nodata-*.png in the output folder.
+set -u
+GAME="$1"; XCLOSE="$2"; OUT="${3:-/tmp}"
+
+empty=$(mktemp -d)
+displayfile=$(mktemp)
+Xvfb -displayfd 4 -screen 0 1280x800x24 -nolisten tcp 4>"$displayfile" >/dev/null 2>&1 &
+xvfb=$!
+game=""
+cleanup() { [ -n "$game" ] && kill "$game" 2>/dev/null; kill "$xvfb" 2>/dev/null; wait 2>/dev/null; rm -f "$displayfile"; rm -rf "$empty"; }
+trap cleanup EXIT
+for _ in $(seq 100); do [ -s "$displayfile" ] && break; sleep 0.1; done
+[ -s "$displayfile" ] || { echo "FAIL: Xvfb did not start"; exit 1; }
+export DISPLAY=":$(head -1 "$displayfile")"
+unset SDL_VIDEODRIVER
+LOG="$OUT/nodata-game.log"
+fail() { echo "FAIL: $*"; echo "--- program output:"; cat "$LOG"; exit 1; }
+
+cd "$empty"
+LD_PRELOAD="${GAME_PRELOAD:-}" "$GAME" > "$LOG" 2>&1 &
+game=$!
+wid=""
+deadline=$((SECONDS + 90))
+while [ -z "$wid" ] && [ "$SECONDS" -lt "$deadline" ] && kill -0 "$game" 2>/dev/null; do
+	wid=$(xdotool search --onlyvisible --name '^Sail$' 2>/dev/null | head -1)
+	[ -n "$wid" ] || sleep 0.2
+done
+[ -n "$wid" ] || fail "no window"
+xdotool windowfocus --sync "$wid" || fail "cannot focus the window"
+
+shot() { xwd -silent -id "$wid" | convert xwd:- "$OUT/nodata-$1.png"; }
+# Bright (text) pixels in a region: shot, width, height, x, y
+bright() { convert "$OUT/nodata-$1.png" -crop "$2x$3+$4+$5" +repage -colorspace gray -threshold 75% -format "%[fx:int(mean*w*h+0.5)]" info:; }
+
+sleep 3
+grep -qxF "Error: No game data found: there is no folder $empty/data" "$LOG" || fail "the folder looked for was not named"
+grep -qxF "Start the game from the folder that holds data/" "$LOG" || fail "no advice on where to start"
+shot closed
+xdotool key grave
+sleep 1.5
+shot open
+# Said once, however many frames were drawn meanwhile
+[ "$(grep -c 'No compositor graph "Main"' "$LOG")" -eq 1 ] || fail "the missing graph was not reported exactly once"
+# The console shows those lines: its text rows hold many more bright pixels than the bare scene
+closedText=$(bright closed 948 380 0 0); openText=$(bright open 948 380 0 0)
+[ "$openText" -gt $((closedText + 1500)) ] || fail "the console shows no start-up report ($closedText -> $openText)"
+# The longest line, naming the folder, reaches far to the right
+[ "$(bright open 300 380 600 0)" -gt 100 ] || fail "the folder's line is not in the console"
+
+"$XCLOSE" "$wid"
+for _ in $(seq 100); do kill -0 "$game" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$game" 2>/dev/null && fail "still running after close"
+wait "$game"; code=$?
+game=""
+[ "$code" -eq 0 ] || fail "exit code $code"
+echo "no-data test passed"
