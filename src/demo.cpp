@@ -123,6 +123,9 @@ Demo::Demo(script::Variable& data, gui::Root* gui)
 	m_tradePanel->hide();
 	m_player->getInventory()->changed.bind(this, &Demo::refreshHud);
 	if(gui::Button* button = gui ? gui->getWidget<gui::Button>("repair") : nullptr) button->eventPressed.bind([this](gui::Button*) { repair(); });
+	if(gui::Button* button = gui ? gui->getWidget<gui::Button>("setsail") : nullptr) button->eventPressed.bind([this](gui::Button*) {
+		if(m_state == TITLE) setState(PLAYING);
+	});
 	m_clockHand = gui ? gui->getWidget<gui::Image>("hand") : nullptr;
 	if(m_clockHand) m_clockHand->setAngle(0);
 	m_spawner = new Spawner();

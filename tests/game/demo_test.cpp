@@ -1,0 +1,347 @@
+#include "base/resources/resourcefixture.h"
+#include "demo.h"
+#include "inventory.h"
+#include "inventoryui.h"
+#include "island.h"
+#include "map.h"
+#include "ship.h"
+#include "town.h"
+#include "world.h"
+#include <base/gamestate.h>
+#include <base/gui/button.h>
+#include <base/gui/iconlist.h>
+#include <base/gui/label.h>
+#include <base/gui/root.h>
+#include <base/gui/scalebox.h>
+#include <base/layoutextension.h>
+#include <base/model.h>
+#include <base/random.h>
+#include <unistd.h>
+
+namespace {
+
+// The whole game on the data set, built as the program builds it, stepped without reading input
+class DemoTest : public HubTest {
+protected:
+	script::Variable data;
+	gui::Root* root = nullptr;
+	Demo* demo = nullptr;
+	char cwd[1024] = {};
+
+	void SetUp() override {
+		HubTest::SetUp();
+		ASSERT_NE(getcwd(cwd, sizeof(cwd)), nullptr);
+		ASSERT_EQ(chdir(SAIL_SOURCE_DIR), 0);
+		static bool layouts = false;
+		if(!layouts) base::Model::registerExtension("layout", LayoutExtension::create);
+		layouts = true;
+		gui::Root::registerWidget<MapIsland>();
+		hub->addPath("data");
+		hub->shaders.addPath("data/shaders");
+		testing::internal::CaptureStdout();
+		hub->loadResourceFile("data/compositor.xml");
+		root = new gui::Root(948, 533);
+		root->load("data/gui.xml");
+		data.makeObject();
+		base::seedRandom(1);
+		Demo::resetClock();
+		demo = new Demo(data, root);
+		demo->begin();
+		testing::internal::GetCapturedStdout();
+	}
+	void TearDown() override {
+		delete demo;
+		delete root;
+		Inventory::setItemTable(script::Variable());
+		Inventory::setGoldItem(script::Variable());
+		if(chdir(cwd) != 0) ADD_FAILURE() << "cannot return to " << cwd;
+		HubTest::TearDown();
+	}
+	Inventory* hold() { return demo->getPlayer()->getInventory(); }
+	const script::Variable& item(const char* name) { return data["items"][name]; }
+	gui::Label* label(const char* name) { return root->getWidget<gui::Label>(name); }
+	Town* firstTown() {
+		for(Object* o : demo->getWorld()->getObjects()) if(Town* t = o->asTown()) return t;
+		return nullptr;
+	}
+	/// Puts the player beside an object and runs the trading check
+	void sailTo(Object* o) {
+		demo->getPlayer()->setPosition(o->getPosition() + vec3(3, 0, 0));
+		demo->updateTrading(demo->getPlayer()->getPosition(), 10);
+	}
+};
+
+}
+
+TEST_F(DemoTest, BuildsTheGameOnTheTitleScreen) {
+	EXPECT_EQ(demo->getState(), Demo::TITLE);
+	EXPECT_FLOAT_EQ(demo->getEscapeLine(), 1600);
+	EXPECT_LE(demo->getPlayer()->getPosition().x, 75);
+	EXPECT_TRUE(root->getWidget<gui::Widget>("title")->isVisible());
+	EXPECT_TRUE(root->getWidget<gui::Widget>("instructions")->isVisible());
+	EXPECT_FALSE(root->getWidget<gui::Widget>("sunk")->isVisible());
+	EXPECT_NE(firstTown(), nullptr);
+	// The HUD from the pirate's hold: 1 treasure stack, 4 food, 1 crew, 2 ammo, 2 cannon stacks
+	EXPECT_STREQ(label("gold")->getCaption(), "Gold: 250");
+	EXPECT_STREQ(label("hull")->getCaption(), "Hull 100%");
+	EXPECT_EQ(demo->getInventoryPanel()->getSlot(0)->isVisible(), true);
+	EXPECT_EQ(demo->getInventoryPanel()->getSlot(20), nullptr);	// 16 slots in the hold's panel
+	// Every item has an icon in the icon list
+	gui::IconList* icons = root->getIconList("items");
+	ASSERT_NE(icons, nullptr);
+	for(const char* name : { "treasure", "food", "crew", "ammo", "cannon", "goods", "rum", "sugar", "tobacco", "cloth", "spices", "timber", "chart", "jewels" })
+		EXPECT_GE(icons->getIconIndex(item(name).get("icon").toString()), 0) << name;
+}
+
+TEST_F(DemoTest, DayClockEatsFoodAndStarves) {
+	demo->setState(Demo::PLAYING);
+	int food = hold()->getCount(item("food")), crew = hold()->getCount(item("crew"));
+	// 200 steps of 0.005 days make a day
+	for(int i = 0; i < 195; ++i) demo->step(1 / 60.f);
+	EXPECT_EQ(hold()->getCount(item("food")), food);
+	for(int i = 0; i < 10; ++i) demo->step(1 / 60.f);
+	EXPECT_EQ(hold()->getCount(item("food")), food - (crew + 1));
+	EXPECT_STREQ(label("day")->getCaption(), "Day: 1");
+	EXPECT_EQ(demo->getState(), Demo::PLAYING);
+	hold()->removeItem(item("food"), 1000);
+	for(int i = 0; i < 200; ++i) demo->step(1 / 60.f);
+	EXPECT_EQ(demo->getState(), Demo::STARVED);
+	EXPECT_TRUE(root->getWidget<gui::Widget>("starved")->isVisible());
+}
+
+TEST_F(DemoTest, HudColoursFollowThresholds) {
+	struct { int value, red, yellow, colour; } cases[] = {
+		{ 9, 10, 50, 0xff0000 }, { 10, 10, 50, 0xffff00 }, { 49, 10, 50, 0xffff00 }, { 50, 10, 50, 0xffffff },
+		{ 0, 0, 0, 0xffffff }, { -1, 0, 0, 0xff0000 }, { 5, 6, 11, 0xff0000 }, { 6, 6, 11, 0xffff00 }, { 11, 6, 11, 0xffffff },
+	};
+	for(auto& c : cases) EXPECT_EQ(Demo::hudColour(c.value, c.red, c.yellow), c.colour) << c.value;
+	EXPECT_EQ(Demo::foodDays(30, 4), 6);
+	EXPECT_EQ(Demo::foodDays(29, 4), 5);
+	// The label takes the colour: no ammunition is red
+	hold()->removeItem(item("ammo"), 1000);
+	hold()->notifyChanged();
+	EXPECT_STREQ(label("ammo")->getCaption(), "Ammunition: 0");
+	EXPECT_EQ(label("ammo")->getColour() & 0xffffff, 0xff0000u);
+	EXPECT_EQ(label("gold")->getColour() & 0xffffff, 0xffffffu);
+}
+
+TEST_F(DemoTest, TradesWithATownInRange) {
+	Town* town = firstTown();
+	ASSERT_NE(town, nullptr);
+	sailTo(town);
+	EXPECT_EQ(demo->getTradePartner(), town);
+	InventoryUI* shop = demo->getTradePanel();
+	InventoryUI* mine = demo->getInventoryPanel();
+	EXPECT_TRUE(shop->isVisible());
+	EXPECT_EQ(shop->getType(), Inventory::SHOP);
+	EXPECT_STREQ(label("tradetitle")->getCaption(), (std::string("Trading with ") + town->getName()).c_str());
+	// Out of range: the partner goes
+	demo->getPlayer()->setPosition(town->getPosition() + vec3(11, 0, 0));
+	demo->updateTrading(demo->getPlayer()->getPosition(), 10);
+	EXPECT_EQ(demo->getTradePartner(), nullptr);
+	EXPECT_FALSE(shop->isVisible());
+	sailTo(town);
+
+	Inventory* store = town->getInventory();
+	store->clear();
+	Inventory::Stack rum{ item("rum"), item("rum").get("capacity").toInt() };
+	store->getSlot(0) = rum;
+	int price = shop->getTradePrice(store->getSlot(0));
+	EXPECT_EQ(price, store->getPrice(store->getSlot(0), vec2(town->getPosition().x, town->getPosition().z)));
+	ASSERT_GT(price, 0);
+	// Too little gold: nothing moves
+	hold()->removeGold(hold()->getGold());
+	hold()->addGold(price - 1);
+	EXPECT_FALSE(shop->trade(store->getSlot(0), nullptr));
+	EXPECT_EQ(hold()->getCount(item("rum")), 0);
+	EXPECT_EQ(hold()->getGold(), price - 1);
+	// Enough: bought, paid
+	hold()->addGold(1);
+	EXPECT_TRUE(shop->trade(store->getSlot(0), nullptr));
+	EXPECT_GT(hold()->getCount(item("rum")), 0);
+	EXPECT_EQ(hold()->getGold(), 0);
+	// Selling it back pays its value from "sell"
+	int slot = -1;
+	for(int i = 0; i < hold()->getSlotCount(); ++i) if(hold()->getSlot(i).item == item("rum")) slot = i;
+	ASSERT_GE(slot, 0);
+	int value = mine->getTradePrice(hold()->getSlot(slot));
+	EXPECT_TRUE(mine->trade(hold()->getSlot(slot), nullptr));
+	EXPECT_EQ(hold()->getGold(), value);
+	// Gold is never sold into a shop's hold
+	for(int i = 0; i < hold()->getSlotCount(); ++i) if(hold()->getSlot(i).item == Inventory::getGoldItem()) slot = i;
+	EXPECT_FALSE(mine->trade(hold()->getSlot(slot), nullptr));
+	EXPECT_EQ(store->getCount(Inventory::getGoldItem()), 0);
+	EXPECT_EQ(hold()->getGold(), value);
+}
+
+TEST_F(DemoTest, PartlyPlacedStackCostsWhatWasPlaced) {
+	Town* town = firstTown();
+	ASSERT_NE(town, nullptr);
+	sailTo(town);
+	Inventory* store = town->getInventory();
+	store->clear();
+	const script::Variable& rum = item("rum");
+	int cap = rum.get("capacity").toInt();
+	ASSERT_GE(cap, 2);
+	store->getSlot(0) = Inventory::Stack{ rum, cap };
+	// The hold: every slot full but one holding rum one short of full
+	hold()->clear();
+	hold()->addGold(400);
+	for(int i = 0; i < hold()->getSlotCount(); ++i) {
+		if(hold()->getSlot(i).item.isNull()) hold()->getSlot(i) = Inventory::Stack{ item("cannon"), 1 };
+	}
+	int i = 1;
+	while(i < hold()->getSlotCount() - 1 && hold()->getSlot(i).item == Inventory::getGoldItem()) ++i;
+	hold()->getSlot(i) = Inventory::Stack{ rum, cap - 1 };
+	int one = demo->getTradePanel()->getTradePrice(Inventory::Stack{ rum, 1 });
+	int gold = hold()->getGold();
+	EXPECT_TRUE(demo->getTradePanel()->trade(store->getSlot(0), nullptr));
+	EXPECT_EQ(store->getSlot(0).count, cap - 1);
+	EXPECT_EQ(hold()->getGold(), gold - one);
+	// A full hold buys nothing and pays nothing
+	EXPECT_FALSE(demo->getTradePanel()->trade(store->getSlot(0), nullptr));
+	EXPECT_EQ(hold()->getGold(), gold - one);
+}
+
+TEST_F(DemoTest, LootsASunkShipForFreeAndDropsItWhenItGoes) {
+	Ship* wreck = new Ship(data["ships"]["merchant"]);
+	wreck->setController(nullptr);
+	demo->getWorld()->addObject(wreck);
+	demo->getWorld()->processEvents();
+	wreck->createHold();
+	wreck->setPosition(vec3(1700, 0, 900));
+	wreck->damage(1000);
+	ASSERT_LE(wreck->getHull(), 0);
+	Inventory* loot = wreck->getInventory();
+	loot->clear();
+	loot->getSlot(0) = Inventory::Stack{ Inventory::getGoldItem(), 50 };
+	sailTo(wreck);
+	ASSERT_EQ(demo->getTradePartner(), wreck);
+	int gold = hold()->getGold();
+	// Gold can be taken from a wreck, and it costs nothing
+	EXPECT_TRUE(demo->getTradePanel()->trade(loot->getSlot(0), nullptr));
+	EXPECT_EQ(hold()->getGold(), gold + 50);
+	// The wreck sinks out of the world: the panel lets go of its hold in the same step
+	demo->getWorld()->removeObject(wreck, true);
+	demo->setState(Demo::PLAYING);
+	demo->update();
+	EXPECT_EQ(demo->getTradePartner(), nullptr);
+	EXPECT_EQ(demo->getTradePanel()->getInventory(), nullptr);
+	EXPECT_FALSE(demo->getTradePanel()->isVisible());
+}
+
+TEST_F(DemoTest, JettisonOnlyWhatMayGoOverboard) {
+	hold()->clear();
+	hold()->getSlot(0) = Inventory::Stack{ item("goods"), 3 };
+	hold()->getSlot(1) = Inventory::Stack{ Inventory::getGoldItem(), 3 };
+	ASSERT_TRUE(item("goods").get("jettison").toBool());
+	ASSERT_FALSE(Inventory::getGoldItem().get("jettison").toBool());
+	EXPECT_TRUE(demo->getInventoryPanel()->jettison(0));
+	EXPECT_TRUE(hold()->getSlot(0).item.isNull());
+	EXPECT_FALSE(demo->getInventoryPanel()->jettison(1));
+	EXPECT_EQ(hold()->getGold(), 3);
+	// A shop throws nothing away
+	Town* town = firstTown();
+	ASSERT_NE(town, nullptr);
+	sailTo(town);
+	town->getInventory()->getSlot(0) = Inventory::Stack{ item("goods"), 3 };
+	EXPECT_FALSE(demo->getTradePanel()->jettison(0));
+}
+
+TEST_F(DemoTest, RepairCostsAGoldPerHullPoint) {
+	Ship* player = demo->getPlayer();
+	player->damage(player->getHull() - 60);
+	float hull = player->getHull();
+	int want = (int)(100 - floorf(hull));
+	int gold = hold()->getGold();
+	ASSERT_GT(gold, want);
+	demo->repair();
+	EXPECT_EQ(hold()->getGold(), gold - want);
+	EXPECT_FLOAT_EQ(player->getHull(), hull + want);
+	// Too little gold: all of it goes, the hull rises by as much
+	player->damage(50);
+	hold()->removeGold(hold()->getGold());
+	hold()->addGold(7);
+	hull = player->getHull();
+	demo->repair();
+	EXPECT_EQ(hold()->getGold(), 0);
+	EXPECT_FLOAT_EQ(player->getHull(), hull + 7);
+}
+
+TEST_F(DemoTest, GiveAddsOnlyItems) {
+	int jewels = hold()->getCount(item("jewels"));
+	testing::internal::CaptureStdout();
+	demo->give("jewels");
+	demo->give("");
+	demo->give("nothing");
+	demo->give("jewels.name");
+	demo->give("wind");
+	std::string out = testing::internal::GetCapturedStdout();
+	EXPECT_GT(hold()->getCount(item("jewels")), jewels);
+	EXPECT_NE(out.find("Usage: give"), std::string::npos);
+	EXPECT_NE(out.find("no item named 'nothing'"), std::string::npos);
+	EXPECT_NE(out.find("no item named 'jewels.name'"), std::string::npos);
+	int stacks = 0;
+	for(int i = 0; i < hold()->getSlotCount(); ++i) stacks += hold()->getSlot(i).item.isNull() ? 0 : 1;
+	EXPECT_EQ(stacks, 11);
+	// The panel shows it
+	demo->getInventoryPanel()->show(hold());
+	int shown = 0;
+	for(int i = 0; i < 16; ++i) shown += demo->getInventoryPanel()->getSlot(i)->getTemplateWidget(0)->isVisible() ? 1 : 0;
+	EXPECT_EQ(shown, 11);
+}
+
+TEST_F(DemoTest, MapZoomClampsAndMarkerFollowsDrag) {
+	Map* map = demo->getMap();
+	gui::ScaleBox* box = map->getScaleBox();
+	ASSERT_NE(box, nullptr);
+	root->mouseEvent(Point(300, 200), 0, 0);
+	for(int i = 0; i < 100; ++i) map->zoom(5);
+	EXPECT_FLOAT_EQ(box->getScale(), 4);
+	for(int i = 0; i < 200; ++i) map->zoom(-5);
+	EXPECT_FLOAT_EQ(box->getScale(), 0.2f);
+	box->setScale(1);
+	vec3 p(500, 0, 300);
+	map->setPlayerPosition(p);
+	Point before = map->getMarker()->getPosition();
+	map->dragTo(map->getMousePosition(), false);
+	root->mouseEvent(Point(340, 230), 1, 0);
+	map->dragTo(map->getMousePosition(), true);
+	map->setPlayerPosition(p);
+	EXPECT_EQ(map->getMarker()->getPosition().x, before.x + 40);
+	EXPECT_EQ(map->getMarker()->getPosition().y, before.y + 30);
+	// Centring puts the player in the middle of the panel
+	map->centreOn(p);
+	map->setPlayerPosition(p);
+	gui::Widget* panel = root->getWidget<gui::Widget>("map");
+	Point centre = map->getMarker()->getPosition() + Point(map->getMarker()->getSize().x / 2, map->getMarker()->getSize().y / 2);
+	EXPECT_NEAR(centre.x, panel->getSize().x / 2, 1);
+	EXPECT_NEAR(centre.y, panel->getSize().y / 2, 1);
+}
+
+TEST_F(DemoTest, SeveralRestartTriggersBuildOneGame) {
+	base::GameStateManager manager;
+	manager.setNext(demo);
+	testing::internal::CaptureStdout();
+	manager.update();
+	int before = Demo::restartCount();
+	EXPECT_TRUE(demo->restart());
+	EXPECT_FALSE(demo->restart());
+	EXPECT_FALSE(demo->restart());
+	testing::internal::GetCapturedStdout();
+	EXPECT_EQ(Demo::restartCount(), before + 1);
+	base::GameState* next = manager.getNext();
+	ASSERT_NE(next, nullptr);
+	EXPECT_NE(next, demo);
+	// The manager deletes the old game on the switch; the new one opens on the title
+	testing::internal::CaptureStdout();
+	manager.update();
+	testing::internal::GetCapturedStdout();
+	Demo* fresh = dynamic_cast<Demo*>(manager.getCurrent());
+	ASSERT_NE(fresh, nullptr);
+	EXPECT_EQ(fresh->getState(), Demo::TITLE);
+	// Switching to no state deletes it too
+	manager.setNext(nullptr);
+	manager.update();
+	demo = nullptr;
+}
