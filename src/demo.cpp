@@ -100,6 +100,8 @@ Demo::Demo(script::Variable& data, gui::Root* gui)
 	loadTownNames("data/towns.def");
 	buildArchipelago();
 	m_world->processEvents();
+	// Without the tree model every island would ask for it again, one a step
+	if(hub && !hub->models.get("trees.qmf")) m_treeQueue.clear();
 	m_map = new Map(m_world, gui ? gui->getWidget<gui::Widget>("map") : nullptr);
 	m_data["wind"] = vec2(10, 0);
 
@@ -436,7 +438,8 @@ void Demo::update() {
 
 	if(m_state == TITLE) {
 		bool start = mouseFree && mouse->button != 0;
-		for(int a = 0; a <= 6 && keyboard && !start; ++a) start = input->isActionDown(a);
+		// A tap shorter than a step counts too
+		for(int a = 0; a <= 6 && keyboard && !start; ++a) start = input->isActionDown(a) || input->isActionPressed(a);
 		if(start) setState(PLAYING);
 	}
 	if(mouse->pressed == 1 && m_state >= SUNK && mouseFree) restart();

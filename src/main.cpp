@@ -21,15 +21,16 @@
 #include <cstring>
 
 // Run from another folder the program finds nothing to show, so it says where it looked
-static void checkDataFolder(const char* folder) {
+static bool checkDataFolder(const char* folder) {
 	base::Directory here(".");
 	for(const base::Directory::Entry& entry : here) {
-		if(entry.directory && strcmp(entry.name, folder) == 0) return;
+		if(entry.directory && strcmp(entry.name, folder) == 0) return true;
 	}
 	char path[2048];
 	base::absolutePath(folder, path, sizeof(path));
 	printf("Error: No game data found: there is no folder %s\n", path);
 	printf("Start the game from the folder that holds data/\n");
+	return false;
 }
 
 int main() {
@@ -57,7 +58,7 @@ int main() {
 	data.makeObject();
 	gui::Font* consoleFont = new gui::Font("DejaVu Sans Mono", 16);
 	base::ConsoleComponent* console = new base::ConsoleComponent(data, consoleFont);
-	checkDataFolder("data");
+	bool found = checkDataFolder("data");
 
 	gui::Root* root = new gui::Root(base::Game::getSize());
 	// The hub lives as long as the process
@@ -69,6 +70,8 @@ int main() {
 
 	if(!resources->graphs.getExisting("Main")) printf("Error: No compositor graph \"Main\" in data/compositor.xml; the scene is drawn plainly\n");
 	Demo* demo = new Demo(data, root);
+	// Said again after what building the game without its data printed, so the console ends with it
+	if(!found) checkDataFolder("data");
 	demo->addComponent(new base::GUIComponent(root, base::Game::getHeight()));
 	demo->addComponent(console);
 	game->setState(demo);

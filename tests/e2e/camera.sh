@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Whole-program test of the preview camera: keys pan it, dragging with the right button turns it round
-# the crate and the wheel zooms, each as a player does it on a private X server. Screenshots are kept
-# as camera-*.png in the output folder.
+# Whole-program test of the game's camera: the wheel zooms on the player's ship; F frees the camera, and
+# then dragging with the right button turns it and keys move it, each as a player does it on a private
+# X server. Screenshots are kept as camera-*.png in the output folder.
 set -u
 GAME="$1"; XCLOSE="$2"; OUT="${3:-/tmp}"
 cd "$(dirname "$0")/../.."
@@ -30,12 +30,15 @@ done
 [ -n "$wid" ] || fail "no window"
 xdotool windowmove --sync "$wid" 0 0 windowfocus --sync "$wid" mousemove --window "$wid" 474 266 || fail "cannot focus the window"
 
+# A key held for a few frames, as a player presses it
+tap() { xdotool keydown "$1"; sleep 0.3; xdotool keyup "$1"; }
 shot() { xwd -silent -id "$wid" | convert xwd:- "$OUT/camera-$1.png"; }
 # Pixels that differ between two shots
 changed() { convert "$OUT/camera-$1.png" "$OUT/camera-$2.png" -compose difference -composite \
 	-colorspace gray -threshold 3% -format "%[fx:int(mean*w*h+0.5)]" info:; }
-# Pixels of the crate: clearly redder than blue
-crate() { convert "$OUT/camera-$1.png" -fx "(r-b)>0.15 ? 1 : 0" -colorspace gray -format "%[fx:int(mean*w*h+0.5)]" info:; }
+# Pixels of the ship's wooden hull round the middle of the view: clearly redder than blue
+crate() { convert "$OUT/camera-$1.png" -crop 240x200+354+166 +repage -fx "(r-b)>0.15 ? 1 : 0" -colorspace gray -format "%[fx:int(mean*w*h+0.5)]" info:; }
+level() { convert "$OUT/camera-$1.png" -crop "$2x$3+$4+$5" +repage -colorspace gray -format "%[fx:int(255*mean)]" info:; }
 settle() { sleep "${1:-1.2}"; }
 # Takes shot $1 until the condition $2 (shell code) holds; false after 30 seconds
 await() {
@@ -48,19 +51,17 @@ await() {
 	done
 }
 
+# Leave the title screen with S, which keeps the sail down: the ship stays in the middle
 deadline=$((SECONDS + 40))
 while :; do
-	shot start
-	[ "$(crate start)" -gt 1000 ] || [ "$SECONDS" -ge "$deadline" ] && break
+	shot title
+	[ "$(level title 40 40 20 250)" -ge 60 ] || [ "$SECONDS" -ge "$deadline" ] && break
 	sleep 0.5
 done
-[ "$(crate start)" -gt 1000 ] || fail "no crate drawn"
+tap s
+await start '[ "$(crate start)" -gt 300 ]' || fail "no ship drawn"
 settle
 shot start
-# Nothing moves by itself
-settle 0.6
-shot still
-[ "$(changed start still)" -lt 50 ] || fail "the view moves without input"
 
 # The wheel towards the player zooms out: the crate shrinks; away zooms in again
 for _ in 1 2 3; do xdotool click 5; sleep 0.1; done
@@ -72,22 +73,25 @@ for _ in 1 2 3 4 5 6; do xdotool click 4; sleep 0.1; done
 await zoomedin '[ "$(crate zoomedin)" -gt $(( $(crate zoomedout) * 12 / 10 )) ]' || fail "the wheel does not zoom in"
 settle
 
-# Dragging with the right button turns the view round the crate; moving without it does not
+# F frees the camera. The sea's waves change some pixels all the time; moving the pointer without a
+# button changes no more than they do, dragging with the right button turns the whole view
+tap f
+settle
 xdotool mousemove --window "$wid" 300 266; settle 0.5
 shot beforedrag
 xdotool mousemove --window "$wid" 600 266; settle 0.6
 shot hovered
-[ "$(changed beforedrag hovered)" -lt 50 ] || fail "moving the pointer without a button turns the view"
+waves=$(changed beforedrag hovered)
 xdotool mousedown 3
 for x in 560 520 480 440 400 360 320; do xdotool mousemove --window "$wid" $x 250; sleep 0.05; done
 xdotool mouseup 3
-await turned '[ "$(changed hovered turned)" -gt 2000 ]' || fail "dragging with the right button does not turn the view"
+await turned '[ "$(changed hovered turned)" -gt $((waves * 2 + 20000)) ]' || fail "dragging with the right button does not turn the view ($waves changed by waves)"
 settle
 shot turned
 
-# A held key pans the view
+# A held key moves the free camera
 xdotool keydown d; sleep 0.6; xdotool keyup d
-await panned '[ "$(changed turned panned)" -gt 2000 ]' || fail "a held key does not move the camera"
+await panned '[ "$(changed turned panned)" -gt $((waves * 2 + 20000)) ]' || fail "a held key does not move the camera"
 
 "$XCLOSE" "$wid"
 for _ in $(seq 100); do kill -0 "$game" 2>/dev/null || break; sleep 0.1; done

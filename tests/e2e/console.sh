@@ -76,7 +76,8 @@ await open '[ "$(level open 20 20 20 200)" -lt "$(level closed 20 20 20 200)" ] 
 	fail "no console panel across the window"
 frames
 shot open
-[ "$(changed closed open 948 100 0 430)" -lt 50 ] || fail "the console covers more than its height"
+# (the bottom of the title screen's instructions panel, below the console, stays as it was)
+[ "$(changed closed open 460 8 240 452)" -lt 50 ] || fail "the console covers more than its height"
 
 # Everything typed in one go: a command, keys that also steer the camera, and an expression
 xdotool type --delay 20 "help"
@@ -93,8 +94,8 @@ inputAfter=$(bright typed 400 22 0 377)
 outputBefore=$(bright open 948 370 0 0); outputTyped=$(bright typed 948 370 0 0)
 [ "$outputTyped" -gt $((outputBefore + 200)) ] || fail "the answer of help not shown ($outputBefore -> $outputTyped)"
 # The camera did not move while the keys went to the console
-# (the crate under the panel right of the text, and the sea below the panel)
-[ "$(changed open typed 500 270 420 100)" -lt 50 ] && [ "$(changed open typed 948 100 0 430)" -lt 50 ] ||
+# (the keys would have left the title screen: its instructions panel below the console stays)
+[ "$(changed open typed 460 8 240 452)" -lt 50 ] ||
 	fail "typing in the console moved the camera"
 
 xdotool key Return
@@ -151,18 +152,20 @@ await low '[ "$(bright low 300 22 0 203)" -gt 10 ]' || fail "no input line in a 
 frames
 shot low
 
-# Closing it gives the scene back, and the keys steer the camera again
+# Closing it gives the scene back, and the keys reach the game again (S leaves the title screen)
 xdotool key grave
-await lowclosed '[ "$(bright lowclosed 1200 225 0 0)" -lt 20 ]' || fail "the console did not close"
+# The lines of text go; only the title screen's few words remain
+lowText=$(bright low 1200 225 0 0)
+await lowclosed '[ "$(bright lowclosed 1200 225 0 0)" -lt $((lowText / 3)) ]' || fail "the console did not close"
 frames
 shot lowclosed
 for x in 800 1170; do
 	open=$(level low 20 20 $x 20); closed=$(level lowclosed 20 20 $x 20)
 	[ "$open" -lt "$closed" ] || fail "the console does not cover x $x of a wide window ($open, closed $closed)"
 done
-[ "$(bright lowclosed 1200 225 0 0)" -lt 20 ] || fail "the console did not close"
+[ "$(bright lowclosed 1200 225 0 0)" -lt $((lowText / 3)) ] || fail "the console did not close"
 xdotool keydown s; sleep 0.6; xdotool keyup s
-await moved '[ "$(changed lowclosed moved 1200 300 0 0)" -gt 500 ]' || fail "the camera does not respond to keys once the console is closed"
+await moved '[ "$(changed lowclosed moved 1200 300 0 0)" -gt 500 ]' || fail "the game does not respond to keys once the console is closed"
 
 "$XCLOSE" "$wid"
 for _ in $(seq 100); do kill -0 "$game" 2>/dev/null || break; sleep 0.1; done

@@ -31,6 +31,8 @@ done
 [ -n "$wid" ] || fail "no window"
 xdotool windowmove --sync "$wid" 0 0 windowfocus --sync "$wid" mousemove --window "$wid" 940 525 || fail "cannot focus the window"
 
+# A key held for a few frames, as a player presses it
+tap() { xdotool keydown "$1"; sleep 0.3; xdotool keyup "$1"; }
 shot() { xwd -silent -id "$wid" | convert xwd:- "$OUT/game-$1.png"; }
 channel() { convert "$OUT/game-$1.png" -format "%[fx:int(255*p{$2,$3}.$4)]" info:; }
 rgb() { echo "$(channel "$1" "$2" "$3" r) $(channel "$1" "$2" "$3" g) $(channel "$1" "$2" "$3" b)"; }
@@ -50,13 +52,15 @@ await() {
 	done
 }
 
-# The title: "Sail" in brass lettering over a navy panel in the upper middle (224..724, 90..210)
-await title '[ "$(brass title 500 60 224 100)" -gt 300 ]' || fail "no title screen ($(brass title 500 60 224 100) brass pixels)"
+# The title: "Sail" in brass lettering over a navy panel in the upper middle (224..724, 90..210), and
+# the instructions with the steel-blue "Set sail" button (414..534, 420..450)
+titled() { [ "$(rgb "$1" 424 435)" = "43 69 96" ]; }
+await title 'titled title && [ "$(brass title 500 60 224 100)" -gt 300 ]' || fail "no title screen ($(brass title 500 60 224 100) brass pixels)"
 grep -q "Error" "$LOG" && fail "errors while loading"
 
 # A key starts: the title goes, the HUD shows
-xdotool key s
-await started '[ "$(brass started 500 60 224 100)" -lt 50 ]' || fail "a key did not start the game"
+tap s
+await started '! titled started' || fail "a key did not start the game"
 sleep 1
 shot still
 
@@ -65,14 +69,14 @@ xdotool keydown w; sleep 4; xdotool keyup w
 await sailed '[ "$(changed still sailed 948 533 0 0)" -gt 20000 ]' || fail "holding W did not move the view"
 
 # M opens the chart: its sea-blue panel with a brass rim fills the middle
-xdotool key m
+tap m
 await map '[ "$(channel map 470 60 b)" -gt 90 ] && [ "$(channel map 470 60 r)" -lt 60 ] && [ "$(changed sailed map 600 300 170 100)" -gt 20000 ]' ||
 	fail "M did not open the chart ($(rgb map 470 60))"
-xdotool key m
+tap m
 sleep 1
 
 # I opens the hold: the panel at the top right with its caption
-xdotool key i
+tap i
 await inventory '[ "$(brass inventory 180 24 668 12)" -gt 40 ]' || fail "I did not open the hold"
 
 # The console's "give" adds jewels: a red gem appears in one of the hold's slots

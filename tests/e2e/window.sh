@@ -41,8 +41,9 @@ while :; do
 	sleep 0.5
 done
 [ "$edgeBlue" -ge 90 ] && [ "$edgeRed" -lt "$edgeBlue" ] || { echo "FAIL: background is $edgeRed/$edgeBlue (red/blue)"; exit 1; }
-crateRed=$(channel 474 266 r); crateBlue=$(channel 474 266 b)
-[ "$crateRed" -gt "$crateBlue" ] || { echo "FAIL: no crate in the middle ($crateRed/$crateBlue red/blue)"; exit 1; }
+# The title screen over the sea: the instructions' navy panel in the middle, darker than the sea at the edge
+panelBlue=$(channel 474 300 b)
+[ "$panelBlue" -lt $((edgeBlue - 30)) ] || { echo "FAIL: no title screen in the middle (blue $panelBlue, sea $edgeBlue)"; exit 1; }
 
 "$XCLOSE" "$wid"
 for _ in $(seq 100); do kill -0 "$game" 2>/dev/null || break; sleep 0.1; done
