@@ -50,6 +50,10 @@ int main() {
 	input->bindMouseButton(7, 2);	// right button (bit 2) turns the free camera
 	particle::registerTypes();
 	World::setEffectFactory(Particles::create);
+	// Placing an effect node starts its burst there
+	World::setEffectBurst([](Particles* effect, const vec3& position, const Quaternion& orientation, const vec3& velocity) {
+		effect->setTransform(position, orientation, velocity);
+	});
 	gui::Root::registerWidget<MapIsland>();
 
 	// The console comes first so that it also shows what loading prints.

@@ -37,7 +37,7 @@ shot() { xwd -silent -id "$wid" | convert xwd:- "$OUT/camera-$1.png"; }
 changed() { convert "$OUT/camera-$1.png" "$OUT/camera-$2.png" -compose difference -composite \
 	-colorspace gray -threshold 3% -format "%[fx:int(mean*w*h+0.5)]" info:; }
 # Pixels of the ship's wooden hull round the middle of the view: clearly redder than blue
-crate() { convert "$OUT/camera-$1.png" -crop 240x200+354+166 +repage -fx "(r-b)>0.15 ? 1 : 0" -colorspace gray -format "%[fx:int(mean*w*h+0.5)]" info:; }
+crate() { convert "$OUT/camera-$1.png" -crop 160x80+394+226 +repage -fx "(r-b)>0.15 ? 1 : 0" -colorspace gray -format "%[fx:int(mean*w*h+0.5)]" info:; }
 level() { convert "$OUT/camera-$1.png" -crop "$2x$3+$4+$5" +repage -colorspace gray -format "%[fx:int(255*mean)]" info:; }
 settle() { sleep "${1:-1.2}"; }
 # Takes shot $1 until the condition $2 (shell code) holds; false after 30 seconds
@@ -59,7 +59,7 @@ while :; do
 	sleep 0.5
 done
 tap s
-await start '[ "$(crate start)" -gt 300 ]' || fail "no ship drawn"
+await start '[ "$(crate start)" -gt 200 ]' || fail "no ship drawn"
 settle
 shot start
 

@@ -43,6 +43,9 @@ done
 # Leave the title screen (S keeps the sail down, so the ship stays where it is)
 xdotool windowfocus --sync "$wid" 2>/dev/null
 tap s
+# Zoomed in on the ship, as a player watching the broadside
+xdotool mousemove --window "$wid" 474 330
+for _ in $(seq 10); do xdotool click 4; sleep 0.1; done
 sleep 3
 capture effects_before.png
 before=$(smoke effects_before.png)
