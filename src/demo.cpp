@@ -139,6 +139,8 @@ Demo::~Demo() {
 	if(m_inventoryPanel) m_inventoryPanel->hide();
 	if(m_tradePanel) m_tradePanel->hide();
 	delete m_spawner;
+	// Ships spawned this step wait in the world's queue; once added they go with the scene
+	if(m_world) m_world->processEvents();
 	delete m_world;
 	delete m_camera;
 	delete m_reflectionCamera;
