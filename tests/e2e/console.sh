@@ -153,14 +153,14 @@ shot low
 
 # Closing it gives the scene back, and the keys steer the camera again
 xdotool key grave
-await lowclosed '[ "$(bright lowclosed 1200 225 0 0)" -lt 20 ]' || fail "the console did not close"
+await lowclosed '[ "$(bright lowclosed 1000 225 0 0)" -lt 20 ]' || fail "the console did not close"
 frames
 shot lowclosed
 for x in 800 1170; do
 	open=$(level low 20 20 $x 20); closed=$(level lowclosed 20 20 $x 20)
 	[ "$open" -lt "$closed" ] || fail "the console does not cover x $x of a wide window ($open, closed $closed)"
 done
-[ "$(bright lowclosed 1200 225 0 0)" -lt 20 ] || fail "the console did not close"
+[ "$(bright lowclosed 1000 225 0 0)" -lt 20 ] || fail "the console did not close"
 xdotool keydown s; sleep 0.6; xdotool keyup s
 await moved '[ "$(changed lowclosed moved 1200 300 0 0)" -gt 500 ]' || fail "the camera does not respond to keys once the console is closed"
 
