@@ -92,8 +92,13 @@ void TabbedPane::initialise(Root* root, const PropertyMap& properties) {
 }
 
 void TabbedPane::add(Widget* child, unsigned index) {
-	if(m_pages && child && !child->isTemplateWidget()) addPage(child->getName(), child, (int)index);
-	else Widget::add(child, index);
+	if(!m_pages || !child || child->isTemplateWidget()) {
+		Widget::add(child, index);
+		return;
+	}
+	// A plain add counts the client's children, which are the current page's: it means append
+	const bool append = index >= (unsigned)getPageCount() || index == (unsigned)m_client->getWidgetCount();
+	addPage(child->getName(), child, append ? -1 : (int)index);
 }
 
 Button* TabbedPane::makeTab(const char* name, bool selected) {
@@ -237,11 +242,10 @@ void CollapsePane::initialise(Root* root, const PropertyMap& properties) {
 	bool collapsed = m_collapsed;
 	if(const char* v = properties.value("collapsed")) collapsed = atoi(v) != 0;
 	if(!m_collapsed) m_savedAnchor = (uint8_t)getAnchor();
-	if(collapsed != m_collapsed || properties.value("collapsed")) setExpanded(!collapsed);
+	setExpanded(!collapsed);
 }
 
 void CollapsePane::setExpanded(bool expand) {
-	if(expand == !m_collapsed && m_client != this && m_client->isVisible() == expand) return;
 	m_collapsed = !expand;
 	if(m_client == this) return;
 	Widget* client = m_client;
@@ -411,18 +415,20 @@ void SplitPane::initialise(Root* root, const PropertyMap& properties) {
 void SplitPane::add(Widget* child, unsigned index) {
 	Widget::add(child, index);
 	if(!m_sash || !child || child->isTemplateWidget() || child->getParent(true) != this) return;
+	// The new sash goes last, at the far edge of the pane before the new one, so panes keep
+	// their sizes and sashes stay in the panes' order
 	const int panes = getWidgetCount();
-	while((int)getSashes().size() < panes - 1) {
-		if(!m_sash->isVisible()) {
-			m_sash->setVisible(true);
-			continue;
+	if(panes >= 2 && (int)getSashes().size() < panes - 1) {
+		Widget* sash = m_sash;
+		if(m_sash->isVisible()) {
+			sash = m_sash->clone();
+			if(!sash) return;
+			bindSash(sash);
+			Widget::add(sash, (unsigned)m_templateCount);
 		}
-		Widget* sash = m_sash->clone();
-		if(!sash) break;
-		sash->setPosition(m_sash->getPosition());
 		sash->setVisible(true);
-		bindSash(sash);
-		Widget::add(sash, 0u);
+		Widget* before = getWidget((unsigned)(panes - 2));
+		moveSash(sash, along(before) + extent(before));
 	}
 	clampSashes();
 	updateLayout();
