@@ -301,10 +301,12 @@ void Textbox::updateHighlight() {
 void Textbox::ensureVisible(bool toEnd) {
 	const int lh = lineHeight();
 	if(Scrollpane* pane = Widget::cast<Scrollpane>(getParent())) {
+		// The line with the box's padding around it, so the first line scrolls fully home
+		const Point offset = textOffset();
 		Point p(toEnd ? m_highlight.right() : m_highlight.x, toEnd ? m_highlight.bottom() - lh : m_highlight.y);
 		p.x += m_scroll;
-		pane->ensureVisible(p);
-		pane->ensureVisible(Point(p.x, p.y + lh));
+		pane->ensureVisible(Point(p.x, p.y - offset.y));
+		pane->ensureVisible(Point(p.x, p.y + lh + offset.y));
 		m_highlight.x += m_scroll;
 		m_scroll = 0;
 		return;

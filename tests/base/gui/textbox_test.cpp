@@ -244,3 +244,27 @@ TEST_F(TextboxTest, LongSingleLineTextScrollsToKeepTheCaretInView) {
 	EXPECT_EQ(t->getScroll(), 0);
 	EXPECT_EQ(t->getHighlight().x, 10 + t->getSkin()->getStateRecord(0).textPos.x);
 }
+
+TEST_F(TextboxTest, CaretInsideAScrollPaneIsScrolledIntoView) {
+	Scrollpane* pane = Widget::cast<Scrollpane>(build(R"(<gui><widget template="scrollpane" name="p" rect="0 0 200 60">
+		<widget template="textarea" name="t" rect="0 0 180 400"/></widget></gui>)"));
+	ASSERT_TRUE(pane);
+	Textbox* t = root->getWidget<Textbox>("t");
+	ASSERT_TRUE(t);
+	t->setFocus();
+	capture([&] {
+		for(int line = 0; line < 12; ++line) {
+			type("row");
+			key(RETURN, '\r');
+		}
+	});
+	EXPECT_EQ(t->getLineCount(), 13);
+	// The caret's line lies inside the view
+	const int top = t->getHighlight().y - pane->getOffset().y;
+	EXPECT_GE(top, 0);
+	EXPECT_LE(top + t->getHighlight().height, pane->getView()->getSize().y + t->getHighlight().height);
+	EXPECT_GT(pane->getOffset().y, 0);
+	capture([&] { key(UP); for(int i = 0; i < 12; ++i) key(UP); });
+	EXPECT_EQ(t->getCaret(), 0);
+	EXPECT_EQ(pane->getOffset().y, 0);
+}
