@@ -17,6 +17,8 @@
 #include <base/gui/font.h>
 #include <base/gui/root.h>
 #include <base/gui/button.h>
+#include <base/gui/window.h>
+#include <base/gui/textbox.h>
 #include <base/guicomponent.h>
 #include <base/script/variable.h>
 #include <base/particle/definition.h>
@@ -118,10 +120,14 @@ int main() {
 	camera->setOrbit(0.7f, 0.5f, 3.5f);
 
 	// The GUI drawn over the scene, from the game's GUI file; its help window closes with its button
+	// and takes the ship's name typed into its text box as its caption
 	gui::Root* root = new gui::Root(base::Game::getSize());
 	root->load("data/gui.xml", nullptr, gui::Root::LOAD_ALL);
-	gui::Widget* help = root->getWidget<gui::Widget>("help");
+	gui::Window* help = root->getWidget<gui::Window>("help");
 	if(gui::Button* ok = root->getWidget<gui::Button>("helpok")) ok->eventPressed.bind([help](gui::Button*) { if(help) help->setVisible(false); });
+	if(gui::Textbox* name = root->getWidget<gui::Textbox>("shipname")) {
+		name->eventEnter.bind([help](gui::Textbox* box) { if(help) help->setCaption(box->getText()[0] ? box->getText() : "Sail"); });
+	}
 
 	base::GameState* state = new base::GameState();
 	base::CompositorGraph* graph = resources->graphs.getExisting("Main");

@@ -25,15 +25,15 @@ while [ -z "$wid" ] && [ "$SECONDS" -lt "$deadline" ] && kill -0 "$game" 2>/dev/
 done
 [ -n "$wid" ] || { echo "FAIL: no window"; cat "$OUT/gui_game.log"; exit 1; }
 
-# Window pixels: the help window sits at the top right (x 698..938, y 10..146), its "Got it"
-# button at (826..922, 110..134); the scene is grey-blue sea elsewhere.
+# Window pixels: the help window sits at the top right (x 698..938, y 10..174), its "Got it"
+# button at (826..922, 138..162); the scene is grey-blue sea elsewhere.
 shot() { xwd -silent -id "$wid" | convert xwd:- "$OUT/$1"; }
 channel() { convert "$OUT/$1" -format "%[fx:int(255*p{$2,$3}.$4)]" info:; }
 rgb() { echo "$(channel "$1" "$2" "$3" r) $(channel "$1" "$2" "$3" g) $(channel "$1" "$2" "$3" b)"; }
 deadline=$((SECONDS + 40))
 while :; do
 	shot gui_start.png
-	read -r r g b <<< "$(rgb gui_start.png 832 122)"
+	read -r r g b <<< "$(rgb gui_start.png 832 150)"
 	# The button's normal fill: steel blue 0x2b4560
 	[ "$r" -eq 43 ] && [ "$g" -eq 69 ] && [ "$b" -eq 96 ] && break
 	[ "$SECONDS" -ge "$deadline" ] && { echo "FAIL: no button drawn over the scene ($r $g $b)"; exit 1; }
@@ -47,7 +47,7 @@ read -r sr sg sb <<< "$(rgb gui_start.png 600 100)"
 [ "$pb" -lt "$sb" ] && [ "$pr" -lt "$sr" ] || { echo "FAIL: no panel over the scene (panel $pr $pg $pb, sea $sr $sg $sb)"; exit 1; }
 
 # Hold the left button on it: brass pressed state
-xdotool mousemove --window "$wid" 832 122
+xdotool mousemove --window "$wid" 832 150
 sleep 0.3
 xdotool mousedown 1
 pressed=""
@@ -55,7 +55,7 @@ deadline=$((SECONDS + 20))
 while [ "$SECONDS" -lt "$deadline" ]; do
 	sleep 0.3
 	shot gui_pressed.png
-	read -r r g b <<< "$(rgb gui_pressed.png 832 122)"
+	read -r r g b <<< "$(rgb gui_pressed.png 832 150)"
 	# Brass 0xc8902f
 	if [ "$r" -eq 200 ] && [ "$g" -eq 144 ] && [ "$b" -eq 47 ]; then pressed=1; break; fi
 done

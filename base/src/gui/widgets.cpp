@@ -16,6 +16,13 @@ void registerToolkitWidgets() {
 	Root::registerWidget<Window>();
 	Root::registerWidget<Popup>();
 	Root::registerWidget<ScaleBox>();
+	Root::registerWidget<Textbox>();
+	Root::registerWidget<Spinbox>();
+	Root::registerWidget<SpinboxFloat>();
+	Root::registerWidget<TabbedPane>();
+	Root::registerWidget<CollapsePane>();
+	Root::registerWidget<SplitPane>();
+	Root::registerWidget<ColourPicker>();
 }
 
 }
