@@ -130,19 +130,23 @@ bool Inventory::isPlayerHold(const char* operation) const {
 	return false;
 }
 
-void Inventory::addGold(int amount) {
-	if(amount < 1 || !isPlayerHold("addGold")) return;
+int Inventory::addGold(int amount) {
+	if(amount < 1) return 0;
+	if(!isPlayerHold("addGold")) return amount;
 	int cap = capacityOf(s_goldItem);
 	// Without a positive stack size the amount goes in as one stack rather than never ending
 	if(cap > 0) {
 		while(amount > cap) {
 			Stack stack{ s_goldItem, cap };
-			if(add(stack) == NONE) break;
-			amount -= cap;
+			add(stack);
+			// Only what was placed counts; a full hold ends the loop with the rest unplaced
+			amount -= cap - stack.count;
+			if(stack.count > 0) return amount;
 		}
 	}
 	Stack rest{ s_goldItem, amount };
 	add(rest);
+	return rest.count;
 }
 
 void Inventory::removeGold(int amount) {

@@ -42,7 +42,8 @@ class Inventory {
 
 	// Gold is the gold item held in stacks; only the player's hold adds and removes it
 	int getGold() const { return getCount(s_goldItem); }
-	void addGold(int amount);
+	/// Returns the amount that found no room, which the caller keeps where it came from
+	int addGold(int amount);
 	void removeGold(int amount);
 
 	void notifyChanged();

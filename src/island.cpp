@@ -1,4 +1,5 @@
 #include "island.h"
+#include "town.h"
 #include <base/drawablemesh.h>
 #include <base/hardwarebuffer.h>
 #include <base/intersection.h>
@@ -19,6 +20,8 @@ const float LEVEL = 0;
 // Marching-squares step out of each cell case; above 3 a saddle, resolved by the arrival direction
 const int directions[16] = { -1, 0, 1, 0, 3, 3, 5, 3, 2, 7, 1, 0, 2, 2, 1, -1 };
 const int MAX_POINTS = 10000;
+// Trees keep this far from the middle of a town
+const float CLEARING = 12;
 }
 
 Island::Island(const BoundingBox2D& box, int seed) : Object(noDefinition, "Island"), m_columns(0), m_rows(0), m_cellSize(1) {
@@ -216,16 +219,48 @@ void Island::plantTrees() {
 		float h00 = at(c, r), h10 = at(c + 1, r), h01 = at(c, r + 1), h11 = at(c + 1, r + 1);
 		float height = (h00 * (1 - u) + h10 * u) * (1 - v) + (h01 * (1 - u) + h11 * u) * v;
 		vec3 normal = vec3(0, h01 - h00, 1).cross(vec3(1, h10 - h00, 0)).normalised();
-		if(height > 1 && normal.y > 0.8f) {
+		bool cleared = false;
+		for(const vec2& c : m_clearings) cleared |= c.distanceSquared(vec2(x, z)) < CLEARING * CLEARING;
+		if(height > 1 && normal.y > 0.8f && !cleared) {
 			base::Mesh* mesh = model->getMesh(base::random() % model->getMeshCount());
 			Quaternion turn(vec3(0, 1, 0), 2 * 3.14159265f * base::randomFloat());
 			float s = 1 + 0.4f * base::randomFloat();
 			float data[4] = { s, s, s, 1 };
-			combiner.add(mesh, vec3(x, 0, z), turn, data);
+			// On the ground where it grows (at level 0 it would be buried in the hill) and at its size
+			Matrix transform;
+			turn.toMatrix(transform);
+			transform.scale(s);
+			transform.setTranslation(vec3(x, height, z));
+			combiner.add(mesh, transform, data);
 		}
 	}
 	if(combiner.isEmpty()) return;
 	base::Mesh* trees = combiner.build();
 	m_meshes.push_back(trees);
 	attach(new base::DrawableMesh(trees, getMaterial(model->getMaterialName(0))));
+}
+
+Town* Island::createTown() {
+	vec2 corner(m_position.x, m_position.z);
+	auto heightAt = [this, &corner](const vec2& p) { return getHeight(p + corner); };
+	auto between = [](float h, float low, float high) { return h >= low && h <= high; };
+	for(const Polygon& polygon : m_coastlines) {
+		vec2 p0 = polygon.back();
+		for(const vec2& p1 : polygon) {
+			vec2 mid((p0.x + p1.x) / 2, (p0.y + p1.y) / 2);
+			// The edge normal toward the water: the tracer leaves the sea on this side of its edges
+			vec2 n = vec2(p1.y - p0.y, p0.x - p1.x).normalised();
+			vec2 t(n.y, -n.x);
+			p0 = p1;
+			// Two points of one edge give no normal and no side to face
+			if(n.x == 0 && n.y == 0) continue;
+			if(!between(heightAt(mid + n), -2, 0) || !between(heightAt(mid + n + t), -2, 0) || !between(heightAt(mid + n - t), -2, 0)) continue;
+			if(!between(heightAt(mid - n * 6), 0, 2) || !between(heightAt(mid - n * 4 + t * 3), 0, 2) || !between(heightAt(mid - n * 4 - t * 3), 0, 2)) continue;
+			vec3 position = vec3(mid.x, 0, mid.y) + m_position;
+			m_clearings.push_back(mid - n * 6);
+			Quaternion orientation(vec3(0, 1, 0), atan2f(n.x, n.y) + 3.14159265f);
+			return new Town(this, position, orientation);
+		}
+	}
+	return nullptr;
 }

@@ -32,6 +32,9 @@ class Island : public Object {
 
 	/// Pushes a circle out of every coast edge it overlaps; the position's y becomes the island's
 	bool collide(vec3& position, float radius) const;
+	/// A town on the first coast edge with open water on one side and low, flat land on the other;
+	/// null when no edge qualifies. The caller adds it to the world.
+	Town* createTown();
 	/// Scatters the tree model's meshes over high, flat ground as one combined mesh
 	void plantTrees();
 
@@ -49,4 +52,5 @@ class Island : public Object {
 	BoundingBox m_bounds;
 	std::vector<Polygon> m_coastlines;
 	std::vector<base::Mesh*> m_meshes;
+	std::vector<vec2> m_clearings;	// island-local spots kept free of trees (the town)
 };

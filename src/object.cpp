@@ -17,7 +17,7 @@
 #include <cstring>
 
 Object::Object(script::Variable& definition, const char* name)
-    : m_animation(nullptr), m_world(nullptr), m_active(false) {
+    : m_animation(nullptr), m_world(nullptr), m_active(false), m_wantActive(false), m_slot(std::make_shared<Object*>(this)) {
 	m_data.makeObject();
 	m_data["data"] = definition;
 	m_data.link("position", &m_position.x);
@@ -25,6 +25,7 @@ Object::Object(script::Variable& definition, const char* name)
 }
 
 Object::~Object() {
+	*m_slot = nullptr;
 	deleteDrawables(false);
 	delete m_animation;
 	// Copies of the record may outlive the node: they keep the last position, not a dangling link
@@ -41,7 +42,9 @@ const Matrix& Object::getAttachment(const char* name) const {
 }
 
 void Object::setActive(bool on) {
-	if(m_active == on) return;
+	// Compared with the flag as it will be, so on then off in one step ends off
+	if(m_wantActive == on) return;
+	m_wantActive = on;
 	if(m_world) m_world->setActive(this, on);
 	else m_active = on;
 }

@@ -4,6 +4,7 @@
 #include <base/script/variable.h>
 #include <base/matrix.h>
 #include <base/vec.h>
+#include <memory>
 
 namespace base {
 class AnimationController;
@@ -16,6 +17,23 @@ class Ship;
 class Island;
 class Town;
 class Inventory;
+class Object;
+
+/// A reference to an object that reads as null once the object is deleted, so holders that
+/// outlive it (targets, trade partners, shooters) never reach freed memory.
+template<class T> class ObjectRef {
+	public:
+	ObjectRef() {}
+	ObjectRef(T* object);
+	T* get() const { return m_slot && *m_slot ? static_cast<T*>(*m_slot) : nullptr; }
+	T* operator->() const { return get(); }
+	operator T*() const { return get(); }
+	ObjectRef& operator=(T* object) { return *this = ObjectRef(object); }
+	ObjectRef& operator=(const ObjectRef&) = default;
+	ObjectRef(const ObjectRef&) = default;
+	private:
+	std::shared_ptr<Object*> m_slot;
+};
 
 /// Base of every game object: a scene node with a data record, drawables made from a model,
 /// an optional animation controller and the flag that puts it in its world's update list.
@@ -40,10 +58,12 @@ class Object : public base::SceneNode {
 	script::Variable& getData() { return m_data; }
 	World* getWorld() const { return m_world; }
 	bool isActive() const { return m_active; }
-	/// Inside a world the change waits for its next event processing
+	/// Inside a world the change waits for its next event processing; the last request of a step wins
 	void setActive(bool on);
 	base::AnimationController* getAnimation() const { return m_animation; }
 	const vec4& getCustom() const { return m_custom; }
+	/// Shared slot that holds this object until it is deleted, then null
+	const std::shared_ptr<Object*>& getSlot() const { return m_slot; }
 
 	/// Adds a drawable per mesh (all, or only the one named onlyMesh); flag bit 0 skins meshes of a
 	/// model with a skeleton. Null when the model cannot be loaded.
@@ -60,5 +80,11 @@ class Object : public base::SceneNode {
 	base::AnimationController* m_animation;
 	World* m_world;
 	bool m_active;
+	bool m_wantActive;	// the flag once queued changes are applied
 	vec4 m_custom;
+	std::shared_ptr<Object*> m_slot;
 };
+
+template<class T> ObjectRef<T>::ObjectRef(T* object) {
+	if(object) m_slot = static_cast<Object*>(object)->getSlot();
+}

@@ -17,6 +17,8 @@ void loadTownNames(const char* path) {
 	while(fgets(line, sizeof(line), file)) {
 		size_t length = strlen(line);
 		if(length && line[length - 1] == '\n') line[--length] = 0;
+		// Files written with CR LF line ends give the same names
+		if(length && line[length - 1] == '\r') line[--length] = 0;
 		if(length) names.push_back(base::String(line));
 	}
 	fclose(file);

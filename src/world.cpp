@@ -1,8 +1,10 @@
 #include "world.h"
 #include "object.h"
+#include "island.h"
 #include <algorithm>
 
 World::EffectFactory World::s_effectFactory = nullptr;
+World::EffectBurst World::s_effectBurst = nullptr;
 
 World::World(script::Variable& data, base::SceneNode* root) : m_root(root), m_data(data) {}
 
@@ -43,6 +45,7 @@ void World::processEvents() {
 		case ADD:
 			if(member || !object) break;
 			object->m_world = this;
+			object->m_wantActive = object->m_active;
 			if(m_root) m_root->addChild(object);
 			if(object->m_active) m_active.push_back(object);
 			m_objects.push_back(object);
@@ -52,6 +55,7 @@ void World::processEvents() {
 		case DELETE:
 			if(!member) break;
 			object->m_world = nullptr;
+			object->m_wantActive = object->m_active;
 			object->removeFromParent();
 			erase(m_objects, object);
 			if(object->m_active) erase(m_active, object);
@@ -88,4 +92,35 @@ vec2 World::getWind() const {
 
 void World::setEffectFactory(EffectFactory factory) {
 	s_effectFactory = factory;
+}
+
+void World::setEffectBurst(EffectBurst burst) {
+	s_effectBurst = burst;
+}
+
+const char* World::getEffectFile(int index) {
+	static const char* const files[] = { "cannon.pt", "splash.pt", "earth.pt", "hit.pt" };
+	return index >= 0 && index < 4 ? files[index] : nullptr;
+}
+
+void World::placeEffect(int index, const vec3& position, const Quaternion& orientation, const vec3& velocity) {
+	const char* file = getEffectFile(index);
+	Particles* effect = file ? getParticles(index, file) : nullptr;
+	if(effect && s_effectBurst) s_effectBurst(effect, position, orientation, velocity);
+}
+
+vec3 World::findOpenWater(vec3 position, const vec3& step, int limit) const {
+	for(int moves = 0; moves < limit; ++moves) {
+		bool land = false;
+		for(Object* object : m_objects) {
+			Island* island = object->asIsland();
+			if(island && island->getHeight(position) > 0) {
+				land = true;
+				break;
+			}
+		}
+		if(!land) break;
+		position += step;
+	}
+	return position;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <base/quaternion.h>
 #include <base/script/variable.h>
 #include <base/vec.h>
 #include <deque>
@@ -21,6 +22,10 @@ class World {
 	};
 	/// Makes the node of a shared effect under parent; null leaves the effect out
 	typedef Particles* (*EffectFactory)(const char* system, base::SceneNode* parent);
+	/// Bursts every emitter of an effect once at a spot
+	typedef void (*EffectBurst)(Particles* effect, const vec3& position, const Quaternion& orientation, const vec3& velocity);
+	/// The shared effects the game places
+	enum Effect { SMOKE = 0, SPLASH = 1, EARTH = 2, HIT = 3 };
 
 	World(script::Variable& data, base::SceneNode* root);
 	/// Deletes no object: they are nodes under the scene root and go with the scene
@@ -41,10 +46,20 @@ class World {
 	/// The shared effect of an index, made from system on first use; null while no factory is set
 	Particles* getParticles(int index, const char* system);
 	int getParticleSlots() const { return (int)m_effects.size(); }
+	/// Places the shared effect of an index (made from its standard file on first use)
+	void placeEffect(int index, const vec3& position, const Quaternion& orientation, const vec3& velocity);
+	static const char* getEffectFile(int index);
 	vec2 getWind() const;
+	/// Moves position by step until no island has land under it, checking every island again after
+	/// each move (a move off one island may end on another); gives up after limit moves
+	vec3 findOpenWater(vec3 position, const vec3& step, int limit = 1000) const;
+
+	/// The game's rules run on this fixed step, whatever the frame time
+	static constexpr float STEP = 1.0f / 60;
 
 	/// How effects are made; the game sets it once the particle scene node exists
 	static void setEffectFactory(EffectFactory factory);
+	static void setEffectBurst(EffectBurst burst);
 
 	private:
 	static void erase(std::vector<Object*>& list, Object* object);
@@ -56,4 +71,5 @@ class World {
 	script::Variable m_data;
 	std::vector<Particles*> m_effects;
 	static EffectFactory s_effectFactory;
+	static EffectBurst s_effectBurst;
 };

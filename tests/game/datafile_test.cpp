@@ -119,6 +119,12 @@ TEST_F(GameDataFile, TownNamesOnePerLine) {
 	for(const base::String& n : getTownNames()) names.push_back(n.str());
 	EXPECT_EQ(names, (std::vector<std::string>{ "Saltmere", "Corvid Bay", std::string(511, 'x'), std::string(89, 'x'), "Last" }));
 
+	// Files written with CR LF line ends read the same
+	loadTownNames(write("towns.def", "Saltmere\r\n\r\nCorvid Bay\r\nLast\r\n").c_str());
+	names.clear();
+	for(const base::String& n : getTownNames()) names.push_back(n.str());
+	EXPECT_EQ(names, (std::vector<std::string>{ "Saltmere", "Corvid Bay", "Last" }));
+
 	loadTownNames(write("towns.def", "Saltmere\nNo line feed").c_str());
 	EXPECT_EQ(getTownNames().size(), 2u);
 	loadTownNames(path("none.def").c_str());

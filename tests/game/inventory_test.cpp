@@ -211,6 +211,30 @@ TEST_F(GameInventory, GoldInWholeStacks) {
 	EXPECT_EQ(counts(purse), (std::vector<int>{ 1000 }));
 }
 
+TEST_F(GameInventory, GoldThatDoesNotFitIsReturned) {
+	// 15 slots of rum and one slot with 200 gold: 50 more fit, the rest is handed back
+	Inventory hold(nullptr, Inventory::PLAYER);
+	for(int i = 0; i < 15; ++i) place(hold, rum, 12);
+	EXPECT_EQ(hold.addGold(200), 0);
+	struct Case { int amount, returned, held; };
+	const Case cases[] = {
+		{ 30, 0, 230 },		// fits in the partly filled stack
+		{ 100, 80, 250 },	// 20 fit, one stack's worth in the loop
+		{ 600, 600, 250 },	// full: nothing placed, all of it returned
+		{ 1, 1, 250 },
+	};
+	for(const Case& c : cases) {
+		EXPECT_EQ(hold.addGold(c.amount), c.returned) << c.amount;
+		EXPECT_EQ(hold.getGold(), c.held) << c.amount;
+	}
+	// A large amount into an empty hold with one free slot keeps all but one stack
+	Inventory small(nullptr, Inventory::PLAYER);
+	for(int i = 0; i < 15; ++i) place(small, rum, 12);
+	EXPECT_EQ(small.addGold(1000), 750);
+	EXPECT_EQ(small.getGold(), 250);
+	EXPECT_EQ(hold.addGold(0), 0);
+}
+
 TEST_F(GameInventory, ChangeNotification) {
 	Inventory hold(nullptr, Inventory::PLAYER);
 	hold.notifyChanged();

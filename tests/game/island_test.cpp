@@ -178,7 +178,21 @@ TEST_F(HubTest, GameIslandTreesOnHighFlatGround) {
 	EXPECT_GT(planted->getVertexCount(), 0);
 	EXPECT_EQ(planted->getVertexCount() % boxVertices, 0);
 	EXPECT_EQ(island.getDrawable(1)->getMaterial(), hub->materials.getExisting("#208020"));
-	// Trees stand on land, not in the sea
+	// Trees stand on land, not in the sea, with their foot on the ground rather than buried below it
 	const float* v = planted->getVertexPosition(0);
-	EXPECT_GT(island.getHeight(vec2(v[0], v[2]) + vec2(island.getPosition().x, island.getPosition().z)), 0);
+	float ground = island.getHeight(vec2(v[0], v[2]) + vec2(island.getPosition().x, island.getPosition().z));
+	EXPECT_GT(ground, 0);
+	float lowest = 1e30f;
+	for(int i = 0; i < boxVertices; ++i) lowest = std::min(lowest, planted->getVertexPosition(i)[1]);
+	EXPECT_GT(lowest, 0) << "the first tree's box reaches down from well above sea level";
+	EXPECT_NEAR(lowest + 1 * 1.2f, ground, 1.5f);
+}
+
+TEST_F(HubTest, GameIslandTreesModelWithoutMeshes) {
+	hub->models.add("trees.qmf", new base::Model());
+	testing::internal::CaptureStdout();
+	Island island(BoundingBox2D(0, 0, 150, 120), 7);
+	testing::internal::GetCapturedStdout();
+	island.plantTrees();
+	EXPECT_EQ(island.getMeshes().size(), 1u) << "nothing to plant, and no division by the mesh count";
 }

@@ -142,6 +142,44 @@ TEST_F(GameWorld, ActivityChanges) {
 	delete a;
 }
 
+TEST_F(GameWorld, LastActivityRequestOfAStepWins) {
+	Probe* a = probe("a");
+	Probe* b = probe("b", true);
+	world->addObject(a);
+	world->addObject(b);
+	world->processEvents();
+	// On then off (and off then on) before processing: the later request holds
+	a->setActive(true);
+	a->setActive(false);
+	b->setActive(false);
+	b->setActive(true);
+	world->processEvents();
+	EXPECT_FALSE(a->isActive());
+	EXPECT_TRUE(b->isActive());
+	EXPECT_EQ(world->getActiveObjects(), std::vector<Object*>{ b });
+	a->setActive(true);
+	a->setActive(false);
+	a->setActive(true);
+	world->processEvents();
+	EXPECT_TRUE(a->isActive());
+	EXPECT_EQ(world->getActiveObjects().size(), 2u);
+}
+
+TEST_F(GameWorld, RefsReadNullOnceTheObjectIsDeleted) {
+	Probe* a = probe("a", true);
+	ObjectRef<Probe> ref(a), copy;
+	copy = ref;
+	EXPECT_EQ(ref.get(), a);
+	world->addObject(a);
+	world->processEvents();
+	world->removeObject(a, true);
+	EXPECT_EQ(copy.get(), a) << "alive until the queue is processed";
+	world->processEvents();
+	EXPECT_EQ(ref.get(), nullptr);
+	EXPECT_EQ(copy.get(), nullptr);
+	EXPECT_EQ(ObjectRef<Probe>().get(), nullptr);
+}
+
 TEST_F(GameWorld, RequestsDuringUpdateWaitForTheEndOfTheStep) {
 	Probe* first = probe("first", true);
 	Probe* second = probe("second", true);

@@ -1,0 +1,99 @@
+#pragma once
+
+#include "object.h"
+#include <base/quaternion.h>
+#include <vector>
+
+class ShipAI;
+class Town;
+class DebugLines;
+
+/// A sailing ship of the player or the computer: sails with the wind toward a course, carries
+/// cannons on mounts from its model's layout, collides with coasts and ships, fires broadsides,
+/// takes damage, sinks, docks at its trade town and bobs on the waves.
+class Ship : public Object {
+	public:
+	struct Mount {
+		vec3 position;	// ship-local
+		Quaternion orientation;
+		base::SceneNode* cannon;	// null while no cannon is shown
+	};
+	/// Ships closer than this touch: two 2-unit radii
+	static constexpr float RADIUS = 2;
+	/// A sunk computer ship leaves the world below this depth
+	static constexpr float SUNK_DEPTH = -3;
+
+	/// Built from a ship definition: its model, markers, team, health and cannons
+	explicit Ship(script::Variable& definition);
+	/// Deletes the hold and the controller
+	~Ship() override;
+
+	void update(float dt) override;
+	Ship* asShip() override { return this; }
+	Inventory* getInventory() override { return m_hold; }
+
+	/// Sailors = crew + the definition's "bonus"
+	void setCrew(int crew);
+	/// Shows cannons on the first count mounts (middle outward); returns the number shown
+	int showCannons(int count);
+	int getCannonCount() const;
+	void setTradeTown(Town* town) { m_tradeTown = town; }
+	Town* getTradeTown() const { return m_tradeTown; }
+	void stop() { m_sail = 0; }
+	/// The ship owns its controller from now on; a previous one is deleted
+	void setController(ShipAI* controller);
+	ShipAI* getController() const { return m_controller; }
+	/// Afloat, and not lying still at its trade town
+	bool isTargetable() const;
+	void repair(int amount) { m_hull += amount; }
+	/// A zero course holds the heading; the sail is clamped to 0..1
+	void setCourse(const vec2& course, float sail);
+	/// Fires the cannons of the side facing the target (chosen when null); returns the balls fired
+	int fire(Ship* target, int maxShots);
+	void damage(float amount);
+	/// A new hold from the definition's "hold": loot with random counts for computer ships
+	void createHold();
+	/// Turns the ship to face a heading (radians about +y, 0 facing +z)
+	void setHeading(float heading);
+
+	int getTeam() const { return m_team; }
+	float getSail() const { return m_sail; }
+	float getSpeed() const { return m_speed; }
+	float getHull() const { return m_hull; }
+	float getHeading() const { return m_heading; }
+	float getReload() const { return m_reload; }
+	int getSailors() const { return m_sailors; }
+	const vec2& getCourse() const { return m_course; }
+	const std::vector<Mount>& getMounts() const { return m_mounts; }
+	/// (x, z) of the local +z axis
+	vec2 getForward() const;
+	/// The ship's velocity
+	vec3 getVelocity() const;
+	/// Smoothed parameters of the "Sails", "Wind" and "Turn" animations
+	vec3 getAnimationState() const { return vec3(m_sailsAnim, m_windAnim, m_turnAnim); }
+
+	/// Lines from ships to their chosen targets; null leaves them out
+	static void setDebugLines(DebugLines* lines);
+
+	private:
+	void collide(float dt);
+	void dock(float dt);
+	Ship* chooseTarget(Object*& town) const;
+	void attachFirstMesh(base::SceneNode* node, const char* model, const char* material, const char* fallback);
+
+	ShipAI* m_controller;
+	int m_team;
+	int m_sailors;
+	vec2 m_course;
+	float m_speed;
+	float m_heading;
+	float m_bobPhase;
+	float m_reload;
+	float m_hull;
+	float m_sail;
+	float m_sailsAnim, m_turnAnim, m_windAnim;
+	Inventory* m_hold;
+	Town* m_tradeTown;
+	std::vector<Mount> m_mounts;
+	static DebugLines* s_debugLines;
+};

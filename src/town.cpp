@@ -1,0 +1,84 @@
+#include "town.h"
+#include "inventory.h"
+#include "island.h"
+#include "townnames.h"
+#include <base/drawablemesh.h>
+#include <base/layoutextension.h>
+#include <base/model.h>
+#include <base/resources.h>
+#include <cstdio>
+
+namespace {
+script::Variable noDefinition;
+}
+
+Town::Town(Island* island, const vec3& position, const Quaternion& orientation)
+    : Object(noDefinition, "Town"), m_shop(nullptr), m_lastRestock(-10) {
+	base::Resources* hub = base::Resources::getInstance();
+	base::Model* model = hub ? hub->models.get("town.qmf") : nullptr;
+	LayoutExtension* layout = model ? model->getExtension<LayoutExtension>() : nullptr;
+	if(layout) {
+		for(LayoutExtension::Item* item : *layout) {
+			if(item->kind != LayoutExtension::MESH || !item->reference) continue;
+			base::Mesh* mesh = model->findMesh(item->reference);
+			if(!mesh) continue;
+			base::Material* material = getMaterial(model->getMaterialName(item->reference));
+			if(item->position == vec3() || item->parent == layout->getRoot()) {
+				base::DrawableMesh* drawable = new base::DrawableMesh(mesh, material);
+				drawable->setUserData(&m_custom);
+				attach(drawable);
+				continue;
+			}
+			// Buildings stand on the ground where they are; those that would stand in water are left out
+			vec3 world = orientation * item->position + position;
+			float height = island ? island->getHeight(world) : 0;
+			item->position.y = height;
+			if(height < 0) continue;
+			base::SceneNode* node = createChild(vec3());
+			node->setTransform(item->position, item->orientation, item->scale);
+			base::DrawableMesh* drawable = new base::DrawableMesh(mesh, material);
+			drawable->setUserData(&m_custom);
+			node->attach(drawable);
+		}
+	}
+	else if(model) loadModel("town.qmf");
+	setTransform(position, orientation);
+	std::vector<base::String>& names = getTownNames();
+	if(!names.empty()) setName(takeTownName());
+	m_shop = new Inventory(this, Inventory::SHOP);
+}
+
+Town::~Town() {
+	// Buildings hang on child nodes; the Object part only deletes the node's own drawables
+	for(size_t i = 0; i < getChildCount(); ++i) getChild(i)->deleteDrawables(true);
+	delete m_shop;
+}
+
+bool Town::setGoods(const script::Variable& goodsTemplate) {
+	if(!goodsTemplate.toBool()) {
+		printf("Error: Town %s has no goods template\n", getName());
+		return false;
+	}
+	m_goods = script::Variable();
+	m_goods.makeObject();
+	for(script::Variable::iterator i = goodsTemplate.begin(); i != goodsTemplate.end(); ++i) m_goods[i->name] = *i->value;
+	m_goods["origin"] = vec2(m_position.x, m_position.z);
+	m_goods["name"] = base::String::format("%s from %s", goodsTemplate.get("name").toString().str(), getName());
+	m_goods["template"] = goodsTemplate;
+	return true;
+}
+
+bool Town::restock(int day) {
+	if(day <= m_lastRestock + RESTOCK_DAYS) return false;
+	m_lastRestock = day;
+	m_shop->clear();
+	const script::Variable& items = Inventory::getItemTable();
+	const script::Variable& goodsTemplate = m_goods.get("template");
+	for(script::Variable::iterator i = items.begin(); i != items.end(); ++i) {
+		const script::Variable& item = *i->value;
+		if(!goodsTemplate.isNull() && item == goodsTemplate) continue;
+		m_shop->addRandom(item, item.get("quantity"), false);
+	}
+	if(!m_goods.isNull()) m_shop->addRandom(m_goods, m_goods.get("quantity"), false);
+	return true;
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "object.h"
+#include <base/quaternion.h>
+
+class Island;
+
+/// A port on an island's coast: buildings from the town model's layout set down on the ground,
+/// a name from the town-name list, a shop restocked at most every five days and its own goods.
+class Town : public Object {
+	public:
+	/// Days a shop keeps its stock before the next trade refills it
+	static constexpr int RESTOCK_DAYS = 5;
+
+	/// Faces orientation (inland); takes a free name from the list, else stays "Town"
+	Town(Island* island, const vec3& position, const Quaternion& orientation);
+	~Town() override;
+
+	Town* asTown() override { return this; }
+	Inventory* getInventory() override { return m_shop; }
+
+	/// The town's own copy of a goods template, named after the town and dearer far from it.
+	/// False, with a line, when the template is not a true value.
+	bool setGoods(const script::Variable& goodsTemplate);
+	const script::Variable& getGoods() const { return m_goods; }
+	/// Refills the shop from the item table unless it was filled in the last five days; true when refilled
+	bool restock(int day);
+	int getLastRestock() const { return m_lastRestock; }
+
+	private:
+	Inventory* m_shop;
+	script::Variable m_goods;
+	int m_lastRestock;
+};

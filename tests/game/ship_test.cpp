@@ -1,0 +1,362 @@
+#include "gamefixture.h"
+#include "cannonball.h"
+#include "island.h"
+#include "shipai.h"
+#include "town.h"
+
+using testing::internal::CaptureStdout;
+using testing::internal::GetCapturedStdout;
+
+namespace {
+
+// Effects are counted by their slot, told apart by the storage the fake factory hands out
+char effectStorage[4];
+int bursts[4];
+Particles* fakeEffect(const char* system, base::SceneNode*) {
+	for(int i = 0; i < 4; ++i) {
+		if(strcmp(system, World::getEffectFile(i)) == 0) return reinterpret_cast<Particles*>(&effectStorage[i]);
+	}
+	return nullptr;
+}
+void countBurst(Particles* effect, const vec3&, const Quaternion&, const vec3&) {
+	++bursts[reinterpret_cast<char*>(effect) - effectStorage];
+}
+
+class GameShip : public GameTest {
+protected:
+	script::Variable bare;
+	void SetUp() override {
+		GameTest::SetUp();
+		bare.makeObject();
+		bare["name"] = "Test";
+		for(int& b : bursts) b = 0;
+		World::setEffectFactory(fakeEffect);
+		World::setEffectBurst(countBurst);
+	}
+	void TearDown() override {
+		World::setEffectFactory(nullptr);
+		World::setEffectBurst(nullptr);
+		GameTest::TearDown();
+	}
+	Ship* bareShip(const vec3& position, float heading) {
+		Ship* s = new Ship(bare);
+		s->setPosition(position);
+		s->setHeading(heading);
+		world->addObject(s);
+		world->processEvents();
+		return s;
+	}
+	std::vector<CannonBall*> balls() const {
+		std::vector<CannonBall*> list;
+		for(Object* o : world->getObjects()) {
+			if(isBall(o)) list.push_back(static_cast<CannonBall*>(o));
+		}
+		return list;
+	}
+	static bool finite(const vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+};
+
+const float PI = 3.14159265f;
+
+}
+
+TEST_F(GameShip, BuiltFromItsDefinition) {
+	CaptureStdout();
+	struct Case { const char* health; float hull; };
+	const Case cases[] = { { nullptr, 10 }, { "0", 10 }, { "35", 35 } };
+	for(const Case& c : cases) {
+		script::Variable definition;
+		definition.makeObject();
+		definition["name"] = "Probe";
+		if(c.health) definition["health"] = (float)atof(c.health);
+		Ship ship(definition);
+		EXPECT_FLOAT_EQ(ship.getHull(), c.hull) << (c.health ? c.health : "absent");
+		EXPECT_TRUE(ship.isActive());
+		EXPECT_STREQ(ship.getName(), "Probe");
+		EXPECT_EQ(ship.showCannons(4), 0) << "no markers, no cannons";
+	}
+
+	Ship* pirate = launch("pirate", vec3());
+	Ship* navy = launch("navy", vec3(50, 0, 0));
+	GetCapturedStdout();
+	EXPECT_EQ(pirate->getTeam(), 1);
+	EXPECT_FLOAT_EQ(pirate->getHull(), 100);
+	EXPECT_EQ(pirate->getCannonCount(), 4);
+	EXPECT_EQ(navy->getCannonCount(), 12);
+	EXPECT_NE(pirate->findChild("Flag"), nullptr);
+	EXPECT_NE(pirate->findChild("Pennant"), nullptr);
+	EXPECT_NE(pirate->getAnimation(), nullptr) << "the skinned model animates";
+	// Mounts fill from the middle outward
+	const std::vector<Ship::Mount>& mounts = navy->getMounts();
+	ASSERT_EQ(mounts.size(), 14u);
+	float mid = (mounts.front().position.z + mounts.back().position.z) / 2;
+	for(size_t i = 1; i < mounts.size(); ++i) {
+		EXPECT_LE(fabsf(mounts[i - 1].position.z - 0.05f), fabsf(mounts[i].position.z - 0.05f) + 1e-4f) << i << " " << mid;
+	}
+	// Showing fewer takes cannons away from the outer mounts; more is capped by the mounts
+	EXPECT_EQ(navy->showCannons(3), 3);
+	EXPECT_EQ(navy->getCannonCount(), 3);
+	EXPECT_EQ(navy->showCannons(100), 14);
+	EXPECT_EQ(navy->showCannons(-2), 0);
+	EXPECT_EQ(navy->getCannonCount(), 0);
+}
+
+TEST_F(GameShip, SpeedFollowsTheWindAngle) {
+	// Heading 0 faces +z; the wind blows toward +x at 10
+	struct Case { const char* name; float heading; int crew; float speed; };
+	const Case cases[] = {
+		{ "running before the wind", PI / 2, 0, 10 },
+		{ "across the wind", 0, 0, 10 },
+		{ "broad reach", PI / 4, 0, 10 },
+		{ "into the wind", -PI / 2, 0, 3 },
+		{ "close hauled", -PI / 4, 0, 10 * (1.2f - 0.70710678f) },
+		{ "with ten sailors", 0, 10, 20 },
+	};
+	for(const Case& c : cases) {
+		Ship* ship = bareShip(vec3(), c.heading);
+		ship->setCrew(c.crew);
+		ship->setCourse(vec2(sinf(c.heading), cosf(c.heading)), 1);
+		world->update(STEP);
+		EXPECT_NEAR(ship->getSpeed(), 10 * STEP, 1e-5f) << c.name << ": at most 10 units per second faster each second";
+		run(240);
+		EXPECT_NEAR(ship->getSpeed(), c.speed, 0.15f) << c.name;
+		world->removeObject(ship, true);
+		world->processEvents();
+	}
+	// Half sail, half the speed; a furled sail slows down at the same limit
+	Ship* ship = bareShip(vec3(), 0);
+	ship->setCourse(vec2(), 0.5f);
+	run(120);
+	EXPECT_NEAR(ship->getSpeed(), 5, 0.1f);
+	ship->stop();
+	world->update(STEP);
+	EXPECT_NEAR(ship->getSpeed(), 5 - 10 * STEP, 0.1f);
+	vec3 before = ship->getPosition();
+	run(120);
+	EXPECT_FLOAT_EQ(ship->getSpeed(), 0);
+	ship->setCourse(vec2(1, 0), 2);
+	EXPECT_FLOAT_EQ(ship->getSail(), 1) << "clamped";
+	EXPECT_NE(before, ship->getPosition());
+}
+
+TEST_F(GameShip, TurnsAtItsRateAndHoldsItsHeading) {
+	Ship* ship = bareShip(vec3(), 0);
+	ship->setCourse(vec2(1, 0), 0);	// a quarter turn toward +x
+	run(60);
+	// 0.8 radians a second without sailors
+	EXPECT_NEAR(ship->getHeading(), 0.8f, 0.01f);
+	EXPECT_LT(ship->getAnimationState().z, 0) << "the turn animation leans into the turn";
+	run(60);
+	EXPECT_NEAR(ship->getHeading(), PI / 2, 0.01f);
+	// No course: the heading holds and the turn animation settles
+	ship->setCourse(vec2(), 0);
+	run(60);
+	EXPECT_NEAR(ship->getHeading(), PI / 2, 0.01f);
+	EXPECT_FLOAT_EQ(ship->getAnimationState().z, 0);
+	// The short way round, across the half turn
+	ship->setHeading(3);
+	ship->setCourse(vec2(sinf(-3), cosf(-3)), 0);
+	run(60);
+	float heading = ship->getHeading();
+	EXPECT_NEAR(cosf(heading), cosf(-3.0f), 0.01f);
+	EXPECT_NEAR(sinf(heading), sinf(-3.0f), 0.01f);
+}
+
+TEST_F(GameShip, ZeroWindAndOneSpotStayFinite) {
+	data["wind"] = vec2(0, 0);
+	Ship* a = bareShip(vec3(5, 0, 5), 0);
+	Ship* b = bareShip(vec3(5, 0, 5), 0);
+	a->setCourse(vec2(0, 1), 1);
+	b->setCourse(vec2(), 1);
+	run(30);
+	for(Ship* s : { a, b }) {
+		EXPECT_TRUE(finite(s->getPosition()));
+		EXPECT_TRUE(std::isfinite(s->getSpeed()));
+		EXPECT_TRUE(std::isfinite(s->getHeading()));
+	}
+	EXPECT_FLOAT_EQ(a->getSpeed(), 0) << "no wind, no speed";
+	EXPECT_GT(a->getPosition().distance(b->getPosition()), 1) << "ships on one spot part";
+	// A broken course from outside input is refused
+	a->setCourse(vec2(NAN, 1), NAN);
+	run(2);
+	EXPECT_TRUE(finite(a->getPosition()));
+}
+
+TEST_F(GameShip, ShipsPushApartAndScrapeTheirHulls) {
+	Ship* a = bareShip(vec3(0, 0, 0), 0);
+	Ship* b = bareShip(vec3(3, 0, 0), 0);
+	a->stop();
+	b->stop();
+	world->update(STEP);
+	// The first moves half the overlap away; the second then sees the rest
+	EXPECT_NEAR(a->getPosition().x, -0.5f, 0.01f);
+	EXPECT_NEAR(b->getPosition().x, 3.25f, 0.01f);
+	EXPECT_NEAR(a->getHull(), 10 - STEP, 1e-5f);
+	EXPECT_NEAR(b->getHull(), 10 - STEP, 1e-5f);
+	run(60);
+	EXPECT_GE(b->getPosition().x - a->getPosition().x, 4 - 0.01f);
+	float hull = a->getHull();
+	run(10);
+	EXPECT_FLOAT_EQ(a->getHull(), hull) << "apart, no more damage";
+}
+
+TEST_F(GameShip, CoastsPushShipsOut) {
+	CaptureStdout();
+	Island* island = new Island(BoundingBox2D(0, 0, 150, 120), 7);
+	world->addObject(island);
+	world->processEvents();
+	GetCapturedStdout();
+	ASSERT_FALSE(island->getCoastlines().empty());
+	const Island::Polygon& coast = island->getCoastlines().front();
+	vec2 p = coast[coast.size() / 2];
+	vec3 onCoast = island->getPosition() + vec3(p.x, 0, p.y);
+	Ship* ship = bareShip(onCoast, 0);
+	ship->stop();
+	world->update(STEP);
+	EXPECT_TRUE(finite(ship->getPosition()));
+	// Pushed to at least its radius from every coast edge near it
+	vec3 pushed = ship->getPosition();
+	EXPECT_GT(pushed.distance(onCoast), 1.0f);
+	EXPECT_LT(ship->getHull(), 10) << "touching the coast costs hull";
+}
+
+TEST_F(GameShip, BroadsidesAimAtTheNearestShipAbeam) {
+	CaptureStdout();
+	Ship* pirate = launch("pirate", vec3(0, 0, 0), 0);	// facing +z; its cannons point to +x and -x
+	Ship* abeam = launch("merchant", vec3(8, 0, 0), 0);
+	Ship* ahead = launch("merchant", vec3(0, 0, 6), 0);
+	GetCapturedStdout();
+	for(Ship* s : { pirate, abeam, ahead }) s->stop();
+	// 8 abeam scores 22; 6 ahead scores 24 + 50
+	EXPECT_EQ(pirate->fire(nullptr, 10), 2) << "the two cannons of one side";
+	EXPECT_FLOAT_EQ(pirate->getReload(), 1);
+	world->processEvents();
+	std::vector<CannonBall*> fired = balls();
+	ASSERT_EQ(fired.size(), 2u);
+	for(CannonBall* ball : fired) {
+		EXPECT_GT(ball->getVelocity().x, 15) << "toward the ship abeam";
+		EXPECT_EQ(ball->getShooter(), pirate);
+		EXPECT_GT(ball->getPosition().x, 0) << "from the starboard muzzles";
+	}
+	EXPECT_EQ(pirate->fire(abeam, 10), 0) << "reloading";
+	EXPECT_EQ(pirate->fire(abeam, 0), 0);
+	// Flight: the balls cross the gap and one of them holes the merchant
+	float hull = abeam->getHull();
+	CaptureStdout();
+	run(60);
+	GetCapturedStdout();
+	EXPECT_TRUE(balls().empty()) << "every ball ended in the water or a hull";
+	EXPECT_EQ(bursts[World::SMOKE], 2) << "smoke at each muzzle";
+	EXPECT_EQ(bursts[World::SPLASH] + bursts[World::HIT], 2);
+	EXPECT_GE(bursts[World::HIT], 1);
+	EXPECT_LE(abeam->getHull(), hull - 10);
+	EXPECT_FLOAT_EQ(ahead->getHull(), 60);
+	EXPECT_FLOAT_EQ(pirate->getHull(), 100) << "never hit by its own balls";
+
+	// With the reload done, at most maxShots leave; reloading is quicker with more sailors
+	world->update(STEP);
+	EXPECT_LE(pirate->getReload(), 0);
+	EXPECT_EQ(pirate->fire(abeam, 1), 1);
+	pirate->setCrew(10);
+	world->update(STEP);
+	EXPECT_NEAR(pirate->getReload(), 1 - 2 * STEP, 1e-5f);
+}
+
+TEST_F(GameShip, FiringWithoutCannonsStillReloads) {
+	Ship* ship = bareShip(vec3(), 0);
+	EXPECT_EQ(ship->fire(nullptr, 5), 0);
+	EXPECT_FLOAT_EQ(ship->getReload(), 1);
+	world->processEvents();
+	EXPECT_TRUE(balls().empty());
+}
+
+TEST_F(GameShip, CannonBallsFallAndEndInWaterLandOrHull) {
+	Ship* shooter = bareShip(vec3(-50, 0, -50), 0);
+	// Under gravity, at the fixed step
+	CannonBall* ball = new CannonBall(shooter, vec3(0, 5, 0), vec3(10, 0, 0));
+	world->addObject(ball);
+	world->processEvents();
+	EXPECT_TRUE(ball->isActive());
+	world->update(STEP);
+	EXPECT_NEAR(ball->getPosition().x, 10 * STEP, 1e-5f);
+	EXPECT_NEAR(ball->getVelocity().y, -9.8f * STEP, 1e-5f);
+	EXPECT_NEAR(ball->getPosition().y, 5 - 9.8f * STEP * STEP, 1e-5f);
+	run(70);
+	EXPECT_FALSE(inWorld(ball)) << "into the water within a second and a bit";
+
+	// A ball that runs into a ship holes it for 10; the ship's own balls pass
+	Ship* target = bareShip(vec3(10, 0, 0), 0);
+	float hull = target->getHull();
+	CannonBall* own = new CannonBall(target, vec3(8, 0.5f, 0), vec3(20, 2, 0));
+	CannonBall* enemy = new CannonBall(shooter, vec3(8, 0.5f, 0), vec3(20, 2, 0));
+	world->addObject(own);
+	world->addObject(enemy);
+	world->processEvents();
+	CaptureStdout();
+	run(8);
+	GetCapturedStdout();
+	EXPECT_FALSE(inWorld(enemy));
+	EXPECT_FLOAT_EQ(target->getHull(), hull - 10);
+
+	// The shooter sinking away while its ball flies leaves the ball harmless to follow
+	CannonBall* orphan = new CannonBall(shooter, vec3(-40, 3, 0), vec3(5, 5, 0));
+	world->addObject(orphan);
+	world->removeObject(shooter, true);
+	world->processEvents();
+	EXPECT_EQ(orphan->getShooter(), nullptr);
+	run(90);
+	EXPECT_FALSE(inWorld(orphan));
+}
+
+TEST_F(GameShip, SunkShipsGoDownAndComputerShipsLeave) {
+	CaptureStdout();
+	Ship* player = launch("pirate", vec3(0, 0, 0));
+	Ship* merchant = launch("merchant", vec3(30, 0, 0));
+	merchant->setController(new ShipAI(merchant));
+	merchant->damage(59);
+	EXPECT_EQ(merchant->getInventory(), nullptr);
+	merchant->damage(5);
+	merchant->damage(5);
+	std::string printed = GetCapturedStdout();
+	EXPECT_NE(printed.find("Merchantman Sunk\n"), std::string::npos) << printed;
+	EXPECT_EQ(printed.find("Sunk"), printed.rfind("Sunk")) << "reported once";
+	ASSERT_NE(merchant->getInventory(), nullptr) << "a sunk ship has loot";
+	EXPECT_EQ(merchant->getInventory()->getType(), Inventory::LOOT);
+	EXPECT_FALSE(merchant->isTargetable());
+
+	world->update(STEP);
+	EXPECT_LT(merchant->getPosition().y, 0);
+	EXPECT_NEAR(merchant->getPosition().y, -0.1f * STEP, 1e-6f);
+	// Close to the bottom of its fall, then below -3: removed and deleted
+	ObjectRef<Ship> ref(merchant);
+	merchant->setPosition(vec3(30, -2.999f, 0));
+	run(2);
+	EXPECT_EQ(ref.get(), nullptr);
+
+	// The player's ship keeps sinking
+	CaptureStdout();
+	player->damage(200);
+	GetCapturedStdout();
+	player->setPosition(vec3(0, -2.999f, 0));
+	float speed = player->getSpeed();
+	run(60);
+	EXPECT_TRUE(inWorld(player));
+	EXPECT_LT(player->getPosition().y, -3);
+	EXPECT_NEAR(player->getSpeed(), speed * powf(0.95f, 60), 1e-3f) << "a sunk ship loses way";
+}
+
+TEST_F(GameShip, LyingStillAtItsTradeTownItDocks) {
+	Ship* ship = bareShip(vec3(0, 0, 0), 0.3f);
+	script::Variable empty;
+	// A town at (0, 0, 4) facing +z: the quay's sea side is -z, the berth 2.4 to one side
+	Town town(nullptr, vec3(0, 0, 4), Quaternion());
+	ship->setTradeTown(&town);
+	ship->stop();
+	ship->setCourse(vec2(), 0);
+	EXPECT_FALSE(ship->isTargetable()) << "still at its trade town";
+	run(900);
+	vec3 berth(2.4f, 0, 1);
+	EXPECT_LT(vec2(ship->getPosition().x, ship->getPosition().z).distance(vec2(berth.x, berth.z)), 0.5f);
+	EXPECT_NEAR(cosf(ship->getHeading()) * cosf(ship->getHeading()), 1, 0.05f) << "along the quay";
+	ship->setTradeTown(nullptr);
+}
