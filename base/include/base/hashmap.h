@@ -129,13 +129,14 @@ public:
 		if(!m_slots) resize(8);
 		size_t length;
 		uint32_t h = hash(key, length);
-		uint32_t s = probe(key, h, length);
-		if(s >= m_capacity || !m_slots[s].entry) {
+		bool found;
+		uint32_t s = probe(key, h, length, found);
+		if(!found) {
 			if(m_count * 1.5f > m_capacity) {
 				uint32_t grown = (uint32_t)(m_capacity * 1.5f);
 				// Tiny tables must still gain a slot
 				resize(grown > m_count ? grown : m_count + 1);
-				s = probe(key, h, length);
+				s = probe(key, h, length, found);
 			}
 			fill(s, Slot{createEntry(key, length), h, (uint32_t)length});
 			++m_count;
@@ -208,7 +209,8 @@ public:
 		if(tableSize == m_capacity) {
 			size_t length;
 			uint32_t h = hash(key, length);
-			return probe(key, h, length);
+			bool found;
+			return probe(key, h, length, found);
 		}
 		uint32_t h = hash(key);
 		uint32_t i = h % tableSize;
@@ -280,8 +282,10 @@ private:
 	}
 #endif
 
-	// Slot of the key, or the empty slot where its probe ends, or NOT_FOUND when the table is full
-	uint32_t probe(const char* key, uint32_t h, size_t length) const {
+	// Slot of the key (found), or the empty slot where its probe ends, or NOT_FOUND when the
+	// table is full; found spares callers a look at the slot itself
+	uint32_t probe(const char* key, uint32_t h, size_t length, bool& found) const {
+		found = false;
 		uint8_t t = tag(h);
 		uint32_t i = home(h);
 		for(uint32_t scanned = 0; scanned < m_capacity;) {
@@ -300,7 +304,10 @@ private:
 			if(empty) match &= (empty & (0u - empty)) - 1;
 			for(; match; match &= match - 1) {
 				const Slot& slot = m_slots[i + ctz(match)];
-				if(slot.hash == h && slot.length == length && sameBytes(slot.entry->key, key, length)) return i + ctz(match);
+				if(slot.hash == h && slot.length == length && sameBytes(slot.entry->key, key, length)) {
+					found = true;
+					return i + ctz(match);
+				}
 			}
 			if(empty) return i + ctz(empty);
 			scanned += step;
@@ -328,8 +335,9 @@ private:
 		if(!key || !m_slots) return NOT_FOUND;
 		size_t length;
 		uint32_t h = hash(key, length);
-		uint32_t s = probe(key, h, length);
-		return s < m_capacity && m_slots[s].entry ? s : NOT_FOUND;
+		bool found;
+		uint32_t s = probe(key, h, length, found);
+		return found ? s : NOT_FOUND;
 	}
 
 	void fill(uint32_t i, const Slot& slot) {
