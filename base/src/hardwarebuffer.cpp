@@ -188,10 +188,12 @@ void HardwareBuffer::freeData() {
 }
 
 void HardwareBuffer::setData(void* data, size_t size, bool takeOwnership) {
+	// Our own data handed back keeps its owner: nobody else would ever free it
+	bool keep = data && data == m_data && m_ownsData;
 	if(data != m_data) freeData();
 	m_data = data;
 	m_size = size;
-	m_ownsData = takeOwnership && data;
+	m_ownsData = (takeOwnership || keep) && data;
 	upload();
 }
 

@@ -14,27 +14,26 @@ Window::Window(int width, int height, bool fullscreen, int colourBits, int depth
 	FrameBuffer::setScreenSize(width, height);
 }
 
+// A window made again would come with a new context that shares nothing with the old one: every
+// texture, buffer and shader would be gone. Changes that need one are refused once the window exists.
 bool Window::setFullscreen(bool fullscreen) {
 	if(!isCreated()) {
 		m_fullscreen = fullscreen;
 		return true;
 	}
 	if(fullscreen == m_fullscreen) return true;
-	destroy();
-	m_fullscreen = fullscreen;
-	bool ok = create();
-	if(ok) makeCurrent();
-	return ok;
+	printf("Error: Full-screen mode cannot change without a new OpenGL context\n");
+	return false;
 }
 
 bool Window::setSamples(int samples) {
 	if(samples == m_samples) return true;
+	if(isCreated()) {
+		printf("Error: Multisampling cannot change without a new OpenGL context\n");
+		return false;
+	}
 	m_samples = samples;
-	if(!isCreated()) return true;
-	destroy();
-	bool ok = create();
-	if(ok) makeCurrent();
-	return ok;
+	return true;
 }
 
 void Window::centre() {

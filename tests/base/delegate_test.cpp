@@ -174,3 +174,19 @@ TEST(Delegate, StoredArguments) {
 	copy(nullptr);
 	EXPECT_EQ(editor.calls.size(), 3u);
 }
+
+TEST(Delegate, TargetOutlivesAHandlerThatDestroysItsOwnDelegate) {
+	Delegate<int(int)>* d = new Delegate<int(int)>();
+	Tracker::live = 0;
+	Tracker tracker;
+	d->bind([&d, tracker](int x) {
+		delete d;
+		d = nullptr;
+		// The captures are still readable after the holder is gone
+		return x + Tracker::live + (int)sizeof(tracker);
+	});
+	EXPECT_EQ(Tracker::live, 2);
+	EXPECT_EQ((*d)(1), 1 + 2 + (int)sizeof(Tracker));
+	EXPECT_EQ(d, nullptr);
+	EXPECT_EQ(Tracker::live, 1);	// the target went once the call returned
+}

@@ -144,6 +144,24 @@ TEST(HardwareBufferData, OwnershipCopiesAndSizes) {
 	EXPECT_EQ(vb.getData(), nullptr);
 }
 
+TEST(HardwareBufferData, ItsOwnPointerHandedBackStaysOwned) {
+	struct Probe : VertexBuffer {
+		bool owns() const { return m_ownsData; }
+	};
+	Probe vb;
+	float* owned = new float[3] { 7, 8, 9 };
+	vb.setData(owned, 1, 12, true);
+	vb.setData(vb.getData(), 1, 12, false);	// the leak checker also watches this one
+	EXPECT_TRUE(vb.owns());
+	EXPECT_EQ(((float*)vb.getData())[2], 9.f);
+	// A foreign pointer without ownership is still not ours, and ours goes free
+	float outside[3] = { 1, 2, 3 };
+	vb.setData(outside, 1, 12, false);
+	EXPECT_FALSE(vb.owns());
+	vb.setData(outside, 1, 12, false);
+	EXPECT_FALSE(vb.owns());
+}
+
 class HardwareBufferGL : public GLTest {
 	protected:
 	void SetUp() override {

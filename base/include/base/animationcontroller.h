@@ -113,6 +113,8 @@ private:
 	Quaternion m_rootRest;
 	Quaternion m_rootInverseRest;
 	std::vector<SlotInfo> m_slots;
+	/// Copies of earlier models' skeletons: drawables may still skin with them
+	std::vector<Skeleton*> m_retired;
 };
 
 }

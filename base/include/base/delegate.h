@@ -95,8 +95,13 @@ public:
 	bool isValid() const { return m_count != nullptr; }
 	explicit operator bool() const { return isValid(); }
 
-	/// Must be bound: firing does not test
-	R operator()(Args... args) const { return m_target->call(std::forward<Args>(args)...); }
+	/// Must be bound: firing does not test. The target lives until the call returns, even when
+	/// the handler destroys the object that holds this delegate.
+	R operator()(Args... args) const {
+		Hold hold { m_target, m_count };
+		++*m_count;
+		return hold.target->call(std::forward<Args>(args)...);
+	}
 
 	/// Drops this delegate's reference, leaving it empty; the last one destroys the target
 	void release() {
@@ -114,6 +119,16 @@ public:
 	int references() const { return m_count ? *m_count : 0; }
 
 private:
+	struct Hold {
+		Base* target;
+		int* count;
+		~Hold() {
+			if(--*count == 0) {
+				delete target;
+				delete count;
+			}
+		}
+	};
 	void attach(Base* target) {
 		m_target = target;
 		m_count = new int(1);

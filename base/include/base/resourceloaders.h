@@ -34,10 +34,13 @@ public:
 	uint64_t update() override;
 	void processBackground() override;
 
-	/// 0xff8080 for names that read as normal maps ("_n", "-norm", " normal" before the extension), else white
+	/// 0x8080ff, a flat normal, for names that read as normal maps ("_n", "-norm", " normal" before the
+	/// extension), else white; 0xRRGGBB
 	static unsigned placeholderColour(const char* path);
 
 private:
+	/// As load; a PNG queued for the loader thread puts its placeholder into the target record when one is given
+	Texture* load(const char* name, ResourceManager<Texture>* manager, Texture* target);
 	std::vector<Request*> m_requests;
 	std::vector<Request*> m_finished;
 };

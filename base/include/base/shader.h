@@ -51,6 +51,7 @@ class ShaderPart {
 	bool hasChanged() const { return m_changed; }
 
 	private:
+	friend class Shader;
 	Type m_type;
 	unsigned m_shader = 0;
 	int m_status = 0;
@@ -60,7 +61,8 @@ class ShaderPart {
 };
 
 /// GL program over a list of parts, linked on demand. Parts are not owned, except those
-/// the shader copied or created itself; a copy of a shader shares its parts.
+/// the shader copied or created itself; a copy of a shader shares the parts it does not own
+/// and gets its own copies of the others, which keep their GL shaders.
 class Shader {
 	public:
 	struct UniformInfo {
@@ -107,6 +109,8 @@ class Shader {
 	static Shader* createInternal(const char* vertexSource, const char* fragmentSource);
 	/// The shader bound last (the null shader when none is), or null before any bind
 	static Shader* getCurrent();
+	/// Uses a GL program that no shader object stands for, so that the next bind of any shader issues its own
+	static void useExternalProgram(unsigned program);
 	static Shader& getNullShader();
 
 	static void setUniformInt(int location, int components, int count, const int* values);

@@ -15,7 +15,7 @@ class ShaderVars {
 	struct Variable {
 		int type = 0;
 		signed char components = 0; // 0: never typed
-		short count = 0;
+		int count = 0;
 		int slot = 0;
 		union {
 			float f;

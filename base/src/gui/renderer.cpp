@@ -3,6 +3,7 @@
 #include <base/gui/font.h>
 #include <base/gui/iconlist.h>
 #include <base/opengl.h>
+#include <base/shader.h>
 #include "gui/rectops.h"
 #include <cmath>
 #include <cstdio>
@@ -564,7 +565,7 @@ void Renderer::end() {
 	glDisable(GL_CULL_FACE);
 	glEnable(GL_SCISSOR_TEST);
 	glDepthMask(GL_FALSE);
-	glUseProgram(m_shader);
+	base::Shader::useExternalProgram(m_shader);
 	glUniformMatrix4fv(transformLocation, 1, GL_FALSE, projection);
 	glActiveTexture(GL_TEXTURE0);
 

@@ -71,6 +71,10 @@ int Renderer::createImage(const char* name, int width, int height, unsigned text
 
 int Renderer::addImage(const char* name, int width, int height, int channels, const void* pixels) {
 	if(!validSize(width, height)) return -1;
+	if(channels < 1 || channels > 4) {
+		printf("Error: Invalid image channel count %d\n", channels);
+		return -1;
+	}
 	if(m_atlases.empty()) createAtlas(256, 256);
 	int index = createImage(name, width, height, 0);
 	if(channels == 4 && addToAtlas(0, index, pixels)) return index;

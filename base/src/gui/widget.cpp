@@ -119,7 +119,11 @@ void Widget::add(Widget* child, unsigned index) {
 	Point at = child->getPosition();
 	// A move within one tree is not a new arrival: onAdded runs once, at the end
 	bool moved = child->m_parent && child->m_root && child->m_root == m_root;
-	if(child->m_parent) child->m_parent->remove(child);
+	if(Widget* parent = child->m_parent) {
+		// A template part lives in its owner's own list, which remove does not search when the
+		// owner's client is another widget
+		if(!parent->remove(child) && part && child->m_parent == parent) parent->detachPart(child);
+	}
 	if(child->m_parent) return;	// the old parent refused to let go
 
 	if(position > client->m_children.size()) position = client->m_children.size();
@@ -150,6 +154,17 @@ bool Widget::remove(Widget* child) {
 	onChildChanged(child);
 	markChanged();
 	return true;
+}
+
+void Widget::detachPart(Widget* part) {
+	auto i = std::find(m_children.begin(), m_children.end(), part);
+	if(i == m_children.end()) return;
+	m_children.erase(i);
+	part->setRoot(nullptr);
+	part->m_parent = nullptr;
+	if(m_templateCount > 0) --m_templateCount;
+	onChildChanged(part);
+	markChanged();
 }
 
 int Widget::deleteChildren() {
@@ -605,14 +620,18 @@ void Widget::setVisible(bool visible) {
 
 void Widget::setFocus() {
 	if(!m_root || m_root->m_focus == this) return;
-	Widget* old = m_root->m_focus;
-	m_root->m_focus = this;
+	// Handlers may delete or detach this widget; the root forgets a widget that leaves it, so its
+	// focus still naming this widget is what shows that this widget is alive
+	Root* root = m_root;
+	Widget* old = root->m_focus;
+	root->m_focus = this;
 	if(old) {
 		old->onLostFocus();
 		if(old->eventLostFocus) old->eventLostFocus(old);
+		if(root->m_focus != this) return;
 	}
 	onGainedFocus();
-	if(eventGainedFocus) eventGainedFocus(this);
+	if(root->m_focus == this && eventGainedFocus) eventGainedFocus(this);
 }
 
 namespace {
@@ -632,8 +651,14 @@ bool Widget::hasFocus() const {
 
 void Widget::setHover() {
 	if(!m_root) return;
-	if(Widget* old = m_root->m_hover) old->onMouseExit();
-	m_root->m_hover = this;
+	// Taken first, so that the root forgets this widget should the exit handler delete or detach it
+	Root* root = m_root;
+	Widget* old = root->m_hover;
+	root->m_hover = this;
+	if(old) {
+		old->onMouseExit();
+		if(root->m_hover != this) return;
+	}
 	onMouseEnter();
 }
 
@@ -717,7 +742,12 @@ void Widget::initialise(Root*, const PropertyMap&) {
 
 void Widget::onMouseButton(const Point& local, int pressed, int released) {
 	if(!m_root || !hasFocus()) return;
-	if(pressed && eventMouseDown) eventMouseDown(this, local, pressed);
+	Root* root = m_root;
+	if(pressed && eventMouseDown) {
+		eventMouseDown(this, local, pressed);
+		// A deleted widget is no longer the focus nor owns it: test without touching it
+		if(!ownsPart(this, root->m_focus)) return;
+	}
 	if(released && eventMouseUp) eventMouseUp(this, local, released);
 }
 

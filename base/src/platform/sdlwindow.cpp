@@ -124,14 +124,35 @@ bool SDLWindow::createWindow() {
 		return false;
 	}
 	makeCurrent();
-	if(!loadGLExtensions()) {
+	if(!loadEntryPoints()) {
+		// A window without entry points must not count as created: the next create tries again
 		printf("Fatal: Failed to initialise extensions.\n");
+		destroy();
 		return false;
 	}
 	// The window manager may have placed or sized it differently
 	int w = 0, h = 0;
 	SDL_GL_GetDrawableSize(m_window, &w, &h);
 	if(w > 0 && h > 0 && (w != m_size.x || h != m_size.y)) resized(Point(w, h));
+	return true;
+}
+
+bool SDLWindow::loadEntryPoints() { return loadGLExtensions(); }
+
+bool SDLWindow::setFullscreen(bool fullscreen) {
+	if(!m_window || fullscreen == m_fullscreen) return Window::setFullscreen(fullscreen);
+	if(fullscreen) {
+		SDL_DisplayMode mode { 0, m_size.x, m_size.y, 0, nullptr };
+		if(SDL_SetWindowDisplayMode(m_window, &mode) != 0 || SDL_SetWindowFullscreen(m_window, SDL_WINDOW_FULLSCREEN) != 0) {
+			printf("Unable to change to fullscreen.\n");
+			return false;
+		}
+	}
+	else if(SDL_SetWindowFullscreen(m_window, 0) != 0) {
+		printf("Error: Unable to leave full-screen mode [%s]\n", SDL_GetError());
+		return false;
+	}
+	m_fullscreen = fullscreen;
 	return true;
 }
 

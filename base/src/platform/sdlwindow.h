@@ -16,6 +16,8 @@ class SDLWindow : public Window {
 	void setTitle(const char* title) override;
 	void setPosition(int x, int y) override;
 	void setSize(int width, int height) override;
+	/// Switches the existing window, keeping its context and everything made in it
+	bool setFullscreen(bool fullscreen) override;
 	bool isCreated() const override { return m_window != nullptr; }
 	bool create() override;
 	void destroy() override;
@@ -29,6 +31,10 @@ class SDLWindow : public Window {
 
 	static Point getDesktopSize();
 	static const std::vector<Point>& getDisplayModes();
+
+	protected:
+	/// The OpenGL entry points, once the new context is current
+	virtual bool loadEntryPoints();
 
 	private:
 	bool createWindow();

@@ -1,5 +1,6 @@
 #include <base/resourceloaders.h>
 #include <base/shader.h>
+#include <base/opengl.h>
 #include <base/file.h>
 #include <cstdio>
 #include <cstring>
@@ -148,8 +149,15 @@ bool ShaderLoader::reload(const char* name, Shader* shader, ResourceManager<Shad
 	}
 	if(changed) {
 		if(Shader* fresh = load(name, manager)) {
+			// The fresh shader brings its own program; ours would otherwise live on unused
+			unsigned old = shader->getHandle();
+			if(Shader::getCurrent() == shader) Shader::getNullShader().bind();
 			*shader = static_cast<Shader&&>(*fresh);
 			delete fresh;
+			if(old && old != shader->getHandle()) {
+				glDeleteProgram(old);
+				GL_CHECK_ERROR;
+			}
 			shader->compile();
 		}
 	}

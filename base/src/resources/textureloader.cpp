@@ -50,12 +50,14 @@ unsigned TextureLoader::placeholderColour(const char* path) {
 	for(const char* suffix : suffixes) {
 		int n = (int)strlen(suffix);
 		int at = end - n - 1;	// the separator before the suffix, never the first character
-		if(at > 0 && isSeparator(path[at]) && strncmp(path + at + 1, suffix, n) == 0) return 0xff8080;
+		if(at > 0 && isSeparator(path[at]) && strncmp(path + at + 1, suffix, n) == 0) return 0x8080ff;
 	}
 	return 0xffffff;
 }
 
-Texture* TextureLoader::load(const char* name, ResourceManager<Texture>* manager) {
+Texture* TextureLoader::load(const char* name, ResourceManager<Texture>* manager) { return load(name, manager, nullptr); }
+
+Texture* TextureLoader::load(const char* name, ResourceManager<Texture>* manager, Texture* target) {
 	if(name[0] == '#' && name[1] && strspn(name + 1, "0123456789abcdefABCDEF") == strlen(name + 1)) {
 		return createFlat((unsigned)strtoul(name + 1, nullptr, 16), strlen(name + 1) > 6);
 	}
@@ -82,6 +84,13 @@ Texture* TextureLoader::load(const char* name, ResourceManager<Texture>* manager
 	if(strcmp(extension, ".png") == 0) {
 		if(Resources::isLoaderThreadRunning()) {
 			Texture* placeholder = createFlat(placeholderColour(path), false);
+			// The request must name the record that stays: a temporary one is freed by reload
+			if(target) {
+				target->destroy();
+				*target = *placeholder;
+				delete placeholder;
+				placeholder = target;
+			}
 			Request* request = new Request{ placeholder, strdup(path), Image() };
 			CriticalSection::Lock lock(Resources::getTextureLock());
 			m_requests.push_back(request);
@@ -100,8 +109,9 @@ Texture* TextureLoader::load(const char* name, ResourceManager<Texture>* manager
 }
 
 bool TextureLoader::reload(const char* name, Texture* texture, ResourceManager<Texture>* manager) {
-	Texture* fresh = load(name, manager);
+	Texture* fresh = load(name, manager, texture);
 	if(!fresh) return false;
+	if(fresh == texture) return true;	// holds the placeholder until the loader thread is done
 	texture->destroy();
 	*texture = *fresh;
 	delete fresh;

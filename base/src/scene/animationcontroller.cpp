@@ -38,6 +38,7 @@ AnimationController::AnimationController()
 AnimationController::~AnimationController() {
 	delete m_mixer;
 	delete m_skeleton;
+	for(Skeleton* s : m_retired) delete s;
 }
 
 void AnimationController::setModel(const Model* model, AnimationBank* bank, bool rootMotion) {
@@ -47,8 +48,8 @@ void AnimationController::setModel(const Model* model, AnimationBank* bank, bool
 	m_slots.clear();
 	m_mainSlot = m_activeSlot = m_actionSlot = -1;
 	if(!model || !model->getSkeleton()) return;
-	// Drawables of the previous model must not skin with its copy any more
-	delete m_skeleton;
+	// Drawables of the previous model may still hold its copy: it lives as long as the controller
+	if(m_skeleton) m_retired.push_back(m_skeleton);
 	m_skeleton = new Skeleton(*model->getSkeleton());
 	m_mixer = new AnimationMixer(m_skeleton);
 	m_rootMotion = rootMotion;

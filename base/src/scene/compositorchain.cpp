@@ -440,6 +440,11 @@ CompositorChain* CompositorChain::createDefault() {
 }
 
 void CompositorChain::clear() {
+	// Placeholders must not keep the names of the textures deleted with our frame buffers
+	CompositorTextureRegistry& registry = CompositorTextureRegistry::getInstance();
+	for(const CompiledPass& p : m_passes) {
+		for(const Binding& b : p.bindings) registry.reset(b.index);
+	}
 	for(FrameBuffer* fb : m_frameBuffers) delete fb;
 	m_frameBuffers.clear();
 	m_passes.clear();

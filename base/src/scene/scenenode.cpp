@@ -1,4 +1,5 @@
 #include <base/scenenode.h>
+#include <cstdio>
 #include <base/scene.h>
 #include <cstring>
 
@@ -145,6 +146,12 @@ void SceneNode::rotate(const Quaternion& rotation) {
 
 void SceneNode::addChild(SceneNode* node) {
 	if(!node || node->m_parent == this) return;
+	for(const SceneNode* n = this; n; n = n->m_parent) {
+		if(n == node) {
+			printf("Error: Cannot add scene node %s inside itself\n", node->getName());
+			return;
+		}
+	}
 	if(node->m_parent) node->m_parent->removeChild(node);
 	m_children.push_back(node);
 	node->m_parent = this;

@@ -250,7 +250,20 @@ int ShaderPart::getLog(char* buffer, int size) const {
 // ---------------------------------------------------------------------------------------------
 
 Shader::Shader(const Shader& other)
-	: m_parts(other.m_parts), m_program(other.m_program), m_linked(other.m_linked), m_changed(other.m_changed) {}
+	: m_parts(other.m_parts), m_program(other.m_program), m_linked(other.m_linked), m_changed(other.m_changed) {
+	// Parts the other owns die with it: the copy takes its own, compiled as they were
+	for(ShaderPart*& p : m_parts) {
+		bool owned = false;
+		for(const ShaderPart* o : other.m_owned) owned |= o == p;
+		if(!owned) continue;
+		ShaderPart* copy = new ShaderPart(*p);
+		copy->m_shader = p->m_shader;
+		copy->m_status = p->m_status;
+		copy->m_changed = p->m_changed;
+		m_owned.push_back(copy);
+		p = copy;
+	}
+}
 
 Shader::Shader(const std::vector<ShaderPart*>& parts) {
 	for(ShaderPart* p : parts) {
@@ -443,6 +456,11 @@ Shader* Shader::createInternal(const char* vertexSource, const char* fragmentSou
 }
 
 Shader* Shader::getCurrent() { return currentShader; }
+
+void Shader::useExternalProgram(unsigned program) {
+	glUseProgram(program);
+	currentShader = nullptr;
+}
 
 Shader& Shader::getNullShader() {
 	static Shader none;

@@ -27,7 +27,7 @@ void ShaderVars::setVariableType(Variable& v, int type, int components, int coun
 	if(type != AUTO && components * count > 1) v.value.array = calloc(components * count, 4);
 	v.type = type;
 	v.components = (signed char)components;
-	v.count = (short)count;
+	v.count = count;
 }
 
 ShaderVars::Variable& ShaderVars::shape(const char* name, int type, int components, int count) {

@@ -1,6 +1,7 @@
 #include "renderfixture.h"
 #include <base/gui/skin.h>
 #include <base/gui/iconlist.h>
+#include <base/shader.h>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -364,4 +365,26 @@ TEST_F(RendererTest, IconsDrawTheirCellOfTheImage) {
 	EXPECT_NEAR((int)(rgb(15, 5) & 0xff), 128, 2);
 	EXPECT_EQ(rgb(25, 5), 0u);
 	EXPECT_EQ(rgb(35, 5), 0u);
+}
+
+TEST_F(RendererTest, DrawingLeavesTheEngineShaderRecordTrue) {
+	base::Shader* scene = base::Shader::createInternal("attribute vec4 vertex;\nvoid main() { gl_Position = vertex; }\n",
+		"void main() { gl_FragColor = vec4(0.0, 1.0, 0.0, 1.0); }\n");
+	ASSERT_TRUE(scene->isCompiled());
+	scene->bind();
+	begin();
+	renderer->drawRect(Rect(10, 10, 20, 20), 0xffff0000);
+	renderer->end();
+	EXPECT_EQ(rgb(15, 15), 0xff0000u);
+	// The next scene frame binds its shader again and must get its own program back
+	scene->bind();
+	GLint program = 0;
+	glGetIntegerv(GL_CURRENT_PROGRAM, &program);
+	EXPECT_EQ((unsigned)program, scene->getHandle());
+	glDisable(GL_CULL_FACE);
+	glDisable(GL_DEPTH_TEST);
+	drawFullScreenQuad();
+	EXPECT_EQ(rgb(15, 15), 0x00ff00u);
+	base::Shader::getNullShader().bind();
+	delete scene;
 }

@@ -121,6 +121,14 @@ TEST_F(RendererImages, InvalidImagesAreRefused) {
 	EXPECT_NE(out.find("Error: Invalid image channel count 5\n"), std::string::npos);
 	EXPECT_FALSE(renderer->updateImage(5, 1, 1, 4, nullptr));
 	EXPECT_FALSE(renderer->setImageTexture(-1, 1, 1, 0));
+	// A channel count outside 1 to 4 makes no entry that would draw with no texture
+	const unsigned char pixels[4 * 4 * 8] = {};
+	for(int channels : { 0, -3, 5, 8 }) {
+		testing::internal::CaptureStdout();
+		EXPECT_EQ(renderer->addImage("bad", 4, 4, channels, pixels), -1) << channels;
+		EXPECT_EQ(testing::internal::GetCapturedStdout(), "Error: Invalid image channel count " + std::to_string(channels) + "\n");
+	}
+	EXPECT_EQ(renderer->findImage("bad"), -1);
 	EXPECT_EQ(renderer->getImageCount(), 1);
 	// Drawing an index past the end draws white rather than reading past the table
 	begin();

@@ -1,6 +1,7 @@
 #include "rootfixture.h"
 #include <base/gui/renderer.h>
 #include <base/gui/skin.h>
+#include <functional>
 
 using gui::Widget;
 
@@ -244,4 +245,87 @@ TEST_F(RootTest, AReleaseHandlerMayDeleteWidgets) {
 	root->mouseEvent(Point(35, 5), 0, 0);	// b, the widget now under the mouse, is gone
 	EXPECT_EQ(b, nullptr);
 	EXPECT_EQ(root->getHoverWidget(), nullptr);
+}
+
+// Handlers that delete a widget the dispatch is still working on; the root must forget it and go on
+TEST_F(RootTest, HandlersMayDeleteTheWidgetsBeingDispatched) {
+	struct Case {
+		const char* what;
+		// Binds the handler that deletes a or b (and nulls the pointer), then drives the root
+		std::function<void(Logged*& a, Logged*& b)> run;
+		bool aGone, bGone;
+	} cases[] = {
+		{ "mouse-down deletes its own widget while another button is released",
+		  [this](Logged*& a, Logged*&) {
+			  root->mouseEvent(Point(5, 5), 0, 0);
+			  root->mouseEvent(Point(5, 5), 1, 0);
+			  a->eventMouseDown.bind([&a](Widget*, const Point&, int) { delete a; a = nullptr; });
+			  a->eventMouseUp.bind([](Widget*, const Point&, int) { ADD_FAILURE() << "up after delete"; });
+			  root->mouseEvent(Point(5, 5), 2, 0);
+		  }, true, false },
+		{ "exit handler deletes the widget being entered",
+		  [this](Logged*& a, Logged*& b) {
+			  root->mouseEvent(Point(5, 5), 0, 0);
+			  a->eventMouseExit.bind([&b](Widget*) { delete b; b = nullptr; });
+			  root->mouseEvent(Point(35, 5), 0, 0);
+		  }, false, true },
+		{ "exit handler deletes the widget being entered again",
+		  [this](Logged*& a, Logged*&) {
+			  root->mouseEvent(Point(5, 5), 0, 0);
+			  a->eventMouseExit.bind([&a](Widget*) { delete a; a = nullptr; });
+			  a->setHover();
+		  }, true, false },
+		{ "lost-focus handler deletes the widget taking the focus",
+		  [this](Logged*& a, Logged*& b) {
+			  a->setFocus();
+			  a->eventLostFocus.bind([&b](Widget*) { delete b; b = nullptr; });
+			  b->eventGainedFocus.bind([](Widget*) { ADD_FAILURE() << "gained after delete"; });
+			  root->mouseEvent(Point(35, 5), 0, 0);
+			  root->mouseEvent(Point(35, 5), 1, 0);
+		  }, false, true },
+	};
+	for(Case& c : cases) {
+		SCOPED_TRACE(c.what);
+		Logged* a = add("a", Rect(0, 0, 10, 10));
+		Logged* b = add("b", Rect(30, 0, 10, 10));
+		c.run(a, b);
+		EXPECT_EQ(a == nullptr, c.aGone);
+		EXPECT_EQ(b == nullptr, c.bGone);
+		for(Widget* w : { root->getHoverWidget(), root->getFocusedWidget() }) {
+			if(w) {
+				EXPECT_TRUE(w == a || w == b || w == root->getRootWidget());
+			}
+		}
+		// The root goes on working
+		root->mouseEvent(Point(5, 6), 0, 0);
+		root->mouseEvent(Point(36, 5), 1, 0);
+		root->mouseEvent(Point(36, 5), 0, 0);
+		delete a;
+		delete b;
+		root->mouseEvent(Point(50, 50), 0, 0);
+		take();
+	}
+}
+
+TEST_F(RootTest, ATemplatePartMovesOutOfAnOwnerWithAClientPart) {
+	Logged* owner = add("owner", Rect(0, 0, 40, 40));
+	Widget* client = new Widget(Rect(2, 2, 30, 30), nullptr);
+	client->setName("_client");
+	client->setTemplateWidget();
+	owner->add(client, 0u);
+	Widget* part = new Widget(Rect(0, 0, 5, 5), nullptr);
+	part->setName("_grip");
+	part->setTemplateWidget();
+	owner->add(part, 1u);
+	owner->initialise(root, gui::PropertyMap());
+	ASSERT_EQ(owner->getClient(), client);
+	ASSERT_EQ(owner->getTemplateWidgetCount(), 2);
+
+	Logged* other = add("other", Rect(50, 0, 10, 10));
+	other->add(part, 0u);
+	EXPECT_EQ(part->getParent(true), other);
+	EXPECT_EQ(other->getTemplateWidgetCount(), 1);
+	EXPECT_EQ(owner->getTemplateWidgetCount(), 1);
+	EXPECT_EQ(owner->findTemplateWidget("_grip"), nullptr);
+	EXPECT_EQ(owner->getTemplateWidget(0u), client);
 }

@@ -139,18 +139,64 @@ TEST_F(Pump, CloseRequestReturnsQuitAndKeepsWindowAndLaterEvents) {
 	EXPECT_EQ(recorder->log, "resize 320x240;");
 }
 
-TEST_F(Pump, SamplesAndFullscreenRecreateOnlyWhenNeeded) {
-	EXPECT_TRUE(window->setSamples(0));
-	EXPECT_TRUE(window->isCreated());
-	// Another sample count recreates the window and its context, which must still draw
-	EXPECT_TRUE(window->setSamples(4) || true);
-	ASSERT_TRUE(window->isCreated());
-	glClearColor(0, 1, 0, 1);
-	glClear(GL_COLOR_BUFFER_BIT);
-	EXPECT_EQ(readPixel(1, 1), 0x00ff00ffu);
+TEST_F(Pump, SamplesAndFullscreenKeepTheContextAndItsObjects) {
+	GLuint texture = 0;
+	glGenTextures(1, &texture);
+	glBindTexture(GL_TEXTURE_2D, texture);
+	const unsigned char red[4] = { 0xff, 0, 0, 0xff };
+	glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, red);
+	SDL_GLContext context = SDL_GL_GetCurrentContext();
+	auto alive = [&] {
+		EXPECT_TRUE(window->isCreated());
+		EXPECT_EQ(SDL_GL_GetCurrentContext(), context);
+		EXPECT_TRUE(glIsTexture(texture));
+		glClearColor(0, 1, 0, 1);
+		glClear(GL_COLOR_BUFFER_BIT);
+		EXPECT_EQ(readPixel(1, 1), 0x00ff00ffu);
+	};
 
+	EXPECT_TRUE(window->setSamples(0));
+	// Another sample count needs a new context: refused, nothing lost
+	testing::internal::CaptureStdout();
+	EXPECT_FALSE(window->setSamples(4));
+	EXPECT_EQ(testing::internal::GetCapturedStdout(), "Error: Multisampling cannot change without a new OpenGL context\n");
+	EXPECT_EQ(window->getSamples(), 0);
+	alive();
+
+	// Full screen and back switch the window itself
+	EXPECT_TRUE(window->setFullscreen(true));
+	EXPECT_TRUE(window->isFullscreen());
+	alive();
+	EXPECT_TRUE(window->setFullscreen(true));
+	EXPECT_TRUE(window->setFullscreen(false));
+	EXPECT_FALSE(window->isFullscreen());
+	alive();
+	glDeleteTextures(1, &texture);
+
+	// Before creation both only store the value
 	base::SDLWindow later(100, 80, false, 32, 24, 0);
 	EXPECT_TRUE(later.setFullscreen(true));
+	EXPECT_TRUE(later.setSamples(2));
 	EXPECT_FALSE(later.isCreated());
 	EXPECT_TRUE(later.isFullscreen());
+	EXPECT_EQ(later.getSamples(), 2);
+}
+
+TEST_F(Pump, AWindowWithoutEntryPointsIsNotCreated) {
+	struct NoEntryPoints : base::SDLWindow {
+		NoEntryPoints() : SDLWindow(100, 80, false, 32, 24, 0) {}
+		bool loadEntryPoints() override { ++attempts; return false; }
+		int attempts = 0;
+	} broken;
+	for(int i = 1; i <= 2; ++i) {
+		testing::internal::CaptureStdout();
+		EXPECT_FALSE(broken.create());
+		EXPECT_NE(testing::internal::GetCapturedStdout().find("Fatal: Failed to initialise extensions.\n"), std::string::npos);
+		EXPECT_FALSE(broken.isCreated());
+		EXPECT_EQ(broken.attempts, i);	// the second create tries again
+	}
+	ASSERT_TRUE(window->makeCurrent());
+	glClearColor(0, 0, 1, 1);
+	glClear(GL_COLOR_BUFFER_BIT);
+	EXPECT_EQ(readPixel(1, 1), 0x0000ffffu);
 }

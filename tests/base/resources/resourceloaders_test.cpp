@@ -11,6 +11,7 @@
 #include <base/hardwarebuffer.h>
 #include <base/xml.h>
 #include <base/particle/system.h>
+#include <base/thread.h>
 #include <vector>
 
 using testing::internal::CaptureStdout;
@@ -111,8 +112,8 @@ TEST_F(HubTest, ImageTextures) {
 
 TEST(TextureLoader, PlaceholderColourOfNormalMaps) {
 	struct Case { const char* path; unsigned colour; } cases[] = {
-		{ "data/rock_n.png", 0xff8080 }, { "data/rock-norm.png", 0xff8080 }, { "data/rock normal.png", 0xff8080 },
-		{ "data/rock.n.png", 0xff8080 }, { "_n.png", 0xffffff }, { "data/rockn.png", 0xffffff },
+		{ "data/rock_n.png", 0x8080ff }, { "data/rock-norm.png", 0x8080ff }, { "data/rock normal.png", 0x8080ff },
+		{ "data/rock.n.png", 0x8080ff }, { "_n.png", 0xffffff }, { "data/rockn.png", 0xffffff },
 		{ "data/rock_normals.png", 0xffffff }, { "data/rock.png", 0xffffff }, { "n", 0xffffff },
 	};
 	for(const Case& c : cases) EXPECT_EQ(base::TextureLoader::placeholderColour(c.path), c.colour) << c.path;
@@ -300,4 +301,63 @@ TEST_F(HubTest, ParticleFilesBuildSystemsByName) {
 	EXPECT_EQ(unknown->getEmitters().size(), 1u);
 	EXPECT_NE(printed.find("Particle error: Undefined emitter type 'Fountain'\n"), std::string::npos) << printed;
 	EXPECT_NE(printed.find("Error: Missing '}' on line 0\n"), std::string::npos) << printed;
+}
+
+TEST_F(HubTest, ReloadingAShaderReplacesItsProgram) {
+	write("r.vert", "#version 130\nin vec3 vertex;\nvoid main() { gl_Position = vec4(vertex, 1.0); }\n");
+	write("r.frag", "#version 130\nout vec4 buf0;\nvoid main() { buf0 = vec4(1.0, 0.0, 0.0, 1.0); }\n");
+	base::Shader* shader = hub->shaders.get("r.vert,r.frag");
+	ASSERT_NE(shader, nullptr);
+	ASSERT_TRUE(base::Resources::compileShader(shader, "r"));
+	shader->bind();
+	unsigned old = shader->getHandle();
+	write("r.frag", "#version 130\nout vec4 buf0;\nvoid main() { buf0 = vec4(0.0, 1.0, 0.0, 1.0); }\n");
+	EXPECT_TRUE(hub->shaders.reload("r.vert,r.frag"));
+	EXPECT_TRUE(shader->isCompiled());
+	EXPECT_NE(shader->getHandle(), old);
+	EXPECT_FALSE(glIsProgram(old));
+	// Bound before the reload: binding again uses the new program
+	shader->bind();
+	GLint program = 0;
+	glGetIntegerv(GL_CURRENT_PROGRAM, &program);
+	EXPECT_EQ((unsigned)program, shader->getHandle());
+	glDisable(GL_CULL_FACE);
+	glDisable(GL_DEPTH_TEST);
+	drawFullScreenQuad();
+	EXPECT_EQ(readPixel(10, 10), 0x00ff00ffu);
+	base::Shader::getNullShader().bind();
+}
+
+TEST_F(HubTest, TexturesReloadWhileTheLoaderThreadRuns) {
+	base::Image red(2, 2, 3), white(2, 2, 3);
+	for(size_t i = 0; i < red.size(); ++i) red.pixels[i] = i % 3 == 0 ? 0xff : 0;
+	for(size_t i = 0; i < white.size(); ++i) white.pixels[i] = 0xff;
+	ASSERT_EQ(red.savePNG(path("rock_n.png").c_str()), 0);
+	hub->update();
+	ASSERT_TRUE(base::Resources::isLoaderThreadRunning());
+	// Runs the hub until the record holds the 2 x 2 image
+	auto settle = [this](base::Texture* t) {
+		for(int i = 0; i < 5000 && t->getWidth() != 2; ++i) {
+			hub->update();
+			base::Thread::sleep(1);
+		}
+		return t->getWidth() == 2;
+	};
+	CaptureStdout();
+	base::Texture* texture = hub->textures.get("rock_n.png");
+	ASSERT_NE(texture, nullptr);
+	// A flat normal stands in until the decode is done
+	EXPECT_EQ(texture->getWidth(), 1);
+	EXPECT_EQ(texturePixels(texture, 3), (std::vector<unsigned char>{ 0x80, 0x80, 0xff }));
+	ASSERT_TRUE(settle(texture));
+	EXPECT_EQ(texturePixels(texture, 3)[0], 0xff);
+
+	// The reload's placeholder and then its image go into the registered record
+	ASSERT_EQ(white.savePNG(path("rock_n.png").c_str()), 0);
+	EXPECT_TRUE(hub->textures.reload("rock_n.png"));
+	EXPECT_EQ(hub->textures.get("rock_n.png"), texture);
+	EXPECT_EQ(texture->getWidth(), 1);
+	EXPECT_TRUE(settle(texture));
+	EXPECT_EQ(texturePixels(texture, 3), std::vector<unsigned char>(12, 0xff));
+	GetCapturedStdout();
 }

@@ -75,6 +75,23 @@ TEST(AnimationController, IdleWithoutSkeleton) {
 	EXPECT_EQ(controller.getActionState(), 0);
 }
 
+TEST(AnimationController, ASecondModelLeavesTheFirstSkeletonToItsHolders) {
+	Rig first;
+	Skeleton* held = first.controller.getSkeleton();	// as a skinned drawable holds it
+	ASSERT_NE(held, nullptr);
+	Rig second;
+	first.controller.setModel(&second.model, &second.bank, false);
+	EXPECT_NE(first.controller.getSkeleton(), held);
+	EXPECT_EQ(held->getBoneCount(), 2);
+	EXPECT_NE(held->getBone("arm"), nullptr);
+	// The same model again, and one without a skeleton, keep every copy handed out alive
+	Skeleton* secondHeld = first.controller.getSkeleton();
+	first.controller.setModel(&second.model, &second.bank, false);
+	Model bare;
+	first.controller.setModel(&bare, &second.bank, false);
+	EXPECT_EQ(secondHeld->getBoneCount(), 2);
+}
+
 TEST(AnimationController, MainAnimationsCrossFadeAndCompact) {
 	Rig rig;
 	ASSERT_NE(rig.controller.getSkeleton(), nullptr);

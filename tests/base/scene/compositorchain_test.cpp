@@ -127,6 +127,19 @@ TEST_F(CompositorChainGL, TwoCompositorsThroughARelativeBuffer) {
 	EXPECT_EQ(chain.getPassTarget(0)->getHeight(), 30);
 	EXPECT_EQ(chain.getFrameBufferCount(), 1);
 	EXPECT_FALSE(glIsTexture(oldTexture));
+	// No placeholder keeps a deleted texture name, whether the chain is rebuilt, cleared or deleted
+	EXPECT_EQ(exposed->getHandle(), 0u);
+	chain.execute(target, nullptr, nullptr);
+	EXPECT_EQ(exposed->getHandle(), chain.getPassTarget(0)->getTexture(0).getHandle());
+	chain.clear();
+	EXPECT_EQ(exposed->getHandle(), 0u);
+	{
+		CompositorChain other(&graph);
+		ASSERT_TRUE(other.build(100, 60));
+		other.execute(target, nullptr, nullptr);
+		EXPECT_NE(exposed->getHandle(), 0u);
+	}
+	EXPECT_EQ(exposed->getHandle(), 0u);
 }
 
 TEST_F(CompositorChainGL, InPlaceCompositorsShareTheOutput) {

@@ -3,6 +3,7 @@
 #include <base/renderqueue.h>
 #include <gtest/gtest.h>
 #include <cmath>
+#include <string>
 
 using base::Scene;
 using base::SceneNode;
@@ -198,6 +199,29 @@ TEST(SceneGraph, ChildrenAddRemoveAndFind) {
 	EXPECT_EQ(root->getChildCount(), 1u);
 	a->setName("renamed");
 	EXPECT_STREQ(a->getName(), "renamed");
+}
+
+TEST(SceneGraph, ANodeCannotGoInsideItself) {
+	Scene scene;
+	SceneNode* a = scene.createNode("a");
+	SceneNode* b = a->createChild("b");
+	SceneNode* c = b->createChild("c");
+	struct Case { SceneNode* parent; SceneNode* child; } cases[] = { { a, a }, { b, a }, { c, a }, { c, b } };
+	for(const Case& k : cases) {
+		testing::internal::CaptureStdout();
+		k.parent->addChild(k.child);
+		EXPECT_EQ(testing::internal::GetCapturedStdout(), std::string("Error: Cannot add scene node ") + k.child->getName() + " inside itself\n");
+	}
+	// The tree is as it was, and updating it ends
+	EXPECT_EQ(a->getParent(), scene.getRoot());
+	EXPECT_EQ(b->getParent(), a);
+	EXPECT_EQ(c->getParent(), b);
+	EXPECT_EQ(c->getDepth(), 3u);
+	scene.update();
+	// Moving a node up its own branch is fine
+	a->addChild(c);
+	EXPECT_EQ(c->getParent(), a);
+	EXPECT_EQ(b->getChildCount(), 0u);
 }
 
 TEST(SceneGraph, NodeRemovedBeforeUpdateIsReDerivedWhenAddedAgain) {

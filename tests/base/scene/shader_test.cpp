@@ -313,3 +313,27 @@ TEST_F(ShaderGL, CompileStopsAtAFailedPartAndCopiesOwnTheirParts) {
 	EXPECT_EQ(version, major);
 	EXPECT_GE(version, 1);
 }
+
+TEST_F(ShaderGL, ACopyOutlivesTheShaderThatOwnsItsParts) {
+	ShaderPart vs(ShaderPart::VERTEX, vertexSource);
+	ShaderPart fs(ShaderPart::FRAGMENT, "void main() { gl_FragColor = vec4(0.0, 0.0, 1.0, 1.0); }\n");
+	ShaderPart shared(ShaderPart::FRAGMENT, "void unused() {}\n");
+	Shader* owner = new Shader(std::vector<ShaderPart*> { &vs, &fs });
+	ASSERT_TRUE(owner->compile());
+	owner->attach(&shared);	// not owned: copies share it
+	Shader copy(*owner);
+	ASSERT_EQ(copy.getParts().size(), 3u);
+	EXPECT_NE(copy.getParts()[0], owner->getParts()[0]);
+	EXPECT_EQ(copy.getParts()[2], &shared);
+	delete owner;
+	EXPECT_STREQ(copy.getParts()[1]->getSource(), fs.getSource());
+	EXPECT_TRUE(copy.getParts()[0]->isCompiled());
+	EXPECT_NE(copy.getParts()[0]->getHandle(), 0u);
+	EXPECT_TRUE(copy.isCompiled());
+	copy.bind();
+	glDisable(GL_CULL_FACE);
+	glDisable(GL_DEPTH_TEST);
+	drawFullScreenQuad();
+	EXPECT_EQ(readPixel(10, 10), 0x0000ffffu);
+	Shader::getNullShader().bind();
+}

@@ -3,6 +3,27 @@
 #include <base/shader.h>
 #include <base/autovariablesource.h>
 #include <gtest/gtest.h>
+#include <vector>
+
+TEST(ShaderVars, LongArraysKeepTheirWholeCount) {
+	struct Case { int components, count; } cases[] = { { 1, 32767 }, { 1, 32768 }, { 4, 40000 }, { 2, 65536 }, { 1, 70000 } };
+	for(const Case& c : cases) {
+		SCOPED_TRACE(c.count);
+		std::vector<float> values((size_t)c.components * c.count);
+		for(size_t i = 0; i < values.size(); ++i) values[i] = (float)i;
+		std::vector<int> ints(values.begin(), values.end());
+		base::ShaderVars vars;
+		vars.setFloat("f", c.components, c.count, values.data());
+		vars.setInt("i", c.components, c.count, ints.data());
+		EXPECT_EQ(vars.getSize("f"), c.components * c.count);
+		EXPECT_EQ(vars.getVariable("i")->count, c.count);
+		EXPECT_EQ(vars.getFloat("f")[values.size() - 1], values.back());
+		EXPECT_EQ(vars.getInt("i")[ints.size() - 1], ints.back());
+		base::ShaderVars copy;
+		copy.merge(vars);
+		EXPECT_EQ(copy.getFloat("f")[values.size() - 1], values.back());
+	}
+}
 
 TEST(ShaderVars, ShapesAndSlots) {
 	base::ShaderVars vars;

@@ -197,6 +197,8 @@ class Widget {
 	void drawSkin();
 	void setRoot(Root* root, bool notify = true);
 	void markChanged();
+	/// Takes a template part out of this widget's own child list
+	void detachPart(Widget* part);
 	/// The owner of the client part that holds this widget, or its parent; null when unreachable
 	Widget* getLogicalParent() const;
 	/// Places a child by its relative rectangle or its anchor for a change of this widget's size
