@@ -148,7 +148,8 @@ void Listbox::updateItems(bool force) {
 	const int s = getScrollValue();
 	const unsigned count = getItemCount();
 	const unsigned first = (unsigned)(s / m_rowHeight);
-	const unsigned end = std::min(count, (unsigned)((s + m_rect.height) / m_rowHeight + 1));
+	// Rows meeting the client, where the row widgets live: at most the rows that fit plus one
+	const unsigned end = std::min(count, (unsigned)((s + m_client->getSize().y) / m_rowHeight + 1));
 	const unsigned n = end > first ? end - first : 0;
 
 	if(n != m_shownCount || first != m_firstShown || force) {
