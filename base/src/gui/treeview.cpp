@@ -383,8 +383,7 @@ void TreeView::initialise(Root* root, const PropertyMap& properties) {
 		m_pool.push_back({ item, nullptr });
 		bindEvents(item);
 	}
-	m_hideRoot = false;
-	m_indent = 20;
+	// Indent 20 and a shown root come from the constructor: a clone keeps its source's
 	if(const char* v = properties.value("hideroot")) {
 		if(atoi(v)) showRoot(false);
 	}
