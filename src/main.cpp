@@ -18,6 +18,7 @@
 #include <base/gui/root.h>
 #include <base/gui/button.h>
 #include <base/guicomponent.h>
+#include "datapanel.h"
 #include <base/script/variable.h>
 #include <cstdio>
 
@@ -80,6 +81,8 @@ int main() {
 	root->load("data/gui.xml", nullptr, gui::Root::LOAD_ALL);
 	gui::Widget* help = root->getWidget<gui::Widget>("help");
 	if(gui::Button* ok = root->getWidget<gui::Button>("helpok")) ok->eventPressed.bind([help](gui::Button*) { if(help) help->setVisible(false); });
+	// Beside it, the data folder as a tree and a list of files
+	DataPanel dataPanel(root, "data");
 
 	base::GameState* state = new base::GameState();
 	state->addComponent(new PreviewComponent(scene, camera, resources->graphs.getExisting("Main")));
