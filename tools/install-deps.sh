@@ -9,7 +9,7 @@ PACKAGES=(
   libpng-dev zlib1g-dev libx11-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libpugixml-dev libtinyxml2-dev liblua5.4-dev libsquish-dev
-  libabsl-dev
+  libabsl-dev libimgui-dev
   libglm-dev libnoise-dev libstb-dev
   xvfb xdotool x11-apps imagemagick
 )

@@ -28,7 +28,34 @@ const Any& Table::emptyValue() {
 }
 
 Table::Table(const Rect& rect, Skin* skin)
-	: Widget(rect, skin), m_headerItem(nullptr), m_header(nullptr), m_data(nullptr), m_rowHeight(20) {
+	: Widget(rect, skin), m_headerItem(nullptr), m_header(nullptr), m_data(nullptr), m_rowHeight(20), m_shownFirst(0), m_shownEnd(0), m_cullAll(true) {
+}
+
+void Table::draw() {
+	if(isVisible()) cullCells();
+	Widget::draw();
+}
+
+void Table::cullCells() {
+	if(!m_data) return;
+	const int top = std::max(0, m_data->getOffset().y);
+	const unsigned rows = (unsigned)m_cache.size();
+	const unsigned first = std::min(rows, (unsigned)(top / m_rowHeight));
+	const unsigned end = std::min(rows, (unsigned)((top + m_data->getView()->getSize().y) / m_rowHeight + 1));
+	if(!m_cullAll && first == m_shownFirst && end == m_shownEnd) return;
+	auto show = [this](unsigned r, bool on) {
+		for(Widget* cell : m_cache[r]) if(cell && cell->isVisible() != on) cell->setVisible(on);
+	};
+	if(m_cullAll) {
+		for(unsigned r = 0; r < rows; ++r) show(r, r >= first && r < end);
+	}
+	else {
+		for(unsigned r = m_shownFirst; r < m_shownEnd && r < rows; ++r) if(r < first || r >= end) show(r, false);
+		for(unsigned r = first; r < end; ++r) show(r, true);
+	}
+	m_shownFirst = first;
+	m_shownEnd = end;
+	m_cullAll = false;
 }
 
 Table::~Table() {
@@ -268,6 +295,7 @@ unsigned Table::insertRow(unsigned index) {
 unsigned Table::insertRow(unsigned index, const Any& row) {
 	if(index >= m_rows.size()) return addRow(row);
 	m_rows.insert(m_rows.begin() + index, row);
+	m_cullAll = true;
 	if(m_root) for(unsigned r = index; r < m_rows.size(); ++r) updateRow(r);
 	updateContentSize();
 	return index;
@@ -296,6 +324,7 @@ void Table::removeRow(unsigned index) {
 }
 
 void Table::updateCachePositions(unsigned start) {
+	m_cullAll = true;
 	for(unsigned r = start; r < m_cache.size(); ++r) {
 		for(unsigned k = 0; k < m_cache[r].size(); ++k) {
 			Widget*& cell = m_cache[r][k];
@@ -389,6 +418,7 @@ void Table::cacheItem(unsigned row, unsigned column) {
 			}
 		}
 		else cell = new Label(Rect((int)c.x, (int)row * m_rowHeight, (int)c.width, m_rowHeight), m_skin, "");
+		if(m_data && !m_cullAll && (row < m_shownFirst || row >= m_shownEnd)) cell->setVisible(false);
 		if(Widget* content = contentWidget()) content->add(cell);
 		else add(cell);
 	}
@@ -429,6 +459,7 @@ void Table::setRowHeight(int height) {
 	}
 	if(height == m_rowHeight) return;
 	m_rowHeight = height;
+	m_cullAll = true;
 	// Cells already made take the new height and places
 	for(unsigned r = 0; r < m_cache.size(); ++r) {
 		for(unsigned k = 0; k < m_cache[r].size() && k < m_columns.size(); ++k) {
@@ -464,6 +495,7 @@ void Table::clearCache() {
 		}
 	}
 	m_cache.clear();
+	m_cullAll = true;
 }
 
 void Table::updateContentSize() {

@@ -23,6 +23,8 @@ class Table : public Widget {
 
 	Table(const Rect& rect, Skin* skin);
 	~Table() override;
+	/// Only the cells of rows meeting the data pane's view are drawn
+	void draw() override;
 	void setSize(int w, int h) override;
 	void initialise(Root* root, const PropertyMap& properties) override;
 	void onMouseButton(const Point& local, int pressed, int released) override;
@@ -90,6 +92,8 @@ class Table : public Widget {
 	void updateCachePositions(unsigned start);
 	void updateColumnPositions();
 	Widget* contentWidget() const;
+	/// Shows the cells of the rows in view and hides the rest, touching only rows that changed
+	void cullCells();
 	static const Any& emptyValue();
 
 	Widget* m_headerItem;
@@ -99,6 +103,8 @@ class Table : public Widget {
 	std::vector<Any> m_rows;
 	std::vector<Column> m_columns;
 	std::vector<std::vector<Widget*>> m_cache;
+	unsigned m_shownFirst, m_shownEnd;
+	bool m_cullAll;
 };
 
 }
