@@ -156,4 +156,20 @@ TEST_F(TableTest, RowHeightOfZeroBecomesOnePixelAndCellsFollowChanges) {
 	EXPECT_EQ(t->getDataPane()->getClient()->getSize().y, 136);		// 60 rows of content fill the view
 	for(int i = 0; i < 7; ++i) t->addRow();
 	EXPECT_EQ(t->getDataPane()->getClient()->getSize().y, 200);
+	// Drawing shows only the rows in view; scrolling brings the others
+	root->draw(Point(320, 200));
+	EXPECT_TRUE(t->getCell(0, 0)->isVisible());
+	EXPECT_FALSE(t->getCell(9, 0)->isVisible());
+	t->getDataPane()->getVerticalScrollbar()->setValue(64);
+	root->draw(Point(320, 200));
+	EXPECT_FALSE(t->getCell(0, 0)->isVisible());
+	EXPECT_TRUE(t->getCell(9, 1)->isVisible());
+	t->getDataPane()->getVerticalScrollbar()->setValue(0);
+	root->draw(Point(320, 200));
+	t->addRow(cells({ Any(1) }));		// made while out of view: hidden until scrolled to
+	EXPECT_FALSE(t->getCell(10, 0)->isVisible());
+	t->getDataPane()->getVerticalScrollbar()->setValue(84);
+	root->draw(Point(320, 200));
+	EXPECT_TRUE(t->getCell(10, 0)->isVisible());
+	EXPECT_FALSE(t->getCell(2, 0)->isVisible());
 }
