@@ -20,6 +20,7 @@
 #include <base/gui/window.h>
 #include <base/gui/textbox.h>
 #include <base/guicomponent.h>
+#include "datapanel.h"
 #include <base/script/variable.h>
 #include <base/particle/definition.h>
 #include <base/particle/manager.h>
@@ -128,6 +129,8 @@ int main() {
 	if(gui::Textbox* name = root->getWidget<gui::Textbox>("shipname")) {
 		name->eventEnter.bind([help](gui::Textbox* box) { if(help) help->setCaption(box->getText()[0] ? box->getText() : "Sail"); });
 	}
+	// Beside it, the data folder as a tree and a list of files
+	DataPanel dataPanel(root, "data");
 
 	base::GameState* state = new base::GameState();
 	base::CompositorGraph* graph = resources->graphs.getExisting("Main");

@@ -1,5 +1,8 @@
 #include <base/gui/widgets.h>
 #include <base/gui/root.h>
+#include <base/gui/listbox.h>
+#include <base/gui/table.h>
+#include <base/gui/treeview.h>
 
 namespace gui {
 
@@ -23,6 +26,10 @@ void registerToolkitWidgets() {
 	Root::registerWidget<CollapsePane>();
 	Root::registerWidget<SplitPane>();
 	Root::registerWidget<ColourPicker>();
+	Root::registerWidget<Listbox>();
+	Root::registerWidget<Combobox>();
+	Root::registerWidget<Table>();
+	Root::registerWidget<TreeView>();
 }
 
 }
