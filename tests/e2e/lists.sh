@@ -37,36 +37,36 @@ count() {
 		-format "%[fx:int(mean*w*h)]" info:
 }
 
-# The panel: window at (698, 156) under the help window, client at (706, 188); the tree's rows of
-# 20 from (708, 190), the list's from (708, 346); the tree's root "data" is its first row
+# The panel: window at (698, 182) under the help window, client at (706, 214); the tree's rows of
+# 20 from (708, 216), the list's from (708, 372); the tree's root "data" is its first row
 deadline=$((SECONDS + 40))
 while :; do
 	shot lists_start.png
 	# The tree's dark inset beside its rows
-	read -r r g b <<< "$(rgb lists_start.png 888 326)"
+	read -r r g b <<< "$(rgb lists_start.png 888 352)"
 	[ "$r" -lt 30 ] && [ "$g" -lt 40 ] && [ "$b" -lt 50 ] && break
 	[ "$SECONDS" -ge "$deadline" ] && { echo "FAIL: no data panel drawn ($r $g $b)"; exit 1; }
 	sleep 0.5
 done
 if grep -q "Error" "$OUT/lists_game.log"; then echo "FAIL: the GUI reported errors"; cat "$OUT/lists_game.log"; exit 1; fi
-brass=$(count lists_start.png 708 346 180 100 "#c8902f")
+brass=$(count lists_start.png 708 372 180 100 "#c8902f")
 [ "$brass" -lt 50 ] || { echo "FAIL: a list row is chosen before any click ($brass)"; exit 1; }
 
 # Click the list's second row ("gui.xml" among compositor.xml, gui.xml, items.def ...)
-press 768 376
+press 768 402
 chosen=""
 deadline=$((SECONDS + 20))
 while [ "$SECONDS" -lt "$deadline" ]; do
 	sleep 0.3
 	shot lists_row.png
-	brass=$(count lists_row.png 708 366 180 20 "#c8902f")
+	brass=$(count lists_row.png 708 392 180 20 "#c8902f")
 	[ "$brass" -gt 1000 ] && { chosen=1; break; }
 done
 [ -n "$chosen" ] || { echo "FAIL: the clicked row did not turn brass ($brass brass pixels)"; exit 1; }
-other=$(count lists_row.png 708 346 180 20 "#c8902f")
+other=$(count lists_row.png 708 372 180 20 "#c8902f")
 [ "$other" -lt 50 ] || { echo "FAIL: the first row turned brass too ($other)"; exit 1; }
 
-# The tree shows data's folders collapsed: "models" is the first child, row 1 at y 210..230. Light
+# The tree shows data's folders collapsed: "models" is the first child, row 1 at y 236..256. Light
 # text in the row below it before expanding belongs to "shaders"; after expanding "models" the row
 # below holds "crate.qmf", one level further right, so the text there starts later.
 textstart() {
@@ -77,14 +77,14 @@ textstart() {
 	x=${x#+}
 	[ -n "$x" ] && echo $((708 + x)) || echo 999
 }
-before=$(textstart lists_row.png 232)
-press $((708 + 18 + 9)) 220
+before=$(textstart lists_row.png 258)
+press $((708 + 18 + 9)) 246
 expanded=""
 deadline=$((SECONDS + 20))
 while [ "$SECONDS" -lt "$deadline" ]; do
 	sleep 0.3
 	shot lists_tree.png
-	after=$(textstart lists_tree.png 232)
+	after=$(textstart lists_tree.png 258)
 	[ "$after" -ge $((before + 12)) ] && [ "$after" -lt 999 ] && { expanded=1; break; }
 done
 [ -n "$expanded" ] || { echo "FAIL: the tree node did not expand (text at $before, then $after)"; exit 1; }
