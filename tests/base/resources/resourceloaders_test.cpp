@@ -276,6 +276,19 @@ TEST_F(HubTest, ModelFilesLoadThroughTheEngineFormatByDefault) {
 	EXPECT_TRUE(model->getMesh(0)->getVertexBuffer()->isCreated());
 }
 
+TEST_F(HubTest, EmptyAndGarbageModelFilesFailToLoad) {
+	const char* files[][2] = { { "empty.qmf", "" }, { "garbage.qmf", "\x01\x02 not a model" }, { "other.qmf", "<layout/>" } };
+	for(auto& f : files) {
+		write(f[0], f[1]);
+		CaptureStdout();
+		EXPECT_EQ(hub->models.get(f[0]), nullptr) << f[0];
+		std::string output = GetCapturedStdout();
+		EXPECT_NE(output.find(std::string("Invalid model file '") + f[0] + "'"), std::string::npos) << output;
+		EXPECT_NE(output.find("Failed to load"), std::string::npos) << output;
+		EXPECT_EQ(output.find("Loaded"), std::string::npos) << output;
+	}
+}
+
 TEST_F(HubTest, ParticleFilesBuildSystemsByName) {
 	write("smoke.pt", "system = { pool = 40 emitters[] = { particle = { type = \"SpriteRenderer\" } type = \"PointEmitter\" rate = 5 } }");
 	write("empty.pt", "system = { emitters = [] }");
