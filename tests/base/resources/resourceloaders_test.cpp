@@ -142,6 +142,17 @@ TEST_F(HubTest, ShaderPartStages) {
 		"Error: Missing shader file: 'none.frag'\n");
 }
 
+TEST_F(HubTest, ShaderFilesMustBeRegularFiles) {
+	// A directory opens for reading but has no length to trust
+	mkdir(path("folder.vert").c_str(), 0755);
+	CaptureStdout();
+	EXPECT_EQ(hub->shaderParts.get("folder.vert"), nullptr);
+	EXPECT_EQ(hub->shaders.get("folder.vert"), nullptr);
+	std::string output = GetCapturedStdout();
+	EXPECT_NE(output.find("not a regular file"), std::string::npos) << output;
+	EXPECT_NE(output.find("Error: Missing shader file: 'folder.vert'"), std::string::npos) << output;
+}
+
 TEST_F(HubTest, ShaderPartVariantSharesTheRegisteredSource) {
 	write("blur.frag", "void main() {}\n");
 	base::ShaderPart* original = hub->shaderParts.get("blur.frag");
