@@ -35,5 +35,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 		shop.removeItem(item, 7);
 	}
 	Inventory::setItemTable(script::Variable());
+	fuzz::releaseScriptValues(game);
 	return 0;
 }

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+namespace script { class Variable; }
+
 namespace fuzz {
 
 /// Sends the readers' standard-output messages nowhere: printing is most of a run's time otherwise
@@ -17,5 +19,9 @@ std::string text(const uint8_t* data, size_t size);
 const char* file(const uint8_t* data, size_t size, const char* extension);
 /// A hidden window with an OpenGL context (Mesa's software renderer), made once
 void openGL();
+/// Empties every object and array reachable from a script value. Script containers are counted
+/// references, so a value that holds itself ("x.s = x") is kept by design; emptied, it goes, and
+/// the leak checker still sees memory that nothing reaches.
+void releaseScriptValues(script::Variable& root);
 
 }

@@ -32,12 +32,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 		s.run(root);
 	}
 	particle::System* system = particle::createSystem(root["system"]);
-	if(!system) return 0;
-	{
-		StillInstance instance(system);
-		instance.burst();
-		for(int i = 0; i < 4; ++i) instance.update(0.25f);
+	if(system) {
+		{
+			StillInstance instance(system);
+			instance.burst();
+			for(int i = 0; i < 4; ++i) instance.update(0.25f);
+		}
+		particle::destroySystem(system);
 	}
-	particle::destroySystem(system);
+	fuzz::releaseScriptValues(root);
 	return 0;
 }

@@ -26,5 +26,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 		line->evaluate(context);
 		delete line;
 	}
+	fuzz::releaseScriptValues(root);
 	return 0;
 }
