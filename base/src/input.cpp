@@ -291,7 +291,9 @@ void Input::loadBindings(const INIFile& ini) {
 }
 
 void Input::saveBindings(INIFile& ini) const {
+	// The section holds the bindings as they are now, not every save's on top of each other
 	INIFile::Section& section = ini.getSection("input");
+	section.clear();
 	for(size_t id = 0; id < m_bindings.size(); ++id) {
 		const char* name = getActionName((int)id);
 		if(!name) continue;

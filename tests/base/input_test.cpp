@@ -4,6 +4,7 @@
 #include <base/input.h>
 #include <base/joystick.h>
 #include <gtest/gtest.h>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -353,7 +354,9 @@ TEST(InputBindings, IniRoundTripKeepsEveryBindingOfAnAction) {
 	input.bindJoystickAxis(4, 2, 0, 0.5f);
 	input.bindKey(9, KEY_Q); // no name: not saved
 	INIFile ini;
-	ini["input"].set("existing", INIFile::Value(1));
+	ini["input"].set("stale", INIFile::Value(1));
+	// Saving again replaces what the section held instead of adding to it
+	input.saveBindings(ini);
 	input.saveBindings(ini);
 
 	std::string path = testing::TempDir() + "input_bindings_test.ini";
@@ -362,9 +365,13 @@ TEST(InputBindings, IniRoundTripKeepsEveryBindingOfAnAction) {
 	read.load(path.c_str());
 	remove(path.c_str());
 
+	int forwardLines = 0;
+	for(const INIFile::Section::Entry& e : read["input"]) forwardLines += e.key && strcmp(e.key, "forward") == 0;
+	EXPECT_EQ(forwardLines, 3);
+	EXPECT_FALSE(read["input"].contains("stale"));
+
 	Input loaded;
 	loaded.loadBindings(read);
-	EXPECT_EQ(loaded.getAction("existing"), 0);
 	int loadedForward = loaded.getAction("forward"), loadedFire = loaded.getAction("fire"), loadedSteer = loaded.getAction("steer");
 	EXPECT_EQ(loaded.getBindings(loadedForward), input.getBindings(forward));
 	EXPECT_EQ(loaded.getBindings(loadedFire), input.getBindings(fire));
