@@ -402,3 +402,31 @@ TEST(InputBindings, LoadingWithoutASectionOrWithBadValues) {
 	EXPECT_TRUE(input.isActionPressed(jump));
 	EXPECT_FALSE(input.isActionDown(input.getAction("run"))); // every bit set: an axis entry that is not there
 }
+
+// A click whose press and release both arrive within one step is seen held for that step and let go
+// in the next, so widgets that read the held state never miss it
+TEST(Input, ClickWithinOneStepIsHeldForThatStep) {
+	Input input;
+	input.bindMouseButton(0, 0);	// bit 0: the left button, event button 1
+	input.update();
+	input.mouseButtonEvent(1, true, Point());
+	input.mouseButtonEvent(1, false, Point());
+	EXPECT_EQ(input.getMouse()->button & 1, 1);
+	EXPECT_EQ(input.getMouse()->pressed & 1, 1);
+	EXPECT_EQ(input.getMouse()->released & 1, 0);
+	EXPECT_TRUE(input.isActionPressed(0));
+	input.update();
+	EXPECT_EQ(input.getMouse()->button & 1, 0);
+	EXPECT_EQ(input.getMouse()->released & 1, 1);
+	EXPECT_TRUE(input.isActionReleased(0));
+	input.update();
+	EXPECT_EQ(input.getMouse()->released & 1, 0);
+
+	// Down, up and down again in one step leaves it held with nothing pending
+	input.mouseButtonEvent(1, true, Point());
+	input.mouseButtonEvent(1, false, Point());
+	input.mouseButtonEvent(1, true, Point());
+	input.update();
+	EXPECT_EQ(input.getMouse()->button & 1, 1);
+	EXPECT_EQ(input.getMouse()->released & 1, 0);
+}
