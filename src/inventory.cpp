@@ -21,6 +21,15 @@ int capacityOf(const script::Variable& item) {
 	return item.get("capacity").toInt();
 }
 
+// A stack holds at least one unit: a capacity below that would make endless or negative stacks
+bool hasValidCapacity(const script::Variable& item) {
+	int capacity = capacityOf(item);
+	if(capacity >= 1) return true;
+	const char* name = item.get("name").getString();
+	printf("Error: Item '%s' has capacity %d; a stack holds at least 1\n", name ? name : "", capacity);
+	return false;
+}
+
 }
 
 Inventory::Inventory(Object* owner, int type) : m_slots(type == PLAYER ? 16 : 36), m_type(type), m_owner(owner) {}
@@ -69,6 +78,7 @@ int Inventory::add(Stack& stack) {
 }
 
 int Inventory::addItem(const script::Variable& item) {
+	if(!hasValidCapacity(item)) return NONE;
 	Stack stack{ item, capacityOf(item) };
 	return add(stack);
 }
@@ -76,6 +86,7 @@ int Inventory::addItem(const script::Variable& item) {
 bool Inventory::addRandom(const script::Variable& item, const script::Variable& range, bool randomCounts) {
 	vec2 limits = range.toVec2();
 	if(!(limits.y > 0)) return true;
+	if(!hasValidCapacity(item)) return false;
 	int spread = toCount((double)limits.y - limits.x);
 	int stacks = toCount((double)toCount(limits.x) + (spread > 0 ? base::random() % spread : 0));
 	int cap = capacityOf(item);

@@ -8,7 +8,11 @@
 #include <base/consolecomponent.h>
 #include <base/gui/font.h>
 #include <base/gui/root.h>
+#include <base/gui/button.h>
+#include <base/gui/window.h>
+#include <base/gui/textbox.h>
 #include <base/guicomponent.h>
+#include "datapanel.h"
 #include <base/script/variable.h>
 #include <base/particle/definition.h>
 #include "demo.h"
@@ -32,6 +36,27 @@ static bool checkDataFolder(const char* folder) {
 	printf("Start the game from the folder that holds data/\n");
 	return false;
 }
+
+// F1 and F2 show and hide the help window and the data panel, unless a text box or the console has the keys
+class PanelKeys : public base::GameStateComponent {
+	public:
+	explicit PanelKeys(gui::Root* root) : GameStateComponent(-10, 0, 1), m_root(root) {}
+	void update() override {
+		if(isInputConsumed(base::INPUT_KEYBOARD)) return;
+		base::Input* input = base::Game::getInput();
+		if(input->isKeyPressed(base::KEY_F1)) toggle("help");
+		if(input->isKeyPressed(base::KEY_F2)) toggle("data");
+	}
+
+	private:
+	void toggle(const char* name) {
+		if(gui::Widget* w = m_root->getWidget<gui::Widget>(name)) {
+			w->setVisible(!w->isVisible());
+			if(w->isVisible()) w->raise();
+		}
+	}
+	gui::Root* m_root;
+};
 
 int main() {
 	setvbuf(stdout, nullptr, _IOLBF, 0);
@@ -71,6 +96,13 @@ int main() {
 	resources->shaders.addPath("data/shaders");
 	resources->loadResourceFile("data/compositor.xml");
 	root->load("data/gui.xml", nullptr, gui::Root::LOAD_ALL);
+	// F1 shows the help window, whose text box names the ship; F2 the data folder
+	gui::Window* help = root->getWidget<gui::Window>("help");
+	if(gui::Button* ok = root->getWidget<gui::Button>("helpok")) ok->eventPressed.bind([help](gui::Button*) { if(help) help->setVisible(false); });
+	if(gui::Textbox* name = root->getWidget<gui::Textbox>("shipname")) {
+		name->eventEnter.bind([help](gui::Textbox* box) { if(help) help->setCaption(box->getText()[0] ? box->getText() : "Sail"); });
+	}
+	DataPanel dataPanel(root, "data");
 
 	if(!resources->graphs.getExisting("Main")) printf("Error: No compositor graph \"Main\" in data/compositor.xml; the scene is drawn plainly\n");
 	Demo* demo = new Demo(data, root);
@@ -78,6 +110,7 @@ int main() {
 	if(!found) checkDataFolder("data");
 	demo->addComponent(new base::GUIComponent(root, base::Game::getHeight()));
 	demo->addComponent(console);
+	demo->addComponent(new PanelKeys(root));
 	game->setState(demo);
 	game->run();
 	delete game;

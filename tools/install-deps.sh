@@ -4,6 +4,7 @@ set -euo pipefail
 
 PACKAGES=(
   build-essential cmake ninja-build pkg-config ccache
+  clang libclang-rt-dev
   libsdl2-dev libgl-dev libegl-dev libgl1-mesa-dri
   libfreetype-dev libfontconfig-dev fonts-dejavu-core
   libpng-dev zlib1g-dev libx11-dev

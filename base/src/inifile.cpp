@@ -7,15 +7,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace base {
-
-// Section names live in 32 characters; longer ones are cut, in lookups as well
-static const char* sectionKey(const char* name, char (&buffer)[32]) {
-	strncpy(buffer, name ? name : "", sizeof(buffer) - 1);
-	buffer[sizeof(buffer) - 1] = 0;
-	return buffer;
-}
 
 // ---- Value ----
 
@@ -101,9 +95,8 @@ static const INIFile::Value& emptyValue() {
 	return empty;
 }
 
-INIFile::Section::Section(const char* name) : m_index(8), m_references(1) {
-	sectionKey(name, m_name);
-}
+// Names are kept whole: cutting them would merge sections that differ only past the cut
+INIFile::Section::Section(const char* name) : m_name(name ? name : ""), m_index(8), m_references(1) {}
 
 const INIFile::Value& INIFile::Section::get(const char* key) const {
 	static const int missing = -1;
@@ -138,6 +131,11 @@ void INIFile::Section::add(const char* key, const Value& value) {
 
 void INIFile::Section::addLine(const char* text) {
 	append(nullptr, Value::raw(text));
+}
+
+void INIFile::Section::clear() {
+	m_entries.clear();
+	m_index.clear();
 }
 
 void INIFile::Section::read(const char* key, const Value& value) {
@@ -176,27 +174,64 @@ void INIFile::releaseSections() {
 }
 
 bool INIFile::hasSection(const char* name) const {
-	char key[32];
-	return m_sections.contains(sectionKey(name, key));
+	return m_sections.contains(name ? name : "");
 }
 
 const INIFile::Section& INIFile::getSection(const char* name) const {
 	static const Section empty("");
 	static Section* const missing = nullptr;
-	char key[32];
-	const Section* section = m_sections.get(sectionKey(name, key), missing);
+	const Section* section = m_sections.get(name ? name : "", missing);
 	return section ? *section : empty;
 }
 
 INIFile::Section& INIFile::getSection(const char* name) {
-	char key[32];
-	Section*& section = m_sections[sectionKey(name, key)];
-	if(!section) section = new Section(key);
+	Section*& section = m_sections[name ? name : ""];
+	if(!section) section = new Section(name);
 	return *section;
 }
 
 static bool isBlank(char c) { return c == ' ' || c == '\t'; }
 static bool isLineEnd(char c) { return c == 0 || c == '\n' || c == '\r'; }
+
+// A value in double quotes, as save writes those that would not read back bare; false (the value is
+// then read as written) when the quote is not closed on the line
+static bool readQuoted(const char* p, const char* lineEnd, String& out) {
+	std::string text;
+	for(++p; p < lineEnd; ++p) {
+		if(*p == '"') {
+			out = String(text.c_str());
+			return true;
+		}
+		if(*p == '\\' && p + 1 < lineEnd) {
+			++p;
+			text += *p == 'n' ? '\n' : *p == 'r' ? '\r' : *p == 't' ? '\t' : *p;
+		}
+		else text += *p;
+	}
+	return false;
+}
+
+// Writes a value so that it reads back the same: bare when it can be, else quoted with escapes
+static void writeValue(FILE* file, const char* text) {
+	if(!text) text = "";
+	size_t length = strlen(text);
+	bool bare = length > 0 && !isBlank(text[0]) && !isBlank(text[length - 1]) && text[0] != '"' && !strpbrk(text, "#;\n\r");
+	if(bare) {
+		fputs(text, file);
+		return;
+	}
+	fputc('"', file);
+	for(const char* c = text; *c; ++c) {
+		switch(*c) {
+		case '"': fputs("\\\"", file); break;
+		case '\\': fputs("\\\\", file); break;
+		case '\n': fputs("\\n", file); break;
+		case '\r': fputs("\\r", file); break;
+		default: fputc(*c, file);
+		}
+	}
+	fputc('"', file);
+}
 
 void INIFile::parse(const char* text) {
 	if(!text) return;
@@ -247,7 +282,12 @@ void INIFile::parse(const char* text) {
 			continue;
 		}
 		const char* value = equals + 1;
-		while(value < contentEnd && isBlank(*value)) ++value;
+		while(value < lineEnd && isBlank(*value)) ++value;
+		String quoted;
+		if(*value == '"' && readQuoted(value, lineEnd, quoted)) {
+			section->read(String(line, keyEnd - line), Value::raw(quoted));
+			continue;
+		}
 		const char* valueEnd = contentEnd;
 		while(valueEnd > value && isBlank(valueEnd[-1])) --valueEnd;
 		if(valueEnd == value) continue;
@@ -274,6 +314,12 @@ bool INIFile::save(const char* path) const {
 			}
 			switch(value.kind()) {
 			case Value::FLOAT: fprintf(file, "%s = %g\n", line.key, value.toFloat()); break;
+			case Value::RAW:
+			case Value::STRING:
+				fprintf(file, "%s = ", line.key);
+				writeValue(file, value.toString());
+				fputc('\n', file);
+				break;
 			default: fprintf(file, "%s = %s\n", line.key, value.toString() ? value.toString() : ""); break;
 			}
 		}

@@ -87,6 +87,7 @@ void Input::clear() {
 	m_lastChar = 0;
 	m_keyPressCount = 0;
 	memset(&m_mouse, 0, sizeof(m_mouse));
+	m_pendingRelease = 0;
 }
 
 Point Input::getCursorPosition() {
@@ -103,6 +104,10 @@ void Input::update() {
 	m_keyPressCount = 0;
 	Point p = getCursorPosition();
 	m_mouse.pressed = m_mouse.released = 0;
+	// A click that went down and up within the last step is seen held for that step, and let go now
+	m_mouse.released = m_pendingRelease;
+	m_mouse.button &= ~m_pendingRelease;
+	m_pendingRelease = 0;
 	m_mouse.wheel = 0;
 	m_mouse.dx = p.x - m_mouse.x + m_mouse.pendingX;
 	m_mouse.dy = p.y - m_mouse.y + m_mouse.pendingY;
@@ -146,6 +151,11 @@ void Input::mouseButtonEvent(int button, bool down, const Point&) {
 	if(down) {
 		m_mouse.pressed |= bit;
 		m_mouse.button |= bit;
+		m_pendingRelease &= ~bit;
+	}
+	else if(m_mouse.pressed & bit) {
+		// On a slow frame a whole click can arrive in one step; holding it until the next keeps it visible
+		m_pendingRelease |= bit;
 	}
 	else {
 		m_mouse.released |= bit;
@@ -291,7 +301,9 @@ void Input::loadBindings(const INIFile& ini) {
 }
 
 void Input::saveBindings(INIFile& ini) const {
+	// The section holds the bindings as they are now, not every save's on top of each other
 	INIFile::Section& section = ini.getSection("input");
+	section.clear();
 	for(size_t id = 0; id < m_bindings.size(); ++id) {
 		const char* name = getActionName((int)id);
 		if(!name) continue;

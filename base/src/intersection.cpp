@@ -94,11 +94,15 @@ bool lineTriangleWeights(const vec3& p, const vec3& pq, const vec3& a, const vec
 	vec3 m = pq.cross(p);
 	float u = pq.dot(c.cross(b)) + m.dot(c - b);
 	float v = pq.dot(a.cross(c)) + m.dot(a - c);
+	// Two weights of strictly opposite signs miss; zero counts as either sign, so edges and both
+	// sides are accepted. Most lines miss, and half of them show it in the first two weights.
+	if((u < 0 && v > 0) || (u > 0 && v < 0)) return false;
 	float w = pq.dot(b.cross(a)) + m.dot(b - a);
+	bool below = (u < 0) | (v < 0) | (w < 0);
+	bool above = (u > 0) | (v > 0) | (w > 0);
+	if(below & above) return false;
 	float sum = u + v + w;
 	if(sum == 0) return false;
-	// Zero counts as either sign, so edges and both sides are accepted
-	if((u < 0 && v > 0) || (u > 0 && v < 0) || (u < 0 && w > 0) || (u > 0 && w < 0) || (v < 0 && w > 0) || (v > 0 && w < 0)) return false;
 	float inverse = 1 / sum;
 	uvw.set(u * inverse, v * inverse, w * inverse);
 	return true;

@@ -126,12 +126,20 @@ private:
 	SharedString m_long;
 };
 
-// Messages the reader printed on this thread, so that a file's loader can name the file after them
-thread_local unsigned parseMessages = 0;
+// Where a message points: the file (or "text" for a document read from memory) and the line
+struct Location {
+	const char* text;
+	const char* source;
+	int line(const char* at) const {
+		int line = 1;
+		for(const char* c = text; c < at; ++c) if(*c == '\n') ++line;
+		return line;
+	}
+	const char* name() const { return source ? source : "text"; }
+};
 
-void parseError(const char* reason, const char* at) {
-	printf("XML Parse Error: %s [%.32s]\n", reason, at);
-	++parseMessages;
+void parseError(const Location& where, const char* reason, const char* at) {
+	printf("XML Parse Error: %s [%.32s] (%s line %d)\n", reason, at, where.name(), where.line(at));
 }
 
 // Runs make(text) with the range [start, end) as a terminated string, then puts the byte back
@@ -145,15 +153,16 @@ void withTerminated(char* start, char* end, Make make) {
 
 }
 
-unsigned XML::parseBuffer(char* text) {
+unsigned XML::parseBuffer(char* text, const char* source) {
 	if(!text || !*text) return 0;
+	const Location where{ text, source };
 	std::vector<XMLElement*> open;
 	TextCache cache;
 	char* p = text;
 	auto offset = [text](const char* at) { return (unsigned)(at - text); };
 	auto endOffset = [&]() { return offset(p + strlen(p)); };
 	auto fail = [&](const char* reason, const char* at) {
-		parseError(reason, at);
+		parseError(where, reason, at);
 		return offset(at);
 	};
 
@@ -180,7 +189,7 @@ unsigned XML::parseBuffer(char* text) {
 				char* close = strstr(start, "-->");
 				if(!close) return fail("Extected '-->'", start + strlen(start));
 				*close = 0;
-				if(open.empty()) printf("Warning: Comment outside root element\n");
+				if(open.empty()) printf("Warning: Comment outside root element (%s line %d)\n", where.name(), where.line(p));
 				else {
 					XMLElement comment(COMMENT);
 					comment.setText(start);
@@ -201,14 +210,12 @@ unsigned XML::parseBuffer(char* text) {
 			if(!gt) return fail("Extected '>'", name + strlen(name));
 			*gt = 0;
 			if(open.empty()) {
-				printf("XML: Invalid closing tag '%s'. No element is open\n", name);
-				++parseMessages;
+				printf("XML: Invalid closing tag '%s'. No element is open (%s line %d)\n", name, where.name(), where.line(name));
 				return offset(gt + 1);
 			}
 			const char* expected = open.back()->name();
 			if(!expected || strcmp(name, expected) != 0) {
-				printf("XML: Invalid closing tag '%s'. Expected %s\n", name, expected ? expected : "");
-				++parseMessages;
+				printf("XML: Invalid closing tag '%s'. Expected %s (%s line %d)\n", name, expected ? expected : "", where.name(), where.line(name));
 				return offset(gt + 1);
 			}
 			open.pop_back();
@@ -219,6 +226,12 @@ unsigned XML::parseBuffer(char* text) {
 
 		// Start tag
 		char* nameEnd = skipName(p);
+		// A nameless element could only be written as an end tag
+		if(nameEnd == p) return fail("Expected a tag name", p);
+		if(open.size() >= MAX_DEPTH) {
+			printf("XML Parse Error: Elements nested deeper than %u levels (%s line %d)\n", MAX_DEPTH, where.name(), where.line(p));
+			return offset(p);
+		}
 		XMLElement* element;
 		if(open.empty()) {
 			withTerminated(p, nameEnd, [&](const char* name) { m_name = cache.get(name, nameEnd - p); });
@@ -301,16 +314,7 @@ XML XML::parse(const char* text) {
 XML XML::load(const char* path) {
 	XML document;
 	File file(path, File::READ_ALL, false);
-	if(!file.data()) return document;
-	char* text = const_cast<char*>(file.data());
-	unsigned messages = parseMessages;
-	unsigned stop = document.parseBuffer(text);
-	// The reader's own message does not know the file; this line says which one and where
-	if(parseMessages != messages) {
-		int line = 1;
-		for(unsigned i = 0; i < stop; ++i) line += text[i] == '\n';
-		printf("Error: %s: XML read only up to line %d\n", path, line);
-	}
+	if(file.data()) document.parseBuffer(const_cast<char*>(file.data()), path);
 	return document;
 }
 
@@ -353,6 +357,14 @@ public:
 			case '<': entity = "&lt;"; break;
 			case '>': entity = "&gt;"; break;
 			case '"': if(attribute) entity = "&quot;"; break;
+			case '\t': case '\n': case '\r':
+				// Other readers turn whitespace inside a value into spaces
+				if(attribute) {
+					snprintf(reference, sizeof(reference), "&#%d;", *c);
+					entity = reference;
+					break;
+				}
+				// fall through
 			default:
 				if(c < first || c >= last) {
 					snprintf(reference, sizeof(reference), "&#%d;", *c);
@@ -365,6 +377,15 @@ public:
 			run = c + 1;
 		}
 		append(run);
+	}
+	// A "-->" inside the text would end the comment early: it is written as "-- >"
+	void comment(const char* text) {
+		if(!text) return;
+		for(const char* end; (end = strstr(text, "-->")); text = end + 2) {
+			append(text, end + 2 - text);
+			append(" ", 1);
+		}
+		append(text);
 	}
 	char* release() {
 		m_text[m_size] = 0;
@@ -383,14 +404,14 @@ public:
 		case XMLElement::COMMENT:
 			indent(depth);
 			append("<!--", 4);
-			append(node.text());
+			comment(node.text());
 			append("-->\n", 4);
 			return;
 		case XMLElement::TAG:
 			break;
 		}
-		// An unnamed element (an empty document) writes only its children
-		if(!node.name()) {
+		// An unnamed element (an empty document) writes only its children; an empty name would read as an end tag
+		if(!node.name() || !node.name()[0]) {
 			for(const XMLElement& child : node) element(child, depth);
 			return;
 		}

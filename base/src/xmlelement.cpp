@@ -15,6 +15,19 @@ XMLElement::XMLElement(const char* name) : m_type(TAG), m_name(name), m_attribut
 
 XMLElement::XMLElement(const SharedString& name) : m_type(TAG), m_name(name), m_attributes(0) {}
 
+XMLElement::~XMLElement() {
+	if(m_children.empty()) return;
+	// Children are moved out into one list before they die, so no destructor below recurses
+	std::vector<XMLElement> pending;
+	pending.swap(m_children);
+	while(!pending.empty()) {
+		XMLElement last(static_cast<XMLElement&&>(pending.back()));
+		pending.pop_back();
+		for(XMLElement& child : last.m_children) pending.push_back(static_cast<XMLElement&&>(child));
+		last.m_children.clear();
+	}
+}
+
 XMLElement& XMLElement::operator=(const XMLElement& other) {
 	// Through a copy, so that an element can take the value of one of its own descendants
 	if(this != &other) {

@@ -1,5 +1,6 @@
 #include <base/hashmap.h>
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -224,4 +225,95 @@ TEST(HashMap, ListKeysSkipsNullValues) {
 	ASSERT_EQ(keys.size(), 2u);
 	EXPECT_EQ(keys[0], map.find("a")->key);
 	EXPECT_EQ(keys[1], map.find("c")->key);
+}
+
+namespace {
+
+// The probing, growth and erase rules written out slot by slot, to hold the map's layout against
+class ReferenceMap {
+public:
+	explicit ReferenceMap(uint32_t capacity) : m_slots(capacity) {}
+	void insert(const std::string& key) {
+		uint32_t s = findSlot(key, m_slots.size());
+		if(occupied(s)) return;
+		if(m_count * 1.5f > m_slots.size()) {
+			uint32_t grown = (uint32_t)(m_slots.size() * 1.5f);
+			std::vector<std::string> old = std::move(m_slots);
+			m_slots.assign(grown > m_count ? grown : m_count + 1, std::string());
+			for(const std::string& k : old) {
+				if(!k.empty()) m_slots[findSlot(k, m_slots.size())] = k;
+			}
+			s = findSlot(key, m_slots.size());
+		}
+		m_slots[s] = key;
+		++m_count;
+	}
+	void erase(const std::string& key) {
+		uint32_t n = m_slots.size(), s = findSlot(key, n);
+		if(!occupied(s)) return;
+		m_slots[s].clear();
+		--m_count;
+		uint32_t i = s + 1;
+		for(; i < n && !m_slots[i].empty(); ++i) place(i);
+		if(i == n && s > 0) {
+			for(i = 0; i < s && !m_slots[i].empty(); ++i) place(i);
+		}
+	}
+	// Occupied slots in order (keys here are never empty)
+	std::vector<std::string> order() const {
+		std::vector<std::string> keys;
+		for(const std::string& k : m_slots) {
+			if(!k.empty()) keys.push_back(k);
+		}
+		return keys;
+	}
+	uint32_t capacity() const { return m_slots.size(); }
+
+private:
+	uint32_t findSlot(const std::string& key, uint32_t n) const {
+		uint32_t i = HashMap<int>::hash(key.c_str()) % n;
+		for(uint32_t visited = 0; visited < n; ++visited, i = (i + 1) % n) {
+			if(m_slots[i].empty() || m_slots[i] == key) return i;
+		}
+		return n; // a full table without the key
+	}
+	bool occupied(uint32_t s) const { return s < m_slots.size() && !m_slots[s].empty(); }
+	void place(uint32_t i) {
+		uint32_t j = findSlot(m_slots[i], m_slots.size());
+		if(j != i) std::swap(m_slots[i], m_slots[j]);
+	}
+	std::vector<std::string> m_slots;
+	uint32_t m_count = 0;
+};
+
+}
+
+// Random inserts and erases over few keys with crowded homes: the slot layout, iteration order and
+// lookups must match the rules above at every step, also where runs wrap past the last slot
+TEST(HashMap, MatchesSlotBySlotRules) {
+	for(uint32_t start : {1u, 8u, 40u}) {
+		HashMap<int> map(start);
+		ReferenceMap reference(start);
+		std::vector<std::string> keys;
+		for(int i = 0; i < 120; ++i) keys.push_back(std::string(1, 'a' + i % 26) + (i < 26 ? "" : std::to_string(i / 26)));
+		srand(start);
+		for(int step = 0; step < 3000; ++step) {
+			const std::string& key = keys[rand() % (step < 1500 ? 40 : keys.size())];
+			if(rand() % 3) {
+				map[key.c_str()] = step;
+				reference.insert(key);
+			} else {
+				map.erase(key.c_str());
+				reference.erase(key);
+			}
+			ASSERT_EQ(map.capacity(), reference.capacity()) << step;
+			ASSERT_EQ(order(map), reference.order()) << "start " << start << " step " << step;
+			ASSERT_TRUE(map.check());
+		}
+		for(const std::string& key : keys) {
+			std::vector<std::string> present = reference.order();
+			bool expected = std::find(present.begin(), present.end(), key) != present.end();
+			EXPECT_EQ(map.contains(key.c_str()), expected) << key;
+		}
+	}
 }

@@ -86,13 +86,49 @@ TEST(INIFile, ParseSectionsKeysAndComments) {
 	EXPECT_FALSE(ini.hasSection("missing"));
 }
 
-TEST(INIFile, LongSectionNamesAreCut) {
+TEST(INIFile, LongSectionNamesAreKeptWhole) {
+	// Names that agree in their first 31 characters stay two sections, and a name whose 31st
+	// character is a blank reads back
+	std::string first(40, 's'), second = std::string(40, 's') + "2", blank = std::string(30, 'b') + " x";
 	base::INIFile ini;
-	std::string name(40, 's');
-	ini.parse(("[" + name + "]\nk = 1\n").c_str());
-	EXPECT_TRUE(ini.hasSection(name.c_str()));
-	EXPECT_STREQ(ini.getSection(name.substr(0, 31).c_str()).name(), name.substr(0, 31).c_str());
-	EXPECT_EQ(ini[name.c_str()]["k"].toInt(), 1);
+	ini.parse(("[" + first + "]\nk = 1\n[" + second + "]\nk = 2\n").c_str());
+	EXPECT_EQ(ini[first.c_str()]["k"].toInt(), 1);
+	EXPECT_EQ(ini[second.c_str()]["k"].toInt(), 2);
+	EXPECT_FALSE(ini.hasSection(first.substr(0, 31).c_str()));
+	ini[blank.c_str()].set("k", 3);
+	std::string path = tempPath();
+	ASSERT_TRUE(ini.save(path.c_str()));
+	base::INIFile back;
+	back.load(path.c_str());
+	unlink(path.c_str());
+	EXPECT_STREQ(back.getSection(blank.c_str()).name(), blank.c_str());
+	EXPECT_EQ(back[blank.c_str()]["k"].toInt(), 3);
+	EXPECT_EQ(back[second.c_str()]["k"].toInt(), 2);
+}
+
+TEST(INIFile, EveryStringValueSurvivesSaveAndLoad) {
+	const char* values[] = {
+		"plain", "semi;colon", "hash # mark", "  leading", "trailing\t", "", "\"quoted\"", "back\\slash \\\"",
+		"two\nlines", "carriage\rreturn", "inner  spaces", "= sign", "[bracket]", "\"",
+	};
+	base::INIFile ini;
+	for(size_t i = 0; i < sizeof(values) / sizeof(values[0]); ++i) ini["values"].set(("k" + std::to_string(i)).c_str(), values[i]);
+	std::string path = tempPath();
+	ASSERT_TRUE(ini.save(path.c_str()));
+	base::INIFile back;
+	back.load(path.c_str());
+	unlink(path.c_str());
+	for(size_t i = 0; i < sizeof(values) / sizeof(values[0]); ++i) {
+		std::string key = "k" + std::to_string(i);
+		ASSERT_TRUE(back["values"].contains(key.c_str())) << values[i];
+		const char* read = back["values"][key.c_str()].toString();
+		EXPECT_STREQ(read ? read : "", values[i]) << key;
+	}
+	// Written bare when bare reads back the same; an unclosed quote reads as written
+	base::INIFile plain;
+	plain.parse("[a]\nx = \"open ; comment\ny = 1\n");
+	EXPECT_STREQ(plain["a"]["x"].toString(), "\"open");
+	EXPECT_EQ(plain["a"]["y"].toInt(), 1);
 }
 
 TEST(INIFile, Conversions) {
@@ -148,7 +184,7 @@ TEST(INIFile, SetAddAndSaveEveryKind) {
 	ASSERT_TRUE(ini.save(path.c_str()));
 	EXPECT_EQ(readFile(path),
 		"[all]\nstring = hello\nfloat = 1e+30\nbool = false\nint = 4\nunsigned = 4294967295\n"
-		"multi = 1\nmulti = 2\ncreated = \ndirect = 9\n\n");
+		"multi = 1\nmulti = 2\ncreated = \"\"\ndirect = 9\n\n");
 	unlink(path.c_str());
 	EXPECT_FALSE(ini.save("/nonexistent/dir/x.ini"));
 }

@@ -4,6 +4,7 @@
 #include <base/input.h>
 #include <base/joystick.h>
 #include <gtest/gtest.h>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -353,7 +354,9 @@ TEST(InputBindings, IniRoundTripKeepsEveryBindingOfAnAction) {
 	input.bindJoystickAxis(4, 2, 0, 0.5f);
 	input.bindKey(9, KEY_Q); // no name: not saved
 	INIFile ini;
-	ini["input"].set("existing", INIFile::Value(1));
+	ini["input"].set("stale", INIFile::Value(1));
+	// Saving again replaces what the section held instead of adding to it
+	input.saveBindings(ini);
 	input.saveBindings(ini);
 
 	std::string path = testing::TempDir() + "input_bindings_test.ini";
@@ -362,9 +365,13 @@ TEST(InputBindings, IniRoundTripKeepsEveryBindingOfAnAction) {
 	read.load(path.c_str());
 	remove(path.c_str());
 
+	int forwardLines = 0;
+	for(const INIFile::Section::Entry& e : read["input"]) forwardLines += e.key && strcmp(e.key, "forward") == 0;
+	EXPECT_EQ(forwardLines, 3);
+	EXPECT_FALSE(read["input"].contains("stale"));
+
 	Input loaded;
 	loaded.loadBindings(read);
-	EXPECT_EQ(loaded.getAction("existing"), 0);
 	int loadedForward = loaded.getAction("forward"), loadedFire = loaded.getAction("fire"), loadedSteer = loaded.getAction("steer");
 	EXPECT_EQ(loaded.getBindings(loadedForward), input.getBindings(forward));
 	EXPECT_EQ(loaded.getBindings(loadedFire), input.getBindings(fire));
@@ -394,4 +401,32 @@ TEST(InputBindings, LoadingWithoutASectionOrWithBadValues) {
 	input.keyEvent(0x39, true);
 	EXPECT_TRUE(input.isActionPressed(jump));
 	EXPECT_FALSE(input.isActionDown(input.getAction("run"))); // every bit set: an axis entry that is not there
+}
+
+// A click whose press and release both arrive within one step is seen held for that step and let go
+// in the next, so widgets that read the held state never miss it
+TEST(Input, ClickWithinOneStepIsHeldForThatStep) {
+	Input input;
+	input.bindMouseButton(0, 0);	// bit 0: the left button, event button 1
+	input.update();
+	input.mouseButtonEvent(1, true, Point());
+	input.mouseButtonEvent(1, false, Point());
+	EXPECT_EQ(input.getMouse()->button & 1, 1);
+	EXPECT_EQ(input.getMouse()->pressed & 1, 1);
+	EXPECT_EQ(input.getMouse()->released & 1, 0);
+	EXPECT_TRUE(input.isActionPressed(0));
+	input.update();
+	EXPECT_EQ(input.getMouse()->button & 1, 0);
+	EXPECT_EQ(input.getMouse()->released & 1, 1);
+	EXPECT_TRUE(input.isActionReleased(0));
+	input.update();
+	EXPECT_EQ(input.getMouse()->released & 1, 0);
+
+	// Down, up and down again in one step leaves it held with nothing pending
+	input.mouseButtonEvent(1, true, Point());
+	input.mouseButtonEvent(1, false, Point());
+	input.mouseButtonEvent(1, true, Point());
+	input.update();
+	EXPECT_EQ(input.getMouse()->button & 1, 1);
+	EXPECT_EQ(input.getMouse()->released & 1, 0);
 }

@@ -39,19 +39,19 @@ TEST(XMLReader, ResultsAndMessages) {
 		{ "<a>x</a>", 0, "a", "" },
 		{ "<a/>", 4, "a", "" },
 		{ "<!DOCTYPE x><a></a>", 0, "a", "" },
-		{ "<!-- note --><a></a>", 0, "a", "Warning: Comment outside root element\n" },
-		{ "<a></b>", 7, "a", "XML: Invalid closing tag 'b'. Expected a\n" },
-		{ "<a></a >", 8, "a", "XML: Invalid closing tag 'a '. Expected a\n" },
-		{ "</a><a/>", 4, nullptr, "XML: Invalid closing tag 'a'. No element is open\n" },
-		{ "<a><![CDATA[x]]></a>", 4, "a", "XML Parse Error: Unsupported '<!' [![CDATA[x]]></a>]\n" },
-		{ "<!ENTITY x><a/>", 1, nullptr, "XML Parse Error: Unsupported '<!' [!ENTITY x><a/>]\n" },
-		{ "<a", 2, "a", "XML Parse Error: Expected '>' []\n" },
-		{ "<a b>", 4, "a", "XML Parse Error: Expected '=' [>]\n" },
-		{ "<a b=1>", 5, "a", "XML Parse Error: Expected \" [1>]\n" },
-		{ "<a b='1>", 5, "a", "XML Parse Error: No end quote ['1>]\n" },
-		{ "<a/ >", 2, "a", "XML Parse Error: Expected > [/ >]\n" },
-		{ "<a><!-- open", 12, "a", "XML Parse Error: Extected '-->' []\n" },
-		{ "<a></a", 6, "a", "XML Parse Error: Extected '>' []\n" },
+		{ "<!-- note --><a></a>", 0, "a", "Warning: Comment outside root element (text line 1)\n" },
+		{ "<a></b>", 7, "a", "XML: Invalid closing tag 'b'. Expected a (text line 1)\n" },
+		{ "<a></a >", 8, "a", "XML: Invalid closing tag 'a '. Expected a (text line 1)\n" },
+		{ "</a><a/>", 4, nullptr, "XML: Invalid closing tag 'a'. No element is open (text line 1)\n" },
+		{ "<a><![CDATA[x]]></a>", 4, "a", "XML Parse Error: Unsupported '<!' [![CDATA[x]]></a>] (text line 1)\n" },
+		{ "<!ENTITY x><a/>", 1, nullptr, "XML Parse Error: Unsupported '<!' [!ENTITY x><a/>] (text line 1)\n" },
+		{ "<a", 2, "a", "XML Parse Error: Expected '>' [] (text line 1)\n" },
+		{ "<a b>", 4, "a", "XML Parse Error: Expected '=' [>] (text line 1)\n" },
+		{ "<a b=1>", 5, "a", "XML Parse Error: Expected \" [1>] (text line 1)\n" },
+		{ "<a b='1>", 5, "a", "XML Parse Error: No end quote ['1>] (text line 1)\n" },
+		{ "<a/ >", 2, "a", "XML Parse Error: Expected > [/ >] (text line 1)\n" },
+		{ "<a><!-- open", 12, "a", "XML Parse Error: Extected '-->' [] (text line 1)\n" },
+		{ "<a></a", 6, "a", "XML Parse Error: Extected '>' [] (text line 1)\n" },
 		{ "<a>truncated text", 17, "a", "" },
 		{ "<a><b>", 6, "a", "" },
 		{ "<a></a><b/>ignored", 0, "a", "" },
@@ -247,7 +247,7 @@ TEST(XMLWriter, RoundTripThroughAFile) {
 	base::XML damaged = base::XML::load(path);
 	std::string out = testing::internal::GetCapturedStdout();
 	unlink(path);
-	EXPECT_EQ(out, "XML Parse Error: Expected \" [2/>\n</doc>\n]\nError: " + std::string(path) + ": XML read only up to line 3\n");
+	EXPECT_EQ(out, "XML Parse Error: Expected \" [2/>\n</doc>\n] (" + std::string(path) + " line 3)\n");
 	EXPECT_EQ(damaged.size(), 2u);	// what came before the error stays
 
 	EXPECT_FALSE(doc.save("/nonexistent/dir/x.xml"));
@@ -281,4 +281,77 @@ TEST(XMLReader, DamagedDocumentsNeverCrash) {
 		delete [] doc.toString();
 	}
 	testing::internal::GetCapturedStdout();
+}
+
+TEST(XMLReader, DeepDocumentsAreRefusedAtTheLimit) {
+	// 200,000 levels in well under a megabyte: refused where the limit is crossed, and what was
+	// read is destroyed, copied and written without exhausting the stack
+	const int levels = 200000;
+	std::string text = "<r>\n";
+	for(int i = 0; i < levels; ++i) text += "<a>";
+	Parsed deep = parseText(text.c_str());
+	EXPECT_EQ(deep.output, "XML Parse Error: Elements nested deeper than 1000 levels (text line 2)\n");
+	EXPECT_EQ(deep.result, 4u + 3u * (base::XML::MAX_DEPTH - 1) + 1u);
+	int depth = 1;
+	for(const base::XMLElement* e = &deep.document; e->size(); e = &*e->begin()) ++depth;
+	EXPECT_EQ(depth, (int)base::XML::MAX_DEPTH);
+	base::XML copy;
+	copy = deep.document;
+	delete [] copy.toString();
+
+	// Exactly at the limit is fine
+	std::string atLimit;
+	for(unsigned i = 0; i < base::XML::MAX_DEPTH; ++i) atLimit += "<a>";
+	for(unsigned i = 0; i < base::XML::MAX_DEPTH; ++i) atLimit += "</a>";
+	Parsed fits = parseText(atLimit.c_str());
+	EXPECT_EQ(fits.result, 0u);
+	EXPECT_EQ(fits.output, "");
+
+	// A tree built in code deeper than any file may be is still destroyed
+	base::XMLElement* built = new base::XMLElement("top");
+	base::XMLElement* leaf = built;
+	for(int i = 0; i < levels; ++i) leaf = &leaf->addChild("a");
+	delete built;
+}
+
+TEST(XMLReader, MessagesNameTheFileAndLine) {
+	char path[] = "/tmp/xmllineXXXXXX";
+	int fd = mkstemp(path);
+	ASSERT_GE(fd, 0);
+	const char text[] = "<a>\n\n  <b c=1/>\n</a>\n";
+	ASSERT_EQ(write(fd, text, sizeof(text) - 1), (ssize_t)sizeof(text) - 1);
+	close(fd);
+	testing::internal::CaptureStdout();
+	base::XML doc = base::XML::load(path);
+	std::string output = testing::internal::GetCapturedStdout();
+	unlink(path);
+	EXPECT_EQ(output, std::string("XML Parse Error: Expected \" [1/>\n</a>\n] (") + path + " line 3)\n");
+}
+
+TEST(XMLWriter, WhatCannotBeWrittenAsIsReadsBack) {
+	// Tabs and line breaks in values, "-->" in a comment and a nameless element
+	base::XML doc;
+	doc = base::XMLElement("a");
+	doc.setAttribute("v", "one\ttwo\nthree\r");
+	doc.addChild(base::XMLElement(base::XMLElement::COMMENT)).setText("x-->y--");
+	doc.addChild("").setAttribute("lost", "1");
+	doc.addChild("b");
+	std::string text = written(doc);
+	EXPECT_EQ(text,
+		"<?xml version=\"1.0\"?>\n"
+		"<a v=\"one&#9;two&#10;three&#13;\">\n"
+		"\t<!--x-- >y---->\n"
+		"\t<b/>\n"
+		"</a>\n");
+	Parsed back = parseText(text.c_str());
+	EXPECT_EQ(back.output, "");
+	EXPECT_STREQ(back.document.attribute("v", ""), "one\ttwo\nthree\r");
+	ASSERT_EQ(back.document.size(), 2u);
+	EXPECT_STREQ(back.document.begin()->text(), "x-- >y--");
+	EXPECT_TRUE(back.document.child("b").name());
+
+	// A start tag without a name is refused instead of becoming a nameless element
+	Parsed nameless = parseText("<a><x/>< b='1'/></a>");
+	EXPECT_EQ(nameless.output, "XML Parse Error: Expected a tag name [ b='1'/></a>] (text line 1)\n");
+	EXPECT_EQ(nameless.document.size(), 1u);
 }

@@ -243,3 +243,18 @@ TEST_F(GameInventory, ChangeNotification) {
 	hold.notifyChanged();
 	EXPECT_EQ(calls, 1);
 }
+
+TEST_F(GameInventory, CapacitiesBelowOneAreRefused) {
+	// A negative capacity made removal overflow; a zero one made restocking place empty stacks without end
+	for(int capacity : { 0, -5, -1000000 }) {
+		script::Variable bad = define("bad", capacity, true, 10, 5);
+		Inventory shop(nullptr, Inventory::SHOP);
+		CaptureStdout();
+		EXPECT_EQ(shop.addItem(bad), Inventory::NONE);
+		EXPECT_FALSE(shop.addRandom(bad, script::Variable(2000000000), false));
+		std::string message = "Error: Item 'bad' has capacity " + std::to_string(capacity) + "; a stack holds at least 1\n";
+		EXPECT_EQ(GetCapturedStdout(), message + message);
+		EXPECT_EQ(shop.getCount(bad), 0);
+		shop.removeItem(bad, 2147483647);
+	}
+}

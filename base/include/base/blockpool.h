@@ -40,7 +40,8 @@ public:
 			head = *(void**)piece;
 			return piece;
 		}
-		if(m_cursor + size > m_limit) grow(size);
+		// Compared as a length: the cursor is null before the first block
+		if((size_t)(m_limit - m_cursor) < size) grow(size);
 		void* piece = m_cursor;
 		m_cursor += size;
 		BASE_UNPOISON(piece, size);

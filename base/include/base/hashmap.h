@@ -9,11 +9,16 @@
 #include <cstring>
 #include <new>
 #include <vector>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace base {
 
 /// String-keyed hash table: open addressing with linear probing, owned key copies, iteration in slot order.
 /// Entries never move, so pointers to keys and values stay valid until their entry is erased.
+/// A byte per slot (empty, or 7 bits of the hash) lets probes and iteration test 16 slots at once
+/// without touching the slots themselves.
 template<class V>
 class HashMap {
 	struct Slot;
@@ -47,8 +52,16 @@ public:
 		bool operator==(const Iterator& o) const { return m_position == o.m_position; }
 		bool operator!=(const Iterator& o) const { return m_position != o.m_position; }
 		void advance() {
-			do ++m_position;
-			while(!isValid());
+			uint32_t i = (uint32_t)(m_position - m_map->m_slots), end = m_map->m_capacity;
+			if(i >= end) return;
+			// The byte after the last slot reads as occupied, so the scan stops at the end
+			for(++i;; i += GROUP) {
+				uint32_t occupied = fullMask(m_map->m_control + i);
+				if(occupied) {
+					m_position = m_map->m_slots + i + ctz(occupied);
+					return;
+				}
+			}
 		}
 		bool isValid() const { return m_position == m_map->m_slots + m_map->m_capacity || m_position->entry; }
 
@@ -64,9 +77,10 @@ public:
 	}
 	HashMap(const HashMap& other) { copyFrom(other); }
 	HashMap(HashMap&& other) noexcept
-	    : m_slots(other.m_slots), m_capacity(other.m_capacity), m_count(other.m_count), m_divisor(other.m_divisor),
-	      m_pool(static_cast<BlockPool&&>(other.m_pool)) {
+	    : m_slots(other.m_slots), m_control(other.m_control), m_capacity(other.m_capacity), m_count(other.m_count),
+	      m_divisor(other.m_divisor), m_pool(static_cast<BlockPool&&>(other.m_pool)) {
 		other.m_slots = nullptr;
+		other.m_control = nullptr;
 		other.m_capacity = other.m_count = 0;
 	}
 	~HashMap() {
@@ -87,6 +101,7 @@ public:
 			if(m_slots[i].entry) destroyEntry(m_slots[i]);
 			m_slots[i].entry = nullptr;
 		}
+		if(m_control) memset(m_control, EMPTY, m_capacity);
 		m_count = 0;
 		m_pool.reset();
 	}
@@ -101,7 +116,8 @@ public:
 		uint32_t oldCapacity = m_capacity;
 		setTable(capacity);
 		for(uint32_t i = 0; i < oldCapacity; ++i) {
-			if(old[i].entry) m_slots[probeEntry(old[i].hash, nullptr)] = old[i];
+			// Keys are unique, so each one's probe ends at the first empty slot
+			if(old[i].entry) fill(probeEmpty(home(old[i].hash)), old[i]);
 		}
 		free(old);
 		runCheck();
@@ -113,17 +129,16 @@ public:
 		if(!m_slots) resize(8);
 		size_t length;
 		uint32_t h = hash(key, length);
-		uint32_t s = probe(key, h, length);
-		if(s >= m_capacity || !m_slots[s].entry) {
+		bool found;
+		uint32_t s = probe(key, h, length, found);
+		if(!found) {
 			if(m_count * 1.5f > m_capacity) {
 				uint32_t grown = (uint32_t)(m_capacity * 1.5f);
 				// Tiny tables must still gain a slot
 				resize(grown > m_count ? grown : m_count + 1);
-				s = probe(key, h, length);
+				s = probe(key, h, length, found);
 			}
-			m_slots[s].entry = createEntry(key, length);
-			m_slots[s].hash = h;
-			m_slots[s].length = (uint32_t)length;
+			fill(s, Slot{createEntry(key, length), h, (uint32_t)length});
 			++m_count;
 		}
 		runCheck();
@@ -140,13 +155,15 @@ public:
 		uint32_t s = lookup(key);
 		if(s == NOT_FOUND) return;
 		destroyEntry(m_slots[s]);
-		m_slots[s].entry = nullptr;
+		vacate(s);
 		--m_count;
-		// Re-place the rest of the run so that no probe stops early at the new hole
-		uint32_t i = s + 1;
-		for(; i < m_capacity && m_slots[i].entry; ++i) replace(i);
+		// Re-place the rest of the run so that no probe stops early at the new hole. Every slot
+		// from an entry's home up to the entry is occupied, bar the one hole, so an entry's probe
+		// ends at the hole when the hole lies between its home and itself, else where it is.
+		uint32_t hole = s, i = s + 1;
+		for(; i < m_capacity && m_slots[i].entry; ++i) replace(i, hole);
 		if(i == m_capacity && s > 0) {
-			for(i = 0; i < s && m_slots[i].entry; ++i) replace(i);
+			for(i = 0; i < s && m_slots[i].entry; ++i) replace(i, hole);
 		}
 		runCheck();
 	}
@@ -177,7 +194,8 @@ public:
 	bool check() const {
 		for(uint32_t i = 0; i < m_capacity; ++i) {
 			const Entry* e = m_slots[i].entry;
-			if(e && (findSlot(e->key, m_capacity) != i || m_slots[i].hash != hash(e->key))) {
+			bool control = e ? m_control[i] == tag(m_slots[i].hash) : m_control[i] == EMPTY;
+			if(!control || (e && (findSlot(e->key, m_capacity) != i || m_slots[i].hash != hash(e->key)))) {
 				assert(false && "HashMap entry is not where its probe ends");
 				return false;
 			}
@@ -188,6 +206,12 @@ public:
 	/// Slot of the key or the empty slot that ends its probe; all bits set when every slot was visited
 	uint32_t findSlot(const char* key, uint32_t tableSize) const {
 		if(!key || !tableSize || tableSize > m_capacity) return NOT_FOUND;
+		if(tableSize == m_capacity) {
+			size_t length;
+			uint32_t h = hash(key, length);
+			bool found;
+			return probe(key, h, length, found);
+		}
 		uint32_t h = hash(key);
 		uint32_t i = h % tableSize;
 		for(uint32_t n = 0; n < tableSize; ++n) {
@@ -225,24 +249,85 @@ private:
 	// h % capacity without a division (exact for all 32-bit values)
 	uint32_t home(uint32_t h) const { return (uint32_t)(((unsigned __int128)(m_divisor * h) * m_capacity) >> 64); }
 
-	uint32_t probe(const char* key, uint32_t h, size_t length) const {
+	static constexpr uint8_t EMPTY = 0x80;
+	static constexpr uint32_t GROUP = 16;
+
+	// 7 bits of the hash, mixed so that keys differing only in their last letters differ here too
+	static uint8_t tag(uint32_t h) { return (uint8_t)((h * 0x9E3779B1u) >> 25); }
+
+	static uint32_t ctz(uint32_t x) { return (uint32_t)__builtin_ctz(x); }
+
+	// Bit k set where control byte k of the group at p is occupied / empty / holds the tag
+#if defined(__SSE2__)
+	static uint32_t fullMask(const uint8_t* p) {
+		return ~(uint32_t)_mm_movemask_epi8(_mm_loadu_si128((const __m128i*)p)) & 0xFFFF;
+	}
+	static void groupMasks(const uint8_t* p, uint8_t t, uint32_t& match, uint32_t& empty) {
+		__m128i group = _mm_loadu_si128((const __m128i*)p);
+		match = (uint32_t)_mm_movemask_epi8(_mm_cmpeq_epi8(group, _mm_set1_epi8((char)t)));
+		empty = (uint32_t)_mm_movemask_epi8(group);
+	}
+#else
+	static uint32_t fullMask(const uint8_t* p) {
+		uint32_t mask = 0;
+		for(uint32_t k = 0; k < GROUP; ++k) mask |= (uint32_t)(p[k] < EMPTY) << k;
+		return mask;
+	}
+	static void groupMasks(const uint8_t* p, uint8_t t, uint32_t& match, uint32_t& empty) {
+		match = empty = 0;
+		for(uint32_t k = 0; k < GROUP; ++k) {
+			match |= (uint32_t)(p[k] == t) << k;
+			empty |= (uint32_t)(p[k] == EMPTY) << k;
+		}
+	}
+#endif
+
+	// Slot of the key (found), or the empty slot where its probe ends, or NOT_FOUND when the
+	// table is full; found spares callers a look at the slot itself
+	uint32_t probe(const char* key, uint32_t h, size_t length, bool& found) const {
+		found = false;
+		uint8_t t = tag(h);
 		uint32_t i = home(h);
-		for(uint32_t n = 0; n < m_capacity; ++n) {
-			const Slot& slot = m_slots[i];
-			if(!slot.entry || (slot.hash == h && slot.length == length && sameBytes(slot.entry->key, key, length))) return i;
-			if(++i == m_capacity) i = 0;
+		for(uint32_t scanned = 0; scanned < m_capacity;) {
+			uint32_t match, empty;
+			groupMasks(m_control + i, t, match, empty);
+			// Bytes past the last slot belong to the next group, from slot 0
+			uint32_t step = m_capacity - i;
+			if(step < GROUP) {
+				uint32_t inside = (1u << step) - 1;
+				match &= inside;
+				empty &= inside;
+			} else {
+				step = GROUP;
+			}
+			// Only candidates before the first empty slot are on the probe path
+			if(empty) match &= (empty & (0u - empty)) - 1;
+			for(; match; match &= match - 1) {
+				const Slot& slot = m_slots[i + ctz(match)];
+				if(slot.hash == h && slot.length == length && sameBytes(slot.entry->key, key, length)) {
+					found = true;
+					return i + ctz(match);
+				}
+			}
+			if(empty) return i + ctz(empty);
+			scanned += step;
+			i += step;
+			if(i == m_capacity) i = 0;
 		}
 		return NOT_FOUND;
 	}
 
-	// Keys are unique, so the probe for an entry's key ends at that entry or at an empty slot
-	uint32_t probeEntry(uint32_t h, const Entry* entry) const {
-		uint32_t i = home(h);
-		for(uint32_t n = 0; n < m_capacity; ++n) {
-			if(!m_slots[i].entry || m_slots[i].entry == entry) return i;
-			if(++i == m_capacity) i = 0;
+	// First empty slot from slot i on (there is one whenever this is called)
+	uint32_t probeEmpty(uint32_t i) const {
+		for(;;) {
+			uint32_t empty = ~fullMask(m_control + i) & 0xFFFF;
+			uint32_t step = m_capacity - i;
+			if(step < GROUP) empty &= (1u << step) - 1;
+			else step = GROUP;
+			if(empty) return i + ctz(empty);
+			i += step;
+			if(i == m_capacity) i = 0;
 		}
-		return NOT_FOUND;
 	}
 
 	/// Slot of the key's entry, or NOT_FOUND
@@ -250,29 +335,52 @@ private:
 		if(!key || !m_slots) return NOT_FOUND;
 		size_t length;
 		uint32_t h = hash(key, length);
-		uint32_t s = probe(key, h, length);
-		return s < m_capacity && m_slots[s].entry ? s : NOT_FOUND;
+		bool found;
+		uint32_t s = probe(key, h, length, found);
+		return found ? s : NOT_FOUND;
 	}
 
-	void replace(uint32_t i) {
-		uint32_t j = probeEntry(m_slots[i].hash, m_slots[i].entry);
-		if(j != i) {
-			m_slots[j] = m_slots[i];
-			m_slots[i].entry = nullptr;
+	void fill(uint32_t i, const Slot& slot) {
+		m_slots[i] = slot;
+		m_control[i] = tag(slot.hash);
+	}
+	void vacate(uint32_t i) {
+		m_slots[i].entry = nullptr;
+		m_control[i] = EMPTY;
+	}
+
+	// Moves the entry in slot i into the hole when its probe passes the hole first
+	void replace(uint32_t i, uint32_t& hole) {
+		uint32_t h = home(m_slots[i].hash);
+		uint32_t toHole = hole >= h ? hole - h : hole + m_capacity - h;
+		uint32_t toEntry = i >= h ? i - h : i + m_capacity - h;
+		if(toHole < toEntry) {
+			fill(hole, m_slots[i]);
+			vacate(i);
+			hole = i;
 		}
 	}
 
+	// Slots, then a control byte per slot, one that reads as occupied to end iteration, and a
+	// group of empty ones so that group loads near the end stay inside
 	void setTable(uint32_t capacity) {
-		m_slots = (Slot*)calloc(capacity, sizeof(Slot));
+		size_t slots = (size_t)capacity * sizeof(Slot);
+		m_slots = (Slot*)calloc(1, slots + capacity + 1 + GROUP);
+		m_control = (uint8_t*)m_slots + slots;
+		memset(m_control, EMPTY, capacity);
+		m_control[capacity] = 0;
+		memset(m_control + capacity + 1, EMPTY, GROUP);
 		m_capacity = capacity;
 		m_divisor = ~(uint64_t)0 / capacity + 1;
 	}
 
 	void copyFrom(const HashMap& other) {
 		m_slots = nullptr;
+		m_control = nullptr;
 		m_capacity = m_count = 0;
 		if(!other.m_slots) return;
 		setTable(other.m_capacity);
+		memcpy(m_control, other.m_control, m_capacity);
 		for(uint32_t i = 0; i < m_capacity; ++i) {
 			const Entry* e = other.m_slots[i].entry;
 			if(!e) continue;
@@ -325,6 +433,7 @@ private:
 	}
 
 	Slot* m_slots = nullptr;
+	uint8_t* m_control = nullptr;
 	uint32_t m_capacity = 0;
 	uint32_t m_count = 0;
 	uint64_t m_divisor = 0;

@@ -55,7 +55,7 @@ public:
 		explicit Section(const char* name);
 		Section(const Section&) = delete;
 		Section& operator=(const Section&) = delete;
-		const char* name() const { return m_name; }
+		const char* name() const { return m_name.str(); }
 
 		bool contains(const char* key) const { return m_index.contains(key); }
 		/// The value of the key, or a shared empty value
@@ -69,6 +69,8 @@ public:
 		void add(const char* key, const Value& value);
 		/// A line without a key
 		void addLine(const char* text);
+		/// Drops every entry
+		void clear();
 
 		iterator begin() const { return m_entries.begin(); }
 		iterator end() const { return m_entries.end(); }
@@ -80,7 +82,7 @@ public:
 		/// A line read from text: a repeated key is kept as a further entry that lookups then find
 		void read(const char* key, const Value& value);
 
-		char m_name[32];
+		String m_name;
 		HashMap<int> m_index;
 		std::vector<Entry> m_entries;
 		int m_references;

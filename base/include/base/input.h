@@ -152,6 +152,7 @@ class Input {
 	int m_lastKey;
 	char m_lastChar;
 	Mouse m_mouse;
+	int m_pendingRelease = 0;	// buttons let go in the step they went down, released in the next
 	KeyPress m_keyPresses[KEY_QUEUE_SIZE];
 	int m_keyPressCount;
 	std::vector<Joystick*> m_joysticks;

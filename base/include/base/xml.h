@@ -23,7 +23,8 @@ public:
 	XMLElement(XMLElement&&) noexcept = default;
 	XMLElement& operator=(const XMLElement& other);
 	XMLElement& operator=(XMLElement&&) noexcept = default;
-	~XMLElement() = default;
+	/// Takes the subtree apart level by level, so a deep tree does not exhaust the stack
+	~XMLElement();
 
 	Type type() const { return m_type; }
 	/// The tag of an element; null for text and comment nodes and unnamed elements
@@ -78,6 +79,9 @@ protected:
 /// A document: itself the root element.
 class XML : public XMLElement {
 public:
+	/// Deepest element nesting the reader accepts; deeper documents are refused where they cross it
+	static constexpr unsigned MAX_DEPTH = 1000;
+
 	XML() = default;
 	XML& operator=(const XMLElement& element);
 
@@ -85,8 +89,8 @@ public:
 	static XML load(const char* path);
 	static XML parse(const char* text);
 	/// Parses text into this (new, empty) document; the text is changed in place.
-	/// 0 on success, else the offset where reading stopped.
-	unsigned parseBuffer(char* text);
+	/// 0 on success, else the offset where reading stopped. Messages name the source and line.
+	unsigned parseBuffer(char* text, const char* source = nullptr);
 
 	/// The document as text with a declaration line; release with delete[]
 	char* toString() const;

@@ -126,6 +126,11 @@ void Root::addIconList(const char* name, IconList* icons) {
 	if(name) m_iconLists[name] = icons;
 }
 
+void Root::adoptIconList(const char* name, IconList* icons) {
+	addIconList(name, icons);
+	if(icons) m_ownedIconLists.push_back(icons);
+}
+
 // ---------------------------------------------------------------------------------------------------
 // Input
 

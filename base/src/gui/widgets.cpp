@@ -1,5 +1,8 @@
 #include <base/gui/widgets.h>
 #include <base/gui/root.h>
+#include <base/gui/listbox.h>
+#include <base/gui/table.h>
+#include <base/gui/treeview.h>
 
 namespace gui {
 
@@ -16,6 +19,17 @@ void registerToolkitWidgets() {
 	Root::registerWidget<Window>();
 	Root::registerWidget<Popup>();
 	Root::registerWidget<ScaleBox>();
+	Root::registerWidget<Textbox>();
+	Root::registerWidget<Spinbox>();
+	Root::registerWidget<SpinboxFloat>();
+	Root::registerWidget<TabbedPane>();
+	Root::registerWidget<CollapsePane>();
+	Root::registerWidget<SplitPane>();
+	Root::registerWidget<ColourPicker>();
+	Root::registerWidget<Listbox>();
+	Root::registerWidget<Combobox>();
+	Root::registerWidget<Table>();
+	Root::registerWidget<TreeView>();
 }
 
 }

@@ -90,7 +90,8 @@ void Emitter::trigger(Instance* instance, Particle& source) {
 	// Copies: the source may be a slot that a spawn below reuses
 	vec3 position = source.position, velocity = source.velocity;
 	Quaternion orientation = source.orientation;
-	for(int i = 0; i < count; ++i) spawnParticle(instance, position, orientation, velocity, 0, 0);
+	// The count comes from the file: a full pool or an emitter at its limit ends the burst
+	for(int i = 0; i < count && instance->hasRoom(this); ++i) spawnParticle(instance, position, orientation, velocity, 0, 0);
 }
 
 void Emitter::emitContinuous(Instance* instance, float dt) {

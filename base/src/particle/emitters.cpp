@@ -58,7 +58,8 @@ void RingEmitter::emit(Particle& p, const Matrix&, float t) {
 	float w = velocity.evaluate(t);
 	if(w == 0) return;
 	float b = tangent.evaluate(t);
-	vec3 v = q * vec3(w * c, 0, -w * s);
+	// In the ring's own frame; turned by the orientation once, below
+	vec3 v(w * c, 0, -w * s);
 	if(fabsf(b) < 1) {
 		float tilt = angle.evaluate(t) * DEGREES;
 		vec3 outward(s * cosf(tilt), -sinf(tilt), c * cosf(tilt));

@@ -133,7 +133,8 @@ void ParticleSystemReader::finish(System* system) {
 			if(!event->target) {
 				// Never attached: only other events that failed to resolve could point here
 				for(Entry& other: m_cache) {
-					if(other.kind == EVENT && static_cast<Event*>(other.object)->target == event)
+					// Events dropped before this one have left their record empty
+					if(other.kind == EVENT && other.object && static_cast<Event*>(other.object)->target == event)
 						static_cast<Event*>(other.object)->target = nullptr;
 				}
 				delete event;
@@ -157,9 +158,10 @@ System* createSystem(const script::Variable& o) {
 		system->setPoolSize(size);
 	}
 	ParticleSystemReader reader;
-	if(emitters.isArray()) {
-		for(unsigned i = 0; i < emitters.size(); ++i) {
-			const script::Variable& v = emitters.get(i);
+	// An array of emitters, or an object whose members are emitters in the order they were written
+	if(emitters.isArray() || emitters.isObject()) {
+		for(const script::Variable::Entry& member: emitters) {
+			const script::Variable& v = *member.value;
 			if(v.isNull()) continue;
 			bool created;
 			Emitter* emitter = reader.create(v, ParticleSystemReader::EMITTER, getEmitterRegistry(), &created);
@@ -168,6 +170,7 @@ System* createSystem(const script::Variable& o) {
 			if(!emitter->getSystem()) system->addEmitter(emitter);
 		}
 	}
+	else printf("Particle error: emitters must be an array or an object\n");
 	reader.finish(system);
 	return system;
 }

@@ -10,7 +10,14 @@
 namespace base {
 
 namespace {
-Model* readModelFormat(const XMLElement& root, const char*) { return Model::read(root); }
+Model* readModelFormat(const XMLElement& root, const char* name) {
+	// An empty or damaged file has no model root and is no model
+	if(root != "model") {
+		printf("Invalid model file '%s'\n", name ? name : "");
+		return nullptr;
+	}
+	return Model::read(root);
+}
 // The engine's own model format unless a program installs another
 ModelLoader::Reader modelReader = readModelFormat;
 }

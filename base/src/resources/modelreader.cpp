@@ -5,6 +5,7 @@
 #include <base/modelextension.h>
 #include <base/skeleton.h>
 #include <base/xml.h>
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
@@ -93,9 +94,9 @@ const char* meshName(const XMLElement& e) {
 	return e.attribute("name", "");
 }
 
-/// Reads count base-10 integers, each below limit, into 16-bit storage; missing ones stay 0.
+/// Reads count base-10 integers, each below limit, into storage of T; missing ones stay 0.
 /// False, with the offending value in bad, when one is out of range.
-bool readIndices(const XMLElement& e, uint16_t* out, size_t count, long limit, long& bad) {
+template<class T> bool readIndices(const XMLElement& e, T* out, size_t count, long limit, long& bad) {
 	Numbers numbers(e);
 	long v;
 	for(size_t i = 0; i < count && numbers.next(v); ++i) {
@@ -103,9 +104,21 @@ bool readIndices(const XMLElement& e, uint16_t* out, size_t count, long limit, l
 			bad = v;
 			return false;
 		}
-		out[i] = (uint16_t)v;
+		out[i] = (T)v;
 	}
 	return true;
+}
+
+/// Most numbers an element's text can hold (each takes a character and a separator), and a few
+/// more that a short list may leave at zero: a claimed size beyond it would only ask for memory
+size_t capacity(const XMLElement& e) {
+	const char* text = e.text();
+	return (text ? (strlen(text) + 1) / 2 : 0) + 64;
+}
+
+/// Bytes of n 16-bit skin indices, padded so that the next vertex's weights stay aligned
+size_t paddedIndexBytes(int n) {
+	return (n * 2 + 3) & ~3;
 }
 
 bool readSkin(const XMLElement& skin, Mesh* mesh, size_t count, const char* name) {
@@ -120,7 +133,8 @@ bool readSkin(const XMLElement& skin, Mesh* mesh, size_t count, const char* name
 		else if(isTag(c, "weights")) weights = &c;
 		else if(isTag(c, "indices")) indices = &c;
 	}
-	if(groups > size) {
+	// Every skin bone is named by a group, so a larger size only asks for memory
+	if(groups != size && (groups > size || size > 65536)) {
 		printf("QMF Error: mesh '%s' has %d skin groups for size %d\n", name, groups, size);
 		return false;
 	}
@@ -137,7 +151,7 @@ bool readSkin(const XMLElement& skin, Mesh* mesh, size_t count, const char* name
 		return true;
 	}
 
-	size_t values = count * n, stride = n * 6;
+	size_t values = count * n, stride = n * 4 + paddedIndexBytes(n);
 	char* data = allocate(count * stride);
 	uint16_t* boneIndices = (uint16_t*)allocate(values * 2);
 	if(!data || !boneIndices) {
@@ -236,6 +250,14 @@ Mesh* Model::readMesh(const XMLElement& e) {
 
 	int size = e.attribute("size", 0);
 	size_t count = size > 0 ? size : 0;
+	// A size is believed only as far as the file holds data for it
+	size_t most = 0;
+	for(const AttributeSource& a : sources) most = std::max(most, capacity(*a.element) / a.components);
+	if(count > most) {
+		if(sources.empty()) printf("QMF Error: mesh '%s' of %zu vertices has no vertex data\n", name, count);
+		else printf("QMF Error: mesh '%s' claims %zu vertices, more than its data holds\n", name, count);
+		return nullptr;
+	}
 	char* data = allocate(count * stride);
 	if(!data) {
 		printf("QMF Error: mesh '%s' is too large\n", name);
@@ -264,20 +286,24 @@ Mesh* Model::readMesh(const XMLElement& e) {
 	if(polygons.name()) {
 		int triangles = polygons.attribute("size", 0);
 		size_t indexCount = triangles > 0 ? (size_t)triangles * 3 : 0;
-		uint16_t* indices = (uint16_t*)allocate(indexCount * 2);
+		// Meshes beyond 16-bit vertex numbers get 32-bit indices
+		bool wide = count > 65536;
+		size_t width = wide ? 4 : 2;
+		char* indices = indexCount <= capacity(polygons) ? allocate(indexCount * width) : nullptr;
 		long bad = 0;
 		if(!indices) {
-			printf("QMF Error: mesh '%s' is too large\n", name);
+			printf("QMF Error: mesh '%s' has more polygons than its data holds\n", name);
 			valid = false;
 		}
-		else if(!readIndices(polygons, indices, indexCount, (long)count, bad)) {
+		else if(wide ? !readIndices(polygons, (uint32_t*)indices, indexCount, (long)count, bad)
+		             : !readIndices(polygons, (uint16_t*)indices, indexCount, (long)count, bad)) {
 			printf("QMF Error: polygon index %ld out of range in mesh '%s'\n", bad, name);
-			delete[] (char*)indices;
+			delete[] indices;
 			valid = false;
 		}
 		else {
-			IndexBuffer* buffer = new IndexBuffer(IndexBuffer::I16);
-			buffer->setIndexData(indices, indexCount, true);
+			IndexBuffer* buffer = new IndexBuffer(wide ? IndexBuffer::I32 : IndexBuffer::I16);
+			buffer->setData(indices, indexCount * width, true);
 			mesh->setIndexBuffer(buffer);
 		}
 	}

@@ -9,6 +9,9 @@ namespace base {
 
 // Larger images are refused before anything is allocated for them
 static const png_uint_32 MAX_PNG_SIZE = 16384;
+// Largest ancillary chunk kept in memory, and how many of them
+static const png_alloc_size_t MAX_PNG_CHUNK = 8 << 20;
+static const png_uint_32 MAX_PNG_CHUNKS = 256;
 
 static void pngError(png_structp png, png_const_charp message) {
 	printf("Error: PNG %s: %s\n", (const char*)png_get_error_ptr(png), message);
@@ -36,6 +39,14 @@ static bool decodePNG(PNGReadState& s, const char* path, Image& out) {
 	if(setjmp(png_jmpbuf(s.png))) return false;
 
 	png_set_user_limits(s.png, MAX_PNG_SIZE, MAX_PNG_SIZE);
+	// A chunk's length comes from the file: without these a few bytes can ask for gigabytes (text,
+	// profiles, compressed text) or thousands of kept chunks
+	png_set_chunk_malloc_max(s.png, MAX_PNG_CHUNK);
+	png_set_chunk_cache_max(s.png, MAX_PNG_CHUNKS);
+	// Chunks of any length that the image does not need are skipped unread: libpng would otherwise
+	// allocate and clear what a text chunk declares before finding the file too short
+	static const png_byte unused[] = "tEXt\0zTXt\0iTXt\0iCCP\0sPLT\0eXIf\0pCAL\0sCAL\0";
+	png_set_keep_unknown_chunks(s.png, PNG_HANDLE_CHUNK_NEVER, unused, 8);
 	png_init_io(s.png, s.file);
 	png_set_sig_bytes(s.png, 8);
 	png_read_info(s.png, s.info);

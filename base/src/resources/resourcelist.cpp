@@ -74,7 +74,9 @@ void Resources::readResourceList(Resources* hub, const XMLElement& list, const c
 			ShaderVars* vars = nullptr;
 			ResourceManager<ShaderVars>::Entry* entry = hub->shaderVars.getEntry(name);
 			if(entry && entry->count != ResourceManager<ShaderVars>::FAILED && entry->resource) {
-				vars = hub->shaderVars.getExisting(name);
+				// From the entry: a lookup by name finds nothing for an unnamed set
+				vars = entry->resource;
+				++entry->count;
 				if(e.size() == 0) continue;
 			} else {
 				vars = new ShaderVars();

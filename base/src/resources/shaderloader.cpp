@@ -27,17 +27,11 @@ String stageName(char stage, const char* name) {
 char* ShaderLoader::readFile(const char* name, const ResourceManagerBase* manager) {
 	char path[1024];
 	if(!name || !manager->findFile(name, path, sizeof(path))) return nullptr;
-	FILE* file = fopen(path, "rb");
-	if(!file) return nullptr;
-	long size = fseek(file, 0, SEEK_END) == 0 ? ftell(file) : -1;
-	if(size < 0 || fseek(file, 0, SEEK_SET) != 0) {
-		fclose(file);
-		return nullptr;
-	}
-	char* text = new char[size + 1];
-	size_t read = fread(text, 1, size, file);
-	text[read] = 0;
-	fclose(file);
+	// Only regular files: a name that finds a directory or a device has no length to trust
+	File file(path, File::READ_ALL, false);
+	if(!file.data()) return nullptr;
+	char* text = new char[file.size() + 1];
+	memcpy(text, file.data(), file.size() + 1);
 	return text;
 }
 

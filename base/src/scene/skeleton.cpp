@@ -1,5 +1,6 @@
 #include <base/skeleton.h>
 #include <base/animation.h>
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -189,7 +190,7 @@ void Skeleton::updateBone(Bone* bone) {
 
 bool Skeleton::updateSkinMatrices() {
 	if(m_skinMatrices.size() != m_bones.size()) m_skinMatrices.resize(m_bones.size());
-	memset(m_flags.data(), 0, m_flags.size());
+	std::fill(m_flags.begin(), m_flags.end(), 0);
 	bool any = false;
 	for(Bone* bone : m_bones) {
 		bool parentUpdated = bone->m_parent >= 0 && m_flags[bone->m_parent];

@@ -85,7 +85,8 @@ Variable arithmetic(int op, const Variable& a, const Variable& b) {
 		else if(op == Expression::MULTIPLY && (a.isNumber() || b.isNumber())) {
 			const Variable& array = a.isArray() ? a : b;
 			int count = (a.isArray() ? b : a).toInt();
-			if(count > 0 && (size_t)array.size() * count > Variable::MAX_ELEMENTS) {
+			// The count alone may ask for more repetitions than any array holds, even of nothing
+			if(count > 0 && ((unsigned)count > Variable::MAX_ELEMENTS || (size_t)array.size() * count > Variable::MAX_ELEMENTS)) {
 				printf("Error: Array too large\n");
 				return result;
 			}

@@ -440,7 +440,8 @@ Expression* Parser::parseExpression(const char*& cursor, bool statement, bool ar
 			if(!(allowed & 0x01)) return fail("Unexpected operator", c);
 			if(!count() || top + 1 >= STACK_SIZE) return fail("Expression too complex", c);
 			reduce(stack, top, holder, new Expression(op), op);
-			if(op == Expression::ASSIGN) allowed = 0xae | (allowed & 0x10);
+			// One assignment per statement: "a = b = c" would store into a temporary and change nothing
+			if(op == Expression::ASSIGN) allowed = 0xae;
 			else if(op == Expression::ADD || op == Expression::MULTIPLY) allowed = 0x86;
 			else allowed = 0x06;
 			continue;

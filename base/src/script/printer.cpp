@@ -123,7 +123,7 @@ void TextBuffer::addValue(const Variable& value, int depth, bool quoted, bool mu
 
 base::String Variable::toString(int depth, bool quoted, bool multiLine, int indent) const {
 	TextBuffer text;
-	text.addValue(*this, depth, quoted, multiLine, indent);
+	text.addValue(*this, depth < MAX_DEPTH ? depth : MAX_DEPTH, quoted, multiLine, indent);
 	return text.take();
 }
 

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <cmath>
 #include <climits>
+#include <utility>
+#include <vector>
 
 namespace script {
 
@@ -41,7 +43,22 @@ char* copyText(const char* text) {
 }
 
 void releaseContainer(Variable::Container* c) {
-	if(--c->references == 0) delete c;
+	if(--c->references != 0) return;
+	// Containers that this one held alone are deleted by the outermost call, one after another,
+	// so a value nested thousands deep does not nest as many destructors on the stack
+	static thread_local std::vector<Variable::Container*>* pending = nullptr;
+	if(pending) {
+		pending->push_back(c);
+		return;
+	}
+	std::vector<Variable::Container*> list(1, c);
+	pending = &list;
+	while(!list.empty()) {
+		Variable::Container* next = list.back();
+		list.pop_back();
+		delete next;
+	}
+	pending = nullptr;
 }
 }
 
@@ -118,6 +135,7 @@ bool Variable::setType(unsigned type) {
 Variable Variable::clone(int depth) const {
 	unsigned type = getType();
 	if(depth <= 0 || (type != TYPE_OBJECT && type != TYPE_ARRAY)) return *this;
+	if(depth > MAX_DEPTH) depth = MAX_DEPTH;
 	Variable result;
 	result.setType(type);
 	const Container* c = m_value.c;
@@ -325,6 +343,12 @@ bool Variable::makeArray(unsigned minimumSize) {
 	return true;
 }
 
+void Variable::exchange(Variable& other) {
+	std::swap(m_type, other.m_type);
+	std::swap(m_value, other.m_value);
+	std::swap(m_callback, other.m_callback);
+}
+
 void Variable::erase(const char* name) {
 	if(!name || !isObject()) return;
 	unsigned id = VariableName::lookup(name);
@@ -334,7 +358,9 @@ void Variable::erase(const char* name) {
 void Variable::erase(unsigned id) {
 	if(isArray()) {
 		std::vector<Variable>& values = m_value.c->values;
-		if(id < values.size()) values.erase(values.begin() + id);
+		if(id >= values.size()) return;
+		for(size_t i = id; i + 1 < values.size(); ++i) values[i].exchange(values[i + 1]);
+		values.pop_back();
 		return;
 	}
 	if(!isObject() || (m_type & TYPED)) return;
@@ -344,7 +370,7 @@ void Variable::erase(unsigned id) {
 	c->slots[id] = 255;
 	unsigned last = (unsigned)c->keys.size() - 1;
 	if(s != last) {
-		c->values[s] = std::move(c->values[last]);
+		c->values[s].exchange(c->values[last]);
 		c->slots[c->keys[last]] = (unsigned char)s;
 		c->keys[s] = c->keys[last];
 	}

@@ -69,3 +69,72 @@ TEST_F(GuiRenderTest, SkinnedWindowButtonAndCaption) {
 	EXPECT_EQ(rgb(247, 174), 0xc8902fu);
 	EXPECT_EQ(root->getWidget<Widget>("alone")->getState(), 2);
 }
+
+TEST_F(GuiRenderTest, TextBoxSelectionCaretAndHint) {
+	build(R"(<gui>
+		<widget template="window" name="w" rect="10 10 300 180"><property caption="Ship"/>
+			<widget template="textbox" name="name" rect="0 0 200 22"><property text="Sea Sparrow"/></widget>
+			<widget template="textbox" name="port" rect="0 30 200 22"><property hint="Home port"/></widget>
+			<widget template="spinbox" name="crew" rect="0 60 96 22"><property value="42" min="0" max="200"/></widget>
+			<widget template="textarea" name="log" rect="0 90 200 48"><property text="Fair wind&#10;Course east"/></widget>
+		</widget>
+	</gui>)");
+	Textbox* name = root->getWidget<Textbox>("name");
+	Textbox* port = root->getWidget<Textbox>("port");
+	ASSERT_TRUE(name && port);
+	// The window's client starts at (18, 42): the box there, its text offset inside
+	name->select(4, 7);		// "Sparrow"
+	root->getWidget<Textbox>("log")->select(5, 10);		// "wind\nCourse"
+	Textbox::setClock([]() -> unsigned { return 0; });
+	drawFrame("gui_textbox.png");
+	const Rect h = name->getHighlight();
+	const Rect box = name->getAbsoluteRect();
+	const int x0 = box.x + h.x - name->getPosition().x, y0 = box.y + h.y - name->getPosition().y;
+	// Half-yellow selection over the near-black field; dark selected text inside it
+	int yellow = 0, dark = 0;
+	for(int y = y0; y < y0 + h.height; ++y) {
+		for(int x = x0; x < x0 + h.width; ++x) {
+			unsigned c = rgb(x, y);
+			if(channel(c, 16) > 120 && channel(c, 8) > 120 && channel(c, 0) < 40) ++yellow;
+			if(channel(c, 16) < 80 && channel(c, 8) < 80) ++dark;
+		}
+	}
+	EXPECT_GT(yellow, h.width * h.height / 2);
+	EXPECT_GT(dark, 10);
+	// Light text before the selection ("Sea")
+	int light = 0;
+	for(int y = y0; y < y0 + h.height; ++y) {
+		for(int x = box.x + 4; x < x0; ++x) {
+			if(channel(rgb(x, y), 16) > 180 && channel(rgb(x, y), 0) > 180) ++light;
+		}
+	}
+	EXPECT_GT(light, 10);
+	// The hint shows faintly while the empty box is unfocused
+	const Rect p = port->getAbsoluteRect();
+	int hint = 0;
+	for(int y = p.y + 3; y < p.bottom() - 3; ++y) {
+		for(int x = p.x + 4; x < p.x + 80; ++x) {
+			unsigned c = rgb(x, y);
+			if(channel(c, 0) > 50) ++hint;
+		}
+	}
+	EXPECT_GT(hint, 5);
+	// Focused, it gives way to the caret, which shows while bit 0x1000 of the clock is set
+	port->setFocus();
+	drawFrame();
+	const Rect caret = port->getHighlight();
+	const int cx = p.x + caret.x - port->getPosition().x, cy = p.y + caret.y - port->getPosition().y + caret.height / 2;
+	EXPECT_LT(channel(rgb(cx, cy), 16), 60);
+	Textbox::setClock([]() -> unsigned { return 0x1000; });
+	drawFrame("gui_textbox_caret.png");
+	EXPECT_GT(channel(rgb(cx, cy), 16), 100);
+	EXPECT_GT(channel(rgb(cx, cy), 8), 100);
+	int faint = 0;
+	for(int y = p.y + 3; y < p.bottom() - 3; ++y) {
+		for(int x = p.x + 8; x < p.x + 80; ++x) {
+			if(channel(rgb(x, y), 0) > 50) ++faint;
+		}
+	}
+	EXPECT_EQ(faint, 0);
+	Textbox::setClock(nullptr);
+}

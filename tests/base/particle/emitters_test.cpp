@@ -111,6 +111,19 @@ TEST(ParticleEmitterTypes, RingPlacesBySequence) {
 	ring.emit(down, identity, 0.25f);
 	EXPECT_TRUE(nearVec(down.velocity, vec3(0, -3, 0), 1e-4f));
 
+	// A turned ring turns its places and velocities once
+	Quaternion quarterTurn(vec3(0, 1, 0), 3.14159265f / 2);
+	ring.tangent = 1.f;
+	Particle turned = at(vec3(), quarterTurn);
+	ring.emit(turned, identity, 0.25f);
+	EXPECT_TRUE(nearVec(turned.position, quarterTurn * vec3(2, 0, 0), 1e-4f));
+	EXPECT_TRUE(nearVec(turned.velocity, quarterTurn * vec3(0, 0, -3), 1e-4f));
+	ring.tangent = 0.5f;
+	ring.angle = 0.f;
+	Particle mixed = at(vec3(), quarterTurn);
+	ring.emit(mixed, identity, 0.25f);
+	EXPECT_TRUE(nearVec(mixed.velocity, quarterTurn * vec3(3, 0, -3) * 0.5f, 1e-4f));
+
 	RingEmitter random;	// the default sequence: anywhere on the ring
 	base::seedRandom(5);
 	for(int i = 0; i < 20; ++i) {

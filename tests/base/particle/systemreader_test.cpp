@@ -141,6 +141,10 @@ TEST(ParticleReader, BadTypesAndTargetsAreReportedAndSkipped) {
 		 "Particle Error: Event has no target\n", 1},
 		{"system = { emitters[] = { events[] = { target = { type = \"Emitter\" } type = \"Death\" } type = \"PointEmitter\" } }",
 		 "Particle error: Undefined emitter type 'Emitter'\nParticle Error: Event has no target\n", 1},
+		// Each targetless event is dropped on its own
+		{"system = { emitters[] = { events = [ { type = \"Death\" }, { type = \"Spawn\" }, { type = \"Death\" } ] type = \"PointEmitter\" } }",
+		 "Particle Error: Event has no target\nParticle Error: Event has no target\nParticle Error: Event has no target\n", 1},
+		{"system = { emitters = 3 }", "Particle error: emitters must be an array or an object\n", 0},
 		// An emitter object used again as an affector is not taken for one
 		{"system = { e = { type = \"PointEmitter\" } e.affectors = [ e ] emitters = [ e ] }",
 		 "Particle error: Undefined affector type 'PointEmitter'\n", 1},
@@ -166,4 +170,26 @@ TEST(ParticleReader, EventsThatReachBackTerminate) {
 	ASSERT_EQ(r.emitter(0)->getEvents().size(), 2u);
 	EXPECT_EQ(r.emitter(0)->getEvents()[0]->target, r.emitter(0));
 	EXPECT_EQ(r.emitter(0)->getEvents()[1]->target, nullptr);	// its target was dropped
+}
+
+TEST(ParticleReader, EmittersGivenAsAnObjectKeepTheirOrder) {
+	Read r("system = { emitters = { smoke = { type = \"PointEmitter\" count = 1 } sparks = { type = \"RingEmitter\" count = 2 }"
+	       " fog = { type = \"BoxEmitter\" count = 3 } } }");
+	EXPECT_EQ(r.printed, "");
+	ASSERT_EQ(r.system->getEmitters().size(), 3u);
+	for(int i = 0; i < 3; ++i) EXPECT_EQ(r.emitter(i)->count, i + 1);
+	EXPECT_NE(dynamic_cast<RingEmitter*>(r.emitter(1)), nullptr);
+}
+
+TEST(ParticleReader, BurstsStopAtAFullPool) {
+	// The count is the file's; the burst ends where the pool does instead of trying two billion times
+	std::string text = "system = { pool = 10 emitters = [";
+	for(int i = 0; i < 8; ++i) text += std::string(i ? "," : "") + " { type = \"PointEmitter\" count = 2000000000 rate = 0 }";
+	Read r((text + " ] }").c_str());
+	ASSERT_EQ(r.system->getEmitters().size(), 8u);
+	TestInstance instance(r.system);
+	instance.start();
+	instance.burst();
+	EXPECT_EQ(instance.getEmitterState(0).live.size(), 10u);
+	EXPECT_EQ(instance.getEmitterState(7).live.size(), 0u);
 }

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <sys/resource.h>
 #include <string>
 #include <vector>
 #include <unistd.h>
@@ -289,5 +290,54 @@ TEST_F(ImageTest, MalformedFilesFailCleanlyWithAMessage) {
 		EXPECT_EQ(image.pixels, nullptr);
 		EXPECT_EQ(image.width, 0);
 		EXPECT_NE(out.find("Error: PNG " + file + ": "), std::string::npos) << out;
+	}
+}
+
+TEST_F(ImageTest, ChunkLengthsFromTheFileAreBounded) {
+	// A chunk declaring two gigabytes, and compressed text that inflates to 24 MB, after the header
+	const PNGLayout layout = { "good", PNG_COLOR_TYPE_RGB, 8, false, 0, 3 };
+	std::string good = path("good.png");
+	writePNG(good, layout, 8, 8);
+	Bytes data = readFile(good);
+	auto withChunk = [&](const char* type, const Bytes& body, unsigned declared) {
+		Bytes chunk;
+		for(int i = 0; i < 4; ++i) chunk.push_back((unsigned char)(declared >> (24 - 8 * i)));
+		chunk.insert(chunk.end(), type, type + 4);
+		chunk.insert(chunk.end(), body.begin(), body.end());
+		uLong crc = crc32(0, &chunk[4], (uInt)(4 + body.size()));
+		for(int i = 0; i < 4; ++i) chunk.push_back((unsigned char)(crc >> (24 - 8 * i)));
+		Bytes crafted(data.begin(), data.begin() + 33);
+		crafted.insert(crafted.end(), chunk.begin(), chunk.end());
+		crafted.insert(crafted.end(), data.begin() + 33, data.end());
+		return crafted;
+	};
+	Bytes huge = withChunk("tEXt", Bytes(16, 'a'), 0x7ffffff0u);
+	Bytes text = { 'C', 'o', 'm', 'm', 'e', 'n', 't', 0, 0 };
+	std::vector<unsigned char> zeros(24 << 20);
+	uLongf packedSize = compressBound((uLong)zeros.size());
+	Bytes packed(packedSize);
+	ASSERT_EQ(compress2(packed.data(), &packedSize, zeros.data(), (uLong)zeros.size(), 1), Z_OK);
+	text.insert(text.end(), packed.begin(), packed.begin() + packedSize);
+	Bytes bomb = withChunk("zTXt", text, (unsigned)text.size());
+	zeros = std::vector<unsigned char>();
+
+	// Neither is read into memory: the text is of no use to an image
+	auto peakMegabytes = [] {
+		struct rusage usage;
+		getrusage(RUSAGE_SELF, &usage);
+		return usage.ru_maxrss / 1024;
+	};
+	struct Case { const char* name; Bytes file; bool loads; const char* message; };
+	for(const Case& c : { Case{ "declared", huge, false, "Error: PNG " }, Case{ "inflated", bomb, true, "" } }) {
+		SCOPED_TRACE(c.name);
+		std::string file = path("chunk.png");
+		writeFile(file, c.file);
+		long before = peakMegabytes();
+		testing::internal::CaptureStdout();
+		base::Image image = base::Image::loadPNG(file.c_str());
+		std::string out = testing::internal::GetCapturedStdout();
+		EXPECT_LT(peakMegabytes() - before, 8);
+		EXPECT_EQ(image.empty(), !c.loads);
+		EXPECT_NE(out.find(c.message), std::string::npos) << out;
 	}
 }

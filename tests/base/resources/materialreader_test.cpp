@@ -269,3 +269,15 @@ TEST_F(HubTest, SharedVariablesUpdateInPlaceAndRecompileTheirUsers) {
 	EXPECT_EQ(floats(*light, "tint"), (std::vector<float>{ 0, 1, 0 }));
 	EXPECT_TRUE(fresh->isCompiled());
 }
+
+TEST_F(HubTest, UnnamedSharedSetsAreOneSet) {
+	write("unnamed.xml", "<list><shared><variable name='a' type='float' value='1'/></shared>"
+		"<shared><variable name='b' type='float' value='2'/></shared></list>");
+	CaptureStdout();
+	ASSERT_TRUE(hub->loadResourceFile(path("unnamed.xml").c_str()));
+	EXPECT_EQ(GetCapturedStdout(), "Warning: Unnamed shared in " + path("unnamed.xml") + "\n"
+		"Warning: Unnamed shared in " + path("unnamed.xml") + "\n");
+	base::ShaderVars* vars = hub->shaderVars.getEntry("")->resource;
+	ASSERT_NE(vars, nullptr);
+	EXPECT_EQ(floats(*vars, "b"), (std::vector<float>{ 2 }));
+}

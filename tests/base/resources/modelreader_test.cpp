@@ -255,6 +255,59 @@ TEST(ModelReader, MalformedInputNeverCrashes) {
 	}
 }
 
+TEST(ModelReader, SizesAreBelievedOnlyAsFarAsTheFileHoldsData) {
+	// Each would have allocated gigabytes or indexed past the vertex data
+	struct { const char* mesh; const char* message; } cases[] = {
+		{"<mesh name='m' size='200000000'><vertices>0 0 0</vertices><normals>0 1 0</normals></mesh>",
+		 "QMF Error: mesh 'm' claims 200000000 vertices, more than its data holds\n"},
+		{"<mesh name='m' size='2147483647'/>", "QMF Error: mesh 'm' of 2147483647 vertices has no vertex data\n"},
+		{"<mesh name='m' size='3'><polygons size='1'>0 1 2</polygons></mesh>", "QMF Error: mesh 'm' of 3 vertices has no vertex data\n"},
+		{"<mesh name='m' size='1'><vertices>0 0 0</vertices><polygons size='700000000'>0 0 0</polygons></mesh>",
+		 "QMF Error: mesh 'm' has more polygons than its data holds\n"},
+		{"<mesh name='m' size='1'><vertices>0 0 0</vertices><skin size='2000000000' weightspervertex='1'><group/><weights>1</weights><indices>0</indices></skin></mesh>",
+		 "QMF Error: mesh 'm' has 1 skin groups for size 2000000000\n"},
+	};
+	for(auto c : cases) {
+		Read r(c.mesh);
+		EXPECT_EQ(c.message, r.output) << c.mesh;
+		EXPECT_EQ(0, r.model->getMeshCount()) << c.mesh;
+	}
+	// A mesh without vertices has no vertex to index
+	Read bare("<mesh name='m'><polygons size='1'>0 0 0</polygons></mesh>");
+	EXPECT_EQ("QMF Error: polygon index 0 out of range in mesh 'm'\n", bare.output);
+}
+
+TEST(ModelReader, OddSkinWeightCountsKeepVerticesAligned) {
+	for(int n = 1; n <= 4; ++n) {
+		std::string weights, indices;
+		for(int i = 0; i < 2 * n; ++i) weights += "0.25 ", indices += std::to_string(i % 2) + " ";
+		Read r("<mesh size='2'><vertices>0 0 0 1 1 1</vertices><skin size='2' weightspervertex='" + std::to_string(n) +
+			"'><group name='a'/><group name='b'/><weights>" + weights + "</weights><indices>" + indices + "</indices></skin></mesh>");
+		VertexBuffer* skin = r.mesh()->getSkinBuffer();
+		ASSERT_NE(nullptr, skin) << n;
+		EXPECT_EQ(0u, skin->getStride() % 4) << n;
+		EXPECT_EQ((size_t)n * 4, skin->format.find(VertexAttribute::SKININDEX).offset) << n;
+		const char* second = (const char*)skin->getData() + skin->getStride();
+		EXPECT_FLOAT_EQ(0.25f, ((const float*)second)[n - 1]) << n;
+		EXPECT_EQ(n % 2 ? 1 : 0, ((const int16_t*)(second + n * 4))[0]) << n;
+	}
+}
+
+TEST(ModelReader, LargeMeshesGetWideIndices) {
+	const int count = 70000;
+	std::string vertices;
+	vertices.reserve(count * 6);
+	for(int i = 0; i < count; ++i) vertices += "0 0 0 ";
+	Read r("<mesh size='70000'><vertices>" + vertices + "</vertices><polygons size='1'>0 65536 69999</polygons></mesh>");
+	EXPECT_EQ("", r.output);
+	ASSERT_NE(nullptr, r.mesh()->getIndexBuffer());
+	EXPECT_EQ(IndexBuffer::I32, r.mesh()->getIndexBuffer()->getIndexType());
+	EXPECT_EQ(65536, r.mesh()->getIndex(1));
+	EXPECT_EQ(69999, r.mesh()->getIndex(2));
+	Read small(std::string("<mesh size='3'>") + triangle + "<polygons size='1'>0 1 2</polygons></mesh>");
+	EXPECT_EQ(IndexBuffer::I16, small.mesh()->getIndexBuffer()->getIndexType());
+}
+
 TEST(ModelReader, WrittenSampleLoads) {
 	Model::registerExtension("layout", LayoutExtension::create);
 	testing::internal::CaptureStdout();

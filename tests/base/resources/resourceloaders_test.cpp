@@ -143,6 +143,17 @@ TEST_F(HubTest, ShaderPartStages) {
 		"Error: Missing shader file: 'none.frag'\n");
 }
 
+TEST_F(HubTest, ShaderFilesMustBeRegularFiles) {
+	// A directory opens for reading but has no length to trust
+	mkdir(path("folder.vert").c_str(), 0755);
+	CaptureStdout();
+	EXPECT_EQ(hub->shaderParts.get("folder.vert"), nullptr);
+	EXPECT_EQ(hub->shaders.get("folder.vert"), nullptr);
+	std::string output = GetCapturedStdout();
+	EXPECT_NE(output.find("not a regular file"), std::string::npos) << output;
+	EXPECT_NE(output.find("Error: Missing shader file: 'folder.vert'"), std::string::npos) << output;
+}
+
 TEST_F(HubTest, ShaderPartVariantSharesTheRegisteredSource) {
 	write("blur.frag", "void main() {}\n");
 	base::ShaderPart* original = hub->shaderParts.get("blur.frag");
@@ -275,6 +286,19 @@ TEST_F(HubTest, ModelFilesLoadThroughTheEngineFormatByDefault) {
 	ASSERT_NE(model, nullptr);
 	EXPECT_GT(model->getMeshCount(), 0);
 	EXPECT_TRUE(model->getMesh(0)->getVertexBuffer()->isCreated());
+}
+
+TEST_F(HubTest, EmptyAndGarbageModelFilesFailToLoad) {
+	const char* files[][2] = { { "empty.qmf", "" }, { "garbage.qmf", "\x01\x02 not a model" }, { "other.qmf", "<layout/>" } };
+	for(auto& f : files) {
+		write(f[0], f[1]);
+		CaptureStdout();
+		EXPECT_EQ(hub->models.get(f[0]), nullptr) << f[0];
+		std::string output = GetCapturedStdout();
+		EXPECT_NE(output.find(std::string("Invalid model file '") + f[0] + "'"), std::string::npos) << output;
+		EXPECT_NE(output.find("Failed to load"), std::string::npos) << output;
+		EXPECT_EQ(output.find("Loaded"), std::string::npos) << output;
+	}
 }
 
 TEST_F(HubTest, ParticleFilesBuildSystemsByName) {

@@ -55,8 +55,9 @@ TEST(Resources, IsTheInstanceAndSharesSearchPaths) {
 }
 
 TEST(Resources, UpdateMovesProgressByFinishedAndPendingLoads) {
-	base::Resources resources;
+	// The loader outlives the hub, whose destructor stops the thread that steps it
 	FakeTextureLoader loader;
+	base::Resources resources;
 	resources.textures.setDefaultLoader(&loader);
 	struct Step { float before; uint64_t result; float after; } steps[] = {
 		{ 0.5f, loads(3, 1), 0.625f },

@@ -177,6 +177,35 @@ TEST(ScriptParser, LimitsAreErrorsNotCrashes) {
 	EXPECT_FLOAT_EQ(root.find((path + "leaf").c_str()).toFloat(), 1);
 }
 
+TEST(ScriptParser, ChainedAssignmentIsAnError) {
+	// It would store into a temporary and change nothing
+	for(const char* text : { "b = 1 c = 2 a = b = c", "b = 1 c = 2 a = b = c = 4" }) {
+		Variable root;
+		bool compiled = true;
+		std::string out = runPrinted(text, root, compiled);
+		EXPECT_FALSE(compiled) << text;
+		EXPECT_EQ(out.rfind("Error: ", 0), 0u) << text << ": " << out;
+		EXPECT_FALSE(root.has("a")) << text;
+		EXPECT_EQ(root.get("b").toInt(), 1) << text;
+	}
+}
+
+TEST(ScriptParser, ArrayRepetitionIsCapped) {
+	struct Case { const char* text; const char* printed; unsigned size; } cases[] = {
+		{ "x = [] * 2000000000", "Error: Array too large\n", 0 },
+		{ "x = 2000000000 * []", "Error: Array too large\n", 0 },
+		{ "x = [1, 2] * 3000000", "Error: Array too large\n", 0 },
+		{ "x = [] * 1000", "", 0 },
+		{ "x = [1, 2] * 3", "", 6 },
+	};
+	for(const Case& c : cases) {
+		Variable root;
+		bool compiled = false;
+		EXPECT_EQ(runPrinted(c.text, root, compiled), c.printed) << c.text;
+		EXPECT_EQ(root.get("x").size(), c.size) << c.text;
+	}
+}
+
 TEST(ScriptParser, RunNeedsAnObjectRoot) {
 	script::Script s;
 	Variable root;

@@ -129,6 +129,60 @@ TEST(ScriptVariable, EraseMovesLastMember) {
 	EXPECT_EQ(array.get(1).toInt(), 2);
 }
 
+TEST(ScriptVariable, EraseKeepsFlaggedMembersApart) {
+	// Read-only, linked and typed members in the first place, where the last member moves in
+	for(int flag = 0; flag < 3; ++flag) {
+		SCOPED_TRACE(flag);
+		int native = 7;
+		Variable v;
+		v["a"] = 1; v["b"] = 2; v["c"] = 3;
+		if(flag == 0) v["a"].setReadOnly();
+		else v["a"].link(native);
+		if(flag == 2) v["a"].unlink();
+		v.erase("a");
+		EXPECT_EQ(v.size(), 2u);
+		EXPECT_FALSE(v.has("a"));
+		EXPECT_EQ(v.get("b").toInt(), 2);
+		EXPECT_EQ(v.get("c").toInt(), 3);
+		EXPECT_FALSE(v.get("c").isReadOnly() || v.get("c").isLinked() || v.get("c").isTyped());
+		EXPECT_EQ(native, 7);
+		// And a flagged member that moves keeps its flags
+		v["d"] = 4;
+		v["d"].setReadOnly();
+		v.erase("b");
+		EXPECT_EQ(v.get("d").toInt(), 4);
+		EXPECT_TRUE(v.get("d").isReadOnly());
+	}
+	Variable array;
+	array.makeArray();
+	for(int i = 0; i < 4; ++i) array[i] = i;
+	array[1].setReadOnly();
+	array.erase(1u);
+	EXPECT_EQ(array.size(), 3u);
+	EXPECT_EQ(array.get(1).toInt(), 2);
+	EXPECT_EQ(array.get(2).toInt(), 3);
+	EXPECT_FALSE(array.get(1).isReadOnly());
+}
+
+TEST(ScriptVariable, DeepValuesAreReleasedPrintedAndClonedWithinBounds) {
+	// 50,000 levels built at run time, not by the parser
+	std::string text = "x = 1";
+	for(int i = 0; i < 50000; ++i) text += i % 2 ? "\nx = [x]" : "\nx = { a = x }";
+	bool compiled = false;
+	Variable root = runScript(text.c_str(), &compiled);
+	ASSERT_TRUE(compiled);
+	std::string printed = root.toString(1000000, true, false).str();
+	// Printing stops MAX_DEPTH levels down
+	EXPECT_LT(printed.size(), 4000u);
+	EXPECT_NE(printed.find("{...}"), std::string::npos) << printed.substr(0, 200);
+	Variable copy = root.clone(1000000);
+	int depth = 0;
+	for(const Variable* v = &copy.get("x"); v->isObject() || v->isArray(); v = v->isArray() ? &v->get(0) : &v->get("a")) ++depth;
+	EXPECT_EQ(depth, 50000);
+	root = Variable();
+	copy = Variable();
+}
+
 TEST(ScriptVariable, ObjectArrayConversions) {
 	Variable object;
 	object["a"] = 1; object["b"] = 2;

@@ -63,6 +63,8 @@ class Root {
 	void addFont(const char* name, Font* font);
 	void addSkin(const char* name, Skin* skin);
 	void addIconList(const char* name, IconList* icons);
+	/// Like addIconList, and deletes the list with the root
+	void adoptIconList(const char* name, IconList* icons);
 	std::vector<const char*> getFontNames() const { return names(m_fonts); }
 	std::vector<const char*> getSkinNames() const { return names(m_skins); }
 	std::vector<const char*> getIconListNames() const { return names(m_iconLists); }

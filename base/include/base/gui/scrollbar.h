@@ -76,8 +76,9 @@ class Scrollpane : public Widget {
 	Scrollbar* getVerticalScrollbar() const { return m_vertical; }
 	Scrollbar* getHorizontalScrollbar() const { return m_horizontal; }
 
-	protected:
+	/// Content of at least the view's size when full-size; scroll bars shown as needed
 	void resizeContent(int w, int h);
+	protected:
 	void onScroll(Scrollbar* bar, int value);
 	void onScroll();
 

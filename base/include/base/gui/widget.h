@@ -171,6 +171,8 @@ class Widget {
 	bool isSelected() const { return m_flags & SELECTED; }
 	bool isTemplateWidget() const { return m_flags & TEMPLATE; }
 	void setTemplateWidget() { m_flags |= TEMPLATE; }
+	/// A part lent to another parent (a drop-down list shown in the root widget) stops being one meanwhile
+	void setTemplateWidget(bool part) { setFlag(TEMPLATE, part); }
 	bool isParentEnabled() const;
 	/// It and every ancestor enabled
 	bool isUsable() const { return isEnabled() && isParentEnabled(); }

@@ -12,6 +12,10 @@
 #include <base/gui/progressbar.h>
 #include <base/gui/scalebox.h>
 #include <base/gui/scrollbar.h>
+#include <base/gui/textbox.h>
+#include <base/gui/spinbox.h>
+#include <base/gui/panes.h>
+#include <base/gui/colourpicker.h>
 
 namespace gui {
 

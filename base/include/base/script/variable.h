@@ -25,6 +25,8 @@ public:
 	static constexpr unsigned MAX_MEMBERS = 255;
 	/// Arrays grown by index stop here, so a stray index cannot ask for gigabytes
 	static constexpr unsigned MAX_ELEMENTS = 1u << 22;
+	/// Printing and cloning follow containers this many levels deep at most
+	static constexpr int MAX_DEPTH = 256;
 	/// Types whose value field owns something: containers, strings and functions
 	static constexpr unsigned OWNING_TYPES = 1u << TYPE_OBJECT | 1u << TYPE_VEC2 | 1u << TYPE_VEC3 | 1u << TYPE_VEC4
 		| 1u << TYPE_ARRAY | 1u << TYPE_STRING | 1u << TYPE_FUNCTION;
@@ -79,7 +81,7 @@ public:
 	/// The one read-only null that every missed lookup returns
 	static Variable& nullValue();
 
-	/// Copy with containers of its own for objects and arrays down to depth levels
+	/// Copy with containers of its own for objects and arrays down to depth levels (at most MAX_DEPTH)
 	Variable clone(int depth) const;
 
 	unsigned getType() const { return m_type & TYPE_MASK; }
@@ -190,7 +192,7 @@ public:
 	iterator begin() const;
 	iterator end() const;
 
-	/// Script text of the value: depth levels expanded, strings quoted, members on lines of their own
+	/// Script text of the value: depth levels expanded (at most MAX_DEPTH), strings quoted, members on lines of their own
 	base::String toString(int depth, bool quoted, bool multiLine, int indent = 0) const;
 	base::String toString() const { return toString(1, false, true, 0); }
 
@@ -202,6 +204,9 @@ public:
 
 private:
 	void release();
+	/// Exchanges everything, flags and links included: how a container moves its values around,
+	/// where assignment would honour the flags and keep the wrong value in place
+	void exchange(Variable& other);
 	Variable& createMember(unsigned id);
 	template<class T> bool store(T v);
 	template<class T> void assignNumber(unsigned type, T v);

@@ -1,0 +1,222 @@
+#include "toolkitfixture.h"
+#include <base/gui/listbox.h>
+#include <base/input.h>
+
+using namespace gui;
+
+namespace {
+class ListboxTest : public ToolkitTest {
+	protected:
+	/// A list of 100 rows "row 0" ... in a 100-pixel client
+	Listbox* hundred(const char* templateName = "itemlistbox") {
+		char xml[256];
+		snprintf(xml, sizeof xml, R"(<gui><widget template="%s" name="list" rect="10 10 200 104"/></gui>)", templateName);
+		Listbox* list = Widget::cast<Listbox>(build(xml));
+		EXPECT_TRUE(list);
+		if(!list) return nullptr;
+		for(int i = 0; i < 100; ++i) list->addItem(("row " + std::to_string(i)).c_str());
+		return list;
+	}
+	/// Every shown row widget shows its own row at its own place; the rest are detached
+	void expectRowsShown(Listbox* list) {
+		const int s = list->getScrollValue();
+		const unsigned first = (unsigned)s / 20;
+		int attached = 0;
+		const unsigned end = std::min(list->getItemCount(), (unsigned)(s + list->getClient()->getSize().y) / 20 + 1);
+		for(unsigned r = first; r < end; ++r) {
+			Widget* w = list->getRowWidget(r);
+			ASSERT_TRUE(w) << "row " << r << " at " << s;
+			Label* text = w->getTemplateWidget<Label>("_0");
+			ASSERT_TRUE(text);
+			EXPECT_STREQ(text->getCaption(), list->getItem(r).getText(0)) << "scroll " << s;
+			EXPECT_EQ(w->getPosition().y, (int)r * 20 - s);
+			EXPECT_TRUE(w->isVisible());
+			++attached;
+		}
+		int inClient = 0;
+		for(Widget* w : list->getClient()->getChildren()) if(w->isVisible()) ++inClient;
+		EXPECT_EQ(inClient, attached) << "scroll " << s;
+	}
+};
+}
+
+TEST_F(ListboxTest, RowWidgetsAreRecycledScrollingDownUpAndJumping) {
+	Listbox* list = hundred();
+	ASSERT_TRUE(list);
+	ASSERT_TRUE(list->getScrollbar());
+	EXPECT_EQ(list->getRowHeight(), 20);
+	EXPECT_EQ(list->getScrollbar()->getRange(), Point(0, 1900));
+	EXPECT_EQ(list->getScrollbar()->getStep(), 16);
+	EXPECT_EQ(list->getCacheSize(), 6u);		// five rows and one partly shown
+	expectRowsShown(list);
+	// Down a row at a time, then up again past the ring's start, then jumps both ways
+	for(int s = 0; s <= 200; s += 20) {
+		list->getScrollbar()->setValue(s);
+		expectRowsShown(list);
+	}
+	for(int s = 200; s >= 0; s -= 7) {
+		list->getScrollbar()->setValue(s);
+		expectRowsShown(list);
+	}
+	list->getScrollbar()->setValue(1900);
+	expectRowsShown(list);
+	list->getScrollbar()->setValue(0);
+	expectRowsShown(list);
+	list->getScrollbar()->setValue(950);
+	expectRowsShown(list);
+	wheel(50, 50, -2);
+	EXPECT_EQ(list->getScrollValue(), 982);
+	expectRowsShown(list);
+	EXPECT_EQ(list->getCacheSize(), 6u);
+	// Removing rows near the end pulls the view back within the range
+	list->getScrollbar()->setValue(1900);
+	for(int i = 0; i < 97; ++i) list->removeItem(0);
+	expectRowsShown(list);
+	EXPECT_EQ(list->getCacheSize(), 6u);
+}
+
+TEST_F(ListboxTest, ClicksSelectSingleAndMultiple) {
+	Listbox* list = hundred("listbox");
+	ASSERT_TRUE(list);
+	while(list->getItemCount() > 3) list->removeItem(list->getItemCount() - 1);
+	std::vector<int> selected, pressed;
+	list->eventSelected.bind([&](Listbox*, ListItem& row) { selected.push_back(row.getIndex()); });
+	list->eventPressed.bind([&](Listbox*, ListItem& row) { pressed.push_back(row.getIndex()); });
+	click(50, 35);		// row 1 (client at y 12)
+	EXPECT_EQ(list->getSelection(), std::vector<unsigned>({ 1 }));
+	click(50, 15);
+	EXPECT_EQ(list->getSelection(), std::vector<unsigned>({ 0 }));
+	click(50, 15);		// already selected: pressed only
+	EXPECT_EQ(selected, std::vector<int>({ 1, 0 }));
+	EXPECT_EQ(pressed, std::vector<int>({ 1, 0, 0 }));
+	// Below the rows: the invalid row once, then nothing
+	click(50, 100);
+	click(50, 100);
+	EXPECT_EQ(selected, std::vector<int>({ 1, 0, -1 }));
+	EXPECT_EQ(list->getSelectionCount(), 0u);
+
+	// Multiple selection: Shift adds, a click on a chosen row takes it away without eventSelected
+	list->setMultiSelect(true);
+	selected.clear();
+	pressed.clear();
+	click(50, 15);
+	root->setKeyModifiers(2);
+	click(50, 55);
+	root->setKeyModifiers(0);
+	EXPECT_EQ(list->getSelection(), std::vector<unsigned>({ 0, 2 }));
+	click(50, 15);
+	EXPECT_EQ(list->getSelection(), std::vector<unsigned>({ 2 }));
+	EXPECT_EQ(selected, std::vector<int>({ 0, 2 }));
+	EXPECT_EQ(pressed, std::vector<int>({ 0, 2, 0 }));
+	click(50, 100);
+	EXPECT_EQ(list->getSelection(), std::vector<unsigned>({ 2 }));
+
+	// Out-of-range selectItem clears and reports the invalid row
+	selected.clear();
+	list->selectItem(3, true);
+	EXPECT_EQ(list->getSelectionCount(), 0u);
+	EXPECT_EQ(selected, std::vector<int>({ -1 }));
+}
+
+TEST_F(ListboxTest, KeysMoveTheSelectionAndScrollToIt) {
+	Listbox* list = hundred();
+	ASSERT_TRUE(list);
+	click(50, 15);
+	EXPECT_EQ(list->getSelectedIndex(), 0);
+	root->keyEvent(base::KEY_DOWN, 0);
+	root->keyEvent(base::KEY_DOWN, 0);
+	EXPECT_EQ(list->getSelectedIndex(), 2);
+	EXPECT_TRUE(list->getRowWidget(2)->isSelected());
+	EXPECT_FALSE(list->getRowWidget(0)->isSelected());
+	root->keyEvent(base::KEY_END, 0);
+	EXPECT_EQ(list->getSelectedIndex(), 99);
+	EXPECT_EQ(list->getScrollValue(), 1900);
+	root->keyEvent(base::KEY_PAGEUP, 0);
+	EXPECT_EQ(list->getSelectedIndex(), 94);
+	root->keyEvent(base::KEY_HOME, 0);
+	EXPECT_EQ(list->getSelectedIndex(), 0);
+	EXPECT_EQ(list->getScrollValue(), 0);
+	root->keyEvent(base::KEY_UP, 0);
+	EXPECT_EQ(list->getSelectedIndex(), 0);
+}
+
+TEST_F(ListboxTest, RowHeightOfZeroBecomesOnePixel) {
+	std::string out = capture([&] {
+		root->loadFromString(R"(<gui><widget class="Listbox" name="flat" rect="0 0 100 100"><property rowheight="0"/></widget></gui>)");
+	});
+	EXPECT_NE(out.find("Warning: Row height 0 of list 'flat' is too small; using 1 pixel\n"), std::string::npos);
+	Listbox* list = root->getWidget<Listbox>("flat");
+	ASSERT_TRUE(list);
+	EXPECT_EQ(list->getRowHeight(), 1);
+	// A list without a skin has no font to measure
+	Listbox bare(Rect(0, 0, 50, 50), nullptr);
+	out = capture([&] { bare.initialise(root, PropertyMap()); });
+	EXPECT_EQ(bare.getRowHeight(), 1);
+	EXPECT_NE(out.find("using 1 pixel"), std::string::npos);
+	out = capture([&] { list->setRowHeight(0); });
+	EXPECT_EQ(list->getRowHeight(), 1);
+	list->addItem("a");
+	list->addItem("b");
+	list->draw();
+	click(5, 1);
+	EXPECT_EQ(list->getSelectedIndex(), 1);
+}
+
+TEST_F(ListboxTest, RowChildrenWriteBack) {
+	build(R"(<gui><widget class="Listbox" name="ticks" skin="listbox" rect="0 0 200 100">
+		<widget name="_item" rect="0 0 200 20">
+			<widget template="checkbox" name="_1" rect="0 0 20 20"/>
+			<widget template="label" name="_0" rect="20 0 100 20"/>
+			<widget template="label" name="_a" rect="120 0 60 20"/>
+		</widget></widget></gui>)");
+	Listbox* list = root->getWidget<Listbox>("ticks");
+	ASSERT_TRUE(list);
+	list->addItem("first", false);
+	list->addItem("second", true);
+	Widget* second = list->getRowWidget(1);
+	ASSERT_TRUE(second);
+	EXPECT_STREQ(second->getWidget<Label>("_0")->getCaption(), "second");
+	EXPECT_TRUE(second->getWidget<Checkbox>("_1")->isChecked());
+	EXPECT_STREQ(second->getWidget<Label>("_a")->getCaption(), "");		// column 49: nothing
+	std::vector<int> changed;
+	list->eventItemChanged.bind([&](Listbox*, ListItem& row, Widget*) { changed.push_back(row.getIndex()); });
+	click(10, 10);		// the first row's check box
+	EXPECT_TRUE(list->getItem(0u).getValue<bool>(1, false));
+	ASSERT_FALSE(changed.empty());
+	EXPECT_EQ(changed.back(), 0);
+}
+
+TEST_F(ListboxTest, ComboBoxDropsItsListAndShowsTheChoice) {
+	root->resize(320, 400);
+	Combobox* combo = Widget::cast<Combobox>(build(R"(<gui><widget template="combobox" name="port" rect="10 10 160 24"/></gui>)"));
+	ASSERT_TRUE(combo);
+	ASSERT_TRUE(combo->getPopup());
+	EXPECT_EQ(combo->getText(), std::string(""));
+	combo->showPopup();
+	EXPECT_EQ(combo->getPopup()->getSize().y, 20);		// no rows
+	EXPECT_EQ(combo->getPopup()->getParent(true), root->getRootWidget());
+	combo->hidePopup();
+	EXPECT_EQ(combo->getPopup()->getParent(true), combo);
+	EXPECT_TRUE(combo->getPopup()->isTemplateWidget());
+	for(int i = 0; i < 50; ++i) combo->addItem(("port " + std::to_string(i)).c_str());
+	combo->showPopup();
+	EXPECT_EQ(combo->getPopup()->getSize().y, 400 - 34);		// the room below
+	combo->hidePopup();
+
+	std::vector<std::string> chosen;
+	combo->eventSelected.bind([&](Combobox*, ListItem& row) { chosen.push_back(row.getText(0)); });
+	click(160, 22);		// the button drops the list
+	ASSERT_TRUE(combo->getPopup()->isVisible());
+	click(60, 34 + 2 + 45);		// third row of the list
+	EXPECT_FALSE(combo->getPopup()->isVisible());
+	EXPECT_EQ(chosen, std::vector<std::string>({ "port 2" }));
+	EXPECT_STREQ(combo->getText(), "port 2");
+	EXPECT_EQ(combo->getSelectedIndex(), 2);
+	combo->selectItem(60, true);
+	EXPECT_STREQ(combo->getText(), "");
+	EXPECT_EQ(combo->getSelectionCount(), 0u);
+	// Deleted while its list hangs in the root widget
+	combo->showPopup();
+	delete combo;
+	EXPECT_EQ(root->getRootWidget()->getWidgetCount(), 0);
+}

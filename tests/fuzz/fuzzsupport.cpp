@@ -1,0 +1,86 @@
+#include "fuzzsupport.h"
+#include <base/game.h>
+#include <base/window.h>
+#include <base/script/variable.h>
+#include "platform/sdlwindow.h"
+#include <cstdio>
+#include <dlfcn.h>
+#include <cstdlib>
+#include <set>
+#include <unistd.h>
+#include <vector>
+
+extern "C" {
+// Leaks inside system libraries (GL driver, SDL) are not ours
+const char* __lsan_default_suppressions() {
+	return "leak:libGL\nleak:libGLX\nleak:libEGL\nleak:libglapi\nleak:libgallium\nleak:libLLVM\nleak:swrast_dri\n"
+		"leak:kms_swrast_dri\nleak:libSDL2\nleak:libfontconfig\nleak:libdbus\nleak:libX11\nleak:libxcb\nleak:libdrm\nleak:elf/dl-\nleak:_dlerror_run\n";
+}
+const char* __ubsan_default_options() { return "print_stacktrace=1:halt_on_error=1"; }
+}
+
+namespace fuzz {
+
+void quiet() {
+	if(!getenv("FUZZ_VERBOSE")) (void)!freopen("/dev/null", "w", stdout);
+}
+
+std::string text(const uint8_t* data, size_t size) {
+	return std::string((const char*)data, size).c_str();
+}
+
+const char* file(const uint8_t* data, size_t size, const char* extension) {
+	static std::string path;
+	if(path.empty()) {
+		const char* shm = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
+		path = std::string(shm) + "/sailfuzz-" + std::to_string(getpid()) + extension;
+		atexit([] { unlink(path.c_str()); });
+	}
+	FILE* f = fopen(path.c_str(), "wb");
+	if(f) {
+		fwrite(data, 1, size, f);
+		fclose(f);
+	}
+	return path.c_str();
+}
+
+void openGL() {
+	static bool open = false;
+	if(open) return;
+	open = true;
+	setenv("SDL_VIDEODRIVER", "offscreen", 0);
+	setenv("SDL_AUDIODRIVER", "dummy", 0);
+	setenv("LP_NUM_THREADS", "0", 0);
+	// Kept loaded, so leaks inside the driver keep their module names and stay suppressed
+	const char* drivers[] = {
+		"libEGL_mesa.so.0", "libGLX_mesa.so.0",
+		"/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", "/usr/lib/x86_64-linux-gnu/dri/kms_swrast_dri.so",
+	};
+	for(const char* d : drivers) dlopen(d, RTLD_LAZY | RTLD_NODELETE);
+	new base::Game(new base::SDLWindow(64, 64, false, 32, 24, 0));
+	if(!base::Game::getWindow()->isCreated()) {
+		fprintf(stderr, "No OpenGL context for the fuzz target\n");
+		abort();
+	}
+}
+
+void releaseScriptValues(script::Variable& root) {
+	// Copies share their containers and keep the members alive while their holders are emptied
+	std::vector<script::Variable> work(1, root);
+	std::set<const void*> seen;
+	while(!work.empty()) {
+		script::Variable v = work.back();
+		work.pop_back();
+		if(!(v.isObject() || v.isArray()) || v.size() == 0) continue;
+		if(!seen.insert(v.begin()->value).second) continue;
+		std::vector<unsigned> names;
+		for(const script::Variable::Entry& e : v) {
+			work.push_back(*e.value);
+			names.push_back(e.id);
+		}
+		if(v.isArray()) while(v.size()) v.erase(v.size() - 1);
+		else for(unsigned id : names) v.erase(id);
+	}
+}
+
+}
