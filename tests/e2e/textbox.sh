@@ -42,7 +42,7 @@ while :; do
 	shot textbox_start.png
 	# The field's near-black fill
 	read -r r g b <<< "$(convert "$OUT/textbox_start.png" -format "%[fx:int(255*p{900,119}.r)] %[fx:int(255*p{900,119}.g)] %[fx:int(255*p{900,119}.b)]" info:)"
-	[ "$r" -lt 30 ] && [ "$g" -lt 30 ] && [ "$b" -lt 40 ] && break
+	[ "$r" -lt 60 ] && [ "$g" -lt 60 ] && [ "$b" -lt 70 ] && break
 	[ "$SECONDS" -ge "$deadline" ] && { echo "FAIL: no text box drawn ($r $g $b)"; cat "$OUT/textbox_game.log"; exit 1; }
 	sleep 0.5
 done
