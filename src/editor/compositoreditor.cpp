@@ -2,6 +2,10 @@
 #include <base/compositor.h>
 #include <base/compositorchain.h>
 #include <base/compositorgraph.h>
+#include <base/compositorpass.h>
+#include <base/gui/button.h>
+#include <base/gui/popup.h>
+#include <base/gui/textbox.h>
 #include <base/resources.h>
 #include <base/xml.h>
 #include <base/gui/root.h>
@@ -24,6 +28,10 @@ CompositorEditor::~CompositorEditor() {
 	for(base::Compositor* c : m_ownedCompositors) delete c;
 }
 
+template<class F> void CompositorEditor::bindButton(const char* name, F action) {
+	if(gui::Button* button = m_window ? m_window->getWidget<gui::Button>(name) : nullptr) button->eventPressed.bind(action);
+}
+
 bool CompositorEditor::initialise(const char* layout) {
 	gui::Root::registerWidget<CompositorNode>();
 	nodegraph::registerWidgets();
@@ -39,8 +47,139 @@ bool CompositorEditor::initialise(const char* layout) {
 		attach(graph);
 		graph->eventMouseWheel.bind(this, &CompositorEditor::onZoom);
 	}
+	bindButton("newgraph", [this](gui::Button*) { newGraph(); });
+	bindButton("newnode", [this](gui::Button*) { newCompositor(); showDetails(m_currentCompositor); });
+	bindButton("addbuffer", [this](gui::Button*) {
+		gui::Widget* buffers = m_window->findWidget("buffers");
+		gui::Widget* row = cloneRow("buffer");
+		if(buffers && row) buffers->add(row);
+		else delete row;
+	});
+	bindButton("addpass", [this](gui::Button* button) {
+		gui::Popup* types = m_window->getWidget<gui::Popup>("passtypes");
+		if(types && m_currentCompositor) types->popup(button, 3);
+	});
+	bindButton("newscene", [this](gui::Button*) { addPass("scene"); });
+	bindButton("newquad", [this](gui::Button*) { addPass("quad"); });
+	bindButton("newclear", [this](gui::Button*) { addPass("clear"); });
+	bindButton("newcopy", [this](gui::Button*) { addPass("copy"); });
+	for(int side = 0; side < 2; ++side) {
+		gui::Widget* list = m_window->findWidget(side ? "outputs" : "inputs");
+		gui::Button* add = list ? list->getTemplateWidget<gui::Button>("add") : nullptr;
+		if(add) add->eventPressed.bind([this, side, list](gui::Button*) {
+			if(const char* name = addConnector(side == 1)) addTextRow(list, name);
+		});
+	}
 	fillLists(base::Resources::getInstance());
+	showDetails(nullptr);
 	return true;
+}
+
+
+gui::Widget* CompositorEditor::cloneRow(const char* prototype) {
+	gui::Widget* source = m_window ? m_window->findWidget(prototype) : nullptr;
+	gui::Widget* row = source ? source->clone() : nullptr;
+	if(!row) return nullptr;
+	row->setVisible(true);
+	if(gui::Button* remove = row->getWidget<gui::Button>("remove")) remove->eventPressed.bind(this, &CompositorEditor::onRemoveRow);
+	return row;
+}
+
+void CompositorEditor::addTextRow(gui::Widget* list, const char* text) {
+	gui::Widget* row = cloneRow("textitem");
+	if(!row) return;
+	if(gui::Textbox* value = row->getWidget<gui::Textbox>("value")) value->setText(text);
+	row->setPosition(0, list->getWidgetCount() * row->getSize().y);
+	list->add(row);
+}
+
+void CompositorEditor::onRemoveRow(gui::Button* button) {
+	gui::Widget* row = button->getParent();
+	gui::Widget* list = row ? row->getParent() : nullptr;
+	if(!list) return;
+	gui::Textbox* value = row->getWidget<gui::Textbox>("value");
+	if(m_currentCompositor && value) {
+		for(gui::Widget* w = list; w; w = w->getParent()) {
+			if(strcmp(w->getName(), "inputs") == 0) m_currentCompositor->removeInput(value->getText());
+			else if(strcmp(w->getName(), "outputs") == 0) m_currentCompositor->removeOutput(value->getText());
+			else continue;
+			break;
+		}
+	}
+	list->remove(row);
+	delete row;
+}
+
+/// Rows one under the other
+static void stackRows(gui::Widget* list) {
+	int y = 0;
+	for(gui::Widget* w : *list) {
+		w->setPosition(0, y);
+		y += w->getSize().y + 2;
+	}
+}
+
+void CompositorEditor::showDetails(base::Compositor* compositor) {
+	if(compositor != m_currentCompositor) m_currentCompositor = compositor;
+	if(!m_window) return;
+	gui::Widget* details = m_window->findWidget("details");
+	bool shown = compositor && compositor != base::Compositor::getOutput();
+	if(details) details->setVisible(shown);
+	if(!compositor) return;
+	for(int side = 0; side < 2; ++side) {
+		gui::Widget* list = m_window->findWidget(side ? "outputs" : "inputs");
+		if(!list) continue;
+		list->pauseLayout();
+		list->deleteChildren();
+		const auto& connectors = side ? compositor->getOutputs() : compositor->getInputs();
+		for(const base::Compositor::Connector& c : connectors) addTextRow(list, c.name);
+		list->resumeLayout();
+	}
+	gui::Widget* passes = m_window->findWidget("passes");
+	if(!passes) return;
+	// The last child is the button adding a pass
+	while(passes->getWidgetCount() > 1) delete passes->getWidget(0u);
+	for(int i = 0; i < compositor->getPassCount(); ++i) {
+		base::CompositorPass* pass = compositor->getPass(i);
+		gui::Widget* row = nullptr;
+		if(auto* clear = dynamic_cast<base::CompositorPassClear*>(pass)) {
+			row = cloneRow("clearpass");
+			const char* bits[] = { "colourbit", "depthbit", "stencilbit" };
+			for(int b = 0; row && b < 3; ++b) {
+				if(gui::Checkbox* box = row->getWidget<gui::Checkbox>(bits[b])) box->setChecked(clear->getClearMask() & base::CompositorPassClear::maskOf(1 << b));
+			}
+		}
+		else if(dynamic_cast<base::CompositorPassQuad*>(pass)) row = cloneRow("quadpass");
+		else if(auto* scene = dynamic_cast<base::CompositorPassScene*>(pass)) {
+			row = cloneRow("scenepass");
+			gui::Textbox* camera = row ? row->getWidget<gui::Textbox>("camera") : nullptr;
+			if(camera) camera->setText(scene->getCamera() ? scene->getCamera() : "");
+		}
+		if(!row) continue;
+		if(gui::Textbox* target = row->getWidget<gui::Textbox>("target")) target->setText(compositor->getPassTarget(i));
+		passes->add(row, (unsigned)(passes->getWidgetCount() - 1));
+	}
+	stackRows(passes);
+}
+
+base::CompositorPass* CompositorEditor::addPass(const char* kind) {
+	if(!m_currentCompositor || !kind) return nullptr;
+	base::CompositorPass* pass = nullptr;
+	const char* prototype = nullptr;
+	if(strcmp(kind, "scene") == 0) pass = new base::CompositorPassScene(0, 10), prototype = "scenepass";
+	else if(strcmp(kind, "quad") == 0) pass = new base::CompositorPassQuad((const char*)nullptr), prototype = "quadpass";
+	else if(strcmp(kind, "clear") == 0) pass = new base::CompositorPassClear(base::CompositorPassClear::COLOUR | base::CompositorPassClear::DEPTH, 0u, 1.f), prototype = "clearpass";
+	else if(strcmp(kind, "copy") == 0) pass = new base::CompositorPassCopy(nullptr, 0), prototype = "copypass";
+	if(!pass) return nullptr;
+	m_currentCompositor->addPass("", pass);
+	gui::Widget* passes = m_window ? m_window->findWidget("passes") : nullptr;
+	gui::Widget* row = passes ? cloneRow(prototype) : nullptr;
+	if(row) {
+		passes->add(row, (unsigned)std::max(0, passes->getWidgetCount() - 1));
+		stackRows(passes);
+	}
+	if(gui::Popup* types = m_window ? m_window->getWidget<gui::Popup>("passtypes") : nullptr) types->setVisible(false);
+	return pass;
 }
 
 void CompositorEditor::attach(gui::Widget* parent) {
@@ -103,7 +242,7 @@ CompositorNode* CompositorEditor::createGraphNode(base::Compositor* compositor, 
 		if(output->getInputs().empty()) output->addInput("");
 	}
 	node->eventPressed.bind([this, compositor](gui::Button*) {
-		if(compositor != base::Compositor::getOutput()) m_currentCompositor = compositor;
+		if(compositor != base::Compositor::getOutput()) showDetails(compositor);
 	});
 	for(size_t i = 0; i < compositor->getInputs().size(); ++i) node->addInput(compositor->getInputName((int)i), 0, true);
 	for(size_t i = 0; i < compositor->getOutputs().size(); ++i) node->addOutput(compositor->getOutputName((int)i), 0, false);

@@ -8,6 +8,7 @@
 
 namespace base {
 class Compositor;
+class CompositorPass;
 class CompositorChain;
 class CompositorGraph;
 class Resources;
@@ -61,6 +62,11 @@ class CompositorEditor {
 	/// Adds an input or output named after the base name to the current compositor; its name
 	const char* addConnector(bool output);
 
+	/// Shows the connectors and passes of a compositor in the details panel
+	void showDetails(base::Compositor* compositor);
+	/// Appends a pass of that kind ("scene", "quad", "clear", "copy") to the current compositor with its row
+	base::CompositorPass* addPass(const char* kind);
+
 	CompositorNode* createGraphNode(base::Compositor* compositor, int index);
 	void autoLayout();
 	/// A new graph of the nodes and links shown; complete is false when a link names a connector
@@ -87,6 +93,11 @@ class CompositorEditor {
 	void onGraphChanged(nodegraph::NodeEditor* editor);
 	void onZoom(gui::Widget* widget, int delta);
 	const char* selectedGraphName() const;
+	template<class F> void bindButton(const char* name, F action);
+	/// A visible copy of a prototype row with its "remove" button bound; null without the prototype
+	gui::Widget* cloneRow(const char* prototype);
+	void addTextRow(gui::Widget* list, const char* text);
+	void onRemoveRow(gui::Button* button);
 
 	gui::Root* m_root;
 	gui::Widget* m_window;

@@ -7,6 +7,8 @@
 #include <base/resources.h>
 #include <base/xml.h>
 #include <base/gui/root.h>
+#include <base/gui/button.h>
+#include <base/gui/textbox.h>
 #include <gtest/gtest.h>
 #include <cstring>
 #include <functional>
@@ -209,6 +211,66 @@ TEST_F(CompositorEditorTest, BrokenGraphsAreReportedAndTheWorkingChainStays) {
 	EXPECT_EQ(view->getWidgetCount(), 2);
 	EXPECT_EQ(view->getWidget(0u), out);
 	EXPECT_NE(printed.find("[Compiling compositor graph: New Graph]\n"), std::string::npos) << printed;
+}
+
+}
+
+namespace {
+
+void press(gui::Widget* w) {
+	gui::Button* b = gui::Widget::cast<gui::Button>(w);
+	ASSERT_TRUE(b);
+	ASSERT_TRUE(b->eventPressed);
+	b->eventPressed(b);
+}
+
+TEST_F(CompositorEditorTest, TheLayoutHoldsEveryWidgetTheEditorUses) {
+	gui::Widget* window = root->getRootWidget()->findWidget("compositoreditor");
+	ASSERT_TRUE(window);
+	EXPECT_FALSE(editor->isVisible());
+	for(const char* name : { "graphlist", "nodelist", "graph", "details", "inputs", "outputs", "buffers", "passes", "passtypes", "newgraph",
+	                         "newnode", "addbuffer", "addpass", "newscene", "newquad", "newclear", "newcopy", "scenepass", "clearpass",
+	                         "quadpass", "copypass", "buffer", "listitem", "textitem" }) {
+		EXPECT_TRUE(window->findWidget(name)) << name;
+	}
+	for(const char* name : { "compositornode", "nodeinput", "nodeoutput" }) EXPECT_TRUE(root->getTemplate(name)) << name;
+	EXPECT_TRUE(window->findWidget("inputs")->findTemplateWidget("add"));
+	EXPECT_EQ(view->getParent(), window->findWidget("graph"));
+}
+
+TEST_F(CompositorEditorTest, DetailsListConnectorsAndPassesAndAddThem) {
+	gui::Widget* window = root->getRootWidget()->findWidget("compositoreditor");
+	gui::Widget* inputs = window->findWidget("inputs");
+	gui::Widget* passes = window->findWidget("passes");
+	editor->showDetails(hub->compositors.getExisting("scene"));
+	EXPECT_TRUE(window->findWidget("details")->isVisible());
+	ASSERT_EQ(passes->getWidgetCount(), 3);	// clear, scene and the button
+	EXPECT_STREQ(passes->getWidget(0u)->getName(), "clearpass");
+	EXPECT_TRUE(passes->getWidget(0u)->getWidget<gui::Checkbox>("colourbit")->isChecked());
+	EXPECT_STREQ(passes->getWidget(0u)->getWidget<gui::Textbox>("target")->getText(), "colour");
+	EXPECT_STREQ(passes->getWidget(1u)->getName(), "scenepass");
+	EXPECT_EQ(window->findWidget("outputs")->getWidgetCount(), 1);
+
+	press(window->findWidget("newnode"));
+	Compositor* fresh = editor->getCurrentCompositor();
+	ASSERT_TRUE(fresh);
+	EXPECT_EQ(inputs->getWidgetCount(), 0);
+	EXPECT_EQ(passes->getWidgetCount(), 1);
+	for(int i = 0; i < 3; ++i) press(inputs->findTemplateWidget("add"));
+	ASSERT_EQ(inputs->getWidgetCount(), 3);
+	EXPECT_STREQ(inputs->getWidget(1u)->getWidget<gui::Textbox>("value")->getText(), "input.0");
+	press(inputs->getWidget(1u)->findWidget("remove"));
+	ASSERT_EQ(fresh->getInputs().size(), 2u);
+	EXPECT_STREQ(fresh->getInputName(1), "input.1");
+
+	press(window->findWidget("newclear"));
+	press(window->findWidget("newscene"));
+	ASSERT_EQ(fresh->getPassCount(), 2);
+	EXPECT_TRUE(dynamic_cast<base::CompositorPassClear*>(fresh->getPass(0)));
+	ASSERT_EQ(passes->getWidgetCount(), 3);
+	EXPECT_STREQ(passes->getWidget(1u)->getName(), "scenepass");
+	EXPECT_STREQ(passes->getWidget(2u)->getName(), "addpass");
+	EXPECT_TRUE(passes->getWidget(1u)->isVisible());
 }
 
 }
