@@ -6,6 +6,7 @@
 #include <base/gui/button.h>
 #include <base/gui/popup.h>
 #include <base/gui/textbox.h>
+#include <base/opengl.h>
 #include <base/resources.h>
 #include <base/xml.h>
 #include <base/gui/root.h>
@@ -145,8 +146,9 @@ void CompositorEditor::showDetails(base::Compositor* compositor) {
 		if(auto* clear = dynamic_cast<base::CompositorPassClear*>(pass)) {
 			row = cloneRow("clearpass");
 			const char* bits[] = { "colourbit", "depthbit", "stencilbit" };
+			const unsigned masks[] = { GL_COLOR_BUFFER_BIT, GL_DEPTH_BUFFER_BIT, GL_STENCIL_BUFFER_BIT };
 			for(int b = 0; row && b < 3; ++b) {
-				if(gui::Checkbox* box = row->getWidget<gui::Checkbox>(bits[b])) box->setChecked(clear->getClearMask() & base::CompositorPassClear::maskOf(1 << b));
+				if(gui::Checkbox* box = row->getWidget<gui::Checkbox>(bits[b])) box->setChecked(clear->getClearMask() & masks[b]);
 			}
 		}
 		else if(dynamic_cast<base::CompositorPassQuad*>(pass)) row = cloneRow("quadpass");
