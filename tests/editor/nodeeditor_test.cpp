@@ -311,3 +311,51 @@ TEST_F(NodeGraphTest, ClonedNodesKeepTheirConnectors) {
 }
 
 }
+
+#include "editor/compositornode.h"
+#include <base/framebuffer.h>
+
+namespace {
+
+TEST_F(NodeGraphTest, DrawsNodesOverTheirColouredLinks) {
+	gui::Root::registerWidget<editor::CompositorNode>();
+	EXPECT_EQ(capture([&] { root->load(SAIL_SOURCE_DIR "/data/editor/compositor.xml", nullptr, gui::Root::LOAD_TEMPLATES); }), "Loading gui " SAIL_SOURCE_DIR "/data/editor/compositor.xml\n");
+	ASSERT_TRUE(root->getTemplate("compositornode"));
+	root->resize(320, 200);
+	editor->setSize(320, 200);
+	editor->setConnectorType(0, 0, 0xff2020, 1);
+	Node* nodes[2];
+	for(int i = 0; i < 2; ++i) {
+		nodes[i] = root->createWidget<Node>("compositornode");
+		ASSERT_TRUE(nodes[i]);
+		editor->add(nodes[i], i ? 170 : 10, i ? 100 : 20);
+		nodes[i]->setCaption(i ? "final" : "scene");
+	}
+	nodes[0]->addOutput("image");
+	nodes[1]->addInput("image");
+	nodes[1]->addOutput("screen");
+	ASSERT_TRUE(editor->link(nodes[0], 0, nodes[1], 0));
+
+	base::FrameBuffer target(320, 200, base::Texture::RGBA8, base::Texture::NONE);
+	target.bind();
+	glClearColor(0.1f, 0.1f, 0.1f, 1);
+	glClear(GL_COLOR_BUFFER_BIT);
+	root->draw(Point(320, 200));
+	EXPECT_EQ(saveFrame(320, 200, "nodegraph.png"), 0);
+
+	// Somewhere near the middle of the link the red line shows
+	Point mid = nodegraph::bezierPoint(editor->getLinkCurve(nodes[0]->getLinks()[0]), 0.5f);
+	bool red = false;
+	for(int dy = -2; dy <= 2 && !red; ++dy) {
+		for(int dx = -2; dx <= 2 && !red; ++dx) {
+			unsigned p = readPixel(mid.x + dx, 199 - (mid.y + dy));
+			red = (p >> 24 & 0xff) > 180 && (p >> 16 & 0xff) < 100;
+		}
+	}
+	EXPECT_TRUE(red) << mid.x << "," << mid.y;
+	// The node's body covers the background
+	unsigned body = readPixel(10 + 75, 199 - (20 + 10));
+	EXPECT_NE(body >> 8, 0x1a1a1au);
+}
+
+}
