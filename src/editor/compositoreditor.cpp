@@ -1,0 +1,542 @@
+#include "editor/compositoreditor.h"
+#include <base/compositor.h>
+#include <base/compositorchain.h>
+#include <base/compositorgraph.h>
+#include <base/compositorpass.h>
+#include <base/gui/button.h>
+#include <base/gui/popup.h>
+#include <base/gui/textbox.h>
+#include <base/opengl.h>
+#include <base/resources.h>
+#include <base/xml.h>
+#include <base/gui/root.h>
+#include <base/gui/scalebox.h>
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+namespace editor {
+
+CompositorEditor::CompositorEditor(gui::Root* root)
+	: m_root(root), m_window(nullptr), m_currentGraph(nullptr), m_currentCompositor(nullptr), m_graphEditor(nullptr),
+	  m_selectedGraph(-1), m_chain(nullptr) {
+}
+
+CompositorEditor::~CompositorEditor() {
+	// The chain points at its graph
+	delete m_chain;
+	for(base::CompositorGraph* g : m_ownedGraphs) delete g;
+	for(base::Compositor* c : m_ownedCompositors) delete c;
+}
+
+template<class F> void CompositorEditor::bindButton(const char* name, F action) {
+	if(gui::Button* button = m_window ? m_window->getWidget<gui::Button>(name) : nullptr) button->eventPressed.bind(action);
+}
+
+bool CompositorEditor::initialise(const char* layout) {
+	gui::Root::registerWidget<CompositorNode>();
+	nodegraph::registerWidgets();
+	m_window = m_root ? m_root->load(layout) : nullptr;
+	if(!m_window) {
+		printf("ERROR: Missing compositor editor widget\n");
+		return false;
+	}
+	m_window->setVisible(false);
+	gui::Widget* graph = m_window->findWidget("graph");
+	if(graph) {
+		for(gui::Widget* child : *graph) child->setVisible(false);
+		attach(graph);
+		graph->eventMouseWheel.bind(this, &CompositorEditor::onZoom);
+	}
+	bindButton("newgraph", [this](gui::Button*) { newGraph(); });
+	bindButton("newnode", [this](gui::Button*) { newCompositor(); showDetails(m_currentCompositor); });
+	bindButton("addbuffer", [this](gui::Button*) {
+		gui::Widget* buffers = m_window->findWidget("buffers");
+		gui::Widget* row = cloneRow("buffer");
+		if(buffers && row) buffers->add(row);
+		else delete row;
+	});
+	bindButton("addpass", [this](gui::Button* button) {
+		gui::Popup* types = m_window->getWidget<gui::Popup>("passtypes");
+		if(types && m_currentCompositor) types->popup(button, 3);
+	});
+	bindButton("newscene", [this](gui::Button*) { addPass("scene"); });
+	bindButton("newquad", [this](gui::Button*) { addPass("quad"); });
+	bindButton("newclear", [this](gui::Button*) { addPass("clear"); });
+	bindButton("newcopy", [this](gui::Button*) { addPass("copy"); });
+	for(int side = 0; side < 2; ++side) {
+		gui::Widget* list = m_window->findWidget(side ? "outputs" : "inputs");
+		gui::Button* add = list ? list->getTemplateWidget<gui::Button>("add") : nullptr;
+		if(add) add->eventPressed.bind([this, side, list](gui::Button*) {
+			if(const char* name = addConnector(side == 1)) addTextRow(list, name);
+		});
+	}
+	fillLists(base::Resources::getInstance());
+	showDetails(nullptr);
+	return true;
+}
+
+
+gui::Widget* CompositorEditor::cloneRow(const char* prototype) {
+	gui::Widget* source = m_window ? m_window->findWidget(prototype) : nullptr;
+	gui::Widget* row = source ? source->clone() : nullptr;
+	if(!row) return nullptr;
+	row->setVisible(true);
+	if(gui::Button* remove = row->getWidget<gui::Button>("remove")) remove->eventPressed.bind(this, &CompositorEditor::onRemoveRow);
+	return row;
+}
+
+void CompositorEditor::addTextRow(gui::Widget* list, const char* text) {
+	gui::Widget* row = cloneRow("textitem");
+	if(!row) return;
+	if(gui::Textbox* value = row->getWidget<gui::Textbox>("value")) value->setText(text);
+	row->setPosition(0, list->getWidgetCount() * row->getSize().y);
+	list->add(row);
+}
+
+void CompositorEditor::onRemoveRow(gui::Button* button) {
+	gui::Widget* row = button->getParent();
+	gui::Widget* list = row ? row->getParent() : nullptr;
+	if(!list) return;
+	gui::Textbox* value = row->getWidget<gui::Textbox>("value");
+	if(m_currentCompositor && value) {
+		for(gui::Widget* w = list; w; w = w->getParent()) {
+			if(strcmp(w->getName(), "inputs") == 0) m_currentCompositor->removeInput(value->getText());
+			else if(strcmp(w->getName(), "outputs") == 0) m_currentCompositor->removeOutput(value->getText());
+			else continue;
+			break;
+		}
+	}
+	list->remove(row);
+	delete row;
+}
+
+/// Rows one under the other
+static void stackRows(gui::Widget* list) {
+	int y = 0;
+	for(gui::Widget* w : *list) {
+		w->setPosition(0, y);
+		y += w->getSize().y + 2;
+	}
+}
+
+void CompositorEditor::showDetails(base::Compositor* compositor) {
+	if(compositor != m_currentCompositor) m_currentCompositor = compositor;
+	if(!m_window) return;
+	gui::Widget* details = m_window->findWidget("details");
+	bool shown = compositor && compositor != base::Compositor::getOutput();
+	if(details) details->setVisible(shown);
+	if(!compositor) return;
+	for(int side = 0; side < 2; ++side) {
+		gui::Widget* list = m_window->findWidget(side ? "outputs" : "inputs");
+		if(!list) continue;
+		list->pauseLayout();
+		list->deleteChildren();
+		const auto& connectors = side ? compositor->getOutputs() : compositor->getInputs();
+		for(const base::Compositor::Connector& c : connectors) addTextRow(list, c.name);
+		list->resumeLayout();
+	}
+	gui::Widget* passes = m_window->findWidget("passes");
+	if(!passes) return;
+	// The last child is the button adding a pass
+	while(passes->getWidgetCount() > 1) delete passes->getWidget(0u);
+	for(int i = 0; i < compositor->getPassCount(); ++i) {
+		base::CompositorPass* pass = compositor->getPass(i);
+		gui::Widget* row = nullptr;
+		if(auto* clear = dynamic_cast<base::CompositorPassClear*>(pass)) {
+			row = cloneRow("clearpass");
+			const char* bits[] = { "colourbit", "depthbit", "stencilbit" };
+			const unsigned masks[] = { GL_COLOR_BUFFER_BIT, GL_DEPTH_BUFFER_BIT, GL_STENCIL_BUFFER_BIT };
+			for(int b = 0; row && b < 3; ++b) {
+				if(gui::Checkbox* box = row->getWidget<gui::Checkbox>(bits[b])) box->setChecked(clear->getClearMask() & masks[b]);
+			}
+		}
+		else if(dynamic_cast<base::CompositorPassQuad*>(pass)) row = cloneRow("quadpass");
+		else if(auto* scene = dynamic_cast<base::CompositorPassScene*>(pass)) {
+			row = cloneRow("scenepass");
+			gui::Textbox* camera = row ? row->getWidget<gui::Textbox>("camera") : nullptr;
+			if(camera) camera->setText(scene->getCamera() ? scene->getCamera() : "");
+		}
+		if(!row) continue;
+		if(gui::Textbox* target = row->getWidget<gui::Textbox>("target")) target->setText(compositor->getPassTarget(i));
+		passes->add(row, (unsigned)(passes->getWidgetCount() - 1));
+	}
+	stackRows(passes);
+}
+
+base::CompositorPass* CompositorEditor::addPass(const char* kind) {
+	if(!m_currentCompositor || !kind) return nullptr;
+	base::CompositorPass* pass = nullptr;
+	const char* prototype = nullptr;
+	if(strcmp(kind, "scene") == 0) pass = new base::CompositorPassScene(0, 10), prototype = "scenepass";
+	else if(strcmp(kind, "quad") == 0) pass = new base::CompositorPassQuad((const char*)nullptr), prototype = "quadpass";
+	else if(strcmp(kind, "clear") == 0) pass = new base::CompositorPassClear(base::CompositorPassClear::COLOUR | base::CompositorPassClear::DEPTH, 0u, 1.f), prototype = "clearpass";
+	else if(strcmp(kind, "copy") == 0) pass = new base::CompositorPassCopy(nullptr, 0), prototype = "copypass";
+	if(!pass) return nullptr;
+	m_currentCompositor->addPass("", pass);
+	gui::Widget* passes = m_window ? m_window->findWidget("passes") : nullptr;
+	gui::Widget* row = passes ? cloneRow(prototype) : nullptr;
+	if(row) {
+		passes->add(row, (unsigned)std::max(0, passes->getWidgetCount() - 1));
+		stackRows(passes);
+	}
+	if(gui::Popup* types = m_window ? m_window->getWidget<gui::Popup>("passtypes") : nullptr) types->setVisible(false);
+	return pass;
+}
+
+void CompositorEditor::attach(gui::Widget* parent) {
+	gui::Root::registerWidget<CompositorNode>();
+	Rect client = parent->getClientRect();
+	m_graphEditor = new nodegraph::NodeEditor(Rect(0, 0, client.width, client.height), parent->getSkin());
+	parent->add(m_graphEditor);
+	m_graphEditor->setAnchor("tlrb");
+	m_graphEditor->eventChanged.bind(this, &CompositorEditor::onGraphChanged);
+}
+
+bool CompositorEditor::isVisible() const {
+	return m_window && m_window->isVisible();
+}
+
+void CompositorEditor::show() {
+	if(m_window) m_window->setVisible(true);
+}
+
+void CompositorEditor::fillLists(base::Resources* hub) {
+	m_graphs.clear();
+	m_compositors.clear();
+	m_selectedGraph = -1;
+	if(!hub) return;
+	for(auto entry : hub->compositors) {
+		if(entry.second) m_compositors.push_back(CompositorRow{ entry.first, entry.second });
+	}
+	for(auto entry : hub->graphs) {
+		if(entry.second) m_graphs.push_back(GraphRow{ entry.first, GraphInfo{ entry.second, {} } });
+	}
+	std::sort(m_compositors.begin(), m_compositors.end(), [](const CompositorRow& a, const CompositorRow& b) { return strcmp(a.name, b.name) < 0; });
+	std::sort(m_graphs.begin(), m_graphs.end(), [](const GraphRow& a, const GraphRow& b) { return strcmp(a.name, b.name) < 0; });
+}
+
+const char* CompositorEditor::getNodeName(const base::Compositor* compositor, const char* fallback) const {
+	if(compositor == base::Compositor::getOutput()) return fallback;
+	for(const CompositorRow& row : m_compositors) {
+		if(row.compositor == compositor) return row.name;
+	}
+	return "";
+}
+
+const char* CompositorEditor::selectedGraphName() const {
+	return m_selectedGraph >= 0 && m_selectedGraph < (int)m_graphs.size() ? (const char*)m_graphs[m_selectedGraph].name : "";
+}
+
+CompositorNode* CompositorEditor::createGraphNode(base::Compositor* compositor, int index) {
+	if(!m_graphEditor || !m_root || !compositor) return nullptr;
+	CompositorNode* node = m_root->createWidget<CompositorNode>("compositornode");
+	if(!node) node = new CompositorNode(Rect(0, 0, 120, 24), m_root->getSkin("button"));
+	m_graphEditor->add(node);
+	node->compositor = compositor;
+	node->index = index;
+	node->setCaption(getNodeName(compositor, "Output"));
+	node->setTemplates(m_root->getTemplate("nodeinput"), m_root->getTemplate("nodeoutput"));
+	base::Compositor* output = base::Compositor::getOutput();
+	if(compositor == output) {
+		node->setLocked(true);
+		// The output's one input, as a chain build would give it
+		if(output->getInputs().empty()) output->addInput("");
+	}
+	node->eventPressed.bind([this, compositor](gui::Button*) {
+		if(compositor != base::Compositor::getOutput()) showDetails(compositor);
+	});
+	for(size_t i = 0; i < compositor->getInputs().size(); ++i) node->addInput(compositor->getInputName((int)i), 0, true);
+	for(size_t i = 0; i < compositor->getOutputs().size(); ++i) node->addOutput(compositor->getOutputName((int)i), 0, false);
+	return node;
+}
+
+static CompositorNode* nodeWithIndex(nodegraph::NodeEditor* editor, int index) {
+	for(gui::Widget* w : *editor) {
+		CompositorNode* node = w->cast<CompositorNode>();
+		if(node && node->index == index) return node;
+	}
+	return nullptr;
+}
+
+void CompositorEditor::openGraph(const GraphInfo& info) {
+	if(!m_graphEditor || info.graph == m_currentGraph) return;
+	if(m_currentGraph) m_graphEditor->deleteChildren();
+	m_currentGraph = info.graph;
+	if(!m_currentGraph) return;
+	const base::CompositorGraph* graph = m_currentGraph;
+	for(int i = 0; i < graph->getNodeCount(); ++i) {
+		CompositorNode* node = createGraphNode(graph->getNode(i), i);
+		if(!node) continue;
+		if(i < (int)info.positions.size()) node->setPosition(info.positions[i]);
+		else node->setPosition(140 * i + 60, 80 * i);
+	}
+	for(const base::CompositorGraph::Link& link : graph->getLinks()) {
+		CompositorNode* a = nodeWithIndex(m_graphEditor, (int)link.a);
+		CompositorNode* b = nodeWithIndex(m_graphEditor, (int)link.b);
+		if(!a || !b) continue;
+		if(link.output < 0 || link.input < 0) {
+			int outputs = a->getConnectorCount(1), inputs = b->getConnectorCount(0);
+			if(outputs <= 1 && inputs <= 1) m_graphEditor->link(a, 0, b, 0);
+			else {
+				for(int o = 0; o < outputs; ++o) {
+					int in = b->compositor->findInput(a->getConnectorName(1, o));
+					if(in >= 0) m_graphEditor->link(a, o, b, in);
+				}
+			}
+		}
+		else m_graphEditor->link(a, link.output, b, link.input);
+	}
+	if(info.positions.empty()) autoLayout();
+}
+
+void CompositorEditor::autoLayout() {
+	if(!m_graphEditor) return;
+	CompositorNode* start = nullptr;
+	for(gui::Widget* w : *m_graphEditor) {
+		CompositorNode* node = w->cast<CompositorNode>();
+		if(node && node->compositor == base::Compositor::getOutput()) {
+			start = node;
+			break;
+		}
+	}
+	if(!start) return;
+	start->setPosition(0, 0);
+	Rect bounds = start->getRect();
+	std::vector<nodegraph::Node*> level(1, start);
+	int x = 0;
+	for(int depth = 0; depth < 49 && !level.empty(); ++depth) {
+		std::vector<nodegraph::Node*> next;
+		for(nodegraph::Node* node : level) {
+			for(nodegraph::Link* l : nodegraph::LinkFilter(node, 0).collect()) next.push_back(l->out);
+		}
+		x -= 200;
+		int y = 60 * ((int)next.size() / 2);
+		for(nodegraph::Node* node : next) {
+			node->setPosition(x, y);
+			bounds.include(node->getRect());
+			y += 120;
+		}
+		level.swap(next);
+	}
+	Point origin = bounds.position();
+	for(gui::Widget* w : *m_graphEditor) w->setPosition(w->getPosition() - origin);
+}
+
+base::CompositorGraph* CompositorEditor::buildGraph(bool* complete) {
+	base::CompositorGraph* graph = new base::CompositorGraph();
+	m_ownedGraphs.push_back(graph);
+	if(complete) *complete = true;
+	if(!m_graphEditor) return graph;
+	std::vector<CompositorNode*> nodes;
+	for(gui::Widget* w : *m_graphEditor) {
+		CompositorNode* node = w->cast<CompositorNode>();
+		if(!node) continue;
+		node->index = (int)nodes.size();
+		nodes.push_back(node);
+		graph->addNode(node->compositor);
+	}
+	for(CompositorNode* node : nodes) {
+		for(nodegraph::Link* l : nodegraph::LinkFilter(node, 1).collect()) {
+			CompositorNode* in = gui::Widget::cast<CompositorNode>(l->in);
+			if(!in) continue;
+			const char* outName = node->getConnectorName(1, l->outIndex);
+			const char* inName = in->getConnectorName(0, l->inIndex);
+			// A connector removed from its compositor since the node was made would link by names instead
+			bool missing = false;
+			if(node->compositor->findOutput(outName) < 0) {
+				printf("Error: Compositor %s has no output %s\n", getNodeName(node->compositor, "out"), outName);
+				missing = true;
+			}
+			if(in->compositor->findInput(inName) < 0) {
+				printf("Error: Compositor %s has no input %s\n", getNodeName(in->compositor, "out"), inName);
+				missing = true;
+			}
+			if(missing) {
+				if(complete) *complete = false;
+				continue;
+			}
+			graph->link(node->index, in->index, outName, inName);
+		}
+	}
+	return graph;
+}
+
+bool CompositorEditor::validate(const base::CompositorGraph* graph) const {
+	if(!graph) return false;
+	int count = graph->getNodeCount();
+	std::vector<std::vector<int>> next(count);
+	for(const base::CompositorGraph::Link& link : graph->getLinks()) {
+		if(link.a >= (uint64_t)count || link.b >= (uint64_t)count) {
+			printf("Error: Compositor link to missing node\n");
+			return false;
+		}
+		const base::Compositor* a = graph->getNode((int)link.a);
+		const base::Compositor* b = graph->getNode((int)link.b);
+		if(link.output >= (int)a->getOutputs().size() || link.input >= (int)b->getInputs().size()) {
+			printf("Error: Compositor link to missing connector %s -> %s\n", getNodeName(a, "out"), getNodeName(b, "out"));
+			return false;
+		}
+		next[(int)link.a].push_back((int)link.b);
+	}
+	// Depth-first search: a node met again while still on the path closes a cycle
+	std::vector<int> state(count, 0);
+	for(int s = 0; s < count; ++s) {
+		if(state[s]) continue;
+		std::vector<std::pair<int, size_t>> stack(1, std::make_pair(s, (size_t)0));
+		state[s] = 1;
+		while(!stack.empty()) {
+			int n = stack.back().first;
+			size_t& i = stack.back().second;
+			if(i < next[n].size()) {
+				int m = next[n][i++];
+				if(state[m] == 1) {
+					printf("Error: Compositor graph has a cycle through %s\n", getNodeName(graph->getNode(m), "out"));
+					return false;
+				}
+				if(!state[m]) {
+					state[m] = 1;
+					stack.push_back(std::make_pair(m, (size_t)0));
+				}
+			}
+			else {
+				state[n] = 2;
+				stack.pop_back();
+			}
+		}
+	}
+	return true;
+}
+
+void CompositorEditor::setChain(base::CompositorChain* chain) {
+	if(chain == m_chain) return;
+	delete m_chain;
+	m_chain = chain;
+}
+
+bool CompositorEditor::compile(base::CompositorGraph* graph) {
+	if(!graph) return false;
+	int width = 256, height = 256;
+	if(m_chain && m_chain->getWidth() > 0 && m_chain->getHeight() > 0) {
+		width = m_chain->getWidth();
+		height = m_chain->getHeight();
+	}
+	printf("[Compiling compositor graph: %s]\n", selectedGraphName());
+	if(!validate(graph)) return false;
+	base::CompositorChain* chain = new base::CompositorChain(graph);
+	if(!chain->build(width, height)) {
+		delete chain;
+		return false;
+	}
+	printf("Compiled succesfully\n");
+	if(m_chain) chain->copyCameras(m_chain);
+	setChain(chain);
+	printGraph(graph);
+	return true;
+}
+
+std::string CompositorEditor::printGraph(const base::CompositorGraph* graph) const {
+	if(!graph) return std::string();
+	base::XML document;
+	base::XMLElement& root = document.addChild("graph");
+	const char* graphName = "";
+	for(const GraphRow& row : m_graphs) {
+		if(row.info.graph == graph) graphName = row.name;
+	}
+	root.setAttribute("name", graphName);
+	root.setAttribute("output", "out");
+	std::vector<std::string> names;
+	for(int i = 0; i < graph->getNodeCount(); ++i) {
+		const base::Compositor* c = graph->getNode(i);
+		std::string name = getNodeName(c, "out");
+		if(graph->findNode(c) < i) {
+			char alias[64];
+			snprintf(alias, sizeof(alias), "%s~%d", name.c_str(), i);
+			base::XMLElement& e = root.addChild("alias");
+			e.setAttribute("name", alias);
+			e.setAttribute("compositor", name.c_str());
+			name = alias;
+		}
+		names.push_back(name);
+	}
+	for(const base::CompositorGraph::Link& link : graph->getLinks()) {
+		if(link.a >= names.size() || link.b >= names.size()) continue;
+		const char* outName = graph->getNode((int)link.a)->getOutputName(link.output);
+		const char* inName = graph->getNode((int)link.b)->getInputName(link.input);
+		base::XMLElement& e = root.addChild("link");
+		e.setAttribute("a", names[link.a].c_str());
+		e.setAttribute("b", names[link.b].c_str());
+		if(outName && inName && strcmp(outName, inName) == 0) e.setAttribute("key", outName);
+		else {
+			if(outName) e.setAttribute("sa", outName);
+			if(inName) e.setAttribute("sb", inName);
+		}
+	}
+	char* text = document.toString();
+	std::string result = text ? text : "";
+	delete[] text;
+	printf("%s", result.c_str());
+	return result;
+}
+
+void CompositorEditor::onGraphChanged(nodegraph::NodeEditor*) {
+	bool complete = true;
+	base::CompositorGraph* graph = buildGraph(&complete);
+	if(complete) compile(graph);
+	else printf("[Compiling compositor graph: %s]\n", selectedGraphName());
+	GraphInfo info;
+	info.graph = graph;
+	for(gui::Widget* w : *m_graphEditor) info.positions.push_back(w->getPosition());
+	if(m_selectedGraph >= 0 && m_selectedGraph < (int)m_graphs.size()) m_graphs[m_selectedGraph].info = info;
+	m_currentGraph = graph;
+}
+
+void CompositorEditor::onZoom(gui::Widget* widget, int delta) {
+	gui::ScaleBox* box = gui::Widget::cast<gui::ScaleBox>(widget);
+	if(!box || !m_root || !m_graphEditor) return;
+	Point p0 = box->getTransform().inverseTransformPoint(m_root->getMousePosition());
+	box->setScale(box->getScale() * (1 + 0.1f * delta));
+	Point p1 = box->getTransform().inverseTransformPoint(m_root->getMousePosition());
+	for(gui::Widget* w : *m_graphEditor) w->setPosition(w->getPosition() + (p1 - p0));
+}
+
+void CompositorEditor::selectGraph(int row) {
+	if(row < 0 || row >= (int)m_graphs.size()) return;
+	m_selectedGraph = row;
+	GraphInfo info = m_graphs[row].info;
+	openGraph(info);
+	compile(info.graph);
+}
+
+void CompositorEditor::newGraph() {
+	base::CompositorGraph* graph = new base::CompositorGraph();
+	m_ownedGraphs.push_back(graph);
+	graph->addNode(base::Compositor::getOutput());
+	m_graphs.push_back(GraphRow{ "New Graph", GraphInfo{ graph, {} } });
+	m_selectedGraph = (int)m_graphs.size() - 1;
+	openGraph(m_graphs.back().info);
+}
+
+base::Compositor* CompositorEditor::newCompositor() {
+	base::Compositor* compositor = new base::Compositor();
+	m_ownedCompositors.push_back(compositor);
+	m_currentCompositor = compositor;
+	m_compositors.push_back(CompositorRow{ "New Compositor", compositor });
+	std::stable_sort(m_compositors.begin(), m_compositors.end(), [](const CompositorRow& a, const CompositorRow& b) { return strcmp(a.name, b.name) < 0; });
+	return compositor;
+}
+
+const char* CompositorEditor::addConnector(bool output) {
+	base::Compositor* c = m_currentCompositor;
+	if(!c) return nullptr;
+	const char* base = output ? "output" : "input";
+	auto taken = [&](const char* name) { return (output ? c->findOutput(name) : c->findInput(name)) >= 0; };
+	char name[base::Compositor::NAME_LENGTH];
+	snprintf(name, sizeof(name), "%s", base);
+	for(int i = 0; taken(name); ++i) snprintf(name, sizeof(name), "%s.%d", base, i);
+	if(output) c->addOutput(name);
+	else c->addInput(name);
+	return output ? c->getOutputName((int)c->getOutputs().size() - 1) : c->getInputName((int)c->getInputs().size() - 1);
+}
+
+}

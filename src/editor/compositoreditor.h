@@ -1,0 +1,116 @@
+#pragma once
+
+#include "editor/compositornode.h"
+#include <base/point.h>
+#include <base/string.h>
+#include <string>
+#include <vector>
+
+namespace base {
+class Compositor;
+class CompositorPass;
+class CompositorChain;
+class CompositorGraph;
+class Resources;
+}
+namespace gui { class Root; class Widget; }
+
+namespace editor {
+
+/// Edits the render-pass graph of the running scene: a compositor graph shown as nodes and links.
+/// Every change is compiled at once into a new chain that replaces the installed one when it builds,
+/// and printed as graph XML. Nothing is written to a file.
+class CompositorEditor {
+	public:
+	/// A graph and where its nodes stood; empty positions mean lay it out
+	struct GraphInfo {
+		base::CompositorGraph* graph = nullptr;
+		std::vector<Point> positions;
+		bool operator==(const GraphInfo& o) const { return graph == o.graph; }
+	};
+	struct GraphRow {
+		base::String name;
+		GraphInfo info;
+	};
+	struct CompositorRow {
+		base::String name;
+		base::Compositor* compositor;
+	};
+
+	explicit CompositorEditor(gui::Root* root);
+	~CompositorEditor();
+	CompositorEditor(const CompositorEditor&) = delete;
+	CompositorEditor& operator=(const CompositorEditor&) = delete;
+
+	/// Loads the layout and builds the graph view in its "graph" widget; false when it is missing
+	bool initialise(const char* layout = "./data/editor/compositor.xml");
+	/// The graph view inside the given widget, filling it
+	void attach(gui::Widget* parent);
+	/// The rows of every compositor and graph of the hub, sorted by name
+	void fillLists(base::Resources* hub);
+
+	bool isVisible() const;
+	void show();
+
+	void openGraph(const GraphInfo& info);
+	/// Opens and compiles the graph of that row
+	void selectGraph(int row);
+	/// A new graph holding only the output
+	void newGraph();
+	/// A new compositor, current and listed
+	base::Compositor* newCompositor();
+	/// Adds an input or output named after the base name to the current compositor; its name
+	const char* addConnector(bool output);
+
+	/// Shows the connectors and passes of a compositor in the details panel
+	void showDetails(base::Compositor* compositor);
+	/// Appends a pass of that kind ("scene", "quad", "clear", "copy") to the current compositor with its row
+	base::CompositorPass* addPass(const char* kind);
+
+	CompositorNode* createGraphNode(base::Compositor* compositor, int index);
+	void autoLayout();
+	/// A new graph of the nodes and links shown; complete is false when a link names a connector
+	/// its compositor no longer has
+	base::CompositorGraph* buildGraph(bool* complete = nullptr);
+	/// Cycles and links to missing nodes or connectors are reported
+	bool validate(const base::CompositorGraph* graph) const;
+	bool compile(base::CompositorGraph* graph);
+	/// Prints the graph as XML and returns the text
+	std::string printGraph(const base::CompositorGraph* graph) const;
+	const char* getNodeName(const base::Compositor* compositor, const char* fallback) const;
+
+	/// Takes the chain, deleting the one installed before
+	void setChain(base::CompositorChain* chain);
+	base::CompositorChain* getChain() const { return m_chain; }
+	nodegraph::NodeEditor* getGraphEditor() const { return m_graphEditor; }
+	base::CompositorGraph* getCurrentGraph() const { return m_currentGraph; }
+	base::Compositor* getCurrentCompositor() const { return m_currentCompositor; }
+	const std::vector<GraphRow>& getGraphRows() const { return m_graphs; }
+	const std::vector<CompositorRow>& getCompositorRows() const { return m_compositors; }
+	int getSelectedGraph() const { return m_selectedGraph; }
+
+	private:
+	void onGraphChanged(nodegraph::NodeEditor* editor);
+	void onZoom(gui::Widget* widget, int delta);
+	const char* selectedGraphName() const;
+	template<class F> void bindButton(const char* name, F action);
+	/// A visible copy of a prototype row with its "remove" button bound; null without the prototype
+	gui::Widget* cloneRow(const char* prototype);
+	void addTextRow(gui::Widget* list, const char* text);
+	void onRemoveRow(gui::Button* button);
+
+	gui::Root* m_root;
+	gui::Widget* m_window;
+	base::CompositorGraph* m_currentGraph;
+	base::Compositor* m_currentCompositor;
+	nodegraph::NodeEditor* m_graphEditor;
+	std::vector<GraphRow> m_graphs;
+	std::vector<CompositorRow> m_compositors;
+	int m_selectedGraph;
+	base::CompositorChain* m_chain;
+	// Graphs and compositors made here live as long as the editor: chains and rows point at them
+	std::vector<base::CompositorGraph*> m_ownedGraphs;
+	std::vector<base::Compositor*> m_ownedCompositors;
+};
+
+}

@@ -1,0 +1,276 @@
+#include "editor/compositoreditor.h"
+#include "glfixture.h"
+#include <base/compositor.h>
+#include <base/compositorchain.h>
+#include <base/compositorgraph.h>
+#include <base/compositorpass.h>
+#include <base/resources.h>
+#include <base/xml.h>
+#include <base/gui/root.h>
+#include <base/gui/button.h>
+#include <base/gui/textbox.h>
+#include <gtest/gtest.h>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+
+using base::Compositor;
+using base::CompositorGraph;
+using editor::CompositorEditor;
+using editor::CompositorNode;
+
+namespace {
+
+class CompositorEditorTest : public GLTest {
+	protected:
+	void SetUp() override {
+		GLTest::SetUp();
+		hub = new base::Resources();
+		hub->addPath(SAIL_SOURCE_DIR "/data");
+		root = new gui::Root(900, 600);
+		capture([&] {
+			ASSERT_TRUE(hub->loadResourceFile(SAIL_SOURCE_DIR "/data/compositor.xml"));
+			root->load(SAIL_SOURCE_DIR "/data/gui.xml", nullptr, gui::Root::LOAD_ALL & ~gui::Root::LOAD_WIDGETS);
+		});
+		editor = new CompositorEditor(root);
+		std::string out = capture([&] { ASSERT_TRUE(editor->initialise(SAIL_SOURCE_DIR "/data/editor/compositor.xml")); });
+		EXPECT_EQ(out.find("rror"), std::string::npos) << out;
+		view = editor->getGraphEditor();
+		ASSERT_TRUE(view);
+	}
+	void TearDown() override {
+		delete editor;
+		delete root;
+		delete hub;
+		GLTest::TearDown();
+	}
+	std::string capture(std::function<void()> f) {
+		testing::internal::CaptureStdout();
+		f();
+		return testing::internal::GetCapturedStdout();
+	}
+	int row(const char* name) const {
+		for(size_t i = 0; i < editor->getGraphRows().size(); ++i) if(strcmp(editor->getGraphRows()[i].name, name) == 0) return (int)i;
+		return -1;
+	}
+	CompositorNode* node(int index) const { return gui::Widget::cast<CompositorNode>(view->getWidget((unsigned)index)); }
+	/// The graph that the reader makes of printed text
+	CompositorGraph* reread(const std::string& text) {
+		base::XML document = base::XML::parse(text.c_str());
+		if(document == "graph") return owned.emplace_back(base::Resources::readCompositorGraph(hub, document)).get();
+		for(const base::XMLElement& e : document) {
+			if(e == "graph") return owned.emplace_back(base::Resources::readCompositorGraph(hub, e)).get();
+		}
+		return nullptr;
+	}
+	/// A compositor drawing into its own buffer "o" and handing it on
+	Compositor* source(const char* name, base::Texture::Format format = base::Texture::RGBA8) {
+		Compositor* c = new Compositor(name);
+		c->addRelativeBuffer("o", 1, 1, format);
+		c->addPass("o", new base::CompositorPassClear(base::CompositorPassClear::COLOUR, 0xff0000u, 1.f));
+		c->addOutput("o");
+		hub->compositors.add(name, c);
+		return c;
+	}
+	void changed() { view->eventChanged(view); }
+
+	base::Resources* hub = nullptr;
+	gui::Root* root = nullptr;
+	CompositorEditor* editor = nullptr;
+	nodegraph::NodeEditor* view = nullptr;
+	std::vector<std::unique_ptr<CompositorGraph>> owned;
+};
+
+TEST_F(CompositorEditorTest, TheGameGraphSurvivesARoundTripThroughTheEditor) {
+	int main = row("Main");
+	ASSERT_GE(main, 0);
+	CompositorGraph* original = editor->getGraphRows()[main].info.graph;
+	std::string out = capture([&] { editor->selectGraph(main); });
+	EXPECT_NE(out.find("[Compiling compositor graph: Main]\nCompiled succesfully\n"), std::string::npos) << out;
+	ASSERT_TRUE(editor->getChain());
+	EXPECT_TRUE(editor->getChain()->isBuilt());
+
+	// Shown as three nodes, the output locked, laid out right to left from the output at the origin side
+	ASSERT_EQ(view->getWidgetCount(), 3);
+	EXPECT_FALSE(node(0)->isDeletable());
+	EXPECT_STREQ(node(1)->getCaption(), "scene");
+	EXPECT_EQ(node(1)->countLinks(1, -1), 1);
+	EXPECT_LT(node(1)->getPosition().x, node(2)->getPosition().x);
+	EXPECT_LT(node(2)->getPosition().x, node(0)->getPosition().x);
+
+	CompositorGraph* built = editor->buildGraph();
+	std::string text = capture([&] { editor->printGraph(built); });
+	EXPECT_NE(text.find("key=\"image\""), std::string::npos) << text;
+	for(CompositorGraph* g : { built, reread(text) }) {
+		ASSERT_TRUE(g);
+		ASSERT_EQ(g->getNodeCount(), original->getNodeCount());
+		for(int i = 0; i < g->getNodeCount(); ++i) EXPECT_EQ(g->getNode(i), original->getNode(i)) << i;
+		ASSERT_EQ(g->getLinks().size(), original->getLinks().size());
+		for(size_t i = 0; i < g->getLinks().size(); ++i) {
+			const auto& a = g->getLinks()[i];
+			const auto& b = original->getLinks()[i];
+			EXPECT_EQ(a.a, b.a);
+			EXPECT_EQ(a.b, b.b);
+			// The output's one unnamed input reads back as a link by names
+			if(b.output >= 0) {
+				EXPECT_EQ(a.output, b.output);
+				EXPECT_EQ(a.input, b.input);
+			}
+		}
+	}
+}
+
+TEST_F(CompositorEditorTest, AliasesKeysAndConnectorNamesInPrintedGraphs) {
+	Compositor* a = source("a");
+	a->addOutput("p");
+	Compositor* b = new Compositor("b");
+	b->addInput("o");
+	b->addInput("q");
+	hub->compositors.add("b", b);
+	editor->fillLists(hub);
+	CompositorGraph graph;
+	graph.addNode(Compositor::getOutput());
+	graph.addNode(a);
+	graph.addNode(b);
+	graph.addNode(a);
+	graph.link(1, 2, "o");
+	graph.link(3, 2, "p", "q");
+	std::string text = capture([&] { editor->printGraph(&graph); });
+	for(const char* part : { "name=\"a~3\"", "compositor=\"a\"", "key=\"o\"", "a=\"a~3\"", "sa=\"p\"", "sb=\"q\"" }) {
+		EXPECT_NE(text.find(part), std::string::npos) << part << text;
+	}
+	CompositorGraph* back = reread(text);
+	ASSERT_TRUE(back);
+	EXPECT_EQ(back->getNodeCount(), 4);
+	EXPECT_EQ(back->findNode(a, 1), 2);	// the alias is made first on reading
+	ASSERT_EQ(back->getLinks().size(), 2u);
+	EXPECT_EQ(back->getLinks()[1].output, 1);
+	EXPECT_EQ(back->getLinks()[1].input, 1);
+
+	// New connectors take the base name, then numbered ones
+	EXPECT_EQ(editor->addConnector(false), nullptr);
+	Compositor* fresh = editor->newCompositor();
+	EXPECT_STREQ(editor->addConnector(false), "input");
+	EXPECT_STREQ(editor->addConnector(false), "input.0");
+	EXPECT_STREQ(editor->addConnector(false), "input.1");
+	EXPECT_STREQ(editor->addConnector(true), "output");
+	EXPECT_EQ(fresh->getInputs().size(), 3u);
+}
+
+TEST_F(CompositorEditorTest, BrokenGraphsAreReportedAndTheWorkingChainStays) {
+	Compositor* a = source("a");
+	// c reads a's buffer into one of its own and draws into the output through "s"
+	Compositor* c = new Compositor("c");
+	c->addRelativeBuffer("o", 1, 1, base::Texture::RGBA8);
+	c->addPass("s", new base::CompositorPassClear(base::CompositorPassClear::COLOUR, 0xff0000u, 1.f));
+	c->addInput("o");
+	c->addInput("back");
+	c->addOutput("s");
+	c->addOutput("back");
+	hub->compositors.add("c", c);
+	editor->fillLists(hub);
+	editor->newGraph();
+	ASSERT_EQ(view->getWidgetCount(), 1);
+	CompositorNode* out = node(0);
+	CompositorNode* na = editor->createGraphNode(a, 1);
+	CompositorNode* nc = editor->createGraphNode(c, 2);
+	ASSERT_TRUE(na && nc);
+	view->link(na, 0, nc, 0);
+	view->link(nc, 0, out, 0);
+	std::string printed = capture([&] { changed(); });
+	ASSERT_NE(printed.find("Compiled succesfully\n"), std::string::npos) << printed;
+	base::CompositorChain* working = editor->getChain();
+	ASSERT_TRUE(working);
+
+	struct Case { const char* what; std::function<void()> change; std::function<void()> undo; const char* message; } cases[] = {
+		{ "cycle", [&] { view->link(nc, 1, nc, 1); }, [&] { view->unlink(nc, 1, nc, 1); }, "Error: Compositor graph has a cycle through c\n" },
+		{ "missing connector", [&] { c->removeOutput("s"); }, [&] { c->removeOutput("back"); c->addOutput("s"); c->addOutput("back"); },
+		  "Error: Compositor c has no output s\n" },
+		{ "buffer mismatch", [&] { c->removeBuffer("o"); c->addBuffer("o", 32, 32, base::Texture::R8); },
+		  [&] { c->removeBuffer("o"); c->addRelativeBuffer("o", 1, 1, base::Texture::RGBA8); }, "Error: Buffer mismatch for a:o\n" },
+	};
+	for(const Case& k : cases) {
+		k.change();
+		printed = capture([&] { changed(); });
+		EXPECT_NE(printed.find(k.message), std::string::npos) << k.what << ": " << printed;
+		EXPECT_EQ(printed.find("Compiled succesfully"), std::string::npos) << k.what;
+		EXPECT_EQ(printed.find("<graph"), std::string::npos) << k.what;
+		EXPECT_EQ(editor->getChain(), working) << k.what;
+		k.undo();
+	}
+	printed = capture([&] { changed(); });
+	EXPECT_NE(printed.find("Compiled succesfully\n"), std::string::npos) << printed;
+	EXPECT_NE(editor->getChain(), working);
+	EXPECT_EQ(editor->getChain()->getWidth(), 256);
+
+	// Delete cannot take the output away; other nodes go and the graph compiles again
+	out->setSelected(true);
+	nc->setSelected(true);
+	printed = capture([&] { view->onKey(77, 0, 0); });
+	EXPECT_EQ(view->getWidgetCount(), 2);
+	EXPECT_EQ(view->getWidget(0u), out);
+	EXPECT_NE(printed.find("[Compiling compositor graph: New Graph]\n"), std::string::npos) << printed;
+}
+
+}
+
+namespace {
+
+void press(gui::Widget* w) {
+	gui::Button* b = gui::Widget::cast<gui::Button>(w);
+	ASSERT_TRUE(b);
+	ASSERT_TRUE(b->eventPressed);
+	b->eventPressed(b);
+}
+
+TEST_F(CompositorEditorTest, TheLayoutHoldsEveryWidgetTheEditorUses) {
+	gui::Widget* window = root->getRootWidget()->findWidget("compositoreditor");
+	ASSERT_TRUE(window);
+	EXPECT_FALSE(editor->isVisible());
+	for(const char* name : { "graphlist", "nodelist", "graph", "details", "inputs", "outputs", "buffers", "passes", "passtypes", "newgraph",
+	                         "newnode", "addbuffer", "addpass", "newscene", "newquad", "newclear", "newcopy", "scenepass", "clearpass",
+	                         "quadpass", "copypass", "buffer", "listitem", "textitem" }) {
+		EXPECT_TRUE(window->findWidget(name)) << name;
+	}
+	for(const char* name : { "compositornode", "nodeinput", "nodeoutput" }) EXPECT_TRUE(root->getTemplate(name)) << name;
+	EXPECT_TRUE(window->findWidget("inputs")->findTemplateWidget("add"));
+	EXPECT_EQ(view->getParent(), window->findWidget("graph"));
+}
+
+TEST_F(CompositorEditorTest, DetailsListConnectorsAndPassesAndAddThem) {
+	gui::Widget* window = root->getRootWidget()->findWidget("compositoreditor");
+	gui::Widget* inputs = window->findWidget("inputs");
+	gui::Widget* passes = window->findWidget("passes");
+	editor->showDetails(hub->compositors.getExisting("scene"));
+	EXPECT_TRUE(window->findWidget("details")->isVisible());
+	ASSERT_EQ(passes->getWidgetCount(), 3);	// clear, scene and the button
+	EXPECT_STREQ(passes->getWidget(0u)->getName(), "clearpass");
+	EXPECT_TRUE(passes->getWidget(0u)->getWidget<gui::Checkbox>("colourbit")->isChecked());
+	EXPECT_STREQ(passes->getWidget(0u)->getWidget<gui::Textbox>("target")->getText(), "colour");
+	EXPECT_STREQ(passes->getWidget(1u)->getName(), "scenepass");
+	EXPECT_EQ(window->findWidget("outputs")->getWidgetCount(), 1);
+
+	press(window->findWidget("newnode"));
+	Compositor* fresh = editor->getCurrentCompositor();
+	ASSERT_TRUE(fresh);
+	EXPECT_EQ(inputs->getWidgetCount(), 0);
+	EXPECT_EQ(passes->getWidgetCount(), 1);
+	for(int i = 0; i < 3; ++i) press(inputs->findTemplateWidget("add"));
+	ASSERT_EQ(inputs->getWidgetCount(), 3);
+	EXPECT_STREQ(inputs->getWidget(1u)->getWidget<gui::Textbox>("value")->getText(), "input.0");
+	press(inputs->getWidget(1u)->findWidget("remove"));
+	ASSERT_EQ(fresh->getInputs().size(), 2u);
+	EXPECT_STREQ(fresh->getInputName(1), "input.1");
+
+	press(window->findWidget("newclear"));
+	press(window->findWidget("newscene"));
+	ASSERT_EQ(fresh->getPassCount(), 2);
+	EXPECT_TRUE(dynamic_cast<base::CompositorPassClear*>(fresh->getPass(0)));
+	ASSERT_EQ(passes->getWidgetCount(), 3);
+	EXPECT_STREQ(passes->getWidget(1u)->getName(), "scenepass");
+	EXPECT_STREQ(passes->getWidget(2u)->getName(), "addpass");
+	EXPECT_TRUE(passes->getWidget(1u)->isVisible());
+}
+
+}
