@@ -41,6 +41,7 @@ static bool checkDataFolder(const char* folder) {
 class PanelKeys : public base::GameStateComponent {
 	public:
 	explicit PanelKeys(gui::Root* root) : GameStateComponent(-10, 0, 1), m_root(root) {}
+	void draw() override {}
 	void update() override {
 		if(isInputConsumed(base::INPUT_KEYBOARD)) return;
 		base::Input* input = base::Game::getInput();
