@@ -349,8 +349,9 @@ void Demo::step(float dt) {
 void Demo::update() {
 	base::Input* input = base::Game::getInput();
 	const base::Mouse* mouse = input->getMouse();
-	float dt = base::Game::getFrameTime();
-	if(!(dt > 0) || dt > 0.25f) dt = World::STEP;
+	// Each step is one fixed step: the measured frame time would speed the world up on a slow frame, since a
+	// slow frame also runs several steps
+	const float dt = World::STEP;
 	m_gameTime += dt;
 	bool keyboard = !isInputConsumed(base::INPUT_KEYBOARD), mouseFree = !isInputConsumed(base::INPUT_MOUSE);
 	Point size = base::Game::getSize();
