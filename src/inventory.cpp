@@ -89,6 +89,12 @@ bool Inventory::addRandom(const script::Variable& item, const script::Variable& 
 	if(!hasValidCapacity(item)) return false;
 	int spread = toCount((double)limits.y - limits.x);
 	int stacks = toCount((double)toCount(limits.x) + (spread > 0 ? base::random() % spread : 0));
+	// A range from a file can ask for billions of stacks that each add nothing; no hold or shop needs more
+	const int MAX_STACKS = 1000;
+	if(stacks > MAX_STACKS) {
+		printf("Warning: %d stacks of one item asked for; %d added\n", stacks, MAX_STACKS);
+		stacks = MAX_STACKS;
+	}
 	int cap = capacityOf(item);
 	for(int i = 0; i < stacks; ++i) {
 		Stack stack{ item, randomCounts && cap != 0 ? base::random() % cap : cap };
