@@ -6,28 +6,12 @@ set -u
 GAME="$1"; XCLOSE="$2"; OUT="${3:-/tmp}"
 cd "$(dirname "$0")/../.."
 
-displayfile=$(mktemp)
-Xvfb -displayfd 4 -screen 0 1280x800x24 -nolisten tcp 4>"$displayfile" >/dev/null 2>&1 &
-xvfb=$!
-game=""
-cleanup() { [ -n "$game" ] && kill "$game" 2>/dev/null; kill "$xvfb" 2>/dev/null; wait 2>/dev/null; rm -f "$displayfile"; }
-trap cleanup EXIT
-for _ in $(seq 100); do [ -s "$displayfile" ] && break; sleep 0.1; done
-[ -s "$displayfile" ] || { echo "FAIL: Xvfb did not start"; exit 1; }
-export DISPLAY=":$(head -1 "$displayfile")"
-unset SDL_VIDEODRIVER
+. "$(dirname "$(readlink -f "$0")")/display.sh"
 LOG="$OUT/console-game.log"
 
 fail() { echo "FAIL: $*"; echo "--- program output:"; cat "$LOG"; exit 1; }
 
-LD_PRELOAD="${GAME_PRELOAD:-}" "$GAME" > "$LOG" 2>&1 &
-game=$!
-wid=""
-deadline=$((SECONDS + 90))
-while [ -z "$wid" ] && [ "$SECONDS" -lt "$deadline" ] && kill -0 "$game" 2>/dev/null; do
-	wid=$(xdotool search --onlyvisible --name '^Sail$' 2>/dev/null | head -1)
-	[ -n "$wid" ] || sleep 0.2
-done
+start_game "$LOG"
 [ -n "$wid" ] || fail "no window"
 xdotool windowfocus --sync "$wid" mousemove --window "$wid" 900 500 || fail "cannot focus the window"
 
@@ -93,10 +77,10 @@ inputAfter=$(bright typed 400 22 0 377)
 [ "$inputAfter" -gt $((inputBefore + 40)) ] || fail "typed text not shown ($inputBefore -> $inputAfter bright pixels)"
 outputBefore=$(bright open 948 370 0 0); outputTyped=$(bright typed 948 370 0 0)
 [ "$outputTyped" -gt $((outputBefore + 200)) ] || fail "the answer of help not shown ($outputBefore -> $outputTyped)"
-# The camera did not move while the keys went to the console
-# (the keys would have left the title screen: its instructions panel below the console stays)
-[ "$(changed open typed 460 8 240 452)" -lt 50 ] ||
-	fail "typing in the console moved the camera"
+# The keys went to the console, not the game: they would have left the title screen, whose opaque
+# "Set sail" button below the console keeps its steel blue (the sea behind the panels moves on its own)
+[ "$(convert "$OUT/console-typed.png" -format "%[fx:int(255*p{424,435}.r)] %[fx:int(255*p{424,435}.g)] %[fx:int(255*p{424,435}.b)]" info:)" = "43 69 96" ] ||
+	fail "typing in the console reached the game"
 
 xdotool key Return
 printed '^1\+2\*3 = 7$' || fail "the expression was not answered"

@@ -7,27 +7,11 @@ set -u
 GAME="$1"; XCLOSE="$2"; OUT="${3:-/tmp}"
 cd "$(dirname "$0")/../.."
 
-displayfile=$(mktemp)
-Xvfb -displayfd 4 -screen 0 1280x800x24 -nolisten tcp 4>"$displayfile" >/dev/null 2>&1 &
-xvfb=$!
-game=""
-cleanup() { [ -n "$game" ] && kill "$game" 2>/dev/null; kill "$xvfb" 2>/dev/null; wait 2>/dev/null; rm -f "$displayfile"; }
-trap cleanup EXIT
+. "$(dirname "$(readlink -f "$0")")/display.sh"
 LOG="$OUT/game-e2e.log"
 fail() { echo "FAIL: $*"; echo "--- program output:"; cat "$LOG"; exit 1; }
-for _ in $(seq 100); do [ -s "$displayfile" ] && break; sleep 0.1; done
-[ -s "$displayfile" ] || { echo "FAIL: Xvfb did not start"; exit 1; }
-export DISPLAY=":$(head -1 "$displayfile")"
-unset SDL_VIDEODRIVER
 
-LD_PRELOAD="${GAME_PRELOAD:-}" "$GAME" > "$LOG" 2>&1 &
-game=$!
-wid=""
-deadline=$((SECONDS + 90))
-while [ -z "$wid" ] && [ "$SECONDS" -lt "$deadline" ] && kill -0 "$game" 2>/dev/null; do
-	wid=$(xdotool search --onlyvisible --name '^Sail$' 2>/dev/null | head -1)
-	[ -n "$wid" ] || sleep 0.2
-done
+start_game "$LOG"
 [ -n "$wid" ] || fail "no window"
 xdotool windowmove --sync "$wid" 0 0 windowfocus --sync "$wid" mousemove --window "$wid" 940 525 || fail "cannot focus the window"
 

@@ -6,28 +6,13 @@ set -u
 GAME="$1"; XCLOSE="$2"; OUT="${3:-/tmp}"
 
 empty=$(mktemp -d)
-displayfile=$(mktemp)
-Xvfb -displayfd 4 -screen 0 1280x800x24 -nolisten tcp 4>"$displayfile" >/dev/null 2>&1 &
-xvfb=$!
-game=""
-cleanup() { [ -n "$game" ] && kill "$game" 2>/dev/null; kill "$xvfb" 2>/dev/null; wait 2>/dev/null; rm -f "$displayfile"; rm -rf "$empty"; }
-trap cleanup EXIT
-for _ in $(seq 100); do [ -s "$displayfile" ] && break; sleep 0.1; done
-[ -s "$displayfile" ] || { echo "FAIL: Xvfb did not start"; exit 1; }
-export DISPLAY=":$(head -1 "$displayfile")"
-unset SDL_VIDEODRIVER
+. "$(dirname "$(readlink -f "$0")")/display.sh"
+extra_cleanup() { rm -rf "$empty"; }
 LOG="$OUT/nodata-game.log"
 fail() { echo "FAIL: $*"; echo "--- program output:"; cat "$LOG"; exit 1; }
 
 cd "$empty"
-LD_PRELOAD="${GAME_PRELOAD:-}" "$GAME" > "$LOG" 2>&1 &
-game=$!
-wid=""
-deadline=$((SECONDS + 90))
-while [ -z "$wid" ] && [ "$SECONDS" -lt "$deadline" ] && kill -0 "$game" 2>/dev/null; do
-	wid=$(xdotool search --onlyvisible --name '^Sail$' 2>/dev/null | head -1)
-	[ -n "$wid" ] || sleep 0.2
-done
+start_game "$LOG"
 [ -n "$wid" ] || fail "no window"
 xdotool windowfocus --sync "$wid" || fail "cannot focus the window"
 

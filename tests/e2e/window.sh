@@ -5,25 +5,9 @@ set -u
 GAME="$1"; XCLOSE="$2"; OUT="${3:-/tmp}"
 cd "$(dirname "$0")/../.."
 
-displayfile=$(mktemp)
-Xvfb -displayfd 4 -screen 0 1280x800x24 -nolisten tcp 4>"$displayfile" >/dev/null 2>&1 &
-xvfb=$!
-cleanup() { kill "$game" 2>/dev/null; kill "$xvfb" 2>/dev/null; wait 2>/dev/null; rm -f "$displayfile"; }
-trap cleanup EXIT
-for _ in $(seq 100); do [ -s "$displayfile" ] && break; sleep 0.1; done
-[ -s "$displayfile" ] || { echo "FAIL: Xvfb did not start"; exit 1; }
-export DISPLAY=":$(head -1 "$displayfile")"
-unset SDL_VIDEODRIVER
+. "$(dirname "$(readlink -f "$0")")/display.sh"
 
-LD_PRELOAD="${GAME_PRELOAD:-}" "$GAME" > "$OUT/game.log" 2>&1 &
-game=$!
-wid=""
-# Start-up under the sanitizers next to a full parallel test run can take a while
-deadline=$((SECONDS + 90))
-while [ -z "$wid" ] && [ "$SECONDS" -lt "$deadline" ] && kill -0 "$game" 2>/dev/null; do
-	wid=$(xdotool search --onlyvisible --name '^Sail$' 2>/dev/null | head -1)
-	[ -n "$wid" ] || sleep 0.2
-done
+start_game "$OUT/game.log"
 [ -n "$wid" ] || { echo "FAIL: no window"; cat "$OUT/game.log"; exit 1; }
 sleep 0.5
 geometry=$(xdotool getwindowgeometry "$wid" | grep Geometry | awk '{print $2}')
