@@ -5,6 +5,7 @@
 #include <base/compositorgraph.h>
 #include <base/compositorpass.h>
 #include <base/gui/button.h>
+#include <base/gui/listbox.h>
 #include <base/gui/popup.h>
 #include <base/gui/textbox.h>
 #include <base/opengl.h>
@@ -19,7 +20,7 @@
 namespace editor {
 
 CompositorEditor::CompositorEditor(gui::Root* root)
-	: m_root(root), m_window(nullptr), m_currentGraph(nullptr), m_currentCompositor(nullptr), m_graphEditor(nullptr),
+	: m_root(root), m_window(nullptr), m_graphList(nullptr), m_nodeList(nullptr), m_currentGraph(nullptr), m_currentCompositor(nullptr), m_graphEditor(nullptr),
 	  m_selectedGraph(-1), m_chain(nullptr) {
 }
 
@@ -87,9 +88,57 @@ bool CompositorEditor::setup(gui::Widget* window) {
 			if(const char* name = addConnector(side == 1)) addTextRow(list, name);
 		});
 	}
+	m_graphList = m_window->getWidget<gui::Listbox>("graphlist");
+	m_nodeList = m_window->getWidget<gui::Listbox>("nodelist");
+	if(m_graphList) m_graphList->eventSelected.bind(this, &CompositorEditor::onGraphSelected);
+	if(m_nodeList) {
+		m_nodeList->eventSelected.bind(this, &CompositorEditor::onCompositorSelected);
+		m_nodeList->eventMouseMove.bind(this, &CompositorEditor::onCompositorDragged);
+	}
 	fillLists(base::Resources::getInstance());
 	showDetails(nullptr);
 	return true;
+}
+
+void CompositorEditor::syncLists() {
+	if(m_graphList) {
+		m_graphList->clearItems();
+		for(const GraphRow& row : m_graphs) m_graphList->addItem(row.name);
+		m_graphList->selectItem(m_selectedGraph, false);
+	}
+	if(m_nodeList) {
+		m_nodeList->clearItems();
+		int current = -1;
+		for(size_t i = 0; i < m_compositors.size(); ++i) {
+			m_nodeList->addItem(m_compositors[i].name);
+			if(m_compositors[i].compositor == m_currentCompositor) current = (int)i;
+		}
+		m_nodeList->selectItem(current, false);
+		if(current >= 0) m_nodeList->scrollToItem((unsigned)current);
+	}
+}
+
+void CompositorEditor::onGraphSelected(gui::Listbox* list, gui::ListItem& row) {
+	if(row.isValid()) selectGraph(row.getIndex());
+	// A click beside the rows keeps the shown graph's row
+	else if(m_currentGraph) list->selectItem(m_selectedGraph, false);
+}
+
+void CompositorEditor::onCompositorSelected(gui::Listbox*, gui::ListItem& row) {
+	if(!row.isValid() || row.getIndex() >= (int)m_compositors.size()) return;
+	showDetails(m_compositors[row.getIndex()].compositor);
+}
+
+void CompositorEditor::onCompositorDragged(gui::Widget* list, const Point& local, int buttons) {
+	if(!buttons || !m_graphEditor || !m_currentGraph || !m_currentCompositor || !m_nodeList || m_nodeList->getSelectedIndex() < 0) return;
+	Point mouse = list->getAbsolutePosition() + local;
+	if(!m_graphEditor->getAbsoluteRect().contains(mouse)) return;
+	for(gui::Widget* w : *m_graphEditor) w->setSelected(false);
+	CompositorNode* node = createGraphNode(m_currentCompositor, 0);
+	node->setSelected(true);
+	node->startDrag();
+	// One node per drag
+	m_nodeList->selectItem(-1, false);
 }
 
 
@@ -230,6 +279,7 @@ void CompositorEditor::fillLists(base::Resources* hub) {
 	}
 	std::sort(m_compositors.begin(), m_compositors.end(), [](const CompositorRow& a, const CompositorRow& b) { return strcmp(a.name, b.name) < 0; });
 	std::sort(m_graphs.begin(), m_graphs.end(), [](const GraphRow& a, const GraphRow& b) { return strcmp(a.name, b.name) < 0; });
+	syncLists();
 }
 
 const char* CompositorEditor::getNodeName(const base::Compositor* compositor, const char* fallback) const {
@@ -466,6 +516,7 @@ void CompositorEditor::refresh() {
 	for(size_t i = 0; i < m_graphs.size(); ++i) {
 		if(m_graphs[i].info.graph == running->getGraph()) m_selectedGraph = (int)i;
 	}
+	if(m_graphList) m_graphList->selectItem(m_selectedGraph, false);
 }
 
 std::string CompositorEditor::printGraph(const base::CompositorGraph* graph) const {
@@ -515,13 +566,14 @@ std::string CompositorEditor::printGraph(const base::CompositorGraph* graph) con
 void CompositorEditor::onGraphChanged(nodegraph::NodeEditor*) {
 	bool complete = true;
 	base::CompositorGraph* graph = buildGraph(&complete);
-	if(complete) compile(graph);
-	else printf("[Compiling compositor graph: %s]\n", selectedGraphName());
+	// The row holds the new graph before it is printed, so the printed graph keeps the row's name
 	GraphInfo info;
 	info.graph = graph;
 	for(gui::Widget* w : *m_graphEditor) info.positions.push_back(w->getPosition());
 	if(m_selectedGraph >= 0 && m_selectedGraph < (int)m_graphs.size()) m_graphs[m_selectedGraph].info = info;
 	m_currentGraph = graph;
+	if(complete) compile(graph);
+	else printf("[Compiling compositor graph: %s]\n", selectedGraphName());
 }
 
 void CompositorEditor::onZoom(gui::Widget* widget, int delta) {
@@ -548,6 +600,7 @@ void CompositorEditor::newGraph() {
 	m_graphs.push_back(GraphRow{ "New Graph", GraphInfo{ graph, {} } });
 	m_selectedGraph = (int)m_graphs.size() - 1;
 	openGraph(m_graphs.back().info);
+	syncLists();
 }
 
 base::Compositor* CompositorEditor::newCompositor() {
@@ -556,6 +609,7 @@ base::Compositor* CompositorEditor::newCompositor() {
 	m_currentCompositor = compositor;
 	m_compositors.push_back(CompositorRow{ "New Compositor", compositor });
 	std::stable_sort(m_compositors.begin(), m_compositors.end(), [](const CompositorRow& a, const CompositorRow& b) { return strcmp(a.name, b.name) < 0; });
+	syncLists();
 	return compositor;
 }
 

@@ -14,7 +14,7 @@ class CompositorChain;
 class CompositorGraph;
 class Resources;
 }
-namespace gui { class Root; class Widget; }
+namespace gui { class Root; class Widget; class Listbox; class ListItem; }
 
 namespace editor {
 
@@ -98,6 +98,12 @@ class CompositorEditor : public EditorComponent {
 	private:
 	static void registerClasses();
 	bool setup(gui::Widget* window);
+	/// Shows the graph and compositor rows in the window's list boxes, with the current ones selected
+	void syncLists();
+	void onGraphSelected(gui::Listbox* list, gui::ListItem& row);
+	void onCompositorSelected(gui::Listbox* list, gui::ListItem& row);
+	/// A compositor dragged from its list into the graph becomes a node carried by the held button
+	void onCompositorDragged(gui::Widget* list, const Point& local, int buttons);
 	/// The chain in the scene when the editor has one, else the one compiled here
 	base::CompositorChain* runningChain() const;
 	void onGraphChanged(nodegraph::NodeEditor* editor);
@@ -111,6 +117,8 @@ class CompositorEditor : public EditorComponent {
 
 	gui::Root* m_root;
 	gui::Widget* m_window;
+	gui::Listbox* m_graphList;
+	gui::Listbox* m_nodeList;
 	base::CompositorGraph* m_currentGraph;
 	base::Compositor* m_currentCompositor;
 	nodegraph::NodeEditor* m_graphEditor;

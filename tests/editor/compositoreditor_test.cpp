@@ -8,6 +8,7 @@
 #include <base/xml.h>
 #include <base/gui/root.h>
 #include <base/gui/button.h>
+#include <base/gui/listbox.h>
 #include <base/gui/textbox.h>
 #include <gtest/gtest.h>
 #include <cstring>
@@ -203,6 +204,8 @@ TEST_F(CompositorEditorTest, BrokenGraphsAreReportedAndTheWorkingChainStays) {
 	EXPECT_NE(printed.find("Compiled succesfully\n"), std::string::npos) << printed;
 	EXPECT_NE(editor->getChain(), working);
 	EXPECT_EQ(editor->getChain()->getWidth(), 256);
+	// The printed graph carries the name of its row, so it reads back under that name
+	EXPECT_NE(printed.find("name=\"New Graph\""), std::string::npos) << printed;
 
 	// Delete cannot take the output away; other nodes go and the graph compiles again
 	out->setSelected(true);
@@ -222,6 +225,30 @@ void press(gui::Widget* w) {
 	ASSERT_TRUE(b);
 	ASSERT_TRUE(b->eventPressed);
 	b->eventPressed(b);
+}
+
+TEST_F(CompositorEditorTest, ListBoxesShowTheRowsAndChooseGraphsAndCompositors) {
+	gui::Listbox* graphs = root->getWidget<gui::Listbox>("graphlist");
+	gui::Listbox* nodes = root->getWidget<gui::Listbox>("nodelist");
+	ASSERT_TRUE(graphs && nodes);
+	ASSERT_EQ(graphs->getItemCount(), editor->getGraphRows().size());
+	ASSERT_EQ(nodes->getItemCount(), editor->getCompositorRows().size());
+	int main = row("Main");
+	ASSERT_GE(main, 0);
+	EXPECT_STREQ(graphs->getItem(main).getText(), "Main");
+	std::string out = capture([&] { graphs->selectItem(main, true); });
+	EXPECT_NE(out.find("[Compiling compositor graph: Main]"), std::string::npos) << out;
+	EXPECT_EQ(editor->getCurrentGraph(), editor->getGraphRows()[main].info.graph);
+	// A click beside the rows keeps the shown graph's row
+	graphs->selectItem(-1, true);
+	EXPECT_EQ(graphs->getSelectedIndex(), main);
+
+	nodes->selectItem(0, true);
+	EXPECT_EQ(editor->getCurrentCompositor(), editor->getCompositorRows()[0].compositor);
+	editor->newCompositor();
+	EXPECT_EQ(nodes->getItemCount(), editor->getCompositorRows().size());
+	editor->newGraph();
+	EXPECT_EQ(graphs->getSelectedIndex(), (int)graphs->getItemCount() - 1);
 }
 
 TEST_F(CompositorEditorTest, TheLayoutHoldsEveryWidgetTheEditorUses) {

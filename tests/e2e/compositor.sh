@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# Whole-program test of the compositor editor: F12 opens the editor's tool panel, its compositor button
+# opens the editor with the game's graph; a compositor dragged out of the list becomes a node in the
+# graph, and linking it recompiles the running chain and prints the graph under its name; F12 closes
+# the editor and the game shows again. Screenshots are kept as compositor-*.png in the output folder.
+set -u
+GAME="$1"; OUT="${2:-/tmp}"
+cd "$(dirname "$0")/../.."
+
+. "$(dirname "$(readlink -f "$0")")/display.sh"
+LOG="$OUT/compositor-e2e.log"
+fail() { echo "FAIL: $*"; echo "--- program output:"; cat "$LOG"; exit 1; }
+
+start_game "$LOG"
+[ -n "$wid" ] || fail "no window"
+xdotool windowmove --sync "$wid" 0 0 windowfocus --sync "$wid" mousemove --window "$wid" 940 525 || fail "cannot focus the window"
+
+shot() { xwd -silent -id "$wid" | convert xwd:- "$OUT/compositor-$1.png"; }
+channel() { convert "$OUT/compositor-$1.png" -format "%[fx:int(255*p{$2,$3}.$4)]" info:; }
+# Pixels that differ between two shots in a region: shot, shot, width, height, x, y
+changed() { convert "$OUT/compositor-$1.png" "$OUT/compositor-$2.png" -compose difference -composite \
+	-crop "$3x$4+$5+$6" +repage -colorspace gray -threshold 8% -format "%[fx:int(mean*w*h+0.5)]" info:; }
+await() {
+	local deadline=$((SECONDS + 40))
+	while :; do
+		shot "$1"
+		eval "$2" && return 0
+		[ "$SECONDS" -lt "$deadline" ] || return 1
+		sleep 0.4
+	done
+}
+# A drag as a hand makes it: press, a few moves, release
+drag() {
+	xdotool mousemove --window "$wid" "$1" "$2"; sleep 0.3
+	xdotool mousedown 1; sleep 0.2
+	shift 2
+	while [ $# -ge 2 ]; do xdotool mousemove --window "$wid" "$1" "$2"; sleep 0.1; shift 2; done
+	sleep 0.3; xdotool mouseup 1
+}
+# The graph view's near-black background under a point of the window
+graphShown() { [ "$(channel "$1" 400 400 r)" -lt 20 ] && [ "$(channel "$1" 400 400 g)" -gt 8 ] && [ "$(channel "$1" 400 400 b)" -lt 35 ]; }
+
+# The title screen's steel-blue "Set sail" button says the game is up
+rgb() { echo "$(channel "$1" "$2" "$3" r) $(channel "$1" "$2" "$3" g) $(channel "$1" "$2" "$3" b)"; }
+await game '[ "$(rgb game 424 435)" = "43 69 96" ]' || fail "no title screen"
+graphShown game && fail "the graph view shows before the editor was opened"
+
+# F12: the tool panel in the top left corner, with the compositor's toggle button
+xdotool key F12
+await panel 'grep -q "^------ EDITOR ------" "$LOG" && [ "$(changed game panel 160 30 10 10)" -gt 300 ]' || fail "F12 did not show the editor's panel"
+xdotool mousemove --window "$wid" 86 28; sleep 0.3; xdotool click 1
+await opened 'graphShown opened' || fail "the compositor button did not open the editor"
+grep -q "Error" "$LOG" && fail "errors while opening the editor"
+
+# The compositor "scene" (second row of the list) dragged into the graph becomes a node there
+drag 80 327 140 330 260 330 380 330 450 330
+await dropped '[ "$(changed opened dropped 240 60 370 305)" -gt 800 ]' || fail "dragging a compositor did not add a node"
+
+# Its output linked to the input of "final" recompiles the running chain
+drag 505 342 505 300 490 200 470 130 466 106
+await linked 'grep -q "key=\"image\"" "$LOG" && grep -q "name=\"Main\"" "$LOG"' || fail "linking did not compile and print the graph"
+grep -q "Compiled succesfully" "$LOG" || fail "the new graph did not compile"
+
+# F12 again: the editor goes, the game (drawn through the new chain) shows
+xdotool key F12
+await closed '! graphShown closed && [ "$(changed opened closed 600 300 240 100)" -gt 5000 ]' || fail "F12 did not close the editor"
+echo "compositor editor test passed"
