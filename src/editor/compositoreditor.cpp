@@ -6,6 +6,8 @@
 #include <base/compositorpass.h>
 #include <base/gui/button.h>
 #include <base/gui/listbox.h>
+#include <base/gui/spinbox.h>
+#include <base/gui/button.h>
 #include <base/gui/popup.h>
 #include <base/gui/textbox.h>
 #include <base/opengl.h>
@@ -19,12 +21,24 @@
 
 namespace editor {
 
+/// Rows one under the other
+static void stackRows(gui::Widget* list) {
+	int y = 0;
+	for(gui::Widget* w : *list) {
+		w->setPosition(0, y);
+		y += w->getSize().y + 2;
+	}
+}
+
 CompositorEditor::CompositorEditor(gui::Root* root)
-	: m_root(root), m_window(nullptr), m_graphList(nullptr), m_nodeList(nullptr), m_currentGraph(nullptr), m_currentCompositor(nullptr), m_graphEditor(nullptr),
+	: m_root(root), m_window(nullptr), m_graphList(nullptr), m_nodeList(nullptr),
+	  m_formatList(new gui::ItemList()), m_targetList(new gui::ItemList()), m_currentGraph(nullptr), m_currentCompositor(nullptr), m_graphEditor(nullptr),
 	  m_selectedGraph(-1), m_chain(nullptr) {
 }
 
 CompositorEditor::~CompositorEditor() {
+	delete m_formatList;
+	delete m_targetList;
 	// The chain points at its graph
 	delete m_chain;
 	for(base::CompositorGraph* g : m_ownedGraphs) delete g;
@@ -70,7 +84,10 @@ bool CompositorEditor::setup(gui::Widget* window) {
 	bindButton("addbuffer", [this](gui::Button*) {
 		gui::Widget* buffers = m_window->findWidget("buffers");
 		gui::Widget* row = cloneRow("buffer");
-		if(buffers && row) buffers->add(row);
+		if(buffers && row) {
+			buffers->add(row, (unsigned)std::max(0, buffers->getWidgetCount() - 1));
+			stackRows(buffers);
+		}
 		else delete row;
 	});
 	bindButton("addpass", [this](gui::Button* button) {
@@ -88,6 +105,15 @@ bool CompositorEditor::setup(gui::Widget* window) {
 			if(const char* name = addConnector(side == 1)) addTextRow(list, name);
 		});
 	}
+	static const struct { const char* name; base::Texture::Format format; } formats[] = {
+		{ "R8", base::Texture::R8 }, { "RG8", base::Texture::RG8 }, { "RGB8", base::Texture::RGB8 }, { "RGBA8", base::Texture::RGBA8 },
+		{ "R16F", base::Texture::R16F }, { "RG16F", base::Texture::RG16F }, { "RGB16F", base::Texture::RGB16F }, { "RGBA16F", base::Texture::RGBA16F },
+		{ "R32F", base::Texture::R32F }, { "RG32F", base::Texture::RG32F }, { "RGB32F", base::Texture::RGB32F }, { "RGBA32F", base::Texture::RGBA32F },
+		{ "R11G11B10F", base::Texture::R11G11B10F }, { "R5G6B5", base::Texture::R5G6B5 },
+		{ "D24S8", base::Texture::D24S8 }, { "D16", base::Texture::D16 }, { "D24", base::Texture::D24 }, { "D32", base::Texture::D32 },
+	};
+	m_formatList->clearItems();
+	for(const auto& f : formats) m_formatList->addItem(f.name, (int)f.format);
 	m_graphList = m_window->getWidget<gui::Listbox>("graphlist");
 	m_nodeList = m_window->getWidget<gui::Listbox>("nodelist");
 	if(m_graphList) m_graphList->eventSelected.bind(this, &CompositorEditor::onGraphSelected);
@@ -142,6 +168,49 @@ void CompositorEditor::onCompositorDragged(gui::Widget* list, const Point& local
 }
 
 
+void CompositorEditor::showTarget(gui::Widget* row, const char* target) {
+	gui::Combobox* box = row->getWidget<gui::Combobox>("target");
+	if(!box) return;
+	box->shareList(m_targetList);
+	box->setText(target ? target : "");
+}
+
+gui::Widget* CompositorEditor::createBufferRow(const base::Compositor* compositor, int index) {
+	const base::Compositor::Buffer* buffer = compositor->getBuffer(index);
+	gui::Widget* row = buffer ? cloneRow("buffer") : nullptr;
+	if(!row) return nullptr;
+	if(gui::Textbox* name = row->getWidget<gui::Textbox>("name")) name->setText(buffer->name);
+	bool relative = buffer->widthFactor != 0;
+	if(gui::Checkbox* box = row->getWidget<gui::Checkbox>("relative")) box->setChecked(relative);
+	if(gui::SpinboxFloat* w = row->getWidget<gui::SpinboxFloat>("width")) w->setValue(relative ? buffer->widthFactor : (float)buffer->width, false);
+	if(gui::SpinboxFloat* h = row->getWidget<gui::SpinboxFloat>("height")) h->setValue(relative ? buffer->heightFactor : (float)buffer->height, false);
+	gui::Widget* formats = row->findWidget("buffers");
+	gui::Widget* source = m_window->findWidget("listitem");
+	if(!formats || !source) return row;
+	// The depth attachment first, then the colour ones
+	const base::Compositor::Slot* slots[5] = { &buffer->depth, &buffer->colour[0], &buffer->colour[1], &buffer->colour[2], &buffer->colour[3] };
+	int y = 0;
+	for(const base::Compositor::Slot* slot : slots) {
+		if(slot->format == base::Texture::NONE) continue;
+		gui::Widget* item = source->clone();
+		item->setVisible(true);
+		item->setPosition(0, y);
+		if(gui::Combobox* value = item->getWidget<gui::Combobox>("value")) {
+			value->shareList(m_formatList);
+			for(unsigned i = 0; i < value->getItemCount(); ++i) {
+				if(value->getItem(i).getValue<int>(1, -1) == (int)slot->format) value->selectItem((int)i, false);
+			}
+		}
+		formats->add(item);
+		y += item->getSize().y + 2;
+	}
+	// The row grows by what its format list needs beyond its prototype's one line
+	int extra = std::max(0, y - formats->getSize().y);
+	formats->setSize(formats->getSize().x, std::max(y, formats->getSize().y));
+	row->setSize(row->getSize().x, row->getSize().y + extra);
+	return row;
+}
+
 gui::Widget* CompositorEditor::cloneRow(const char* prototype) {
 	gui::Widget* source = m_window ? m_window->findWidget(prototype) : nullptr;
 	gui::Widget* row = source ? source->clone() : nullptr;
@@ -176,14 +245,6 @@ void CompositorEditor::onRemoveRow(gui::Button* button) {
 	delete row;
 }
 
-/// Rows one under the other
-static void stackRows(gui::Widget* list) {
-	int y = 0;
-	for(gui::Widget* w : *list) {
-		w->setPosition(0, y);
-		y += w->getSize().y + 2;
-	}
-}
 
 void CompositorEditor::showDetails(base::Compositor* compositor) {
 	if(compositor != m_currentCompositor) m_currentCompositor = compositor;
@@ -200,6 +261,18 @@ void CompositorEditor::showDetails(base::Compositor* compositor) {
 		const auto& connectors = side ? compositor->getOutputs() : compositor->getInputs();
 		for(const base::Compositor::Connector& c : connectors) addTextRow(list, c.name);
 		list->resumeLayout();
+	}
+	// Pass targets are offered from the compositor's own buffers; an empty one draws to its output
+	m_targetList->clearItems();
+	m_targetList->addItem("");
+	for(int i = 0; i < compositor->getBufferCount(); ++i) m_targetList->addItem(compositor->getBuffer(i)->name);
+	if(gui::Widget* buffers = m_window->findWidget("buffers")) {
+		// The last child is the button adding a buffer
+		while(buffers->getWidgetCount() > 1) delete buffers->getWidget(0u);
+		for(int i = 0; i < compositor->getBufferCount(); ++i) {
+			if(gui::Widget* row = createBufferRow(compositor, i)) buffers->add(row, (unsigned)(buffers->getWidgetCount() - 1));
+		}
+		stackRows(buffers);
 	}
 	gui::Widget* passes = m_window->findWidget("passes");
 	if(!passes) return;
@@ -223,7 +296,7 @@ void CompositorEditor::showDetails(base::Compositor* compositor) {
 			if(camera) camera->setText(scene->getCamera() ? scene->getCamera() : "");
 		}
 		if(!row) continue;
-		if(gui::Textbox* target = row->getWidget<gui::Textbox>("target")) target->setText(compositor->getPassTarget(i));
+		showTarget(row, compositor->getPassTarget(i));
 		passes->add(row, (unsigned)(passes->getWidgetCount() - 1));
 	}
 	stackRows(passes);
@@ -242,6 +315,7 @@ base::CompositorPass* CompositorEditor::addPass(const char* kind) {
 	gui::Widget* passes = m_window ? m_window->findWidget("passes") : nullptr;
 	gui::Widget* row = passes ? cloneRow(prototype) : nullptr;
 	if(row) {
+		showTarget(row, "");
 		passes->add(row, (unsigned)std::max(0, passes->getWidgetCount() - 1));
 		stackRows(passes);
 	}

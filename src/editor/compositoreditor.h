@@ -14,7 +14,7 @@ class CompositorChain;
 class CompositorGraph;
 class Resources;
 }
-namespace gui { class Root; class Widget; class Listbox; class ListItem; }
+namespace gui { class Root; class Widget; class Listbox; class ListItem; class ItemList; }
 
 namespace editor {
 
@@ -113,12 +113,19 @@ class CompositorEditor : public EditorComponent {
 	/// A visible copy of a prototype row with its "remove" button bound; null without the prototype
 	gui::Widget* cloneRow(const char* prototype);
 	void addTextRow(gui::Widget* list, const char* text);
+	/// A buffer row with its name, size and one format row per attachment
+	gui::Widget* createBufferRow(const base::Compositor* compositor, int index);
+	/// Shares the target rows with a pass row's "target" combo box and shows the target
+	void showTarget(gui::Widget* row, const char* target);
 	void onRemoveRow(gui::Button* button);
 
 	gui::Root* m_root;
 	gui::Widget* m_window;
 	gui::Listbox* m_graphList;
 	gui::Listbox* m_nodeList;
+	// Rows shared by every "value" combo box of the buffer formats and every pass "target"
+	gui::ItemList* m_formatList;
+	gui::ItemList* m_targetList;
 	base::CompositorGraph* m_currentGraph;
 	base::Compositor* m_currentCompositor;
 	nodegraph::NodeEditor* m_graphEditor;

@@ -9,6 +9,7 @@
 #include <base/gui/root.h>
 #include <base/gui/button.h>
 #include <base/gui/listbox.h>
+#include <base/gui/spinbox.h>
 #include <base/gui/textbox.h>
 #include <gtest/gtest.h>
 #include <cstring>
@@ -274,9 +275,27 @@ TEST_F(CompositorEditorTest, DetailsListConnectorsAndPassesAndAddThem) {
 	ASSERT_EQ(passes->getWidgetCount(), 3);	// clear, scene and the button
 	EXPECT_STREQ(passes->getWidget(0u)->getName(), "clearpass");
 	EXPECT_TRUE(passes->getWidget(0u)->getWidget<gui::Checkbox>("colourbit")->isChecked());
-	EXPECT_STREQ(passes->getWidget(0u)->getWidget<gui::Textbox>("target")->getText(), "colour");
+	gui::Combobox* target = passes->getWidget(0u)->getWidget<gui::Combobox>("target");
+	ASSERT_TRUE(target);
+	EXPECT_STREQ(target->getText(), "colour");
+	// Targets offered: the output (empty) and the compositor's buffer
+	ASSERT_EQ(target->getItemCount(), 2u);
+	EXPECT_STREQ(target->getItem(1u).getText(), "colour");
 	EXPECT_STREQ(passes->getWidget(1u)->getName(), "scenepass");
 	EXPECT_EQ(window->findWidget("outputs")->getWidgetCount(), 1);
+	// The buffer "colour" (RGBA8 with D24 depth) as a row above the add button, depth format first
+	gui::Widget* buffers = window->findWidget("buffers");
+	ASSERT_EQ(buffers->getWidgetCount(), 2);
+	gui::Widget* buffer = buffers->getWidget(0u);
+	EXPECT_STREQ(buffer->getWidget<gui::Textbox>("name")->getText(), "colour");
+	EXPECT_TRUE(buffer->getWidget<gui::Checkbox>("relative")->isChecked());
+	EXPECT_FLOAT_EQ(buffer->getWidget<gui::SpinboxFloat>("width")->getValue(), 1.f);
+	gui::Widget* formats = buffer->findWidget("buffers");
+	ASSERT_EQ(formats->getWidgetCount(), 2);
+	EXPECT_STREQ(formats->getWidget(0u)->getWidget<gui::Combobox>("value")->getText(), "D24");
+	EXPECT_STREQ(formats->getWidget(1u)->getWidget<gui::Combobox>("value")->getText(), "RGBA8");
+	EXPECT_EQ(formats->getWidget(0u)->getWidget<gui::Combobox>("value")->getItemCount(), 18u);
+	EXPECT_LT(buffer->getPosition().y + buffer->getSize().y, buffers->getWidget(1u)->getPosition().y + 1);
 
 	press(window->findWidget("newnode"));
 	Compositor* fresh = editor->getCurrentCompositor();
