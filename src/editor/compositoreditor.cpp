@@ -427,7 +427,26 @@ void CompositorEditor::openGraph(const GraphInfo& info) {
 		}
 		else m_graphEditor->link(a, link.output, b, link.input);
 	}
-	if(info.positions.empty()) autoLayout();
+	if(info.positions.empty()) {
+		autoLayout();
+		fitView();
+	}
+}
+
+void CompositorEditor::fitView() {
+	gui::ScaleBox* box = gui::Widget::cast<gui::ScaleBox>(m_graphEditor ? m_graphEditor->getParent() : nullptr);
+	if(!box) return;
+	// A laid-out graph wider or taller than the view is shown whole, down to half size
+	int right = 0, bottom = 0;
+	for(gui::Widget* w : *m_graphEditor) {
+		right = std::max(right, w->getPosition().x + w->getSize().x);
+		bottom = std::max(bottom, w->getPosition().y + w->getSize().y);
+	}
+	const Point view = box->getSize();
+	float scale = 1.f;
+	if(right > view.x - 8) scale = std::min(scale, (view.x - 8) / (float)right);
+	if(bottom > view.y - 8) scale = std::min(scale, (view.y - 8) / (float)bottom);
+	box->setScale(std::max(0.5f, scale));
 }
 
 void CompositorEditor::autoLayout() {

@@ -54,10 +54,10 @@ grep -q "Error" "$LOG" && fail "errors while opening the editor"
 
 # The compositor "scene" (second row of the list) dragged into the graph becomes a node there
 drag 80 327 140 330 260 330 380 330 450 330
-await dropped '[ "$(changed opened dropped 240 60 370 305)" -gt 800 ]' || fail "dragging a compositor did not add a node"
+await dropped '[ "$(changed opened dropped 240 60 370 305)" -gt 200 ]' || fail "dragging a compositor did not add a node"
 
 # Its output linked to the input of "final" recompiles the running chain
-drag 505 342 505 300 490 200 470 130 466 106
+drag 478 338 470 300 450 200 420 120 408 96
 await linked 'grep -q "key=\"image\"" "$LOG" && grep -q "name=\"Main\"" "$LOG"' || fail "linking did not compile and print the graph"
 grep -q "Compiled succesfully" "$LOG" || fail "the new graph did not compile"
 
