@@ -51,6 +51,11 @@ Renderer::~Renderer() {
 	}
 	for(Batch* b : m_pending) delete b;
 	for(Batch* b : m_spare) delete b;
+	// Textures given by callers stay theirs
+	for(const Image& e : m_images) {
+		if(e.owned && !(e.texture & ATLAS_FLAG) && e.texture) glDeleteTextures(1, &e.texture);
+	}
+	for(const Atlas& a : m_atlases) glDeleteTextures(1, &a.texture);
 }
 
 unsigned Renderer::createShader() {

@@ -216,6 +216,20 @@ TEST_F(FontGL, EverySizeHasItsOwnTexture) {
 	EXPECT_GT(coverage(alpha, large->textureWidth, Font::getGlyph(large, 'W')), 255 * 20);
 }
 
+TEST_F(FontGL, DeletedFontsReleaseTheirTextures) {
+	// Roots load and delete fonts with every GUI file; textures left behind pile up in the driver
+	Font* font = new Font();
+	for(int size : { 12, 24 }) {
+		gui::SystemFont loader("DejaVu Sans");
+		loader.addRange(32, 126);
+		ASSERT_TRUE(loader.load(font, size));
+	}
+	const unsigned textures[2] = { font->findSize(12)->texture, font->findSize(24)->texture };
+	for(unsigned t : textures) EXPECT_TRUE(glIsTexture(t));
+	delete font;
+	for(unsigned t : textures) EXPECT_FALSE(glIsTexture(t));
+}
+
 class BitmapFontTest : public FontGL {
 	protected:
 	TempDirectory temp;

@@ -33,7 +33,10 @@ class Font {
 	Font();
 	/// A system face at one size, code points 32 to 126
 	Font(const char* face, int size);
+	/// Deletes the sizes' textures
 	~Font();
+	Font(const Font&) = delete;
+	Font& operator=(const Font&) = delete;
 
 	/// The nearest built size, null when none lies within 9999
 	const Size* findSize(int size) const;

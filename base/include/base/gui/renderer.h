@@ -94,6 +94,7 @@ class Renderer {
 		float iu = 1, iv = 1;		// inverse texture size
 		float uo = 0, vo = 0;		// offset in the atlas
 		int references = 0;
+		bool owned = false;		// a texture of its own that the renderer made, deleted with it
 	};
 	struct Cell {
 		int image, x, y, width, height;
