@@ -15,6 +15,8 @@ class Font {
 	public:
 	struct Glyph {
 		int x, y, w, h;		// w = 0: missing
+		// Texture coordinates of the cell, for a size whose uvWidth and uvHeight are set
+		float u0 = 0, v0 = 0, u1 = 0, v1 = 0;
 	};
 	struct GlyphRange {
 		unsigned first;
@@ -28,6 +30,9 @@ class Font {
 		unsigned texture = 0;
 		int textureWidth = 0;
 		int textureHeight = 0;
+		// The texture size the glyphs' texture coordinates were worked out for; 0 when they were not
+		int uvWidth = 0;
+		int uvHeight = 0;
 	};
 
 	Font();
