@@ -1,8 +1,10 @@
 #include <base/xml.h>
 #include <base/file.h>
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 namespace base {
 
@@ -337,7 +339,14 @@ public:
 		m_size += length;
 	}
 	void append(const char* text) { if(text) append(text, strlen(text)); }
-	void indent(int depth) { for(int i = 0; i < depth; ++i) append("\t", 1); }
+	// Indentation is for people and the reader drops it; it stops growing at MAX_INDENT levels, so a
+	// tree built in code thousands of levels deep is not written as mostly tabs
+	static constexpr int MAX_INDENT = 64;
+	void indent(int depth) {
+		static const char tabs[MAX_INDENT + 1] = "\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t"
+			"\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t";
+		append(tabs, depth < MAX_INDENT ? depth : MAX_INDENT);
+	}
 	// Characters that would end the text or value when read back become references; so does
 	// whitespace at either end of a text, which the reader would trim
 	void escaped(const char* text, bool attribute) {
@@ -394,53 +403,74 @@ public:
 		return text;
 	}
 
-	void element(const XMLElement& node, int depth) {
-		switch(node.type()) {
-		case XMLElement::TEXT:
+	/// Writes the node and its subtree depth-first with a list of pending work in place of recursion,
+	/// so a tree built in code deeper than any file may be is written too
+	void element(const XMLElement& top, int topDepth) {
+		struct Pending { const XMLElement* node; int depth; bool close; };
+		std::vector<Pending> work(1, Pending{ &top, topDepth, false });
+		auto children = [&work](const XMLElement& node, int depth) {
+			const size_t first = work.size();
+			for(const XMLElement& child : node) work.push_back(Pending{ &child, depth, false });
+			std::reverse(work.begin() + first, work.end());
+		};
+		while(!work.empty()) {
+			const Pending next = work.back();
+			work.pop_back();
+			const XMLElement& node = *next.node;
+			const int depth = next.depth;
+			if(next.close) {
+				indent(depth);
+				append("</", 2);
+				append(node.name());
+				append(">\n", 2);
+				continue;
+			}
+			switch(node.type()) {
+			case XMLElement::TEXT:
+				indent(depth);
+				escaped(node.text(), false);
+				append("\n", 1);
+				continue;
+			case XMLElement::COMMENT:
+				indent(depth);
+				append("<!--", 4);
+				comment(node.text());
+				append("-->\n", 4);
+				continue;
+			case XMLElement::TAG:
+				break;
+			}
+			// An unnamed element (an empty document) writes only its children; an empty name would read as an end tag
+			if(!node.name() || !node.name()[0]) {
+				children(node, depth);
+				continue;
+			}
 			indent(depth);
-			escaped(node.text(), false);
-			append("\n", 1);
-			return;
-		case XMLElement::COMMENT:
-			indent(depth);
-			append("<!--", 4);
-			comment(node.text());
-			append("-->\n", 4);
-			return;
-		case XMLElement::TAG:
-			break;
+			append("<", 1);
+			append(node.name());
+			for(const auto& attribute : node.attributes()) {
+				append(" ", 1);
+				append(attribute.key);
+				append("=\"", 2);
+				escaped(attribute.value.text(), true);
+				append("\"", 1);
+			}
+			if(node.size() == 0) {
+				append("/>\n", 3);
+			}
+			else if(node.size() == 1 && node.begin()->type() == XMLElement::TEXT) {
+				append(">", 1);
+				escaped(node.begin()->text(), false);
+				append("</", 2);
+				append(node.name());
+				append(">\n", 2);
+			}
+			else {
+				append(">\n", 2);
+				work.push_back(Pending{ &node, depth, true });
+				children(node, depth + 1);
+			}
 		}
-		// An unnamed element (an empty document) writes only its children; an empty name would read as an end tag
-		if(!node.name() || !node.name()[0]) {
-			for(const XMLElement& child : node) element(child, depth);
-			return;
-		}
-		indent(depth);
-		append("<", 1);
-		append(node.name());
-		for(const auto& attribute : node.attributes()) {
-			append(" ", 1);
-			append(attribute.key);
-			append("=\"", 2);
-			escaped(attribute.value.text(), true);
-			append("\"", 1);
-		}
-		if(node.size() == 0) {
-			append("/>\n", 3);
-			return;
-		}
-		if(node.size() == 1 && node.begin()->type() == XMLElement::TEXT) {
-			append(">", 1);
-			escaped(node.begin()->text(), false);
-		}
-		else {
-			append(">\n", 2);
-			for(const XMLElement& child : node) element(child, depth + 1);
-			indent(depth);
-		}
-		append("</", 2);
-		append(node.name());
-		append(">\n", 2);
 	}
 
 private:

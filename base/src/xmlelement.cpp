@@ -15,6 +15,27 @@ XMLElement::XMLElement(const char* name) : m_type(TAG), m_name(name), m_attribut
 
 XMLElement::XMLElement(const SharedString& name) : m_type(TAG), m_name(name), m_attributes(0) {}
 
+XMLElement::XMLElement(const XMLElement& other, NodeOnly)
+	: m_type(other.m_type), m_name(other.m_name), m_attributes(other.m_attributes) {}
+
+XMLElement::XMLElement(const XMLElement& other) : XMLElement(other, NodeOnly()) {
+	// Each level is filled whole before its children are visited, so the pointers kept in the work
+	// list stay valid: a filled child list is never changed again
+	struct Pending { const XMLElement* from; XMLElement* to; };
+	std::vector<Pending> work(1, Pending{ &other, this });
+	while(!work.empty()) {
+		Pending next = work.back();
+		work.pop_back();
+		const std::vector<XMLElement>& from = next.from->m_children;
+		std::vector<XMLElement>& to = next.to->m_children;
+		to.reserve(from.size());
+		for(const XMLElement& child : from) to.push_back(XMLElement(child, NodeOnly()));
+		for(size_t i = 0; i < from.size(); ++i) {
+			if(!from[i].m_children.empty()) work.push_back(Pending{ &from[i], &to[i] });
+		}
+	}
+}
+
 XMLElement::~XMLElement() {
 	if(m_children.empty()) return;
 	// Children are moved out into one list before they die, so no destructor below recurses

@@ -306,12 +306,58 @@ TEST(XMLReader, DeepDocumentsAreRefusedAtTheLimit) {
 	Parsed fits = parseText(atLimit.c_str());
 	EXPECT_EQ(fits.result, 0u);
 	EXPECT_EQ(fits.output, "");
+}
 
-	// A tree built in code deeper than any file may be is still destroyed
-	base::XMLElement* built = new base::XMLElement("top");
-	base::XMLElement* leaf = built;
-	for(int i = 0; i < levels; ++i) leaf = &leaf->addChild("a");
-	delete built;
+TEST(XMLElement, TreesBuiltDeeperThanFilesAreCopiedWrittenAndDestroyed) {
+	// Deeper than any file may be: copy, assignment, writing and destruction take no stack per level
+	const int levels = 200000;
+	base::XML built;
+	base::XMLElement* leaf = &built;
+	{
+		base::XMLElement top("top");
+		top.setAttribute("depth", levels);
+		built = top;
+	}
+	for(int i = 0; i < levels; ++i) {
+		leaf = &leaf->addChild("a");
+		if(i % 1000 == 0) leaf->addText("mark");
+	}
+	leaf->setAttribute("bottom", 1);
+
+	base::XMLElement copy(built);
+	base::XML assigned;
+	assigned = copy;
+	// The copy is whole and separate: its own attribute tables down to the last level
+	int depth = 0;
+	const base::XMLElement* last = &assigned;
+	while(last->size()) {
+		last = &*(last->end() - 1);
+		++depth;
+	}
+	EXPECT_EQ(depth, levels);
+	EXPECT_EQ(last->attribute("bottom", 0), 1);
+	leaf->setAttribute("bottom", 2);
+	EXPECT_EQ(last->attribute("bottom", 0), 1);
+
+	char* text = assigned.toString();
+	std::string written(text);
+	delete [] text;
+	size_t opened = 0;
+	for(size_t at = written.find("<a>"); at != std::string::npos; at = written.find("<a>", at + 3)) ++opened;
+	EXPECT_EQ(opened, (size_t)levels - 1);	// the deepest element has an attribute: "<a bottom=..."
+	const std::string start = "<?xml version=\"1.0\"?>\n<top depth=\"200000\">\n\t<a>\n\t\tmark\n\t\t<a>\n\t\t\t<a>\n";
+	EXPECT_EQ(written.compare(0, start.size(), start), 0) << written.substr(0, start.size());
+	EXPECT_NE(written.find("\t<a bottom=\"1\"/>\n"), std::string::npos);
+	const std::string end = "\t</a>\n</top>\n";
+	EXPECT_EQ(written.compare(written.size() - end.size(), end.size(), end), 0) << written.substr(written.size() - end.size());
+	// Indentation stops growing, so the text stays a few bytes per level
+	EXPECT_LT(written.size(), (size_t)levels * 200);
+	size_t run = 0, longest = 0;
+	for(char c : written) {
+		run = c == '\t' ? run + 1 : 0;
+		longest = std::max(longest, run);
+	}
+	EXPECT_EQ(longest, 64u);
 }
 
 TEST(XMLReader, MessagesNameTheFileAndLine) {

@@ -19,7 +19,8 @@ public:
 	XMLElement(const char* name);
 	/// An element sharing the tag name's text
 	explicit XMLElement(const SharedString& name);
-	XMLElement(const XMLElement&) = default;
+	/// Copies the subtree level by level, so a deep tree does not exhaust the stack
+	XMLElement(const XMLElement& other);
 	XMLElement(XMLElement&&) noexcept = default;
 	XMLElement& operator=(const XMLElement& other);
 	XMLElement& operator=(XMLElement&&) noexcept = default;
@@ -68,6 +69,10 @@ public:
 	void clearChildren() { m_children.clear(); }
 
 protected:
+	struct NodeOnly {};
+	/// The node's type, name and attributes without its children
+	XMLElement(const XMLElement& other, NodeOnly);
+
 	Type m_type;
 	SharedString m_name;	// tag name, or the text of text and comment nodes
 	std::vector<XMLElement> m_children;

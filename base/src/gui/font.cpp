@@ -1,5 +1,6 @@
 #include <base/gui/font.h>
 #include <base/gui/fontloader.h>
+#include <base/opengl.h>
 #include <cstdlib>
 
 namespace gui {
@@ -33,7 +34,12 @@ Font::Font(const char* face, int size) {
 	loader.load(this, size);
 }
 
-Font::~Font() {}
+Font::~Font() {
+	// The font's own texture is that of its first size
+	for(const Size& s : m_sizes) {
+		if(s.texture) glDeleteTextures(1, &s.texture);
+	}
+}
 
 const Font::Size* Font::findSize(int size) const {
 	const Size* best = nullptr;

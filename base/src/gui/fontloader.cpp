@@ -57,11 +57,22 @@ void FontLoader::createRanges() {
 	}
 }
 
+void FontLoader::setTextureCoordinates(Font::Glyph& g, int width, int height) {
+	// As the renderer would: the cell's edges over the texture size, both as floats
+	const float tw = width, th = height;
+	g.u0 = g.x / tw;
+	g.u1 = (g.x + g.w) / tw;
+	g.v0 = g.y / th;
+	g.v1 = (g.y + g.h) / th;
+}
+
 bool FontLoader::setGlyph(unsigned codePoint, const Rect& rect) {
 	if(!m_current) return false;
 	for(Font::GlyphRange& r : m_current->ranges) {
 		if(codePoint >= r.first && codePoint - r.first < r.glyphs.size()) {
-			r.glyphs[codePoint - r.first] = Font::Glyph { rect.x, rect.y, rect.width, rect.height };
+			Font::Glyph& g = r.glyphs[codePoint - r.first];
+			g = Font::Glyph { rect.x, rect.y, rect.width, rect.height };
+			if(m_current->uvWidth > 0) setTextureCoordinates(g, m_current->uvWidth, m_current->uvHeight);
 			return true;
 		}
 	}
@@ -84,6 +95,12 @@ void FontLoader::createTexture(int width, int height, const void* rgba) {
 	m_current->texture = texture;
 	m_current->textureWidth = width;
 	m_current->textureHeight = height;
+	// Worked out once here rather than for every glyph drawn
+	for(Font::GlyphRange& r : m_current->ranges) {
+		for(Font::Glyph& g : r.glyphs) setTextureCoordinates(g, width, height);
+	}
+	m_current->uvWidth = width;
+	m_current->uvHeight = height;
 	if(!m_font->m_texture) {
 		m_font->m_texture = texture;
 		m_font->m_textureWidth = width;

@@ -25,11 +25,14 @@ bool transparent(unsigned colour) {
 	return (colour & 0xff000000u) == 0;
 }
 
+// Integers whose sum of two is still exact as a float
+inline bool exactInFloat(int v) {
+	return v > -(1 << 23) && v < (1 << 23);
+}
+
 // Two triangles of the quad whose four vertices start at base
-void addQuadIndices(std::vector<unsigned short>& indices, unsigned short base) {
-	const size_t n = indices.size();
-	indices.resize(n + 6);
-	unsigned short* p = &indices[n];
+template<class Indices> void addQuadIndices(Indices& indices, unsigned short base) {
+	unsigned short* p = indices.append(6);
 	p[0] = base;
 	p[1] = p[4] = (unsigned short)(base + 2);
 	p[2] = p[3] = (unsigned short)(base + 1);
@@ -51,6 +54,11 @@ Renderer::~Renderer() {
 	}
 	for(Batch* b : m_pending) delete b;
 	for(Batch* b : m_spare) delete b;
+	// Textures given by callers stay theirs
+	for(const Image& e : m_images) {
+		if(e.owned && !(e.texture & ATLAS_FLAG) && e.texture) glDeleteTextures(1, &e.texture);
+	}
+	for(const Atlas& a : m_atlases) glDeleteTextures(1, &a.texture);
 }
 
 unsigned Renderer::createShader() {
@@ -123,7 +131,6 @@ Renderer::Batch* Renderer::newBatch(const Rect& bounds, unsigned texture, float 
 		b = m_spare.back();
 		m_spare.pop_back();
 	}
-	b->visible.clear();
 	b->vertices.clear();
 	b->indices.clear();
 	b->bounds = bounds;
@@ -204,7 +211,6 @@ Renderer::Batch* Renderer::getBatch(const Rect& rect, int image, float lineWidth
 		if(r.width > 0 && r.height > 0) batch->bounds.include(r);
 	}
 	else batch = newBatch(r, texture, lineWidth, clip, latest);
-	batch->visible.push_back(visible);
 	indexVisible(visible, batch->order);
 	return batch;
 }
@@ -224,20 +230,26 @@ void Renderer::indexVisible(const Rect& visible, int order) {
 	const int y0 = cellOf(visible.y, m_cellsY), y1 = cellOf(visible.y + visible.height - 1, m_cellsY);
 	for(int y = y0; y <= y1; ++y) {
 		for(int x = x0; x <= x1; ++x) {
-			int& head = m_cellHeads[y * m_cellsX + x];
+			const int cell = y * m_cellsX + x;
+			int& head = m_cellHeads[cell];
 			m_cellEntries.push_back({ visible, order, head });
 			head = (int)m_cellEntries.size() - 1;
+			if(order > m_cellLatest[cell]) m_cellLatest[cell] = order;
 		}
 	}
 }
 
 bool Renderer::coveredAfter(const Rect& r, int order) const {
+	// Nothing can lie over the latest batch
+	if(order + 1 >= (int)m_pending.size()) return false;
 	if(r.width <= 0 || r.height <= 0 || m_cellHeads.empty()) return false;
 	const int x0 = cellOf(r.x, m_cellsX), x1 = cellOf(r.x + r.width - 1, m_cellsX);
 	const int y0 = cellOf(r.y, m_cellsY), y1 = cellOf(r.y + r.height - 1, m_cellsY);
 	for(int y = y0; y <= y1; ++y) {
 		for(int x = x0; x <= x1; ++x) {
-			for(int e = m_cellHeads[y * m_cellsX + x]; e >= 0; e = m_cellEntries[e].next) {
+			const int cell = y * m_cellsX + x;
+			if(m_cellLatest[cell] <= order) continue;
+			for(int e = m_cellHeads[cell]; e >= 0; e = m_cellEntries[e].next) {
 				const CellEntry& entry = m_cellEntries[e];
 				if(entry.order > order && overlaps(entry.rect, r)) return true;
 			}
@@ -258,8 +270,9 @@ void Renderer::addQuad(const Rect& dst, int image, const Rect& src, const unsign
 	unsigned short base = (unsigned short)batch->vertices.size();
 	const float px[4] = { x0, x1, x0, x1 }, py[4] = { y0, y0, y1, y1 };
 	const float pu[4] = { u0, u1, u0, u1 }, pv[4] = { v0, v0, v1, v1 };
+	Vertex* v = batch->vertices.append(4);
 	for(int i = 0; i < 4; ++i) {
-		batch->vertices.push_back({ t.transformX(px[i], py[i]), t.transformY(px[i], py[i]), pu[i], pv[i], colours[perCorner ? i : 0] });
+		v[i] = { t.transformX(px[i], py[i]), t.transformY(px[i], py[i]), pu[i], pv[i], colours[perCorner ? i : 0] };
 	}
 	addQuadIndices(batch->indices, base);
 }
@@ -343,12 +356,11 @@ void Renderer::drawNinePart(const Rect& dst, int image, const Skin* skin, int st
 		rows[i] = t.transformY(xs[i], ys[i]);
 	}
 	unsigned short base = (unsigned short)batch->vertices.size();
+	Vertex* v = batch->vertices.append(16);
 	for(int j = 0; j < 4; ++j) {
-		for(int i = 0; i < 4; ++i) batch->vertices.push_back({ columns[i], rows[j], us[i] * img.iu + img.uo, vs[j] * img.iv + img.vo, colour });
+		for(int i = 0; i < 4; ++i) *v++ = { columns[i], rows[j], us[i] * img.iu + img.uo, vs[j] * img.iv + img.vo, colour };
 	}
-	const size_t first = batch->indices.size();
-	batch->indices.resize(first + 54);
-	unsigned short* out = &batch->indices[first];
+	unsigned short* out = batch->indices.append(54);
 	for(int j = 0; j < 3; ++j) {
 		for(int i = 0; i < 3; ++i, out += 6) {
 			const unsigned short v = (unsigned short)(base + j * 4 + i);
@@ -399,7 +411,46 @@ Point Renderer::drawText(const Rect& rect, const char* text, int length, const S
 Point Renderer::addText(const Point& pos, const Font* font, int size, unsigned colour, const char* text, int length) {
 	if(!font || !text) return pos;
 	const Font::Size* entry = font->findSize(size);
-	Point extent = font->getTextSize(text, size, length ? length : -1);
+
+	// One pass reads the code points, keeping their glyphs (null for a line break) for the drawing
+	// below, and measures the text as Font::getTextSize does
+	std::vector<const Font::Glyph*>& glyphs = m_textGlyphs;
+	glyphs.clear();
+	Point extent;
+	const float k = entry && entry->size > 0 ? (float)size / entry->size : 0;
+	if(text[0] && entry && entry->size > 0) {
+		int height = (int)(entry->lineHeight * k);
+		int widest = 0, width = 0;
+		const char* p = text;
+		unsigned c;
+		const Font::GlyphRange* common = entry->ranges.empty() ? nullptr : &entry->ranges[0];
+		for(int n = 0; length <= 0 || n < length; ++n) {
+			// Plain ASCII is read here; the rest, and the terminator, through the decoder
+			const unsigned char byte = (unsigned char)*p;
+			if(byte - 1u < 0x7fu) {
+				c = byte;
+				++p;
+			}
+			else if(!nextCodePoint(p, c)) break;
+			if(c == '\n') {
+				height = (int)(entry->lineHeight * k + height);
+				if(width > widest) widest = width;
+				width = 0;
+				glyphs.push_back(nullptr);
+			}
+			else {
+				// Most code points lie in the first range, where the lookup would find them first
+				const Font::Glyph& g = common && c >= common->first && c - common->first < common->glyphs.size() ?
+					common->glyphs[c - common->first] : Font::getGlyph(entry, c);
+				// At the built size the sum is exact in integers while it stays within float precision
+				if(k == 1 && exactInFloat(width) && exactInFloat(g.w)) width += g.w;
+				else width = (int)(g.w * k + width);
+				glyphs.push_back(&g);
+			}
+		}
+		extent = Point(width > widest ? width : widest, height);
+	}
+
 	unsigned texture = entry && entry->texture ? entry->texture : font->getTexture();
 	Batch* batch = getBatch(Rect(pos, extent), (int)(texture & 0xffff) | TEXTURE_FLAG, 0);
 	if(extent.x == 0 && extent.y > 0) return Point(pos.x, pos.y + extent.y - font->getLineHeight(size));
@@ -428,22 +479,28 @@ Point Renderer::addText(const Point& pos, const Font* font, int size, unsigned c
 	if(clipLeft > clipRight) std::swap(clipLeft, clipRight);
 	if(clipTop > clipBottom) std::swap(clipTop, clipBottom);
 
-	const float k = (float)size / entry->size;
 	const float tw = entry->texture ? entry->textureWidth : font->getTextureWidth();
 	const float th = entry->texture ? entry->textureHeight : font->getTextureHeight();
 	if(tw <= 0 || th <= 0) return Point(pos.x + extent.x, pos.y);
+	// Without scale or rotation a vertex is the point moved, which is what the full transform gives
+	const bool moveOnly = t.m0 == 1 && t.m3 == 1 && !t.hasRotation();
+	// Texture coordinates the font worked out for this very texture size are the ones divided out here
+	const bool knownUV = entry->texture && entry->uvWidth == entry->textureWidth && entry->uvHeight == entry->textureHeight;
 	int px = pos.x, py = pos.y;
-	unsigned cp;
-	for(int n = 0; (length <= 0 || n < length) && nextCodePoint(text, cp); ++n) {
-		if(cp == '\n') {
+	for(const Font::Glyph* glyph : glyphs) {
+		if(!glyph) {
 			py = (int)(entry->lineHeight * k + py);
 			if(py >= clipBottom) return Point(pos.x, py);
 			px = pos.x;
 			continue;
 		}
-		const Font::Glyph& g = Font::getGlyph(entry, cp);
+		const Font::Glyph& g = *glyph;
 		if(g.w == 0) continue;
-		int adv = (int)(g.w * k), gh = (int)(g.h * k);
+		int adv = g.w, gh = g.h;
+		if(k != 1 || !exactInFloat(adv) || !exactInFloat(gh)) {
+			adv = (int)(g.w * k);
+			gh = (int)(g.h * k);
+		}
 		if(px < clipRight && clipLeft < px + adv && py < clipBottom && clipTop < py + gh) {
 			// A long text continues in a new batch before its indices would overflow
 			if(batch->vertices.size() + 4 > 65536) {
@@ -451,12 +508,34 @@ Point Renderer::addText(const Point& pos, const Font* font, int size, unsigned c
 				if(!batch) break;
 			}
 			float x0 = px, y0 = py, x1 = px + adv, y1 = py + gh;
-			float u0 = g.x / tw, u1 = (g.x + g.w) / tw, v0 = g.y / th, v1 = (g.y + g.h) / th;
+			float u0, u1, v0, v1;
+			if(knownUV) {
+				u0 = g.u0;
+				u1 = g.u1;
+				v0 = g.v0;
+				v1 = g.v1;
+			}
+			else {
+				u0 = g.x / tw;
+				u1 = (g.x + g.w) / tw;
+				v0 = g.y / th;
+				v1 = (g.y + g.h) / th;
+			}
 			unsigned short base = (unsigned short)batch->vertices.size();
-			batch->vertices.push_back({ t.transformX(x0, y0), t.transformY(x0, y0), u0, v0, colour });
-			batch->vertices.push_back({ t.transformX(x1, y0), t.transformY(x1, y0), u1, v0, colour });
-			batch->vertices.push_back({ t.transformX(x0, y1), t.transformY(x0, y1), u0, v1, colour });
-			batch->vertices.push_back({ t.transformX(x1, y1), t.transformY(x1, y1), u1, v1, colour });
+			Vertex* v = batch->vertices.append(4);
+			if(moveOnly) {
+				const float left = x0 + t.tx, right = x1 + t.tx, top = y0 + t.ty, bottom = y1 + t.ty;
+				v[0] = { left, top, u0, v0, colour };
+				v[1] = { right, top, u1, v0, colour };
+				v[2] = { left, bottom, u0, v1, colour };
+				v[3] = { right, bottom, u1, v1, colour };
+			}
+			else {
+				v[0] = { t.transformX(x0, y0), t.transformY(x0, y0), u0, v0, colour };
+				v[1] = { t.transformX(x1, y0), t.transformY(x1, y0), u1, v0, colour };
+				v[2] = { t.transformX(x0, y1), t.transformY(x0, y1), u0, v1, colour };
+				v[3] = { t.transformX(x1, y1), t.transformY(x1, y1), u1, v1, colour };
+			}
 			addQuadIndices(batch->indices, base);
 		}
 		px += adv;
@@ -545,6 +624,7 @@ void Renderer::begin(const Point& size, const Point& viewport) {
 	m_cellsX = size.x > 0 ? std::min((size.x + CELL - 1) / CELL, CELL_LIMIT) : 1;
 	m_cellsY = size.y > 0 ? std::min((size.y + CELL - 1) / CELL, CELL_LIMIT) : 1;
 	m_cellHeads.assign((size_t)m_cellsX * m_cellsY, -1);
+	m_cellLatest.assign((size_t)m_cellsX * m_cellsY, -1);
 	m_cellEntries.clear();
 }
 

@@ -79,6 +79,7 @@ int Renderer::addImage(const char* name, int width, int height, int channels, co
 	int index = createImage(name, width, height, 0);
 	if(channels == 4 && addToAtlas(0, index, pixels)) return index;
 	m_images[index].texture = createTexture(width, height, channels, pixels, true) & ~ATLAS_FLAG;
+	m_images[index].owned = true;
 	return index;
 }
 
@@ -162,13 +163,19 @@ bool Renderer::updateImage(int index, int width, int height, int channels, const
 		removeFromAtlas(index);
 		if(channels == 4 && addToAtlas(atlas, index, pixels)) return true;
 		e.texture = createTexture(width, height, channels, pixels, true) & ~ATLAS_FLAG;
+		e.owned = true;
 		e.iu = inverse(width);
 		e.iv = inverse(height);
 		return true;
 	}
 	unsigned texture = e.texture;
 	// An entry without a texture of its own gets one rather than overwriting GL's default texture
-	if(!texture) texture = createTexture(width, height, channels, pixels, true);
+	if(!texture) {
+		texture = createTexture(width, height, channels, pixels, true);
+		setImageTexture(index, width, height, texture);
+		e.owned = true;
+		return true;
+	}
 	else {
 		base::Texture::Format format = (base::Texture::Format)channels;
 		glBindTexture(GL_TEXTURE_2D, texture);
@@ -184,6 +191,8 @@ bool Renderer::setImageTexture(int index, int width, int height, unsigned textur
 	if(!validImage(index)) return false;
 	removeFromAtlas(index);
 	Image& e = m_images[index];
+	// Another texture is the caller's to keep
+	if(e.texture != (texture & ~ATLAS_FLAG)) e.owned = false;
 	e.width = width;
 	e.height = height;
 	e.texture = texture & ~ATLAS_FLAG;
@@ -197,6 +206,7 @@ void Renderer::destroyImage(int index) {
 	if(index <= 0 || !validImage(index)) return;
 	Image& e = m_images[index];
 	if(!removeFromAtlas(index) && e.texture) glDeleteTextures(1, &e.texture);
+	e.owned = false;
 	const Image& blank = m_images[0];
 	e.name.set(nullptr);
 	e.texture = blank.texture;

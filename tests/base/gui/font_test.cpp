@@ -216,6 +216,37 @@ TEST_F(FontGL, EverySizeHasItsOwnTexture) {
 	EXPECT_GT(coverage(alpha, large->textureWidth, Font::getGlyph(large, 'W')), 255 * 20);
 }
 
+TEST_F(FontGL, GlyphsKnowTheirTextureCoordinates) {
+	// Worked out once at build time as the renderer would for each glyph drawn
+	Font font("DejaVu Sans", 16);
+	const Font::Size* s = font.findSize(16);
+	ASSERT_NE(s->texture, 0u);
+	EXPECT_EQ(s->uvWidth, s->textureWidth);
+	EXPECT_EQ(s->uvHeight, s->textureHeight);
+	const float tw = s->textureWidth, th = s->textureHeight;
+	for(unsigned c : { 'A', 'g', '~' }) {
+		const Font::Glyph& g = Font::getGlyph(s, c);
+		EXPECT_EQ(g.u0, g.x / tw) << c;
+		EXPECT_EQ(g.u1, (g.x + g.w) / tw) << c;
+		EXPECT_EQ(g.v0, g.y / th) << c;
+		EXPECT_EQ(g.v1, (g.y + g.h) / th) << c;
+	}
+}
+
+TEST_F(FontGL, DeletedFontsReleaseTheirTextures) {
+	// Roots load and delete fonts with every GUI file; textures left behind pile up in the driver
+	Font* font = new Font();
+	for(int size : { 12, 24 }) {
+		gui::SystemFont loader("DejaVu Sans");
+		loader.addRange(32, 126);
+		ASSERT_TRUE(loader.load(font, size));
+	}
+	const unsigned textures[2] = { font->findSize(12)->texture, font->findSize(24)->texture };
+	for(unsigned t : textures) EXPECT_TRUE(glIsTexture(t));
+	delete font;
+	for(unsigned t : textures) EXPECT_FALSE(glIsTexture(t));
+}
+
 class BitmapFontTest : public FontGL {
 	protected:
 	TempDirectory temp;

@@ -191,6 +191,28 @@ TEST_F(RendererImages, UpdatesMoveBetweenAtlasAndOwnTextures) {
 	EXPECT_EQ(renderer->getImageTexture(created), texture);
 }
 
+TEST_F(RendererImages, DeletedRenderersReleaseTheTexturesTheyMade) {
+	// Its atlas and the textures of large images go with it; a texture a caller gave stays the caller's
+	int large = renderer->addImage("large", 300, 2, 4, solid(300, 2, 0xff00ff00).data());
+	int grown = renderer->addImage("grown", 4, 4, 4, solid(4, 4, 0xff0000ff).data());
+	ASSERT_TRUE(renderer->updateImage(grown, 260, 3, 4, solid(260, 3, 0xff0000ff).data()));
+	unsigned given = 0;
+	glGenTextures(1, &given);
+	glBindTexture(GL_TEXTURE_2D, given);
+	renderer->createImage("given", 8, 8, given);
+	int replaced = renderer->addImage("replaced", 270, 1, 4, solid(270, 1, 0).data());
+	const unsigned dropped = renderer->getImageTexture(replaced);
+	ASSERT_TRUE(renderer->setImageTexture(replaced, 8, 8, given));
+	const unsigned made[3] = { renderer->getImageTexture(0), renderer->getImageTexture(large), renderer->getImageTexture(grown) };
+	for(unsigned t : made) ASSERT_TRUE(glIsTexture(t));
+	delete renderer;
+	renderer = nullptr;
+	for(unsigned t : made) EXPECT_FALSE(glIsTexture(t));
+	EXPECT_TRUE(glIsTexture(given));
+	glDeleteTextures(1, &given);
+	glDeleteTextures(1, &dropped);
+}
+
 class ImageFiles : public RendererImages {
 	protected:
 	TempDirectory temp;

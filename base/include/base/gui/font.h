@@ -15,6 +15,8 @@ class Font {
 	public:
 	struct Glyph {
 		int x, y, w, h;		// w = 0: missing
+		// Texture coordinates of the cell, for a size whose uvWidth and uvHeight are set
+		float u0 = 0, v0 = 0, u1 = 0, v1 = 0;
 	};
 	struct GlyphRange {
 		unsigned first;
@@ -28,12 +30,18 @@ class Font {
 		unsigned texture = 0;
 		int textureWidth = 0;
 		int textureHeight = 0;
+		// The texture size the glyphs' texture coordinates were worked out for; 0 when they were not
+		int uvWidth = 0;
+		int uvHeight = 0;
 	};
 
 	Font();
 	/// A system face at one size, code points 32 to 126
 	Font(const char* face, int size);
+	/// Deletes the sizes' textures
 	~Font();
+	Font(const Font&) = delete;
+	Font& operator=(const Font&) = delete;
 
 	/// The nearest built size, null when none lies within 9999
 	const Size* findSize(int size) const;

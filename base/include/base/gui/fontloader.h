@@ -26,6 +26,7 @@ class FontLoader {
 	/// One range of empty glyphs per configured range in the current size
 	void createRanges();
 	bool setGlyph(unsigned codePoint, const Rect& rect);
+	static void setTextureCoordinates(Font::Glyph& glyph, int width, int height);
 	/// Creates the texture of the current size from RGBA bytes; the first one is also the font's
 	void createTexture(int width, int height, const void* rgba);
 	/// Rows of the configured ranges' glyphs drawn from an open face into one texture

@@ -1,14 +1,16 @@
 #pragma once
 
 #include <base/gui/transform2d.h>
+#include <base/gui/font.h>
 #include <base/rect.h>
 #include <base/string.h>
+#include <cstdlib>
+#include <new>
 #include <vector>
 
 namespace gui {
 
 class Skin;
-class Font;
 class IconList;
 struct ImageGenerator;
 
@@ -94,6 +96,7 @@ class Renderer {
 		float iu = 1, iv = 1;		// inverse texture size
 		float uo = 0, vo = 0;		// offset in the atlas
 		int references = 0;
+		bool owned = false;		// a texture of its own that the renderer made, deleted with it
 	};
 	struct Cell {
 		int image, x, y, width, height;
@@ -103,10 +106,47 @@ class Renderer {
 		int width, height;
 		std::vector<Cell> cells;
 	};
+	/// A growable array of plain values: appends hand out room for the caller to fill, so a quad
+	/// costs one capacity check instead of one per value
+	template<class T> class Buffer {
+		public:
+		Buffer() = default;
+		Buffer(const Buffer&) = delete;
+		Buffer& operator=(const Buffer&) = delete;
+		~Buffer() { std::free(m_data); }
+		size_t size() const { return m_size; }
+		bool empty() const { return m_size == 0; }
+		void clear() { m_size = 0; }
+		T* data() { return m_data; }
+		const T* data() const { return m_data; }
+		T& operator[](size_t i) { return m_data[i]; }
+		const T& operator[](size_t i) const { return m_data[i]; }
+		T& back() { return m_data[m_size - 1]; }
+		const T* begin() const { return m_data; }
+		const T* end() const { return m_data + m_size; }
+		/// Room for count more values, left unwritten
+		T* append(size_t count) {
+			if(m_size + count > m_capacity) grow(m_size + count);
+			T* p = m_data + m_size;
+			m_size += count;
+			return p;
+		}
+		void push_back(const T& value) { *append(1) = value; }
+		private:
+		void grow(size_t needed) {
+			size_t capacity = m_capacity < 64 ? 64 : m_capacity * 2;
+			if(capacity < needed) capacity = needed;
+			T* grown = (T*)std::realloc(m_data, capacity * sizeof(T));
+			if(!grown) throw std::bad_alloc();
+			m_data = grown;
+			m_capacity = capacity;
+		}
+		T* m_data = nullptr;
+		size_t m_size = 0, m_capacity = 0;
+	};
 	struct Batch {
-		std::vector<Rect> visible;
-		std::vector<Vertex> vertices;
-		std::vector<unsigned short> indices;
+		Buffer<Vertex> vertices;
+		Buffer<unsigned short> indices;
 		Rect clip;
 		Rect bounds;
 		unsigned texture;
@@ -149,6 +189,7 @@ class Renderer {
 		int order, next;
 	};
 	std::vector<int> m_cellHeads;
+	std::vector<int> m_cellLatest;		// the latest order indexed in each cell
 	std::vector<CellEntry> m_cellEntries;
 	int m_cellsX = 0, m_cellsY = 0;
 	bool validImage(int index) const { return index >= 0 && index < (int)m_images.size(); }
@@ -164,6 +205,7 @@ class Renderer {
 	Point m_viewport;
 	std::vector<Batch*> m_pending;		// in draw order
 	std::vector<Batch*> m_spare;		// freed batches kept for their buffers
+	std::vector<const Font::Glyph*> m_textGlyphs;		// of the text being drawn
 	int m_drawCount = 0;
 };
 
