@@ -11,6 +11,7 @@
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <cstdlib>
+#include <malloc.h>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,11 @@ struct Context {
 	gui::Root* root;
 	std::vector<std::string> texts;
 	Context() {
+		// The software renderer takes its per-frame binning memory from the heap and returns it at
+		// the end of each frame; with the heap's top trimmed back each time, a run either pays fresh
+		// page faults every frame or not, by chance of layout, for either side (up to 8x). Kept, so
+		// both sides measure their own work.
+		mallopt(M_TRIM_THRESHOLD, 256 << 20);
 		setenv("SDL_VIDEODRIVER", "offscreen", 0);
 		setenv("LP_NUM_THREADS", "0", 0);
 		game = new base::Game(new base::SDLWindow(64, 64, false, 32, 24, 0));
@@ -96,6 +102,7 @@ void ListScroll_base(benchmark::State& state) {
 	}
 	state.counters["rowwidgets"] = list->getCacheSize();
 	state.counters["visible"] = 400 / 20;
+	state.counters["draws"] = c.root->getRenderer()->getDrawCount();
 	delete list;
 }
 

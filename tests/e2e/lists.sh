@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Whole-program test: the data panel's list and tree, used as a player would. A click on a file
-# row of the list turns it brass and names the file; a click on a folder's expand part in the tree
-# shows that folder's files below it.
+# Whole-program test: the data panel's list, tree and filter, used as a player would. A click on a
+# file row of the list turns it brass and names the file; a click on a folder's expand part in the
+# tree shows that folder's files below it; text typed into the filter's field keeps only the files
+# whose names hold it, and a kind chosen from its drop-down list keeps the files of that kind.
 set -u
 GAME="$1"; OUT="${2:-/tmp}"
 cd "$(dirname "$0")/../.."
@@ -23,7 +24,8 @@ count() {
 }
 
 # The panel: window at (698, 182) under the help window, client at (706, 214); the tree's rows of
-# 20 from (708, 216), the list's from (708, 372); the tree's root "data" is its first row
+# 20 from (708, 216); the filter at (706, 350), its field 202 wide and its button at (908, 352);
+# the list's rows of 20 from (708, 382); the tree's root "data" is its first row
 # F2 brings up the data panel
 sleep 1
 xdotool keydown --window "$wid" F2; sleep 0.3; xdotool keyup --window "$wid" F2
@@ -31,32 +33,32 @@ deadline=$((SECONDS + 40))
 while :; do
 	shot lists_start.png
 	# The tree's dark inset beside its rows
-	read -r r g b <<< "$(rgb lists_start.png 888 352)"
+	read -r r g b <<< "$(rgb lists_start.png 888 330)"
 	[ "$r" -lt 30 ] && [ "$g" -lt 40 ] && [ "$b" -lt 50 ] && break
 	[ "$SECONDS" -ge "$deadline" ] && { echo "FAIL: no data panel drawn ($r $g $b)"; exit 1; }
 	sleep 0.5
 done
 if grep -q "Error" "$OUT/lists_game.log"; then echo "FAIL: the GUI reported errors"; cat "$OUT/lists_game.log"; exit 1; fi
-brass=$(count lists_start.png 708 372 180 100 "#c8902f")
+brass=$(count lists_start.png 708 382 180 90 "#c8902f")
 [ "$brass" -lt 50 ] || { echo "FAIL: a list row is chosen before any click ($brass)"; exit 1; }
 
 # Click the list's second row ("gui.xml" among compositor.xml, gui.xml, items.def ...)
-press 768 402
+press 768 412
 chosen=""
 deadline=$((SECONDS + 20))
 while [ "$SECONDS" -lt "$deadline" ]; do
 	sleep 0.3
 	shot lists_row.png
-	brass=$(count lists_row.png 708 392 180 20 "#c8902f")
+	brass=$(count lists_row.png 708 402 180 20 "#c8902f")
 	[ "$brass" -gt 1000 ] && { chosen=1; break; }
 done
 [ -n "$chosen" ] || { echo "FAIL: the clicked row did not turn brass ($brass brass pixels)"; exit 1; }
-other=$(count lists_row.png 708 372 180 20 "#c8902f")
+other=$(count lists_row.png 708 382 180 20 "#c8902f")
 [ "$other" -lt 50 ] || { echo "FAIL: the first row turned brass too ($other)"; exit 1; }
 
-# The tree shows data's folders collapsed: "models" is the first child, row 1 at y 236..256. Light
-# text in the row below it before expanding belongs to "shaders"; after expanding "models" the row
-# below holds "crate.qmf", one level further right, so the text there starts later.
+# The tree shows data's folders collapsed: the first child folder ("editor") is row 1 at y 236..256.
+# Light text in the row below it before expanding belongs to the next folder; after expanding the
+# first the row below holds its first file, one level further right, so the text there starts later.
 textstart() {
 	# Leftmost column of light text in a row band: trimmed to the text, the crop keeps its offset
 	local x
@@ -76,6 +78,43 @@ while [ "$SECONDS" -lt "$deadline" ]; do
 	[ "$after" -ge $((before + 12)) ] && [ "$after" -lt 999 ] && { expanded=1; break; }
 done
 [ -n "$expanded" ] || { echo "FAIL: the tree node did not expand (text at $before, then $after)"; exit 1; }
+
+# The filter: light text in a list row shows a file there. data/ holds three ".def" files and more
+# than four files in all, so typing "def" leaves rows 0 to 2 and empties row 3; choosing ".pt", the
+# fourth kind (.def, .mat, .png, .pt ...), from the drop-down fills row 3 again with the four effects
+light() { count "$1" 712 "$2" 170 16 "#e8eef4"; }
+row() { echo $((382 + 20 * $1 + 2)); }
+[ "$(light lists_tree.png "$(row 3)")" -gt 5 ] || { echo "FAIL: the list shows fewer than four files"; exit 1; }
+field=$(count lists_tree.png 710 352 190 20 "#e8eef4")
+press 800 362
+sleep 0.5
+xdotool type --delay 150 "def"
+filtered=""
+deadline=$((SECONDS + 20))
+while [ "$SECONDS" -lt "$deadline" ]; do
+	sleep 0.3
+	shot lists_typed.png
+	typed=$(count lists_typed.png 710 352 190 20 "#e8eef4")
+	if [ "$(light lists_typed.png "$(row 3)")" -eq 0 ] && [ "$(light lists_typed.png "$(row 2)")" -gt 5 ] && [ "$typed" -gt $((field + 10)) ]; then
+		filtered=1; break
+	fi
+done
+[ -n "$filtered" ] || { echo "FAIL: typing \"def\" did not filter the list (field $field then $typed light pixels)"; exit 1; }
+
+press 918 362
+sleep 0.5
+shot lists_drop.png
+# The dropped list lies over the file list; its rows are the font's line height (about 17)
+press 800 $((376 + 3 * 17 + 8))
+chosen=""
+deadline=$((SECONDS + 20))
+while [ "$SECONDS" -lt "$deadline" ]; do
+	sleep 0.3
+	shot lists_kind.png
+	if [ "$(light lists_kind.png "$(row 3)")" -gt 5 ] && [ "$(light lists_kind.png "$(row 4)")" -eq 0 ]; then chosen=1; break; fi
+done
+[ -n "$chosen" ] || { echo "FAIL: choosing \".pt\" from the filter's list did not show the four effects"; exit 1; }
+if grep -q "Error" "$OUT/lists_game.log"; then echo "FAIL: the GUI reported errors"; cat "$OUT/lists_game.log"; exit 1; fi
 
 kill "$game"
 echo "lists test passed"

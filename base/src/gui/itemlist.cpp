@@ -2,6 +2,7 @@
 #include <base/gui/button.h>
 #include <base/gui/icon.h>
 #include <base/gui/label.h>
+#include <base/gui/spinbox.h>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -245,10 +246,13 @@ void setItemWidgetValue(Widget* widget, const Any& value) {
 	}
 	if(const base::String* text = value.cast<base::String>()) {
 		if(Label* label = widget->cast<Label>()) label->setCaption(text->str());
+		else if(Textbox* box = widget->cast<Textbox>()) box->setText(text->str());
 		else if(Icon* icon = widget->cast<Icon>()) icon->setIcon(text->str());
 		return;
 	}
 	if(Icon* icon = widget->cast<Icon>()) icon->setIcon(value.get<int>(-1));
+	else if(Spinbox* spin = widget->cast<Spinbox>()) spin->setValue(value.get<int>(0), false);
+	else if(SpinboxFloat* spin = widget->cast<SpinboxFloat>()) spin->setValue(value.get<float>(0.f), false);
 }
 
 void setWidgetValue(Widget* widget, const Any& value) {
@@ -261,10 +265,14 @@ void setWidgetValue(Widget* widget, const Any& value) {
 	if(const char* const* p = value.cast<const char*>()) text = *p;
 	else if(const base::String* s = value.cast<base::String>()) text = s->str();
 	if(Label* label = widget->cast<Label>()) label->setCaption(text ? text : "");
+	else if(Textbox* box = widget->cast<Textbox>()) box->setText(text);
 	else if(Icon* icon = widget->cast<Icon>()) {
 		if(text) icon->setIcon(text);
 		else icon->setIcon(value.get<int>(-1));
 	}
+	// A spin box left at 0 would write a number unrelated to the node's at its first step
+	else if(Spinbox* spin = widget->cast<Spinbox>()) spin->setValue(value.get<int>(0), false);
+	else if(SpinboxFloat* spin = widget->cast<SpinboxFloat>()) spin->setValue(value.get<float>(0.f), false);
 }
 
 }

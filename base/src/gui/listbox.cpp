@@ -1,5 +1,7 @@
 #include <base/gui/listbox.h>
 #include <base/gui/button.h>
+#include <base/gui/textbox.h>
+#include <base/gui/spinbox.h>
 #include <base/gui/scrollbar.h>
 #include <base/gui/root.h>
 #include <base/gui/skin.h>
@@ -367,9 +369,41 @@ void Listbox::onChildChanged(Button* box) {
 	storeChildValue(box, Any(box->isSelected()));
 }
 
+void Listbox::onChildSpin(Spinbox* box, int value) {
+	storeChildValue(box, Any(value));
+}
+
+void Listbox::onChildSpinFloat(SpinboxFloat* box, float value) {
+	storeChildValue(box, Any(value));
+}
+
+void Listbox::onChildEnter(Textbox* box) {
+	if(Widget* parent = box->getParent()) parent->setFocus();
+}
+
+void Listbox::onChildFocused(Widget* box) {
+	const int row = getItemIndex(box);
+	if(row >= 0 && (unsigned)row < getItemCount()) selectItem(row, true);
+}
+
+void Listbox::onChildBlurred(Widget* widget) {
+	Textbox* box = static_cast<Textbox*>(widget);
+	const base::String text(box->getText());
+	// Collapsed first: a handler of the change may rebuild the rows and this box with them
+	box->select(0, 0, false);
+	storeChildValue(box, Any(text));
+}
+
 void Listbox::bindEvents(Widget* widget) {
 	if(Button* button = widget->cast<Button>()) button->eventPressed.bind(this, &Listbox::onChildPressed);
 	if(Checkbox* box = widget->cast<Checkbox>()) box->eventChanged.bind(this, &Listbox::onChildChanged);
+	if(Spinbox* spin = widget->cast<Spinbox>()) spin->eventChanged.bind(this, &Listbox::onChildSpin);
+	if(SpinboxFloat* spin = widget->cast<SpinboxFloat>()) spin->eventChanged.bind(this, &Listbox::onChildSpinFloat);
+	if(Textbox* text = widget->cast<Textbox>()) {
+		text->eventEnter.bind(this, &Listbox::onChildEnter);
+		text->eventGainedFocus.bind(this, &Listbox::onChildFocused);
+		text->eventLostFocus.bind(this, &Listbox::onChildBlurred);
+	}
 	for(Widget* child : *widget->getClient()) bindEvents(child);
 	if(widget->getType() == Widget::staticType()) {
 		for(int i = 0; i < widget->getTemplateWidgetCount(); ++i) bindEvents(widget->getTemplateWidget((unsigned)i));
@@ -403,6 +437,11 @@ void Combobox::initialise(Root* root, const PropertyMap& properties) {
 		m_popup->setVisible(false);
 	}
 	m_text = findTemplateWidget("_text");
+	if(Textbox* box = Widget::cast<Textbox>(m_text)) {
+		box->eventChanged.bind(this, &Combobox::onTextChanged);
+		box->eventEnter.bind(this, &Combobox::onEnter);
+		box->setText(properties.value("text", ""));
+	}
 	Widget* button = findTemplateWidget("_button");
 	if(!button) button = m_client;
 	button->eventLostFocus.bind(this, &Combobox::onPartLostFocus);
@@ -427,10 +466,12 @@ void Combobox::selectItem(int index, bool fire) {
 
 void Combobox::setText(const char* text) {
 	if(Label* label = Widget::cast<Label>(m_text)) label->setCaption(text);
+	else if(Textbox* box = Widget::cast<Textbox>(m_text)) box->setText(text);
 }
 
 const char* Combobox::getText() const {
 	if(const Label* label = Widget::cast<Label>(m_text)) return label->getCaption();
+	if(const Textbox* box = Widget::cast<Textbox>(m_text)) return box->getText();
 	if(getSelectionCount() == 0) return nullptr;
 	return getItem(getSelection().front()).getText(0);
 }
@@ -482,6 +523,14 @@ void Combobox::onListSelected(Listbox* list, ListItem& row) {
 	const int index = row.getIndex();
 	selectItem(index, false);
 	if(eventSelected && index >= 0 && (unsigned)index < getItemCount()) eventSelected(this, getItem(index));
+}
+
+void Combobox::onTextChanged(Textbox* box, const char* text) {
+	// Backspace and Delete report a change even when a read-only box refuses them: the choice stays
+	if(box->isReadOnly()) return;
+	hidePopup();
+	ItemList::clearSelection();
+	if(eventTextChanged) eventTextChanged(this, text);
 }
 
 void Combobox::onLostFocus() {

@@ -4,6 +4,7 @@
 #include <base/gui/icon.h>
 #include <base/gui/scrollbar.h>
 #include <base/gui/listbox.h>
+#include <base/gui/textbox.h>
 #include <base/gui/root.h>
 #include <algorithm>
 #include <cstdio>
@@ -413,6 +414,7 @@ void Table::cacheItem(unsigned row, unsigned column) {
 			cell->setPosition((int)c.x, (int)row * m_rowHeight);
 			if(Checkbox* box = cell->cast<Checkbox>()) box->eventChanged.bind(this, &Table::onCellButton);
 			else if(Button* button = cell->cast<Button>()) button->eventPressed.bind(this, &Table::onCellButton);
+			else if(Textbox* box = cell->cast<Textbox>()) box->eventEnter.bind([this](Textbox* b) { onCellEvent(b); });
 			else if(Combobox* combo = cell->cast<Combobox>()) {
 				combo->eventSelected.bind([this](Combobox* box, ListItem&) { onCellEvent(box); });
 			}
@@ -430,7 +432,8 @@ void Table::cacheItem(unsigned row, unsigned column) {
 			return;
 		}
 	}
-	if(Combobox* combo = cell->cast<Combobox>()) combo->setText(valueText(value).str());
+	if(Textbox* box = cell->cast<Textbox>()) box->setText(valueText(value).str());
+	else if(Combobox* combo = cell->cast<Combobox>()) combo->setText(valueText(value).str());
 	else if(Icon* icon = cell->cast<Icon>()) {
 		if(const int* i = value.cast<int>()) icon->setIcon(*i);
 		else icon->setIcon(valueText(value).str());

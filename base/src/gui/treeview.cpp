@@ -1,5 +1,6 @@
 #include <base/gui/treeview.h>
 #include <base/gui/button.h>
+#include <base/gui/spinbox.h>
 #include <base/gui/scrollbar.h>
 #include <base/gui/itemlist.h>
 #include <base/gui/root.h>
@@ -677,9 +678,40 @@ void TreeView::onChildChanged(Button* box) {
 	storeChildValue(box, Any(box->isSelected()));
 }
 
+void TreeView::onChildSpin(Spinbox* box, int value) {
+	storeChildValue(box, Any(value));
+}
+
+void TreeView::onChildSpinFloat(SpinboxFloat* box, float value) {
+	storeChildValue(box, Any(value));
+}
+
+void TreeView::onChildEnter(Textbox* box) {
+	if(Widget* parent = box->getParent()) parent->setFocus();
+}
+
+void TreeView::onChildFocused(Widget* box) {
+	if(TreeNode* node = getNodeForWidget(box)) node->select();
+}
+
+void TreeView::onChildBlurred(Widget* widget) {
+	Textbox* box = static_cast<Textbox*>(widget);
+	const base::String text(box->getText());
+	// Collapsed first: a handler of the change may rebuild the rows and this box with them
+	box->select(0, 0, false);
+	storeChildValue(box, Any(text));
+}
+
 void TreeView::bindEvents(Widget* widget) {
 	if(Button* button = widget->cast<Button>()) button->eventPressed.bind(this, &TreeView::onChildPressed);
 	if(Checkbox* box = widget->cast<Checkbox>()) box->eventChanged.bind(this, &TreeView::onChildChanged);
+	if(Spinbox* spin = widget->cast<Spinbox>()) spin->eventChanged.bind(this, &TreeView::onChildSpin);
+	if(SpinboxFloat* spin = widget->cast<SpinboxFloat>()) spin->eventChanged.bind(this, &TreeView::onChildSpinFloat);
+	if(Textbox* text = widget->cast<Textbox>()) {
+		text->eventEnter.bind(this, &TreeView::onChildEnter);
+		text->eventGainedFocus.bind(this, &TreeView::onChildFocused);
+		text->eventLostFocus.bind(this, &TreeView::onChildBlurred);
+	}
 	for(Widget* child : *widget->getClient()) bindEvents(child);
 	if(widget->getType() == Widget::staticType()) {
 		for(int i = 0; i < widget->getTemplateWidgetCount(); ++i) bindEvents(widget->getTemplateWidget((unsigned)i));

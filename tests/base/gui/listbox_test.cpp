@@ -220,3 +220,131 @@ TEST_F(ListboxTest, ComboBoxDropsItsListAndShowsTheChoice) {
 	delete combo;
 	EXPECT_EQ(root->getRootWidget()->getWidgetCount(), 0);
 }
+
+TEST_F(ListboxTest, ComboBoxTextIsTypedAndChoosingARowSetsIt) {
+	root->resize(320, 400);
+	Combobox* combo = Widget::cast<Combobox>(build(R"(<gui><widget template="combobox" name="port" rect="10 10 160 24">
+		<property text="Nassau"/><item>Tortuga</item><item>Havana</item><item>Port Royal</item></widget></gui>)"));
+	ASSERT_TRUE(combo);
+	Textbox* field = Widget::cast<Textbox>(combo->getTextPart());
+	ASSERT_TRUE(field);
+	EXPECT_STREQ(combo->getText(), "Nassau");
+	EXPECT_EQ(combo->getItemCount(), 3u);
+	std::vector<std::string> typed, chosen;
+	int entered = 0;
+	combo->eventTextChanged.bind([&](Combobox*, const char* text) { typed.push_back(text); });
+	combo->eventSelected.bind([&](Combobox*, ListItem& row) { chosen.push_back(row.getText(0)); });
+	combo->eventEnter.bind([&](Combobox*) { ++entered; });
+
+	// Choosing from the dropped list fills the field and fires no text event
+	click(160, 22);
+	ASSERT_TRUE(combo->getPopup()->isVisible());
+	click(60, 34 + 2 + 25);		// second row
+	EXPECT_EQ(chosen, std::vector<std::string>({ "Havana" }));
+	EXPECT_STREQ(field->getText(), "Havana");
+	EXPECT_STREQ(combo->getText(), "Havana");
+	EXPECT_EQ(combo->getSelectedIndex(), 1);
+	EXPECT_TRUE(typed.empty());
+
+	// Typing clears the choice, hides a dropped list and reports each edit
+	click(160, 22);
+	ASSERT_TRUE(combo->getPopup()->isVisible());
+	click(100, 20);		// into the field, after the text
+	EXPECT_TRUE(field->hasFocus());
+	EXPECT_FALSE(combo->getPopup()->isVisible());
+	root->keyEvent(base::KEY_BACKSPACE, 0);
+	root->keyEvent(1, 'h');
+	EXPECT_EQ(typed, std::vector<std::string>({ "Havan", "Havanh" }));
+	EXPECT_STREQ(combo->getText(), "Havanh");
+	EXPECT_EQ(combo->getSelectionCount(), 0u);
+	combo->showPopup();
+	root->keyEvent(1, 's');
+	EXPECT_FALSE(combo->getPopup()->isVisible());
+	EXPECT_STREQ(combo->getText(), "Havanhs");
+	root->keyEvent(base::KEY_RETURN, 0);
+	EXPECT_EQ(entered, 1);
+	EXPECT_EQ(chosen.size(), 1u);
+	// selectItem shows the row's text, and an invalid one empties the field
+	combo->selectItem(2, false);
+	EXPECT_STREQ(field->getText(), "Port Royal");
+	combo->selectItem(-1, false);
+	EXPECT_STREQ(combo->getText(), "");
+
+	// A read-only field takes no typing, and its Backspace keeps the choice
+	combo->selectItem(0, false);
+	field->setReadOnly(true);
+	field->setFocus();
+	typed.clear();
+	root->keyEvent(1, 'x');
+	root->keyEvent(base::KEY_BACKSPACE, 0);
+	EXPECT_STREQ(combo->getText(), "Tortuga");
+	EXPECT_EQ(combo->getSelectedIndex(), 0);
+	EXPECT_TRUE(typed.empty());
+
+	// The plain-text form shows choices in a label
+	Combobox* plain = Widget::cast<Combobox>(build(R"(<gui><widget template="choicebox" name="kind" rect="10 200 160 24"><item>Rum</item></widget></gui>)"));
+	ASSERT_TRUE(plain);
+	ASSERT_TRUE(Widget::cast<Label>(plain->getTextPart()));
+	plain->selectItem(0, false);
+	EXPECT_STREQ(plain->getText(), "Rum");
+}
+
+TEST_F(ListboxTest, RowTextAndSpinBoxesShowAndWriteBackTheirColumns) {
+	build(R"(<gui><widget class="Listbox" name="cargo" skin="listbox" rect="0 0 300 100">
+		<widget name="_item" rect="0 0 300 24">
+			<widget template="textbox" name="_0" rect="0 0 100 24"/>
+			<widget template="spinbox" name="_1" rect="100 1 96 22"/>
+			<widget template="floatspinbox" name="_2" rect="200 1 96 22"/>
+		</widget></widget></gui>)");
+	Listbox* list = root->getWidget<Listbox>("cargo");
+	ASSERT_TRUE(list);
+	list->addItem("Rum", 5, 2.5f);
+	list->addItem("Sugar", 12, 0.25f);
+	Widget* first = list->getRowWidget(0);
+	Widget* second = list->getRowWidget(1);
+	ASSERT_TRUE(first && second);
+	Textbox* name = second->getWidget<Textbox>("_0");
+	Spinbox* count = first->getWidget<Spinbox>("_1");
+	SpinboxFloat* weight = second->getWidget<SpinboxFloat>("_2");
+	ASSERT_TRUE(name && count && weight);
+	EXPECT_STREQ(name->getText(), "Sugar");
+	EXPECT_EQ(count->getValue(), 5);
+	EXPECT_FLOAT_EQ(weight->getValue(), 0.25f);
+	std::vector<std::string> changed;
+	list->eventItemChanged.bind([&](Listbox*, ListItem& row, Widget* child) { changed.push_back(std::to_string(row.getIndex()) + child->getName()); });
+	std::vector<int> selected;
+	list->eventSelected.bind([&](Listbox*, ListItem& row) { selected.push_back(row.getIndex()); });
+
+	// Focusing a row's text box chooses the row; Return ends the edit and writes the text back
+	click(60, 24 + 12);
+	EXPECT_TRUE(name->hasFocus());
+	EXPECT_EQ(selected, std::vector<int>({ 1 }));
+	EXPECT_EQ(list->getSelection(), std::vector<unsigned>({ 1 }));
+	root->keyEvent(base::KEY_END, 0);
+	root->keyEvent(1, '!');
+	EXPECT_STREQ(list->getItem(1u).getText(0), "Sugar");		// not yet
+	root->keyEvent(base::KEY_RETURN, 0);
+	EXPECT_FALSE(name->hasFocus());
+	EXPECT_STREQ(list->getItem(1u).getText(0), "Sugar!");
+	EXPECT_EQ(name->getCaret(), 0);
+	EXPECT_EQ(changed, std::vector<std::string>({ "1_0" }));
+
+	// A step button and a set value store the spin boxes' numbers by type
+	click(100 + 88, 6);		// first row's "_inc"
+	EXPECT_EQ(list->getItem(0u).getValue<int>(1, 0), 6);
+	weight->setValue(3.5f, true);
+	EXPECT_FLOAT_EQ(list->getItem(1u).getValue<float>(2, 0), 3.5f);
+	EXPECT_EQ(changed, std::vector<std::string>({ "1_0", "0_1", "1_2" }));
+
+	// Losing the focus by a click elsewhere also writes back; a custom filler keeps rows untouched
+	click(30, 12);
+	root->keyEvent(1, 'X');
+	click(60, 24 + 12);
+	EXPECT_STREQ(list->getItem(0u).getText(0), "RumX");
+	list->eventCustomItem.bind([](ListItem&, Widget*) {});
+	click(30, 12);
+	root->keyEvent(1, 'Y');
+	click(60, 24 + 12);
+	EXPECT_STREQ(list->getItem(0u).getText(0), "RumX");
+	EXPECT_EQ(changed.back(), "0_0");
+}

@@ -1,5 +1,6 @@
 #include "toolkitfixture.h"
 #include <base/gui/table.h>
+#include <base/input.h>
 
 using namespace gui;
 
@@ -172,4 +173,32 @@ TEST_F(TableTest, RowHeightOfZeroBecomesOnePixelAndCellsFollowChanges) {
 	root->draw(Point(320, 200));
 	EXPECT_TRUE(t->getCell(10, 0)->isVisible());
 	EXPECT_FALSE(t->getCell(2, 0)->isVisible());
+}
+
+TEST_F(TableTest, TextBoxCellsShowValuesAndReportReturn) {
+	Table* t = make();
+	ASSERT_TRUE(t);
+	t->addColumn("name", "Name", 120, "textbox");
+	t->addColumn("crew", "Crew", 80, "textbox");
+	t->addRow(cells({ Any("Swift"), Any(12) }));
+	t->addRow(cells({ Any("Heron") }));
+	Textbox* heron = Widget::cast<Textbox>(t->getCell(1, 0));
+	ASSERT_TRUE(heron);
+	EXPECT_STREQ(heron->getText(), "Heron");
+	EXPECT_STREQ(Widget::cast<Textbox>(t->getCell(0, 1))->getText(), "12");
+	EXPECT_STREQ(Widget::cast<Textbox>(t->getCell(1, 1))->getText(), "??");
+	std::vector<Point> events;
+	t->eventCellChanged.bind([&](Table*, unsigned row, unsigned column, Widget*) { events.push_back(Point((int)column, (int)row)); });
+	// Typed text stays in the cell; Return reports the cell, and the row's value is the caller's to set
+	const Point at = heron->getAbsolutePosition();
+	click(at.x + 100, at.y + 8);
+	ASSERT_TRUE(heron->hasFocus());
+	root->keyEvent(1, '2');
+	EXPECT_TRUE(events.empty());
+	root->keyEvent(base::KEY_RETURN, 0);
+	EXPECT_EQ(events, std::vector<Point>({ Point(0, 1) }));
+	EXPECT_STREQ(heron->getText(), "Heron2");
+	EXPECT_EQ(t->getValue(1, 0), Any("Heron"));
+	t->setValue(1, 0, Any("Gull"));
+	EXPECT_STREQ(heron->getText(), "Gull");
 }

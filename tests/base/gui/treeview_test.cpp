@@ -1,5 +1,6 @@
 #include "toolkitfixture.h"
 #include <base/gui/treeview.h>
+#include <base/input.h>
 
 using namespace gui;
 
@@ -182,4 +183,43 @@ TEST_F(TreeViewTest, LinePropertyAndRowHeightWithoutFont) {
 	bare.getRootNode()->expand(true);
 	bare.updateRows();
 	EXPECT_EQ(bare.getVisibleRowCount(), 2u);
+}
+
+TEST_F(TreeViewTest, RowTextAndSpinBoxesShowAndWriteBackTheirColumns) {
+	TreeView* tree = Widget::cast<TreeView>(build(R"(<gui><widget template="treeview" name="fleet" rect="0 0 300 200">
+		<widget name="_item" rect="0 0 260 24">
+			<widget template="textbox" name="_0" rect="0 0 120 24"/>
+			<widget template="spinbox" name="_1" rect="130 1 96 22"/>
+		</widget></widget></gui>)"));
+	ASSERT_TRUE(tree);
+	EXPECT_EQ(tree->getRowHeight(), 24);
+	TreeNode* top = tree->getRootNode();
+	top->setValue(0, "Fleet");
+	TreeNode* swift = top->addChild("Swift");
+	swift->setValue(1, 3);
+	TreeNode* heron = top->addChild("Heron");
+	heron->setValue(1, 5);
+	top->expand(true);
+	tree->updateRows();
+	ASSERT_TRUE(swift->getRowWidget() && heron->getRowWidget());
+	Textbox* name = swift->getRowWidget()->getWidget<Textbox>("_0");
+	Spinbox* guns = heron->getRowWidget()->getWidget<Spinbox>("_1");
+	ASSERT_TRUE(name && guns);
+	EXPECT_STREQ(name->getText(), "Swift");
+	EXPECT_EQ(guns->getValue(), 5);
+	std::vector<std::string> changed;
+	tree->eventItemChanged.bind([&](TreeView*, TreeNode* n, Widget* child) { changed.push_back(std::string(n->getText(0)) + child->getName()); });
+
+	// Rows of depth 1 sit at x 2 + 36 in the view: focusing Swift's text box selects its node
+	click(2 + 36 + 100, 2 + 24 + 12);
+	EXPECT_TRUE(name->hasFocus());
+	EXPECT_EQ(tree->getSelectedNode(), swift);
+	root->keyEvent(1, 's');
+	root->keyEvent(base::KEY_RETURN, 0);
+	EXPECT_STREQ(swift->getText(0), "Swifts");
+	EXPECT_EQ(name->getCaret(), 0);
+	// Heron's "_inc" steps from the node's own number
+	click(2 + 36 + 130 + 88, 2 + 48 + 6);
+	EXPECT_EQ(heron->getValue(1).get<int>(0), 6);
+	EXPECT_EQ(changed, std::vector<std::string>({ "Swifts_0", "Heron_1" }));
 }

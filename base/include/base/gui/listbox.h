@@ -66,6 +66,12 @@ class Listbox : public Widget, public ItemList {
 	void storeChildValue(Widget* child, const Any& value);
 	void onChildPressed(class Button* button);
 	void onChildChanged(class Button* box);
+	void onChildSpin(class Spinbox* box, int value);
+	void onChildSpinFloat(class SpinboxFloat* box, float value);
+	/// Return ends a row text box's edit by handing the focus to its parent
+	void onChildEnter(class Textbox* box);
+	void onChildFocused(Widget* box);
+	void onChildBlurred(Widget* box);
 	unsigned slot(long long offset) const;
 
 	Scrollbar* m_scroll;
@@ -79,12 +85,15 @@ class Listbox : public Widget, public ItemList {
 };
 
 /// A field showing the chosen row with a button that drops a list box of the same rows.
-/// Parts: "_text" (a label), "_button" and "_list" (the pop-up list box).
+/// Parts: "_text" (a label, or a text box to type into), "_button" and "_list" (the pop-up list
+/// box). Typing clears the choice; choosing a row shows its text.
 class Combobox : public Widget, public ItemList {
 	WIDGET_TYPE(Combobox, Widget)
 	public:
 	Delegate<void(Combobox*, ListItem&)> eventSelected;
+	/// After each edit of a text box part, with the new text
 	Delegate<void(Combobox*, const char*)> eventTextChanged;
+	/// Return in a text box part
 	Delegate<void(Combobox*)> eventEnter;
 
 	Combobox(const Rect& rect, Skin* skin);
@@ -100,8 +109,9 @@ class Combobox : public Widget, public ItemList {
 	using ItemList::isSelected;
 	using ItemList::selectItem;
 	void selectItem(int index, bool fire);
+	/// Shown by the text part; fires no event
 	void setText(const char* text);
-	/// The text part's caption, else the chosen row's text; null without either
+	/// The text part's caption or text, else the chosen row's text; null without either
 	const char* getText() const;
 	void showPopup();
 	void hidePopup();
@@ -114,6 +124,8 @@ class Combobox : public Widget, public ItemList {
 	void onListReleased(Widget*, const Point&, int) { hidePopup(); }
 	void onPartLostFocus(Widget*) { onLostFocus(); }
 	void onButtonDown(Widget*, const Point&, int) { togglePopup(); }
+	void onTextChanged(class Textbox* box, const char* text);
+	void onEnter(class Textbox*) { if(eventEnter) eventEnter(this); }
 
 	Listbox* m_popup;
 	Widget* m_text;

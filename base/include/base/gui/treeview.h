@@ -153,6 +153,11 @@ class TreeView : public Widget {
 	void storeChildValue(Widget* child, const Any& value);
 	void onChildPressed(Button* button);
 	void onChildChanged(Button* box);
+	void onChildSpin(class Spinbox* box, int value);
+	void onChildSpinFloat(class SpinboxFloat* box, float value);
+	void onChildEnter(class Textbox* box);
+	void onChildFocused(Widget* box);
+	void onChildBlurred(Widget* box);
 
 	Scrollbar* m_scroll;
 	int m_rowHeight;
