@@ -5,6 +5,7 @@
 #include "object.h"
 #include "world.h"
 #include <base/drawablemesh.h>
+#include <base/framebuffer.h>
 #include <base/game.h>
 #include <base/input.h>
 #include <base/mesh.h>
@@ -495,4 +496,40 @@ TEST_F(LayoutViewerTest, ASceneThatGoesAwayEmptiesTheTree) {
 	step();
 	EXPECT_EQ(describe(), "SceneRoot(buoy)");
 	EXPECT_TRUE(scene.getRoot()->findChild("Listener"));
+}
+
+TEST_F(LayoutViewerTest, TheViewerFitsTheProgramWindowAndDraws) {
+	mesh = base::createBox(vec3(1, 1, 1));
+	base::SceneNode* ship = node("ship");
+	meshOn(ship, mesh);
+	triangle(node("mast", ship));
+	node("island");
+	openViewer();
+	viewer->selectNode(ship);
+	base::FrameBuffer target(W, H, base::Texture::RGBA8, base::Texture::D24);
+	target.bind();
+	glClearColor(0.1f, 0.25f, 0.35f, 1);
+	glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+	step();
+	state->drawComponents();
+	EXPECT_EQ(glGetError(), (unsigned)GL_NO_ERROR);
+	EXPECT_EQ(saveFrame(W, H, "editor-layoutviewer.png"), 0);
+
+	const Rect screen(0, 0, W, H), window = viewer->getWindow()->getAbsoluteRect();
+	EXPECT_TRUE(screen.contains(window.position()) && window.x + window.width <= W && window.y + window.height <= H);
+	// Every spin box of the transform lies across the window's width, none cut off at its side
+	for(const char* name : { "p1", "p3", "o4", "s3" }) {
+		Rect r = spin(name)->getAbsoluteRect();
+		EXPECT_GE(r.x, window.x) << name;
+		EXPECT_LE(r.x + r.width, window.x + window.width) << name;
+		EXPECT_GE(r.width, 50) << name;
+	}
+	// The chosen row (the mesh, the ship's only drawable) is drawn in brass
+	gui::TreeNode* row = viewer->findRow(ship->getDrawable(0));
+	ASSERT_TRUE(row && row->isSelected() && row->getRowWidget());
+	Rect r = row->getRowWidget()->getAbsoluteRect();
+	unsigned p = readPixel(r.x + r.width - 30, H - 1 - (r.y + r.height / 2));
+	EXPECT_GT(p >> 24, 150u);
+	EXPECT_GT(p >> 24, (p >> 8) & 0xff);
+	base::FrameBuffer::getScreen()->bind();
 }
