@@ -405,6 +405,7 @@ TEST_F(LayoutViewerTest, ClickingTheScenePicksAndDraggingAHandleMovesTheNode) {
 	EXPECT_TRUE(watcher->mouseTaken);
 	EXPECT_GT(left->getPosition().x, -5 + 1);
 	EXPECT_NEAR(left->getPosition().y, 0, 1e-4f);
+	EXPECT_NEAR(left->getPosition().z, 0, 1e-4f);
 	// Over the other node the drag goes on: nothing else is chosen
 	step(onRight.x, onRight.y, 0, 0, onRight.x - grip.x - 40, 0);
 	EXPECT_EQ(viewer->getSelectedNode(), left);
