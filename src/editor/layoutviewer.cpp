@@ -312,7 +312,7 @@ SceneListenerNode::~SceneListenerNode() {
 LayoutViewer::LayoutViewer()
 	: m_window(nullptr), m_details(nullptr), m_gizmoPanel(nullptr), m_tree(nullptr), m_filter(nullptr), m_clearFilter(nullptr),
 	  m_selectedNode(nullptr), m_selectedDrawable(nullptr), m_selectedType(nullptr), m_listener(nullptr), m_rootChildCount(0),
-	  m_gizmo(nullptr), m_gizmoQueue(10), m_gizmoRoot(nullptr), m_watcher(nullptr), m_gizmoSpace(0) {}
+	  m_gizmo(nullptr), m_gizmoQueue(10), m_gizmoRoot(nullptr), m_watcher(nullptr) {}
 
 LayoutViewer::~LayoutViewer() {
 	// Both helpers still alive means their parents are: a parent deletes them with itself, and they report it
@@ -753,7 +753,6 @@ void LayoutViewer::setGizmoSpace(int space) {
 		}
 		else m_gizmo->setLocalSpace();
 	}
-	m_gizmoSpace = space;
 	const char* const names[3] = { "global", "parent", "local" };
 	markButtons(names, space);
 }

@@ -179,7 +179,6 @@ class LayoutViewer : public EditorComponent {
 	base::SceneNode* m_gizmoRoot;
 	SceneListenerNode* m_watcher;
 	std::vector<const void*> m_snapshot;
-	int m_gizmoSpace;
 };
 
 }
