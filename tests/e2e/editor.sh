@@ -79,7 +79,9 @@ await selected '[ "$(bright selected 280 150 630 330)" -gt 300 ]' || fail "no pr
 # The title screen's panels hide the ship: a key the editor does not take (the tree has the
 # focus now) sets sail, and S keeps the sail down, so the ship stays where it is
 xdotool key s
-await sailing '[ "$(bright sailing 380 150 240 230)" -lt 30 ]' || fail "the title screen did not go"
+# (the instructions' lines left of the ship are gone)
+[ "$(bright filtered 220 55 240 335)" -gt 100 ] || fail "no title screen to leave"
+await sailing '[ "$(bright sailing 220 55 240 335)" -lt 10 ]' || fail "the title screen did not go"
 frames 1.5
 shot sailing
 # The gizmo's red X handle, found around the middle of the scene where the ship is
