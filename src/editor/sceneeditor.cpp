@@ -1,6 +1,7 @@
 #include "editor/sceneeditor.h"
 #include "editor/editorcomponent.h"
 #include "editor/compositoreditor.h"
+#include "editor/layoutviewer.h"
 #include "editor/renderdoc.h"
 #include <base/game.h>
 #include <base/input.h>
@@ -37,6 +38,7 @@ void SceneEditor::addEditor(EditorComponent* (*factory)()) {
 
 void SceneEditor::registerEditors() {
 	// Creation, update and dispatch follow this order
+	addEditor(makeTool<LayoutViewer>);
 	addEditor(makeTool<CompositorEditor>);
 	addEditor(makeTool<RenderDoc>);
 }

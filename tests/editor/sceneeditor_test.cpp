@@ -112,8 +112,9 @@ TEST_F(SceneEditorTest, ToggleButtonShowsTheToolWindowAndLightsUp) {
 	EXPECT_FALSE(tool->isVisible());
 	gui::Widget* panel = editor->getGUI()->getRootWidget()->findWidget("editor");
 	ASSERT_TRUE(panel);
-	ASSERT_EQ(panel->getWidgetCount(), 1u);
-	gui::Button* button = gui::Widget::cast<gui::Button>(panel->getWidget(0u));
+	// The layout viewer's button comes first
+	ASSERT_EQ(panel->getWidgetCount(), 2u);
+	gui::Button* button = gui::Widget::cast<gui::Button>(panel->getWidget(1u));
 	ASSERT_TRUE(button);
 	ASSERT_TRUE(button->getIconList());
 	button->eventPressed(button);

@@ -1,0 +1,136 @@
+#!/usr/bin/env bash
+# Whole-program test of the editor: F12 opens its tool panel over the title screen, the first tool
+# button opens the layout viewer, a name typed into its filter leaves the player's ship in the tree,
+# a click on that row puts the gizmo on the ship, and once the title screen is gone dragging the
+# gizmo's X handle moves the ship (its x box changes, its height box does not). F12 closes the editor
+# and the game shows again; the program still closes with 0. Screenshots are kept as editor-*.png
+# in the output folder.
+set -u
+GAME="$1"; XCLOSE="$2"; OUT="${3:-/tmp}"
+cd "$(dirname "$0")/../.."
+
+. "$(dirname "$(readlink -f "$0")")/display.sh"
+LOG="$OUT/editor-game.log"
+
+fail() { echo "FAIL: $*"; echo "--- program output:"; cat "$LOG"; exit 1; }
+
+start_game "$LOG"
+[ -n "$wid" ] || fail "no window"
+xdotool windowfocus --sync "$wid" mousemove --window "$wid" 300 500 || fail "cannot focus the window"
+
+shot() { xwd -silent -id "$wid" | convert xwd:- "$OUT/editor-$1.png"; }
+# Number of bright (text) pixels in a region: shot, width, height, x, y
+bright() { convert "$OUT/editor-$1.png" -crop "$2x$3+$4+$5" +repage -colorspace gray -threshold 75% -format "%[fx:int(mean*w*h+0.5)]" info:; }
+# Mean brightness (0-255) of a region
+level() { convert "$OUT/editor-$1.png" -crop "$2x$3+$4+$5" +repage -colorspace gray -format "%[fx:int(255*mean)]" info:; }
+# Pixels that differ between two shots in a region
+changed() { convert "$OUT/editor-$1.png" "$OUT/editor-$2.png" -compose difference -composite \
+	-crop "$3x$4+$5+$6" +repage -colorspace gray -threshold 3% -format "%[fx:int(mean*w*h+0.5)]" info:; }
+# Pure red pixels of shot $1 that are not red in shot $2, around the middle of the scene (clear of
+# the game's panel, whose low food shows red, and of the editor's window), as a mask
+redmask() {
+	local fx='r>0.55 && g<0.2 && b<0.2'
+	convert \( "$OUT/editor-$1.png" -fx "$fx" \) \( "$OUT/editor-$2.png" -fx "$fx" -negate \) -compose multiply -composite \
+		-crop 400x350+200+100 +repage "$OUT/editor-$3.png"
+}
+# Bounding box "W H X Y" of the white pixels of a mask; empty when there are none
+box() { convert "$OUT/editor-$1.png" -format "%@" info: 2>/dev/null | sed -E 's/^([0-9]+)x([0-9]+)\+([0-9]+)\+([0-9]+)$/\1 \2 \3 \4/'; }
+reds() { convert "$OUT/editor-$1.png" -format "%[fx:int(mean*w*h+0.5)]" info:; }
+# Takes shot $1 until the condition $2 (shell code) holds; false after 40 seconds
+await() {
+	local deadline=$((SECONDS + 40))
+	while :; do
+		shot "$1"
+		eval "$2" && return 0
+		[ "$SECONDS" -lt "$deadline" ] || return 1
+		sleep 0.3
+	done
+}
+frames() { sleep "${1:-0.8}"; }
+
+# Wait for the first drawn frame (the sea is grey-blue, a blank window black)
+await first '[ "$(level first 40 40 20 250)" -ge 60 ]' || fail "nothing drawn"
+frames 2
+shot game
+
+# F12: the editor's tool panel in the top left corner
+xdotool key F12
+await editor '[ "$(changed game editor 172 42 8 8)" -gt 1500 ]' || fail "F12 showed no tool panel"
+grep -q "^------ EDITOR ------$" "$LOG" || fail "the editor was not built"
+grep -qE "Can't find template|Skin .* undefined|layout viewer (has no|widget)" "$LOG" && fail "the editor's files are incomplete"
+
+# The first tool button opens the layout viewer at the right of the window
+xdotool mousemove --window "$wid" 87 29 click 1
+await viewer '[ "$(changed editor viewer 310 460 626 60)" -gt 60000 ] && [ "$(bright viewer 200 20 670 136)" -gt 40 ]' ||
+	fail "the layout viewer did not open with its tree"
+frames
+shot viewer
+
+# Only the player's ship and its ancestor stay once its name is typed into the filter
+xdotool mousemove --window "$wid" 760 99 click 1
+xdotool type --delay 60 "Gull"
+await filtered '[ "$(bright filtered 200 140 670 158)" -lt 10 ] && [ "$(bright filtered 200 18 670 137)" -gt 20 ]' ||
+	fail "the filter did not leave one row below the root"
+
+# Choosing the ship's row shows its transform and puts the gizmo on it
+xdotool mousemove --window "$wid" 740 146 click 1
+xdotool mousemove --window "$wid" 780 460
+await selected '[ "$(bright selected 280 150 630 330)" -gt 300 ]' || fail "no properties for the chosen row"
+# The title screen's panels hide the ship: a key the editor does not take (the tree has the
+# focus now) sets sail, and S keeps the sail down, so the ship stays where it is
+xdotool key s
+# (the instructions' lines left of the ship are gone)
+[ "$(bright filtered 220 55 240 335)" -gt 100 ] || fail "no title screen to leave"
+await sailing '[ "$(bright sailing 220 55 240 335)" -lt 10 ]' || fail "the title screen did not go"
+frames 1.5
+shot sailing
+# The gizmo's red X handle, found around the middle of the scene where the ship is
+redmask sailing filtered handle
+[ "$(reds handle)" -gt 15 ] || fail "no red X handle of the gizmo in the scene"
+read -r bw bh bx by <<<"$(box handle)"
+[ -n "${bw:-}" ] || fail "the X handle could not be found"
+bx=$((bx + 200)); by=$((by + 100))
+# The handle runs from the ship (the corner nearer the middle of the window) to its tip
+cx=474; cy=266
+x0=$bx; y0=$by; x1=$((bx + bw)); y1=$((by + bh))
+d() { echo $(( ($1 - cx) * ($1 - cx) + ($2 - cy) * ($2 - cy) )); }
+best=""; for c in "$x0 $y0 $x1 $y1" "$x1 $y0 $x0 $y1" "$x0 $y1 $x1 $y0" "$x1 $y1 $x0 $y0"; do
+	set -- $c
+	if [ -z "$best" ] || [ "$(d "$1" "$2")" -lt "$(d $best)" ]; then best="$1 $2"; tip="$3 $4"; fi
+done
+read -r sx sy <<<"$best"; read -r tx ty <<<"$tip"
+gx=$(( (sx + tx) / 2 )); gy=$(( (sy + ty) / 2 ))
+echo "X handle from $sx,$sy to $tx,$ty; grabbed at $gx,$gy"
+
+# Drag it out along itself: the ship moves along X and its position boxes change
+xdotool mousemove --window "$wid" "$gx" "$gy"
+frames 0.5
+xdotool mousedown 1
+frames 0.5
+for i in 1 2 3 4; do
+	xdotool mousemove --window "$wid" $((gx + (tx - sx) * i / 2)) $((gy + (ty - sy) * i / 2))
+	frames 0.4
+done
+xdotool mouseup 1
+xdotool mousemove --window "$wid" 780 460
+# The move went along X: the first box changed, the height box kept its value
+await moved '[ "$(changed sailing moved 84 20 636 408)" -gt 20 ]' || fail "dragging the handle did not change the x position"
+frames 1.5
+shot moved
+[ "$(changed sailing moved 84 20 730 408)" -lt 5 ] || fail "the y position changed too"
+
+# F12 again: the editor goes and the game shows again, its panel in the corner
+xdotool key F12
+await closed '[ "$(changed editor closed 172 42 8 8)" -gt 1500 ] && [ "$(changed viewer closed 310 460 626 60)" -gt 60000 ]' ||
+	fail "F12 did not close the editor"
+frames
+shot closed
+[ "$(level closed 300 440 630 70)" -gt "$(level moved 300 440 630 70)" ] || fail "the editor's window still covers the scene"
+
+"$XCLOSE" "$wid"
+for _ in $(seq 100); do kill -0 "$game" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$game" 2>/dev/null && fail "still running after close"
+wait "$game"; code=$?
+game=""
+[ "$code" -eq 0 ] || fail "exit code $code"
+echo "editor test passed"
