@@ -1,6 +1,7 @@
 #include "editor/sceneeditor.h"
 #include "editor/editorcomponent.h"
 #include "editor/compositoreditor.h"
+#include "editor/assetbrowser.h"
 #include "editor/renderdoc.h"
 #include <base/game.h>
 #include <base/input.h>
@@ -38,6 +39,7 @@ void SceneEditor::addEditor(EditorComponent* (*factory)()) {
 void SceneEditor::registerEditors() {
 	// Creation, update and dispatch follow this order
 	addEditor(makeTool<CompositorEditor>);
+	addEditor(makeTool<AssetBrowser>);
 	addEditor(makeTool<RenderDoc>);
 }
 
