@@ -7,6 +7,7 @@
 #include <base/framebuffer.h>
 #include <base/game.h>
 #include <base/input.h>
+#include <base/material.h>
 #include <base/mesh.h>
 #include <base/model.h>
 #include <base/renderqueue.h>
@@ -401,7 +402,8 @@ bool AssetBrowser::wildcardMatch(const char* text, const char* pattern) {
 		else if(*p == '*') {
 			while(p[1] == '*') ++p;
 			star = p;
-			if(p[1] == *t) p += 2;
+			// A "?" after the star takes this character as well as a literal does
+			if(p[1] == *t || (p[1] == '?' && *t)) p += 2;
 		}
 		else if(!star) return false;
 		else p = star;
@@ -753,7 +755,8 @@ bool AssetBrowser::previewFile(const char* path) {
 		preview.buffer = new base::FrameBuffer(512, 512, base::Texture::RGBA8, base::Texture::D24S8);
 		preview.camera = new base::OrbitCamera(90, 1, 0.1f, 100);
 		preview.camera->setTarget(box.centre());
-		preview.camera->setOrbit(2.5f, 2.5f, 0.6f * r);
+		// Far enough out for the whole box to fit the 90 degree view: nearer, the camera can sit inside it
+		preview.camera->setOrbit(2.5f, 2.5f, 1.2f * r);
 		preview.chain = base::CompositorChain::createDefault();
 		preview.chain->setCamera("default", preview.camera);
 		preview.queue = new base::RenderQueue();

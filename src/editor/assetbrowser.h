@@ -27,10 +27,10 @@ class AssetBrowser : public EditorComponent {
 
 	/// Folder whose contents are browsed; "./" when empty
 	void setRootPath(const char* path);
-	const char* getRootPath() const { return m_root; }
+	const char* getRootPath() const { return m_root.str(); }
 	/// Opens a folder relative to the root; a path leaving the root is refused
 	bool setFolder(const char* path);
-	const char* getFolder() const { return m_folder; }
+	const char* getFolder() const { return m_folder.str(); }
 	/// Lists the current folder again through the filter
 	void refreshItems();
 	/// The file kind of a name by its extension: 1 image, 2 shader, 3 model, 4 material, 5 text, 6 sound, -1 other
@@ -67,7 +67,7 @@ class AssetBrowser : public EditorComponent {
 	/// The item showing that name, or null
 	gui::Widget* findItem(const char* name) const;
 	/// Last line reported by a file action
-	const char* getStatus() const { return m_status; }
+	const char* getStatus() const { return m_status.str(); }
 	/// The image of the preview window of a path; -1 when none is open
 	int getPreviewImage(const char* path) const;
 	gui::Widget* getPreviewWindow(const char* path) const;
