@@ -373,7 +373,9 @@ void AssetBrowser::refreshItems() {
 void AssetBrowser::layoutItems() {
 	if(!m_items) return;
 	gui::Scrollpane* pane = gui::Widget::cast<gui::Scrollpane>(m_items);
-	int width = pane ? pane->getView()->getSize().x : m_items->getSize().x;
+	// Room is kept for the vertical bar, so that rows never need a horizontal one
+	gui::Scrollbar* bar = pane ? pane->getVerticalScrollbar() : nullptr;
+	int width = pane ? pane->getSize().x - (bar ? bar->getSize().x + 2 : 0) : m_items->getSize().x;
 	int x = 0, y = 0, rowHeight = 0;
 	const int spacing = 4;
 	for(gui::Widget* item : *m_items) {
