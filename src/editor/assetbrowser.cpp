@@ -15,6 +15,8 @@
 #include <base/scene.h>
 #include <base/texture.h>
 #include <base/gui/button.h>
+#include <base/gui/font.h>
+#include <base/gui/skin.h>
 #include <base/gui/image.h>
 #include <base/gui/listbox.h>
 #include <base/gui/popup.h>
@@ -356,6 +358,11 @@ void AssetBrowser::refreshItems() {
 		gui::Button* item = gui ? gui->createWidget<gui::Button>("asset") : nullptr;
 		if(!item) break;
 		item->setCaption(e.name);
+		item->setTip(e.name);
+		// Long names get a smaller face rather than running into their neighbours
+		gui::Label* text = item->getTemplateWidget<gui::Label>("_text");
+		const gui::Font* font = text && text->getSkin() ? text->getSkin()->font : nullptr;
+		for(int size = 13; font && size >= 10 && font->getTextSize(e.name, size + 1).x > text->getSize().x; --size) text->setFontSize(size);
 		if(kind >= 0 && kindIcons[kind] && icons) item->setIcon(icons, kindIcons[kind]);
 		if(kind == 0) {
 			base::String target = m_folder + e.name + "/";
