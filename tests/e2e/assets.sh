@@ -44,8 +44,8 @@ await() {
 	done
 }
 
-# The browser window (236, 64) has its client at (244, 96); the grid starts 30 below, items 104 x 66
-# four pixels apart, icons 40 x 40 at (32, 4) in each item. The folder icons' brass is #f0be46.
+# The browser window (236, 64) has its client at (244, 96); the grid starts 30 below, items 100 x 66
+# four pixels apart, icons 40 x 40 at (30, 4) in each item. The folder icons' brass is #f0be46.
 GRID_X=244; GRID_Y=126
 folders() { count "$1" $GRID_X $GRID_Y 540 140 "#f0be46"; }
 has_folders() { [ "$(folders "$1")" -gt 400 ]; }
@@ -75,14 +75,14 @@ click 606 108
 xdotool type --delay 150 ".png"
 await filtered no_folders filtered || fail "the filter kept the folders ($(folders filtered) brass pixels)"
 # The picture icon's green hill shows on the first item
-[ "$(count filtered $((GRID_X + 32)) $((GRID_Y + 4)) 40 40 "#5aa05a")" -gt 20 ] || fail "no picture shown under the filter"
+[ "$(count filtered $((GRID_X + 30)) $((GRID_Y + 4)) 40 40 "#5aa05a")" -gt 20 ] || fail "no picture shown under the filter"
 for _ in 1 2 3 4; do key BackSpace; done
 await unfiltered has_folders unfiltered || fail "clearing the filter did not bring the folders back"
 
 # The second folder is "models" (editor, models, shaders, textures): a click opens it, showing the crate
-click $((GRID_X + 108 + 52)) $((GRID_Y + 33))
+click $((GRID_X + 104 + 50)) $((GRID_Y + 33))
 await models no_folders models || fail "the models folder did not open"
-[ "$(count models $((GRID_X + 32)) $((GRID_Y + 4)) 40 40 "#96aac8")" -gt 20 ] || fail "the crate's model icon is missing"
+[ "$(count models $((GRID_X + 30)) $((GRID_Y + 4)) 40 40 "#96aac8")" -gt 20 ] || fail "the crate's model icon is missing"
 # Back by the first crumb, "Root", at the left of the bar
 click $((GRID_X + 16)) 108
 await root has_folders root || fail "the Root crumb did not lead back"
@@ -92,8 +92,8 @@ click 606 108
 xdotool type --delay 150 "sloop"
 await sloop no_folders sloop || fail "the filter did not keep only the sloop"
 before=$(bright sloop 380 150 180 140)
-click $((GRID_X + 52)) $((GRID_Y + 33))
-click $((GRID_X + 52)) $((GRID_Y + 33))
+click $((GRID_X + 50)) $((GRID_Y + 33))
+click $((GRID_X + 50)) $((GRID_Y + 33))
 await preview sh -c "[ \$(convert '$OUT/assets-preview.png' -crop 180x140+380+150 +repage -colorspace gray -threshold 85% -format '%[fx:int(mean*w*h+0.5)]' info:) -gt $((before + 300)) ]" \
 	|| fail "no model preview drawn ($before bright pixels before, $(bright preview 380 150 180 140) after)"
 grep -q "Open file: sloop.qmf" "$LOG" || fail "the double click did not open the file"
