@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """Draws the editor's tool-panel icons into data/editor/editors.png: one 20 x 20 picture per tool,
 in a row, in the order of ICONS (the icon list "editors" in data/editor/editor.xml names the cells).
-Light strokes on transparency so they read on the dark button skin."""
+Light strokes on transparency so they read on the dark button skin. New icons go at the end, so
+the cells named before keep their places; the asset browser's list "assets" (data/editor/assets.xml)
+names the file-kind cells."""
 
 import math
 import os
@@ -10,7 +12,7 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from pngwrite import write_png
 
-ICONS = ["scene", "compositor", "browser", "particles", "folder", "file", "image", "model", "effect", "up"]
+ICONS = ["scene", "compositor", "browser", "particles", "folder", "file", "image", "model", "effect", "up", "page", "sound"]
 CELL = 20
 LIGHT = (225, 232, 240)
 ACCENT = (240, 190, 70)
@@ -68,6 +70,16 @@ def shape(name, x, y):
 		return [(left, (150, 170, 200)), (right, (100, 120, 160)), (top, LIGHT)]
 	if name == "effect":
 		return page(x, y, LIGHT) + [(disc(x, y, 9, 12, 2.4), ACCENT), (disc(x, y, 12, 8, 1.6), (240, 120, 60)), (disc(x, y, 12, 14, 1.3), (240, 120, 60))]
+	if name == "page":
+		# A text file: a page with lines of writing
+		lines = [(min(box(x, y, 6, ly, 14 if ly < 13 else 11, ly + 1.2), 1.0), (60, 80, 105)) for ly in (7, 10, 13)]
+		return page(x, y, LIGHT) + lines
+	if name == "sound":
+		# A loudspeaker with two waves
+		cone = min(box(x, y, 2, 7, 6, 13), 1.0)
+		horn = min(box(x, y, 5, 3, 10, 17), (x - 5) - abs(y - 10) + 4)
+		waves = [(min(0.7 - abs(math.hypot(x - 7, y - 10) - rw), x - 11.5), BLUE) for rw in (5.5, 8.5)]
+		return [(cone, LIGHT), (horn, LIGHT)] + waves
 	if name == "up":
 		return [(segment(x, y, 10, 4, 10, 16, 2.0), LIGHT), (segment(x, y, 10, 4, 5, 9, 2.0), LIGHT), (segment(x, y, 10, 4, 15, 9, 2.0), LIGHT)]
 	return []

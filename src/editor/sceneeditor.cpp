@@ -2,6 +2,7 @@
 #include "editor/editorcomponent.h"
 #include "editor/compositoreditor.h"
 #include "editor/layoutviewer.h"
+#include "editor/assetbrowser.h"
 #include "editor/renderdoc.h"
 #include <base/game.h>
 #include <base/input.h>
@@ -40,6 +41,7 @@ void SceneEditor::registerEditors() {
 	// Creation, update and dispatch follow this order
 	addEditor(makeTool<LayoutViewer>);
 	addEditor(makeTool<CompositorEditor>);
+	addEditor(makeTool<AssetBrowser>);
 	addEditor(makeTool<RenderDoc>);
 }
 

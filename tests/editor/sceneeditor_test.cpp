@@ -6,6 +6,7 @@
 #include <base/input.h>
 #include <base/gui/root.h>
 #include <base/gui/button.h>
+#include <base/gui/iconlist.h>
 #include <base/gui/textbox.h>
 #include <gtest/gtest.h>
 #include <functional>
@@ -112,11 +113,13 @@ TEST_F(SceneEditorTest, ToggleButtonShowsTheToolWindowAndLightsUp) {
 	EXPECT_FALSE(tool->isVisible());
 	gui::Widget* panel = editor->getGUI()->getRootWidget()->findWidget("editor");
 	ASSERT_TRUE(panel);
-	// The layout viewer's button comes first
-	ASSERT_EQ(panel->getWidgetCount(), 2u);
-	gui::Button* button = gui::Widget::cast<gui::Button>(panel->getWidget(1u));
+	// Each tool with a window has its button; the compositor's shows its icon
+	gui::Button* button = nullptr;
+	for(gui::Widget* w : *panel) {
+		gui::Button* b = gui::Widget::cast<gui::Button>(w);
+		if(b && b->getIconList() && b->getIcon() == b->getIconList()->getIconIndex("compositor")) button = b;
+	}
 	ASSERT_TRUE(button);
-	ASSERT_TRUE(button->getIconList());
 	button->eventPressed(button);
 	EXPECT_TRUE(tool->isVisible());
 	EXPECT_TRUE(button->isSelected());

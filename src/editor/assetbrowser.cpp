@@ -1,0 +1,807 @@
+#include "editor/assetbrowser.h"
+#include "editor/sceneeditor.h"
+#include <base/cameracontrol.h>
+#include <base/compositorchain.h>
+#include <base/directory.h>
+#include <base/drawablemesh.h>
+#include <base/framebuffer.h>
+#include <base/game.h>
+#include <base/input.h>
+#include <base/material.h>
+#include <base/mesh.h>
+#include <base/model.h>
+#include <base/renderqueue.h>
+#include <base/resources.h>
+#include <base/scene.h>
+#include <base/texture.h>
+#include <base/gui/button.h>
+#include <base/gui/font.h>
+#include <base/gui/skin.h>
+#include <base/gui/image.h>
+#include <base/gui/listbox.h>
+#include <base/gui/popup.h>
+#include <base/gui/renderer.h>
+#include <base/gui/root.h>
+#include <base/gui/scrollbar.h>
+#include <base/gui/textbox.h>
+#include <base/gui/window.h>
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace editor {
+
+namespace {
+
+// Directory listings keep 63 characters of a name: a longer one could not be found again
+constexpr size_t NAME_LIMIT = 63;
+
+bool isRegularFile(const char* path) {
+	struct stat s;
+	return lstat(path, &s) == 0 && S_ISREG(s.st_mode);
+}
+
+// Any entry counts, a dangling link too: nothing of that name may be replaced
+bool entryExists(const char* path) {
+	struct stat s;
+	return lstat(path, &s) == 0 || errno != ENOENT;
+}
+
+const char* extensionOf(const char* name) {
+	const char* dot = strchr(name, '.');
+	return dot ? dot + 1 : "";
+}
+
+bool endsWith(const char* text, const char* suffix) {
+	size_t a = strlen(text), b = strlen(suffix);
+	return a >= b && strcmp(text + a - b, suffix) == 0;
+}
+
+/// Moves a file unless the target exists, in one step where the system allows it
+bool renameNoReplace(const char* from, const char* to) {
+	if(renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return true;
+	if(errno != EINVAL && errno != ENOSYS) return false;
+	if(entryExists(to)) {
+		errno = EEXIST;
+		return false;
+	}
+	return rename(from, to) == 0;
+}
+
+}
+
+AssetBrowser::AssetBrowser()
+	: m_kinds(8), m_window(nullptr), m_breadcrumbs(nullptr), m_filters(nullptr), m_filterText(nullptr), m_items(nullptr),
+	  m_statusLabel(nullptr), m_contextItem(nullptr), m_dragWidget(nullptr), m_newMenu(nullptr), m_contextMenu(nullptr),
+	  m_crumbMenu(nullptr), m_confirm(nullptr), m_prototype(nullptr), m_lastClickItem(nullptr) {
+	m_root = "./data/";
+	const char* images[] = { "png", "dds" };
+	const char* shaders[] = { "glsl", "vert", "frag" };
+	const char* texts[] = { "ini", "def", "xml" };
+	const char* sounds[] = { "wav", "ogg" };
+	for(const char* e : images) m_kinds[e] = 1;
+	for(const char* e : shaders) m_kinds[e] = 2;
+	m_kinds["qmf"] = 3;
+	m_kinds["mat"] = 4;
+	for(const char* e : texts) m_kinds[e] = 5;
+	for(const char* e : sounds) m_kinds[e] = 6;
+}
+
+AssetBrowser::~AssetBrowser() {
+	for(gui::Widget* w : m_retired) delete w;
+	// The pop-ups may be shown in the editor's root, which is deleted after the tools
+	delete m_newMenu;
+	delete m_contextMenu;
+	delete m_crumbMenu;
+	delete m_dragWidget;
+	for(Preview& p : m_previews) release(p);
+}
+
+void AssetBrowser::release(Preview& p) {
+	delete p.chain;
+	delete p.camera;
+	delete p.buffer;
+	delete p.queue;
+	// Nodes do not own their drawables
+	if(p.scene) {
+		if(base::SceneNode* node = p.scene->getRoot()->getChild(0)) node->deleteDrawables(false);
+		delete p.scene;
+	}
+	p = Preview();
+}
+
+void AssetBrowser::initialise() {
+	m_root = "./data/";
+	m_window = loadLayout("assets.xml");
+	if(!m_window) {
+		printf("Error: Missing asset browser layout\n");
+		return;
+	}
+	addToggleButton(m_window, "editors", "browser");
+	m_breadcrumbs = m_window->findWidget("breadcrumbs");
+	m_filters = m_window->getWidget<gui::Combobox>("filters");
+	m_filterText = m_window->getWidget<gui::Textbox>("filter");
+	m_items = m_window->findWidget("items");
+	m_statusLabel = m_window->getWidget<gui::Label>("status");
+	gui::Root* gui = getOwner()->getGUI();
+	m_prototype = gui->getRootWidget()->findWidget("filepreview");
+	m_confirm = gui->getRootWidget()->findWidget("assetconfirm");
+
+	// The combo box offers common patterns; the text box beside it is what the user types
+	if(m_filters) {
+		m_filters->eventSelected.bind([this](gui::Combobox* box, gui::ListItem&) {
+			if(m_filterText) m_filterText->setText(box->getText());
+			refreshItems();
+		});
+		m_filters->eventTextChanged.bind([this](gui::Combobox*, const char*) { refreshItems(); });
+	}
+	if(m_filterText) m_filterText->eventChanged.bind([this](gui::Textbox*, const char*) { refreshItems(); });
+	if(m_items) m_items->eventResized.bind([this](gui::Widget*) { layoutItems(); });
+
+	getOwner()->addFileHandler(this, &AssetBrowser::previewFile);
+
+	if(gui::Button* button = m_window->getWidget<gui::Button>("new")) {
+		button->eventPressed.bind([this](gui::Button* b) { if(m_newMenu) m_newMenu->popup(b, 3); });
+	}
+	Delegate<void(gui::Button*)> action;
+	m_newMenu = new gui::Popup(Rect(0, 0, 100, 100), nullptr);
+	action.bind([this](gui::Button*) {
+		m_newMenu->hide();
+		newParticleFile();
+	});
+	m_newMenu->addItem(gui, "button", nullptr, "Particles", action);
+	m_newMenu->setVisible(false);
+
+	m_contextMenu = new gui::Popup(Rect(0, 0, 100, 100), nullptr);
+	Delegate<void(gui::Button*)> context;
+	context.bind(this, &AssetBrowser::onContextAction);
+	m_contextMenu->addItem(gui, "button", "open", "Open", context);
+	m_contextMenu->addItem(gui, "button", "rename", "Rename", context);
+	m_contextMenu->addItem(gui, "button", "duplicate", "Duplicate", context);
+	m_contextMenu->addItem(gui, "button", "delete", "Delete", context);
+	m_contextMenu->setVisible(false);
+
+	if(m_confirm) {
+		m_confirm->setVisible(false);
+		if(gui::Button* yes = m_confirm->getWidget<gui::Button>("confirmyes")) {
+			yes->eventPressed.bind([this](gui::Button*) {
+				m_confirm->setVisible(false);
+				base::String name = m_pendingDelete;
+				m_pendingDelete = "";
+				if(name.length()) deleteFile(name);
+			});
+		}
+		if(gui::Button* no = m_confirm->getWidget<gui::Button>("confirmno")) {
+			no->eventPressed.bind([this](gui::Button*) {
+				m_confirm->setVisible(false);
+				m_pendingDelete = "";
+			});
+		}
+		if(gui::Window* w = gui::Widget::cast<gui::Window>(m_confirm)) w->eventClosed.bind([this](gui::Window*) { m_pendingDelete = ""; });
+	}
+}
+
+void AssetBrowser::update() {
+	for(gui::Widget* w : m_retired) delete w;
+	m_retired.clear();
+}
+
+bool AssetBrowser::isVisible() const {
+	return m_window && m_window->isVisible();
+}
+
+void AssetBrowser::show() {
+	if(!m_window) return;
+	m_window->setVisible(true);
+	if(m_folder.empty() && m_items && m_items->getWidgetCount() == 0) setFolder("");
+}
+
+void AssetBrowser::report(const char* format, ...) {
+	char line[1024];
+	va_list args;
+	va_start(args, format);
+	vsnprintf(line, sizeof(line), format, args);
+	va_end(args);
+	printf("%s\n", line);
+	m_status = line;
+	if(m_statusLabel) m_statusLabel->setCaption(line);
+}
+
+void AssetBrowser::setRootPath(const char* path) {
+	m_root = path && path[0] ? path : "./";
+	if(m_root.str()[m_root.length() - 1] != '/') m_root = m_root + "/";
+	refreshItems();
+}
+
+const char* AssetBrowser::checkName(const char* name) {
+	if(!name || !name[0]) return "the name is empty";
+	if(strchr(name, '/')) return "names may not contain '/'";
+	if(strcmp(name, ".") == 0 || strcmp(name, "..") == 0) return "the name leaves the folder";
+	if(strlen(name) > NAME_LIMIT) return "the name is longer than 63 characters";
+	return nullptr;
+}
+
+const char* AssetBrowser::checkFolder(const char* folder) {
+	if(!folder || !folder[0]) return nullptr;
+	if(folder[0] == '/') return "absolute paths are not allowed";
+	const char* s = folder;
+	while(*s) {
+		const char* slash = strchr(s, '/');
+		size_t length = slash ? (size_t)(slash - s) : strlen(s);
+		if(length == 0) return "the path has an empty part";
+		if((length == 1 && s[0] == '.') || (length == 2 && s[0] == '.' && s[1] == '.')) return "the path leaves the data folder";
+		s += length;
+		if(*s == '/') ++s;
+	}
+	return nullptr;
+}
+
+bool AssetBrowser::insideRoot(const base::String& directory) const {
+	char root[PATH_MAX], real[PATH_MAX];
+	if(!realpath(m_root.str(), root) || !realpath(directory.str(), real)) return false;
+	size_t n = strlen(root);
+	return strncmp(root, real, n) == 0 && (real[n] == 0 || real[n] == '/');
+}
+
+bool AssetBrowser::setFolder(const char* path) {
+	if(!path) path = "";
+	if(strncmp(path, "./", 2) == 0) path += 2;
+	base::String folder = path;
+	if(folder.length() && folder.str()[folder.length() - 1] != '/') folder = folder + "/";
+	if(const char* why = checkFolder(folder)) {
+		report("Error: Cannot open folder '%s': %s", path, why);
+		return false;
+	}
+	m_folder = folder;
+	if(m_breadcrumbs) {
+		gui::Root* gui = m_breadcrumbs->getRoot();
+		m_breadcrumbs->pauseLayout();
+		m_breadcrumbs->deleteChildren();
+		auto crumb = [this, gui](const char* caption, int length) {
+			gui::Button* b = gui ? gui->createWidget<gui::Button>("breadcrumb") : nullptr;
+			if(!b) return;
+			b->setCaption(base::String(caption, length));
+			b->eventPressed.bind(this, &AssetBrowser::onCrumbPressed);
+			m_breadcrumbs->add(b);
+		};
+		crumb("Root", 4);
+		for(const char* s = m_folder.str(); *s;) {
+			const char* slash = strchr(s, '/');
+			int length = slash ? (int)(slash - s) : (int)strlen(s);
+			crumb(">", 1);
+			crumb(s, length);
+			s += length;
+			if(*s == '/') ++s;
+		}
+		m_breadcrumbs->resumeLayout();
+	}
+	refreshItems();
+	return true;
+}
+
+void AssetBrowser::onCrumbPressed(gui::Button* crumb) {
+	int k = crumb->getIndex();
+	if(k <= 0) {
+		setFolder("");
+		return;
+	}
+	// The folder that the crumbs up to k (or before the separator k) name
+	base::String path;
+	int last = k % 2 == 0 ? k : k - 1;
+	for(int i = 2; i <= last; i += 2) {
+		gui::Button* part = m_breadcrumbs->getWidget<gui::Button>((unsigned)i);
+		if(part) path = path + part->getCaption() + "/";
+	}
+	if(k % 2 == 0) {
+		setFolder(path);
+		return;
+	}
+	// A separator lists the folders it leads to
+	gui::Root* gui = crumb->getRoot();
+	delete m_crumbMenu;
+	gui::Skin* skin = gui->getSkin("panel");
+	m_crumbMenu = new gui::Popup(Rect(0, 0, 100, 10), skin ? skin : gui->getSkin("default"));
+	base::Directory directory(m_root + path);
+	int count = 0;
+	for(const base::Directory::Entry& e : directory) {
+		if(!e.directory || e.name[0] == '.') continue;
+		base::String target = path + e.name + "/";
+		Delegate<void(gui::Button*)> open;
+		open.bind([this, target](gui::Button*) {
+			if(m_crumbMenu) m_crumbMenu->hide();
+			setFolder(target);
+			if(m_items) m_items->setFocus();
+		});
+		m_crumbMenu->addItem(gui, "breadcrumb", nullptr, e.name, open);
+		++count;
+	}
+	if(count) m_crumbMenu->popup(crumb, 3);
+}
+
+const char* AssetBrowser::filterText() const {
+	if(m_filterText) return m_filterText->getText();
+	return m_filters ? m_filters->getText() : nullptr;
+}
+
+int AssetBrowser::getKind(const char* name) const {
+	return m_kinds.get(extensionOf(name), -1);
+}
+
+void AssetBrowser::refreshItems() {
+	m_contextItem = nullptr;
+	m_lastClickItem = nullptr;
+	m_lastClick = Point(0, 0);
+	if(!m_items) return;
+	if(m_dragWidget) {
+		delete m_dragWidget;
+		m_dragWidget = nullptr;
+	}
+	gui::Root* gui = m_items->getRoot();
+	m_items->pauseLayout();
+	m_items->deleteChildren();
+	const char* filter = filterText();
+	base::String pattern = filter && filter[0] ? base::String::format("*%s*", filter) : base::String();
+	gui::IconList* icons = gui ? gui->getIconList("assets") : nullptr;
+	static const char* kindIcons[] = { "folder", "image", nullptr, "cube", nullptr, "page", "sound" };
+	base::Directory directory(m_root + m_folder);
+	for(const base::Directory::Entry& e : directory) {
+		if(e.name[0] == '.') continue;
+		int kind = e.directory ? 0 : m_kinds.get(e.name + e.extension, -1);
+		if(pattern.length() && !wildcardMatch(e.name, pattern)) continue;
+		gui::Button* item = gui ? gui->createWidget<gui::Button>("asset") : nullptr;
+		if(!item) break;
+		item->setCaption(e.name);
+		item->setTip(e.name);
+		// Long names get a smaller face rather than running into their neighbours
+		gui::Label* text = item->getTemplateWidget<gui::Label>("_text");
+		const gui::Font* font = text && text->getSkin() ? text->getSkin()->font : nullptr;
+		for(int size = 13; font && size >= 10 && font->getTextSize(e.name, size + 1).x > text->getSize().x; --size) text->setFontSize(size);
+		if(kind >= 0 && kindIcons[kind] && icons) item->setIcon(icons, kindIcons[kind]);
+		if(kind == 0) {
+			base::String target = m_folder + e.name + "/";
+			item->eventPressed.bind([this, target](gui::Button*) { setFolder(target); });
+		}
+		item->eventMouseMove.bind(this, &AssetBrowser::onItemMove);
+		item->eventMouseUp.bind(this, &AssetBrowser::onItemRelease);
+		m_items->add(item);
+	}
+	m_items->resumeLayout(false);
+	layoutItems();
+}
+
+// Items in rows as wide as the view allows; the pane scrolls the rest
+void AssetBrowser::layoutItems() {
+	if(!m_items) return;
+	gui::Scrollpane* pane = gui::Widget::cast<gui::Scrollpane>(m_items);
+	// Room is kept for the vertical bar, so that rows never need a horizontal one
+	gui::Scrollbar* bar = pane ? pane->getVerticalScrollbar() : nullptr;
+	int width = pane ? pane->getSize().x - (bar ? bar->getSize().x + 2 : 0) : m_items->getSize().x;
+	int x = 0, y = 0, rowHeight = 0;
+	const int spacing = 4;
+	for(gui::Widget* item : *m_items) {
+		Point s = item->getSize();
+		if(x > 0 && x + s.x > width) {
+			x = 0;
+			y += rowHeight + spacing;
+			rowHeight = 0;
+		}
+		item->setPosition(x, y);
+		x += s.x + spacing;
+		rowHeight = std::max(rowHeight, s.y);
+	}
+	if(pane) pane->resizeContent(width, y + rowHeight);
+}
+
+bool AssetBrowser::wildcardMatch(const char* text, const char* pattern) {
+	const char* star = nullptr;
+	const char* p = pattern;
+	for(const char* t = text;; ++t) {
+		if(!*t) {
+			while(*p == '*') ++p;
+			return *p == 0;
+		}
+		if(*p == '?' || *p == *t) ++p;
+		else if(*p == '*') {
+			while(p[1] == '*') ++p;
+			star = p;
+			// A "?" after the star takes this character as well as a literal does
+			if(p[1] == *t || (p[1] == '?' && *t)) p += 2;
+		}
+		else if(!star) return false;
+		else p = star;
+	}
+}
+
+gui::Widget* AssetBrowser::findItem(const char* name) const {
+	if(!m_items || !name) return nullptr;
+	for(gui::Widget* w : *m_items) {
+		gui::Button* b = w->cast<gui::Button>();
+		if(b && strcmp(b->getCaption(), name) == 0) return b;
+	}
+	return nullptr;
+}
+
+void AssetBrowser::onItemMove(gui::Widget* item, const Point&, int buttons) {
+	if(buttons != 1) return;
+	gui::Root* gui = item->getRoot();
+	if(!gui) return;
+	if(!m_dragWidget) {
+		m_dragWidget = item->clone();
+		if(!m_dragWidget) return;
+		m_dragWidget->setTangible(0);
+		gui->getRootWidget()->add(m_dragWidget);
+	}
+	m_dragWidget->setPosition(gui->getMousePosition());
+	m_lastClick = Point(0, 0);
+	m_lastClickItem = nullptr;
+}
+
+void AssetBrowser::onItemRelease(gui::Widget* item, const Point& local, int buttons) {
+	gui::Button* button = item->cast<gui::Button>();
+	const char* caption = button ? button->getCaption() : "";
+	gui::Root* gui = item->getRoot();
+	if(m_dragWidget) {
+		delete m_dragWidget;
+		m_dragWidget = nullptr;
+		if(gui) getOwner()->dropFile(gui->getMousePosition(), 0, m_folder + caption);
+		return;
+	}
+	if(buttons == 4) {
+		m_contextItem = item;
+		if(m_contextMenu && gui) m_contextMenu->popup(gui, gui->getMousePosition(), nullptr);
+		return;
+	}
+	// Tied to the item: the same point of another item is a first click there
+	if(local == m_lastClick && item == m_lastClickItem) {
+		m_lastClick = Point(0, 0);
+		m_lastClickItem = nullptr;
+		base::String path = m_folder + caption;
+		if(getOwner()->openFile(path)) printf("Open file: %s\n", caption);
+		else printf("No file handlers for %s\n", caption);
+		return;
+	}
+	m_lastClick = local;
+	m_lastClickItem = item;
+}
+
+void AssetBrowser::onContextAction(gui::Button* button) {
+	if(m_contextMenu) m_contextMenu->hide();
+	gui::Button* item = gui::Widget::cast<gui::Button>(m_contextItem);
+	if(!item) return;
+	base::String name = item->getCaption();
+	const char* action = button->getName();
+	if(strcmp(action, "open") == 0) getOwner()->openFile(m_folder + name);
+	else if(strcmp(action, "rename") == 0) renameFile(item);
+	else if(strcmp(action, "duplicate") == 0) duplicateFile(name);
+	else if(strcmp(action, "delete") == 0) askDelete(name);
+}
+
+base::String AssetBrowser::makeUniqueName(const char* name, const char* folder) const {
+	if(!folder) folder = "";
+	int length = (int)strlen(name);
+	const char* lastDot = strrchr(name, '.');
+	int n = lastDot ? (int)(lastDot - name) : length;
+	if(n > 2 && name[n - 2] == '_' && name[n - 1] >= '0' && name[n - 1] <= '9') n -= 2;
+	const char* extension = lastDot ? lastDot : "";
+	base::String path = base::String::format("%s%s%s", m_root.str(), folder, name);
+	for(int k = 1; entryExists(path); ++k) {
+		if(k > 9999) return base::String();
+		path = base::String::format("%s%s%.*s_%d%s", m_root.str(), folder, n, name, k, extension);
+	}
+	return path;
+}
+
+bool AssetBrowser::duplicateFile(const char* name) {
+	if(const char* why = checkName(name)) {
+		report("Error: Cannot duplicate '%s': %s", name ? name : "", why);
+		return false;
+	}
+	base::String source = m_root + m_folder + name;
+	if(!insideRoot(m_root + m_folder) || !isRegularFile(source)) {
+		report("Error: Cannot duplicate %s: not a file in the data folder", name);
+		refreshItems();
+		return false;
+	}
+	base::String target = makeUniqueName(name, m_folder.str());
+	if(target.empty()) {
+		report("Error: Cannot duplicate %s: no free name", name);
+		return false;
+	}
+	FILE* in = fopen(source, "rb");
+	// "x": fails rather than replace a file that appeared meanwhile
+	FILE* out = in ? fopen(target, "wbx") : nullptr;
+	bool ok = in && out;
+	char buffer[65536];
+	while(ok) {
+		size_t n = fread(buffer, 1, sizeof(buffer), in);
+		if(n && fwrite(buffer, 1, n, out) != n) ok = false;
+		if(n < sizeof(buffer)) {
+			if(ferror(in)) ok = false;
+			break;
+		}
+	}
+	if(in) fclose(in);
+	if(out && fclose(out) != 0) ok = false;
+	if(!ok) {
+		int error = errno;
+		if(out) remove(target);
+		report("Error: Cannot copy %s -> %s: %s", source.str(), target.str(), strerror(error));
+	}
+	else report("Copy %s -> %s", source.str(), target.str());
+	refreshItems();
+	return ok;
+}
+
+void AssetBrowser::askDelete(const char* name) {
+	if(!m_confirm) {
+		report("Error: Cannot ask before deleting %s", name);
+		return;
+	}
+	m_pendingDelete = name;
+	if(gui::Label* text = m_confirm->getWidget<gui::Label>("confirmtext")) {
+		text->setCaption(base::String::format("Delete %s%s?", m_folder.str(), name));
+	}
+	m_confirm->setVisible(true);
+	m_confirm->raise();
+	m_confirm->setFocus();
+}
+
+bool AssetBrowser::deleteFile(const char* name) {
+	if(const char* why = checkName(name)) {
+		report("Error: Cannot delete '%s': %s", name ? name : "", why);
+		return false;
+	}
+	base::String path = m_root + m_folder + name;
+	bool ok = false;
+	if(!insideRoot(m_root + m_folder) || !isRegularFile(path)) report("Error: Cannot delete %s: not a file in the data folder", path.str());
+	else if(remove(path) != 0) report("Error: Cannot delete %s: %s", path.str(), strerror(errno));
+	else {
+		report("Deleted %s", path.str());
+		ok = true;
+	}
+	refreshItems();
+	return ok;
+}
+
+bool AssetBrowser::renameFile(const char* name, const char* newName) {
+	const char* why = checkName(name);
+	if(!why) why = checkName(newName);
+	if(why) {
+		report("Error: Cannot rename '%s' to '%s': %s", name ? name : "", newName ? newName : "", why);
+		return false;
+	}
+	if(strcmp(name, newName) == 0) return true;
+	base::String from = m_root + m_folder + name;
+	base::String to = m_root + m_folder + newName;
+	if(!insideRoot(m_root + m_folder) || !isRegularFile(from)) {
+		report("Error: Cannot rename %s: not a file in the data folder", from.str());
+		return false;
+	}
+	if(entryExists(to)) {
+		report("Error: Cannot rename %s: %s already exists", from.str(), to.str());
+		return false;
+	}
+	if(!renameNoReplace(from, to)) {
+		report("Error: Cannot rename %s -> %s: %s", from.str(), to.str(), strerror(errno));
+		return false;
+	}
+	report("Rename %s -> %s", from.str(), to.str());
+	refreshItems();
+	// A particle system loaded from this file follows it; other files are no particle systems
+	base::Resources* hub = base::Resources::getInstance();
+	if(hub && endsWith(name, ".pt") && endsWith(newName, ".pt")) hub->particles.reload((m_folder + newName).str());
+	return true;
+}
+
+void AssetBrowser::renameFile(gui::Widget* item) {
+	gui::Root* gui = item ? item->getRoot() : nullptr;
+	gui::Label* label = item ? item->getTemplateWidget<gui::Label>("_text") : nullptr;
+	if(!gui || !label) return;
+	gui::Textbox* box = gui->createWidget<gui::Textbox>("editbox");
+	if(!box) return;
+	item->add(box);
+	box->setSize(item->getSize().x, box->getSize().y);
+	box->setPosition(0, item->getSize().y - box->getSize().y);
+	box->setText(label->getCaption());
+	box->select(0, 999);
+	box->setFocus();
+	label->setVisible(false);
+	box->eventEnter.bind(this, &AssetBrowser::onRenameEnter);
+	box->eventLostFocus.bind(this, &AssetBrowser::onRenameLost);
+}
+
+void AssetBrowser::endRename(gui::Textbox* box) {
+	box->eventLostFocus = Delegate<void(gui::Widget*)>();
+	box->eventEnter = Delegate<void(gui::Textbox*)>();
+	if(gui::Widget* item = box->getParent()) {
+		if(gui::Label* label = item->getTemplateWidget<gui::Label>("_text")) label->setVisible(true);
+		item->remove(box);
+	}
+	m_retired.push_back(box);
+}
+
+void AssetBrowser::onRenameEnter(gui::Textbox* box) {
+	gui::Widget* item = box->getParent();
+	gui::Label* label = item ? item->getTemplateWidget<gui::Label>("_text") : nullptr;
+	base::String oldName = label ? label->getCaption() : "";
+	base::String newName = box->getText();
+	endRename(box);
+	if(oldName.length()) renameFile(oldName, newName);
+}
+
+void AssetBrowser::onRenameLost(gui::Widget* box) {
+	if(gui::Textbox* t = box->cast<gui::Textbox>()) endRename(t);
+}
+
+base::String AssetBrowser::newParticleFile() {
+	base::String path = insideRoot(m_root + m_folder) ? makeUniqueName("particles.pt", m_folder.str()) : base::String();
+	if(path.empty()) {
+		report("Error: Cannot create a particle file in %s%s", m_root.str(), m_folder.str());
+		return path;
+	}
+	static const char text[] = "system = { emitters = [] }";
+	FILE* file = fopen(path, "wbx");
+	bool ok = file && fwrite(text, 1, sizeof(text) - 1, file) == sizeof(text) - 1;
+	int error = errno;
+	if(file && fclose(file) != 0) ok = false;
+	if(!ok) {
+		if(file) remove(path);
+		report("Error: Cannot create %s: %s", path.str(), strerror(error));
+		path = base::String();
+	}
+	else report("New file: %s", path.str());
+	refreshItems();
+	return path;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Previews
+
+int AssetBrowser::getPreviewImage(const char* path) const {
+	for(const Preview& p : m_previews) if(strcmp(p.name.str(), path) == 0) return p.image;
+	return -1;
+}
+
+gui::Widget* AssetBrowser::getPreviewWindow(const char* path) const {
+	for(const Preview& p : m_previews) if(strcmp(p.name.str(), path) == 0) return p.window;
+	return nullptr;
+}
+
+base::FrameBuffer* AssetBrowser::getPreviewBuffer(const char* path) const {
+	for(const Preview& p : m_previews) if(strcmp(p.name.str(), path) == 0) return p.buffer;
+	return nullptr;
+}
+
+void AssetBrowser::renderPreview(Preview& p) {
+	if(!p.chain || !p.buffer) return;
+	p.scene->update();
+	p.chain->execute(p.buffer, p.scene, p.queue);
+	p.queue->getState().reset();
+	base::FrameBuffer::getScreen()->bind();
+}
+
+void AssetBrowser::placePreview(gui::Widget* window) {
+	gui::Widget* top = getOwner()->getGUI()->getRootWidget();
+	window->setPosition(m_prototype->getPosition());
+	top->add(window);
+	for(int tries = 0; tries < 64; ++tries) {
+		bool taken = false;
+		for(gui::Widget* w : *top) {
+			if(w != window && w->getPosition() == window->getPosition()) taken = true;
+		}
+		if(!taken) break;
+		window->setPosition(window->getPosition().x + 16, window->getPosition().y + 16);
+	}
+}
+
+bool AssetBrowser::previewFile(const char* path) {
+	if(!path || !strchr(path, '.')) return false;
+	for(Preview& p : m_previews) {
+		if(strcmp(p.name.str(), path) == 0) {
+			p.window->setVisible(true);
+			p.window->raise();
+			return true;
+		}
+	}
+	gui::Root* gui = getOwner()->getGUI();
+	base::Resources* hub = base::Resources::getInstance();
+	if(!m_prototype || !gui || !gui->getRenderer() || !hub) return false;
+	gui::Renderer* renderer = gui->getRenderer();
+	const char* extension = strrchr(path, '.');
+	Preview preview;
+	preview.name = path;
+	gui::Widget* window = nullptr;
+	const Point border = m_prototype->getSize() - m_prototype->getClient()->getSize();
+
+	if(strcmp(extension, ".png") == 0 || strcmp(extension, ".dds") == 0) {
+		int image = renderer->findImage(path);
+		if(image < 0) {
+			base::Texture* texture = hub->textures.get(path);
+			if(texture) image = renderer->createImage(path, texture->getWidth(), texture->getHeight(), texture->getHandle());
+		}
+		if(image <= 0) return false;
+		window = m_prototype->clone();
+		gui::Image* view = window ? window->getWidget<gui::Image>(0u) : nullptr;
+		if(!view) {
+			delete window;
+			return false;
+		}
+		view->setImage(image);
+		// Large pictures are shown smaller, whole and in proportion, within the editor
+		Point size = renderer->getImageSize(image);
+		const Point room = gui->getRootWidget()->getSize() - border - Point(32, 32);
+		float scale = std::min(1.f, std::min(room.x / (float)std::max(1, size.x), room.y / (float)std::max(1, size.y)));
+		if(scale < 1) size = Point(std::max(1, (int)(size.x * scale)), std::max(1, (int)(size.y * scale)));
+		window->setSize(size + border);
+		preview.image = image;
+	}
+	else if(strcmp(extension, ".qmf") == 0) {
+		base::Model* model = hub->models.get(path);
+		if(!model) return false;
+		preview.scene = new base::Scene();
+		base::SceneNode* node = preview.scene->createNode("mesh");
+		base::Material* material = hub->materials.get("object.mat");
+		BoundingBox box;
+		box.reset();
+		for(int i = 0; i < model->getMeshCount(); ++i) {
+			base::Mesh* mesh = model->getMesh(i);
+			if(!mesh) continue;
+			node->attach(new base::DrawableMesh(mesh, material, 0));
+			if(!mesh->getBounds().isValid()) mesh->calculateBounds();
+			box.addBox(mesh->getBounds());
+		}
+		if(!box.isValid()) box = BoundingBox(vec3(-1.f), vec3(1.f));
+		vec3 size = box.max - box.min;
+		float r = std::max(size.x, std::max(size.y, size.z));
+		if(r <= 0) r = 1;
+		preview.buffer = new base::FrameBuffer(512, 512, base::Texture::RGBA8, base::Texture::D24S8);
+		preview.camera = new base::OrbitCamera(90, 1, 0.1f, 100);
+		preview.camera->setTarget(box.centre());
+		// Far enough out for the whole box to fit the 90 degree view: nearer, the camera can sit inside it
+		preview.camera->setOrbit(2.5f, 2.5f, 1.2f * r);
+		preview.chain = base::CompositorChain::createDefault();
+		preview.chain->setCamera("default", preview.camera);
+		preview.queue = new base::RenderQueue();
+		renderPreview(preview);
+		preview.image = renderer->createImage(path, 512, 512, preview.buffer->getTexture(0).getHandle());
+		window = m_prototype->clone();
+		gui::Widget* view = window ? window->getWidget(0u) : nullptr;
+		gui::Image* image = gui::Widget::cast<gui::Image>(view);
+		if(image) image->setImage(preview.image);
+		if(view) {
+			// Dragging over the picture turns the model, the wheel brings it nearer
+			base::OrbitCamera* camera = preview.camera;
+			base::String name = preview.name;
+			view->eventMouseMove.bind([this, camera, name](gui::Widget*, const Point&, int buttons) {
+				if(!buttons) return;
+				camera->update(base::CameraBase::ROTATE);
+				for(Preview& p : m_previews) if(p.camera == camera) renderPreview(p);
+			});
+			view->eventMouseWheel.bind([this, camera](gui::Widget*, int delta) {
+				if(!delta) return;
+				camera->update(base::CameraBase::ZOOM);
+				for(Preview& p : m_previews) if(p.camera == camera) renderPreview(p);
+			});
+		}
+	}
+	if(!window) {
+		release(preview);
+		return false;
+	}
+	window->setName("");
+	window->setVisible(true);
+	if(gui::Window* w = window->cast<gui::Window>()) w->setCaption(path);
+	preview.window = window;
+	m_previews.push_back(preview);
+	placePreview(window);
+	return true;
+}
+
+}

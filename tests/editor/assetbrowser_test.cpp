@@ -1,0 +1,369 @@
+#include "editor/assetbrowser.h"
+#include "editor/sceneeditor.h"
+#include "glfixture.h"
+#include <base/framebuffer.h>
+#include <base/gamestate.h>
+#include <base/resources.h>
+#include <base/gui/button.h>
+#include <base/gui/iconlist.h>
+#include <base/gui/popup.h>
+#include <base/gui/root.h>
+#include <base/gui/textbox.h>
+#include <base/gui/window.h>
+#include <gtest/gtest.h>
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+class AssetBrowserTest : public GLTest {
+	protected:
+	void SetUp() override {
+		GLTest::SetUp();
+		ASSERT_TRUE(getcwd(previous, sizeof(previous)));
+		ASSERT_EQ(chdir(SAIL_SOURCE_DIR), 0);
+		hub = new base::Resources();
+		hub->addPath("data");
+		hub->shaders.addPath("data/shaders");
+		hub->loadResourceFile("data/compositor.xml");
+		state = new base::GameState(true);
+		editor = new editor::SceneEditor();
+		state->addComponent(editor);
+		testing::internal::CaptureStdout();
+		editor->setActive(true);
+		std::string out = testing::internal::GetCapturedStdout();
+		EXPECT_EQ(out.find("rror"), std::string::npos) << out;
+		browser = editor->getTool<editor::AssetBrowser>();
+		ASSERT_TRUE(browser);
+		char scratchName[] = "/tmp/assetsXXXXXX";
+		ASSERT_TRUE(mkdtemp(scratchName));
+		scratch = std::string(scratchName) + "/";
+	}
+	void TearDown() override {
+		delete state;
+		delete hub;
+		if(!scratch.empty()) {
+			EXPECT_EQ(system(("rm -rf '" + scratch + "'").c_str()), 0);
+		}
+		EXPECT_EQ(chdir(previous), 0);
+		GLTest::TearDown();
+	}
+	void write(const std::string& name, const std::string& text) {
+		std::ofstream(scratch + name, std::ios::binary) << text;
+	}
+	std::string read(const std::string& name) {
+		std::ifstream in(scratch + name, std::ios::binary);
+		std::stringstream s;
+		s << in.rdbuf();
+		return s.str();
+	}
+	bool exists(const std::string& name) {
+		struct stat s;
+		return lstat((scratch + name).c_str(), &s) == 0;
+	}
+	/// Captions of the grid in order
+	std::vector<std::string> captions() {
+		std::vector<std::string> list;
+		for(gui::Widget* w : *browser->getItems()) list.push_back(gui::Widget::cast<gui::Button>(w)->getCaption());
+		return list;
+	}
+	/// Runs an action with standard output captured
+	template<class F> std::string quiet(F action) {
+		testing::internal::CaptureStdout();
+		action();
+		return testing::internal::GetCapturedStdout();
+	}
+	/// The browser over the scratch folder, shown
+	void browseScratch() {
+		quiet([&] {
+			browser->show();
+			browser->setRootPath(scratch.c_str());
+			browser->setFolder("");
+		});
+	}
+
+	char previous[1024];
+	base::Resources* hub = nullptr;
+	base::GameState* state = nullptr;
+	editor::SceneEditor* editor = nullptr;
+	editor::AssetBrowser* browser = nullptr;
+	std::string scratch;
+};
+
+}
+
+TEST(AssetBrowserMatch, WildcardsAsTheFilterUsesThem) {
+	struct { const char* text; const char* pattern; bool match; } cases[] = {
+		{ "cab.png", "*ab*", true }, { "abc", "*ab*", true }, { "aab", "*ab*", false },
+		{ "fire.pt", "f?re*", true }, { "fire.pt", "*.png", false }, { "", "*", true }, { "", "?", false },
+		{ "Ship.qmf", "*ship*", false }, { "a.b.c", "*.c", true }, { "zeta", "*?eta*", true }, { "beta.qmf", "*?eta*", true },
+		{ "eta", "*?eta*", false },
+	};
+	for(const auto& c : cases) EXPECT_EQ(editor::AssetBrowser::wildcardMatch(c.text, c.pattern), c.match) << c.text << " ~ " << c.pattern;
+}
+
+TEST(AssetBrowserNames, EntryNamesAndFoldersThatLeaveTheFolderAreRefused) {
+	for(const char* bad : { "", "/etc/passwd", "..", ".", "a/b", "../x.pt", "sub/../../x" }) {
+		EXPECT_TRUE(editor::AssetBrowser::checkName(bad)) << bad;
+	}
+	EXPECT_TRUE(editor::AssetBrowser::checkName(nullptr));
+	EXPECT_TRUE(editor::AssetBrowser::checkName(std::string(64, 'a').c_str()));
+	for(const char* good : { "fire.pt", "x_12.pt", "..hidden", "a..b", ".pt" }) EXPECT_FALSE(editor::AssetBrowser::checkName(good)) << good;
+	for(const char* bad : { "/tmp/", "../", "models/../../", "a//", "./" }) EXPECT_TRUE(editor::AssetBrowser::checkFolder(bad)) << bad;
+	for(const char* good : { "", "models/", "a/b/" }) EXPECT_FALSE(editor::AssetBrowser::checkFolder(good)) << good;
+}
+
+TEST_F(AssetBrowserTest, ListsFoldersFirstWithoutHiddenEntriesAndFiltersNames) {
+	ASSERT_EQ(mkdir((scratch + "zeta").c_str(), 0755), 0);
+	ASSERT_EQ(mkdir((scratch + ".git").c_str(), 0755), 0);
+	write("Alpha.png", "x");
+	write("beta.qmf", "x");
+	write(".hidden.pt", "x");
+	write("cab.pt", "x");
+	browseScratch();
+	EXPECT_EQ(captions(), (std::vector<std::string>{ "zeta", "Alpha.png", "beta.qmf", "cab.pt" }));
+	gui::Button* image = gui::Widget::cast<gui::Button>(browser->findItem("Alpha.png"));
+	ASSERT_TRUE(image && image->getIconList());
+	EXPECT_EQ(image->getIcon(), image->getIconList()->getIconIndex("image"));
+	gui::Button* folder = gui::Widget::cast<gui::Button>(browser->findItem("zeta"));
+	EXPECT_EQ(folder->getIcon(), folder->getIconList()->getIconIndex("folder"));
+
+	gui::Textbox* filter = browser->getWindow()->getWidget<gui::Textbox>("filter");
+	ASSERT_TRUE(filter);
+	filter->setText("ab");
+	browser->refreshItems();
+	EXPECT_EQ(captions(), (std::vector<std::string>{ "cab.pt" }));
+	filter->setText("?eta");
+	browser->refreshItems();
+	EXPECT_EQ(captions(), (std::vector<std::string>{ "zeta", "beta.qmf" }));
+	filter->setText("");
+	browser->refreshItems();
+	EXPECT_EQ(captions().size(), 4u);
+
+	// A folder opens with a click on its item; the "Root" crumb leads back
+	folder = gui::Widget::cast<gui::Button>(browser->findItem("zeta"));
+	folder->eventPressed(folder);
+	EXPECT_STREQ(browser->getFolder(), "zeta/");
+	EXPECT_TRUE(captions().empty());
+	gui::Widget* crumbs = browser->getBreadcrumbs();
+	ASSERT_EQ(crumbs->getWidgetCount(), 3);	// Root > zeta
+	gui::Button* root = crumbs->getWidget<gui::Button>(0u);
+	EXPECT_STREQ(root->getCaption(), "Root");
+	root->eventPressed(root);
+	EXPECT_STREQ(browser->getFolder(), "");
+	EXPECT_EQ(crumbs->getWidgetCount(), 1);
+
+	// A path out of the root is not opened
+	std::string out = quiet([&] { EXPECT_FALSE(browser->setFolder("../")); });
+	EXPECT_NE(out.find("Error"), std::string::npos);
+	EXPECT_STREQ(browser->getFolder(), "");
+}
+
+TEST_F(AssetBrowserTest, DuplicatesGetFreeNumberedNamesAndNeverReplaceAFile) {
+	write("x_12.pt", "twelve");
+	write("fire.pt", "fire");
+	write("fire_1.pt", "taken");
+	browseScratch();
+	std::string out = quiet([&] { EXPECT_TRUE(browser->duplicateFile("x_12.pt")); });
+	EXPECT_EQ(read("x_12_1.pt"), "twelve");
+	EXPECT_NE(out.find("Copy " + scratch + "x_12.pt -> " + scratch + "x_12_1.pt"), std::string::npos) << out;
+	// fire_1 exists, so the copy of fire is fire_2; a copy of fire_2 looks for fire_1 first
+	quiet([&] { EXPECT_TRUE(browser->duplicateFile("fire.pt")); });
+	EXPECT_EQ(read("fire_1.pt"), "taken");
+	EXPECT_EQ(read("fire_2.pt"), "fire");
+	EXPECT_EQ(std::string(browser->makeUniqueName("fire_2.pt", "").str()), scratch + "fire_3.pt");
+	EXPECT_EQ(std::string(browser->makeUniqueName("fire_9.pt", "").str()), scratch + "fire_9.pt");
+	EXPECT_EQ(std::string(browser->makeUniqueName("noext", "").str()), scratch + "noext");
+	std::vector<std::string> names = captions();
+	EXPECT_NE(std::find(names.begin(), names.end(), "fire_2.pt"), names.end());
+
+	// A dangling link is an entry too: its name is not taken over
+	ASSERT_EQ(symlink("/nonexistent", (scratch + "fire_3.pt").c_str()), 0);
+	quiet([&] { EXPECT_TRUE(browser->duplicateFile("fire.pt")); });
+	EXPECT_EQ(read("fire_4.pt"), "fire");
+}
+
+TEST_F(AssetBrowserTest, FileActionsRefuseNamesOutsideTheFolderAndAnythingButRegularFiles) {
+	ASSERT_EQ(mkdir((scratch + "sub").c_str(), 0755), 0);
+	write("sub/keep.pt", "keep");
+	write("a.pt", "a");
+	write("b.pt", "b");
+	browseScratch();
+	// Names leaving the folder, and folders, for each action
+	for(const char* bad : { "", "..", "/etc/hostname", "../a.pt", "sub/keep.pt", "sub" }) {
+		std::string out = quiet([&] {
+			EXPECT_FALSE(browser->deleteFile(bad)) << bad;
+			EXPECT_FALSE(browser->duplicateFile(bad)) << bad;
+			EXPECT_FALSE(browser->renameFile(bad, "c.pt")) << bad;
+			EXPECT_FALSE(browser->renameFile("a.pt", bad)) << bad;
+		});
+		EXPECT_EQ(out.find("Deleted"), std::string::npos) << out;
+		EXPECT_EQ(out.find("Copy"), std::string::npos) << out;
+		EXPECT_EQ(out.find("Rename "), std::string::npos) << out;
+		EXPECT_NE(out.find("Error: "), std::string::npos) << bad;
+	}
+	EXPECT_TRUE(exists("sub/keep.pt"));
+	EXPECT_EQ(read("a.pt"), "a");
+	EXPECT_FALSE(exists("c.pt"));
+
+	// A rename onto an existing file is refused and said so; both files stay
+	std::string out = quiet([&] { EXPECT_FALSE(browser->renameFile("a.pt", "b.pt")); });
+	EXPECT_NE(out.find("already exists"), std::string::npos) << out;
+	EXPECT_EQ(read("a.pt"), "a");
+	EXPECT_EQ(read("b.pt"), "b");
+	// A missing file is a failure, not a success
+	out = quiet([&] { EXPECT_FALSE(browser->deleteFile("gone.pt")); });
+	EXPECT_EQ(out.find("Deleted"), std::string::npos);
+	out = quiet([&] { EXPECT_TRUE(browser->renameFile("a.pt", "c.pt")); });
+	EXPECT_NE(out.find("Rename " + scratch + "a.pt -> " + scratch + "c.pt"), std::string::npos) << out;
+	EXPECT_EQ(read("c.pt"), "a");
+	EXPECT_FALSE(exists("a.pt"));
+
+	// A folder reached through a link out of the root is no place for file actions
+	std::string outside = scratch.substr(0, scratch.size() - 1) + "_outside/";
+	ASSERT_EQ(mkdir(outside.c_str(), 0755), 0);
+	std::ofstream(outside + "victim.pt") << "v";
+	ASSERT_EQ(symlink(outside.c_str(), (scratch + "link").c_str()), 0);
+	quiet([&] {
+		browser->setFolder("link/");
+		EXPECT_FALSE(browser->deleteFile("victim.pt"));
+		EXPECT_TRUE(browser->newParticleFile().empty());
+	});
+	struct stat s;
+	EXPECT_EQ(stat((outside + "victim.pt").c_str(), &s), 0);
+	EXPECT_NE(stat((outside + "particles.pt").c_str(), &s), 0);
+	EXPECT_EQ(system(("rm -rf '" + outside + "'").c_str()), 0);
+}
+
+TEST_F(AssetBrowserTest, DeleteAsksFirstAndNewParticleFilesAreNumbered) {
+	write("old.pt", "x");
+	browseScratch();
+	gui::Widget* item = browser->findItem("old.pt");
+	ASSERT_TRUE(item);
+	// Right click, then the menu's "Delete": only the question shows
+	quiet([&] { browser->onItemRelease(item, Point(5, 5), 4); });
+	gui::Popup* menu = browser->getContextMenu();
+	ASSERT_TRUE(menu && menu->isVisible());
+	gui::Button* del = menu->getWidget<gui::Button>("delete");
+	ASSERT_TRUE(del);
+	quiet([&] { del->eventPressed(del); });
+	EXPECT_FALSE(menu->isVisible());
+	EXPECT_TRUE(exists("old.pt"));
+	gui::Widget* confirm = browser->getConfirm();
+	ASSERT_TRUE(confirm && confirm->isVisible());
+	EXPECT_NE(std::string(confirm->getWidget<gui::Label>("confirmtext")->getCaption()).find("old.pt"), std::string::npos);
+	gui::Button* no = confirm->getWidget<gui::Button>("confirmno");
+	no->eventPressed(no);
+	EXPECT_TRUE(exists("old.pt"));
+	EXPECT_FALSE(confirm->isVisible());
+
+	browser->askDelete("old.pt");
+	gui::Button* yes = confirm->getWidget<gui::Button>("confirmyes");
+	std::string out = quiet([&] { yes->eventPressed(yes); });
+	EXPECT_FALSE(exists("old.pt"));
+	EXPECT_NE(out.find("Deleted"), std::string::npos);
+	EXPECT_FALSE(browser->findItem("old.pt"));
+
+	out = quiet([&] {
+		EXPECT_EQ(std::string(browser->newParticleFile().str()), scratch + "particles.pt");
+		EXPECT_EQ(std::string(browser->newParticleFile().str()), scratch + "particles_1.pt");
+	});
+	EXPECT_NE(out.find("New file: " + scratch + "particles_1.pt"), std::string::npos);
+	EXPECT_EQ(read("particles.pt"), "system = { emitters = [] }");
+	EXPECT_TRUE(browser->findItem("particles_1.pt"));
+}
+
+TEST_F(AssetBrowserTest, RenameInPlaceConfirmsWithEnterAndCancelsOnLostFocus) {
+	write("one.png", "1");
+	browseScratch();
+	gui::Widget* item = browser->findItem("one.png");
+	ASSERT_TRUE(item);
+	browser->renameFile(item);
+	gui::Textbox* box = gui::Widget::cast<gui::Textbox>(editor->getGUI()->getFocusedWidget());
+	ASSERT_TRUE(box);
+	EXPECT_STREQ(box->getText(), "one.png");
+	EXPECT_EQ(box->getSelectionLength(), 7);
+	box->setText("two.png");
+	std::string out = quiet([&] { box->eventEnter(box); });
+	browser->update();	// the box goes on the next step
+	EXPECT_TRUE(exists("two.png"));
+	EXPECT_FALSE(exists("one.png"));
+	EXPECT_TRUE(browser->findItem("two.png"));
+
+	item = browser->findItem("two.png");
+	browser->renameFile(item);
+	box = gui::Widget::cast<gui::Textbox>(editor->getGUI()->getFocusedWidget());
+	ASSERT_TRUE(box);
+	box->setText("three.png");
+	editor->getGUI()->getRootWidget()->setFocus();
+	browser->update();
+	EXPECT_TRUE(exists("two.png"));
+	EXPECT_FALSE(exists("three.png"));
+	EXPECT_TRUE(item->getTemplateWidget<gui::Label>("_text")->isVisible());
+}
+
+TEST_F(AssetBrowserTest, ADoubleClickIsTwoReleasesOnTheSameItem) {
+	write("a.png", "x");
+	write("b.png", "x");
+	browseScratch();
+	std::vector<std::string> opened;
+	editor->addFileHandler([&](const char* path) { opened.push_back(path); return true; });
+	gui::Widget* a = browser->findItem("a.png");
+	gui::Widget* b = browser->findItem("b.png");
+	// The same local point on two items is no double click
+	quiet([&] {
+		browser->onItemRelease(a, Point(10, 10), 1);
+		browser->onItemRelease(b, Point(10, 10), 1);
+	});
+	EXPECT_TRUE(opened.empty());
+	std::string out = quiet([&] { browser->onItemRelease(b, Point(10, 10), 1); });
+	EXPECT_EQ(opened, (std::vector<std::string>{ "b.png" }));
+	EXPECT_NE(out.find("Open file: b.png"), std::string::npos);
+	// A drag in between cancels it, and the release drops the file instead
+	opened.clear();
+	quiet([&] {
+		browser->onItemRelease(a, Point(3, 3), 1);
+		browser->onItemMove(a, Point(30, 3), 1);
+		browser->onItemRelease(a, Point(3, 3), 1);
+		browser->onItemRelease(a, Point(3, 3), 1);
+	});
+	EXPECT_TRUE(opened.empty());
+}
+
+TEST_F(AssetBrowserTest, PreviewsAnImageOnceAndAModelRenderedOffscreen) {
+	browser->show();
+	std::string out = quiet([&] { EXPECT_TRUE(browser->previewFile("particle.png")); });
+	gui::Widget* window = browser->getPreviewWindow("particle.png");
+	ASSERT_TRUE(window);
+	EXPECT_TRUE(window->isVisible());
+	EXPECT_STREQ(gui::Widget::cast<gui::Window>(window)->getCaption(), "particle.png");
+	EXPECT_GT(browser->getPreviewImage("particle.png"), 0);
+	int children = editor->getGUI()->getRootWidget()->getWidgetCount();
+	window->setVisible(false);
+	EXPECT_TRUE(browser->previewFile("particle.png"));
+	EXPECT_TRUE(window->isVisible());
+	EXPECT_EQ(editor->getGUI()->getRootWidget()->getWidgetCount(), children);
+
+	EXPECT_FALSE(browser->previewFile("items.def"));
+	EXPECT_FALSE(browser->previewFile("noextension"));
+	quiet([&] { EXPECT_FALSE(browser->previewFile("missing.qmf")); });
+
+	out = quiet([&] { EXPECT_TRUE(browser->previewFile("sloop.qmf")); });
+	base::FrameBuffer* buffer = browser->getPreviewBuffer("sloop.qmf");
+	ASSERT_TRUE(buffer);
+	gui::Widget* model = browser->getPreviewWindow("sloop.qmf");
+	ASSERT_TRUE(model);
+	// Opened beside the first preview, not over it
+	EXPECT_NE(model->getPosition(), window->getPosition());
+	buffer->bind();
+	unsigned centre = readPixel(256, 256), corner = readPixel(2, 2);
+	EXPECT_NE(centre & 0xffffff00u, corner & 0xffffff00u) << std::hex << centre << " " << corner;
+	saveFrame(512, 512, "assetbrowser_model.png");
+	base::FrameBuffer::getScreen()->bind();
+}
