@@ -158,6 +158,51 @@ void QuadRenderer::writeParticle(char* out, const Particle& p, const float*) con
 	writeTriangles(out, p, p.orientation * vec3(1, 0, 0) * p.scale.x, p.orientation * vec3(0, 1, 0) * p.scale.y);
 }
 
+RibbonRenderer::RibbonRenderer() : RenderData(TRIANGLE_STRIP) { setSpriteFormat(); }
+
+namespace {
+/// The two vertices of a trail point: half a width either side along side
+void writeRibbonPair(char* out, const Particle& p, const vec3& side, float u) {
+	SpriteVertex v[2];
+	writeSprite(v, p.position, -side, vec3(), u, 0, p.colour);
+	writeSprite(v + 1, p.position, side, vec3(), u, 1, p.colour);
+	store<sizeof(v)>(out, v);
+}
+}
+
+void RibbonRenderer::writeParticle(char* out, const Particle& p, const float*) const {
+	writeRibbonPair(out, p, vec3(), 0);
+}
+
+void RibbonRenderer::writeVertices(int first, int stride, Instance* instance, int emitterIndex, const float* camera) const {
+	if(stride < 1 || first != ownerOf(emitterIndex, stride)) return;
+	const std::vector<uint32_t>& live = instance->getEmitterState(emitterIndex).live;
+	size_t room;
+	char* out = getBlock(instance, emitterIndex, 0, room);
+	if(!out) return;
+	size_t count = live.size() < room ? live.size() : room;
+	if(!count) return;
+	vec3 right(camera[0], camera[1], camera[2]), up(camera[4], camera[5], camera[6]);
+	vec3 view = right.cross(up);
+	// Whole seconds off the oldest birth keep the coordinates small; a whole shift of a repeating
+	// texture does not show
+	float start = floorf(instance->getParticle(live[0]).birth);
+	// Where the trail runs along the view (or not at all) its last direction across holds
+	vec3 across = right.isZero() ? vec3(1, 0, 0) : right.normalised();
+	size_t block = getBlockSize();
+	for(size_t i = 0; i < count; ++i, out += block) {
+		const Particle& p = instance->getParticle(live[i]);
+		const vec3& before = instance->getParticle(live[i ? i - 1 : i]).position;
+		const vec3& after = instance->getParticle(live[i + 1 < count ? i + 1 : i]).position;
+		vec3 side = (after - before).cross(view);
+		float length = side.length();
+		if(length > 1e-6f) across = side / length;
+		float width = i == 0 || i + 1 == count ? 0 : p.scale.x;
+		writeRibbonPair(out, p, across * width, p.birth - start);
+	}
+	finishWriting();
+}
+
 InstanceRenderer::InstanceRenderer() : RenderData(INSTANCES) {
 	m_format.add(base::VertexAttribute::CUSTOM, base::VertexAttribute::FLOAT3, "loc", 1);
 	m_format.add(base::VertexAttribute::CUSTOM, base::VertexAttribute::FLOAT3, "scale", 1);

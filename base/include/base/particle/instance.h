@@ -39,7 +39,7 @@ struct EmitterState {
 	Emitter* emitter;
 	float accumulator;	// emission time not yet spent
 	bool enabled;
-	std::vector<uint32_t> live;	// pool indices of the emitter's live particles
+	std::vector<uint32_t> live;	// pool indices of the live particles; oldest first for joined renderers
 };
 
 /// Vertex memory of one renderer in one instance.
@@ -127,6 +127,8 @@ protected:
 
 private:
 	void retire(EmitterState& state, uint32_t position);
+	/// Orders a live list from the oldest particle to the newest
+	void sortByBirth(std::vector<uint32_t>& live) const;
 
 	uint64_t m_liveCount = 0;
 	uint64_t m_cursor = 0;
