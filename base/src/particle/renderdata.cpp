@@ -44,6 +44,34 @@ template<size_t Bytes> void store(char* out, const void* block) {
 
 /// Two triangles of the rectangle spanned by x and y around centre
 void writeTriangles(char* out, const Particle& p, const vec3& x, const vec3& y) {
+#ifdef __SSE2__
+	// The six vertices are nine 16-byte rows, put together in registers: assembled in memory from
+	// small stores, each row would be read back through a stalled store forward
+	if(((uintptr_t)out & 15) == 0) {
+		const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1), w1 = _mm_setr_ps(0, 0, 0, 1);
+		const __m128 colour = _mm_castsi128_ps(_mm_set1_epi32((int)p.colour));
+		__m128 centre = _mm_setr_ps(p.position.x, p.position.y, p.position.z, 0);
+		__m128 across = _mm_setr_ps(x.x, x.y, x.z, 0), along = _mm_setr_ps(y.x, y.y, y.z, 0);
+		// The sums in the order of the plain path, so both give the same bits
+		__m128 left = _mm_sub_ps(centre, across), right = _mm_add_ps(centre, across);
+		__m128 a = _mm_sub_ps(left, along);	// (0, 0)
+		__m128 b = _mm_sub_ps(right, along);	// (1, 0)
+		__m128 c = _mm_add_ps(left, along);	// (0, 1)
+		__m128 d = _mm_add_ps(right, along);	// (1, 1)
+		__m128 zeroColour = _mm_unpacklo_ps(zero, colour), oneColour = _mm_unpacklo_ps(one, colour);
+		__m128i* to = (__m128i*)out;
+		_mm_stream_si128(to, _mm_castps_si128(a));
+		_mm_stream_si128(to + 1, _mm_castps_si128(_mm_movelh_ps(zeroColour, b)));
+		_mm_stream_si128(to + 2, _mm_castps_si128(_mm_movelh_ps(_mm_unpackhi_ps(b, one), zeroColour)));
+		_mm_stream_si128(to + 3, _mm_castps_si128(c));
+		_mm_stream_si128(to + 4, _mm_castps_si128(_mm_movelh_ps(oneColour, c)));
+		_mm_stream_si128(to + 5, _mm_castps_si128(_mm_movelh_ps(_mm_unpackhi_ps(c, zero), oneColour)));
+		_mm_stream_si128(to + 6, _mm_castps_si128(_mm_add_ps(b, w1)));
+		_mm_stream_si128(to + 7, _mm_castps_si128(_mm_movelh_ps(zeroColour, d)));
+		_mm_stream_si128(to + 8, _mm_castps_si128(_mm_movelh_ps(_mm_unpackhi_ps(d, one), oneColour)));
+		return;
+	}
+#endif
 	SpriteVertex v[6];
 	writeSprite(v, p.position, -x, -y, 0, 0, p.colour);
 	writeSprite(v + 1, p.position, x, -y, 1, 0, p.colour);

@@ -137,8 +137,10 @@ private:
 	std::vector<EmitterState> m_states;
 	std::vector<Particle> m_particles;
 	std::vector<unsigned char> m_used;	// per slot; birth time 0 is a valid birth at the start
-	std::vector<std::vector<EventRecord>> m_eventQueues;
-	std::vector<std::vector<DeathRecord>> m_deathQueues;
+	/// One thread's queues, on cache lines of their own: every push writes the vector's end
+	template<class T> struct alignas(64) Queue : std::vector<T> {};
+	std::vector<Queue<EventRecord>> m_eventQueues;
+	std::vector<Queue<DeathRecord>> m_deathQueues;
 	int m_threadCount = 1;
 	int m_eventDepth = 0;
 };
