@@ -136,7 +136,8 @@ void Instance::update(float dt) {
 	for(RenderBuffer* b: m_buffers) b->count = 0;
 	for(EmitterState& state: m_states) {
 		RenderData* r = state.emitter->getRenderer();
-		if(dt != 0 && r && r->joinsParticles()) sortByBirth(state.live);
+		// Bursts between updates append out of order too
+		if(r && r->joinsParticles()) sortByBirth(state.live);
 		if(r && r->getIndex() >= 0 && r->getIndex() < (int)m_buffers.size()) m_buffers[r->getIndex()]->count += state.live.size();
 	}
 	for(RenderBuffer* b: m_buffers) b->renderer->prepareBuffer(this, b->count, m_threadCount);
