@@ -165,7 +165,6 @@ void Emitter::simulate(int first, int stride, Instance* instance, float dt, cons
 			out += block;
 		}
 	}
-	if(out) RenderData::finishWriting();
 	if(joined && camera) m_renderer->writeVertices(first, stride, instance, m_index, camera);
 }
 

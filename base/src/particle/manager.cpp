@@ -1,5 +1,6 @@
 #include <base/particle/manager.h>
 #include <base/particle/instance.h>
+#include <base/particle/renderdata.h>
 #include <base/semaphore.h>
 #include <base/thread.h>
 #include <algorithm>
@@ -145,6 +146,7 @@ void Manager::workerLoop(int index) {
 		barrier();
 		if(!m_running) break;
 		for(Instance* instance: m_instances) instance->simulate(index, m_stride, m_dt, m_camera);
+		RenderData::finishWriting();
 		barrier();
 	}
 }
@@ -154,6 +156,7 @@ void Manager::update(float dt, const float* camera) {
 	if(!camera) camera = IDENTITY;
 	if(!m_running) {
 		for(Instance* instance: m_instances) instance->simulate(0, 1, dt, camera);
+		RenderData::finishWriting();
 	}
 	else {
 		m_dt = dt;

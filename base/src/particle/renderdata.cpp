@@ -150,7 +150,6 @@ void RenderData::writeVertices(int first, int stride, Instance* instance, int em
 		if(i + 8 < end) __builtin_prefetch(&instance->getParticle(live[i + 8]));
 		writeParticle(out, instance->getParticle(live[i]), camera);
 	}
-	finishWriting();
 }
 
 void RenderData::finishWriting() {
@@ -228,7 +227,6 @@ void RibbonRenderer::writeVertices(int first, int stride, Instance* instance, in
 		float width = i == 0 || i + 1 == count ? 0 : p.scale.x;
 		writeRibbonPair(out, p, across * width, p.birth - start);
 	}
-	finishWriting();
 }
 
 InstanceRenderer::InstanceRenderer() : RenderData(INSTANCES) {

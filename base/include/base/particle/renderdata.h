@@ -41,7 +41,9 @@ public:
 	/// The block of list position `position` of an emitter's particles in this renderer's buffer,
 	/// with the number of blocks from there on below the buffer's count; null when there are none
 	char* getBlock(Instance* instance, int emitterIndex, size_t position, size_t& room) const;
-	/// Makes the vertices written so far visible to other threads (streamed writes bypass the cache)
+	/// Makes the vertices this thread has written so far visible to other threads: streamed writes
+	/// bypass the cache and are not ordered with later ones. Once per thread and frame, before the
+	/// vertices are handed on (the manager does it); a fence per instance would stall small ones.
 	static void finishWriting();
 
 protected:
