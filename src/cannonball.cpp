@@ -38,6 +38,10 @@ CannonBall::CannonBall(Ship* shooter, const vec3& position, const vec3& velocity
 	}
 }
 
+void CannonBall::onAdded() {
+	if(m_world) m_world->addTrail(this);
+}
+
 void CannonBall::update(float dt) {
 	if(!m_world) return;
 	m_velocity.y -= 9.8f * dt;

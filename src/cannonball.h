@@ -11,6 +11,8 @@ class CannonBall : public Object {
 	public:
 	CannonBall(Ship* shooter, const vec3& position, const vec3& velocity);
 
+	/// The ball draws a smoke trail while it flies
+	void onAdded() override;
 	void update(float dt) override;
 	const vec3& getVelocity() const { return m_velocity; }
 	Ship* getShooter() const { return m_shooter; }

@@ -21,9 +21,13 @@ particle::System* findSystem(const char* name) {
 }
 
 /// The default material of a renderer: instanced meshes need a shader that reads the
-/// per-instance attributes
+/// per-instance attributes, and trails a texture that is soft across them and repeats along them
 const char* defaultMaterial(const particle::RenderData* renderer) {
-	return renderer->getPrimitive() == particle::RenderData::INSTANCES ? "particleinst.mat" : "particle.mat";
+	switch(renderer->getPrimitive()) {
+	case particle::RenderData::INSTANCES: return "particleinst.mat";
+	case particle::RenderData::TRIANGLE_STRIP: return "ribbon.mat";
+	default: return "particle.mat";
+	}
 }
 }
 
@@ -58,6 +62,18 @@ void Particles::setTransform(const vec3& position, const Quaternion& orientation
 	if(getParent()) updateDerivedTransform();
 	else derive();
 	burst();
+}
+
+void Particles::moveTo(const vec3& position, const vec3& velocity) {
+	m_velocity = velocity;
+	setPosition(position);
+	// Rate emission reads the world matrix in the particle step, before the scene's next update
+	if(getParent()) updateDerivedTransform();
+	else derive();
+}
+
+void Particles::stopEmitting() {
+	for(size_t i = 0; i < getEmitterCount(); ++i) getEmitterState((int)i).enabled = false;
 }
 
 Particles::RendererDrawable* Particles::getRendererDrawable(int buffer) {

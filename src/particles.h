@@ -41,6 +41,11 @@ class Particles : public particle::Instance, public base::SceneNode {
 	/// Moves the node there at once and bursts every emitter with the velocity; the way the game
 	/// plays an effect
 	void setTransform(const vec3& position, const Quaternion& orientation, const vec3& velocity);
+	/// Moves the node there at once without a burst: an effect that emits by rate follows a
+	/// moving thing this way
+	void moveTo(const vec3& position, const vec3& velocity);
+	/// No emitter emits by rate any more; the particles already out live on
+	void stopEmitting();
 	/// The drawing record of a render buffer; null when it has none
 	RendererDrawable* getRendererDrawable(int buffer);
 

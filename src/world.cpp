@@ -1,10 +1,18 @@
 #include "world.h"
 #include "object.h"
 #include "island.h"
+#include "particles.h"
 #include <algorithm>
 
 World::EffectFactory World::s_effectFactory = nullptr;
 World::EffectBurst World::s_effectBurst = nullptr;
+
+/// A trail's node and the object it follows, until that object leaves the world
+struct World::Trail {
+	Particles* node;
+	ObjectRef<Object> owner;
+	bool following;
+};
 
 World::World(script::Variable& data, base::SceneNode* root) : m_root(root), m_data(data) {}
 
@@ -25,7 +33,39 @@ void World::setActive(Object* object, bool active) {
 void World::update(float dt) {
 	// Indexed: updates may only queue changes, so the list stays as it is
 	for(size_t i = 0; i < m_active.size(); ++i) m_active[i]->update(dt);
+	// Before the events: an object that ends this step still leads its trail to where it ended
+	updateTrails();
 	processEvents();
+}
+
+void World::addTrail(Object* object) {
+	Particles* node = object && s_effectFactory ? s_effectFactory("trail.pt", m_root) : nullptr;
+	if(!node) return;
+	node->moveTo(object->getPosition(), vec3());
+	m_trails.push_back(Trail{node, object, true});
+}
+
+int World::getTrailCount() const {
+	return (int)m_trails.size();
+}
+
+void World::updateTrails() {
+	for(size_t i = 0; i < m_trails.size();) {
+		Trail& trail = m_trails[i];
+		Object* owner = trail.owner.get();
+		if(owner && owner->getWorld() == this) trail.node->moveTo(owner->getPosition(), vec3());
+		else if(trail.following) {
+			trail.following = false;
+			trail.node->stopEmitting();
+		}
+		else if(trail.node->getParticleCount() == 0) {
+			delete trail.node;
+			trail = m_trails.back();
+			m_trails.pop_back();
+			continue;
+		}
+		++i;
+	}
 }
 
 void World::erase(std::vector<Object*>& list, Object* object) {

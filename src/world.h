@@ -49,6 +49,10 @@ class World {
 	/// Places the shared effect of an index (made from its standard file on first use)
 	void placeEffect(int index, const vec3& position, const Quaternion& orientation, const vec3& velocity);
 	static const char* getEffectFile(int index);
+	/// A smoke trail behind an object: it follows the object while the object is in this world,
+	/// then stops and goes once its last particle has faded; nothing while no factory is set
+	void addTrail(Object* object);
+	int getTrailCount() const;
 	vec2 getWind() const;
 	/// Moves position by step until no island has land under it, checking every island again after
 	/// each move (a move off one island may end on another); gives up after limit moves
@@ -63,6 +67,9 @@ class World {
 
 	private:
 	static void erase(std::vector<Object*>& list, Object* object);
+	void updateTrails();
+
+	struct Trail;
 
 	std::deque<Event> m_events;
 	base::SceneNode* m_root;
@@ -70,6 +77,7 @@ class World {
 	std::vector<Object*> m_active;
 	script::Variable m_data;
 	std::vector<Particles*> m_effects;
+	std::vector<Trail> m_trails;
 	static EffectFactory s_effectFactory;
 	static EffectBurst s_effectBurst;
 };

@@ -1,8 +1,12 @@
 #!/usr/bin/env python3
-"""Generates data/particle.png: the soft round sprite that particle effects are tinted from.
+"""Generates the white textures that particle effects are tinted from:
 
-White everywhere; the alpha falls off smoothly from the centre to nothing at the edge, with a
-faint ripple so that overlapping puffs of smoke do not look like one flat disc.
+data/particle.png, the soft round sprite: the alpha falls off smoothly from the centre to nothing
+at the edge, with a faint ripple so that overlapping puffs of smoke do not look like one flat disc.
+
+data/ribbon.png, the trail texture: u runs along a trail and repeats, v runs across it. The alpha
+falls off from the middle line to nothing at both edges, with slow wisps along u that tile, so a
+smoke trail looks drawn out of threads rather than painted as one band.
 
 Usage: makeparticle.py [data folder]   (default: the data folder beside tools/)
 """
@@ -29,6 +33,30 @@ def alpha(x, y):
 	return max(0.0, min(1.0, falloff * ripple))
 
 
+RIBBON_LENGTH = 64
+RIBBON_WIDTH = 32
+
+
+def ribbon_alpha(x, y):
+	"""Coverage at pixel centre (x, y) of the trail texture; whole periods along x, so it tiles."""
+	u = (x + 0.5) / RIBBON_LENGTH * 2 * math.pi
+	d = (y + 0.5) / RIBBON_WIDTH * 2 - 1
+	falloff = (1 - d * d) ** 2
+	wisps = 1 + 0.12 * math.sin(2 * u + 3 * d) + 0.07 * math.sin(5 * u - 4 * d + 1)
+	return max(0.0, min(1.0, falloff * wisps * 0.85))
+
+
+def white(width, height, coverage):
+	"""Rows of white RGBA pixels with the given alpha function."""
+	rows = []
+	for y in range(height):
+		row = bytearray()
+		for x in range(width):
+			row += bytes((255, 255, 255, int(round(coverage(x, y) * 255))))
+		rows.append(bytes(row))
+	return rows
+
+
 def png(width, height, rows):
 	"""An 8-bit RGBA PNG file of the given rows of bytes."""
 	def chunk(kind, data):
@@ -41,16 +69,12 @@ def png(width, height, rows):
 
 def main():
 	data = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "data")
-	rows = []
-	for y in range(SIZE):
-		row = bytearray()
-		for x in range(SIZE):
-			row += bytes((255, 255, 255, int(round(alpha(x, y) * 255))))
-		rows.append(bytes(row))
-	path = os.path.join(data, "particle.png")
-	with open(path, "wb") as f:
-		f.write(png(SIZE, SIZE, rows))
-	print("Wrote", os.path.normpath(path))
+	for name, width, height, coverage in (("particle.png", SIZE, SIZE, alpha),
+	                                      ("ribbon.png", RIBBON_LENGTH, RIBBON_WIDTH, ribbon_alpha)):
+		path = os.path.join(data, name)
+		with open(path, "wb") as f:
+			f.write(png(width, height, white(width, height, coverage)))
+		print("Wrote", os.path.normpath(path))
 
 
 if __name__ == "__main__":

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Whole-program test: after a key leaves the title screen, Space fires the ship's cannons (their smoke
-# and splashes come from the particle effects); the HUD's ammunition line counts the shots.
+# Whole-program test: after a key leaves the title screen, Space fires the ship's cannons (their smoke,
+# the balls' trails and the splashes come from the particle effects); the HUD's ammunition line counts
+# the shots.
 set -u
 GAME="$1"; OUT="${2:-/tmp}"
 cd "$(dirname "$0")/../.."
@@ -46,4 +47,10 @@ for _ in 1 2 3; do
 done
 [ "$shown" -ge 20 ] || { echo "FAIL: Space did not fire (the ammunition line did not change)"; exit 1; }
 grep -q "Particle" "$OUT/effects.log" && { echo "FAIL: particle errors"; cat "$OUT/effects.log"; exit 1; }
+# The balls' smoke trails load with their ribbon material (a frame of them in flight, once the
+# cannons have reloaded, is kept to look at)
+sleep 1.5
+xdotool windowfocus --sync "$wid" 2>/dev/null
+xdotool keydown space; sleep 0.25; capture effects_trail.png; xdotool keyup space
+grep -Eqi "trail|ribbon" "$OUT/effects.log" && { echo "FAIL: trail errors"; cat "$OUT/effects.log"; exit 1; }
 echo "effects test passed (ammunition line changed in $shown pixels)"

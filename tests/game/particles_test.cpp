@@ -1,6 +1,9 @@
 #include "base/resources/resourcefixture.h"
 #include "particles.h"
+#include "ship.h"
+#include "cannonball.h"
 #include "object.h"
+#include "world.h"
 #include <base/camera.h>
 #include <base/compositorchain.h>
 #include <base/compositorgraph.h>
@@ -147,14 +150,15 @@ TEST_F(ParticlesTest, DrawablesFollowTheRenderersAndUploadEachFrame) {
 	ASSERT_NE(node->getSystem(), nullptr);
 	EXPECT_STREQ(node->getName(), "mixed.pt");
 	ASSERT_EQ(node->getBufferCount(), 5u);
-	EXPECT_EQ(node->getDrawableCount(), 4u) << "a ribbon writes nothing to draw";
+	EXPECT_EQ(node->getDrawableCount(), 5u);
 
 	Particles::RendererDrawable* sprites = node->getRendererDrawable(0);
 	Particles::RendererDrawable* instances = node->getRendererDrawable(1);
 	Particles::RendererDrawable* flat = node->getRendererDrawable(2);
 	Particles::RendererDrawable* quads = node->getRendererDrawable(3);
-	ASSERT_TRUE(sprites && instances && flat && quads);
-	EXPECT_EQ(node->getRendererDrawable(4), nullptr);
+	Particles::RendererDrawable* ribbon = node->getRendererDrawable(4);
+	ASSERT_TRUE(sprites && instances && flat && quads && ribbon);
+	EXPECT_EQ(node->getRendererDrawable(5), nullptr);
 	// Materials: the defaults by kind, a named material, and a flat colour made from the default
 	EXPECT_EQ(sprites->drawable->getMaterial(), hub->materials.getExisting("particle.mat"));
 	EXPECT_EQ(instances->drawable->getMaterial(), hub->materials.getExisting("particleinst.mat"));
@@ -162,10 +166,14 @@ TEST_F(ParticlesTest, DrawablesFollowTheRenderersAndUploadEachFrame) {
 	EXPECT_EQ(flat->drawable->getMaterial(), hub->materials.getExisting("flat"));
 	EXPECT_EQ(quads->drawable->getMaterial(), hub->materials.getExisting("#203040"));
 	EXPECT_NE(quads->drawable->getMaterial(), nullptr);
+	EXPECT_EQ(ribbon->drawable->getMaterial(), hub->materials.getExisting("ribbon.mat"));
+	EXPECT_NE(ribbon->drawable->getMaterial(), nullptr);
 	// Queues, primitives and the instance layout
 	EXPECT_EQ(sprites->drawable->getQueue(), 6u);
 	EXPECT_EQ(quads->drawable->getQueue(), 6u);
 	EXPECT_EQ(sprites->mesh->getPrimitive(), base::Mesh::TRIANGLES);
+	EXPECT_EQ(ribbon->mesh->getPrimitive(), base::Mesh::TRIANGLE_STRIP);
+	EXPECT_EQ(ribbon->drawable->getQueue(), 6u);
 	EXPECT_EQ(instances->drawable->getQueue(), 0u);
 	EXPECT_TRUE(instances->instanced);
 	EXPECT_EQ(instances->vertexSize, 44);
@@ -175,7 +183,7 @@ TEST_F(ParticlesTest, DrawablesFollowTheRenderersAndUploadEachFrame) {
 
 	// Nothing alive: nothing drawn
 	step(1 / 60.f);
-	for(auto* r: {sprites, instances, flat, quads}) EXPECT_FALSE(r->drawable->isVisible());
+	for(auto* r: {sprites, instances, flat, quads, ribbon}) EXPECT_FALSE(r->drawable->isVisible());
 
 	// A burst with a velocity, at a moved node; the next frame uploads what it wrote
 	node->setTransform(vec3(5, 1, -2), Quaternion(), vec3(0, 6, 0));
@@ -189,6 +197,8 @@ TEST_F(ParticlesTest, DrawablesFollowTheRenderersAndUploadEachFrame) {
 	EXPECT_EQ(sprites->buffer->getSize(), 18u * 24);
 	EXPECT_EQ(instances->drawable->getInstanceCount(), 10u);
 	EXPECT_EQ(instances->buffer->getSize(), 440u);
+	EXPECT_TRUE(ribbon->drawable->isVisible());
+	EXPECT_EQ(ribbon->buffer->getVertexCount(), 2u);
 	// Particles are in world space: the drawables draw them without the node's transform
 	const Matrix& drawn = sprites->drawable->getTransform();
 	EXPECT_EQ(memcmp(drawn.m, Matrix().m, sizeof(drawn.m)), 0);
@@ -205,7 +215,7 @@ TEST_F(ParticlesTest, DrawablesFollowTheRenderersAndUploadEachFrame) {
 
 	// A rebuild makes the drawables anew, without leaving the old ones attached
 	node->rebuild();
-	EXPECT_EQ(node->getDrawableCount(), 4u);
+	EXPECT_EQ(node->getDrawableCount(), 5u);
 	EXPECT_EQ(node->getParticleCount(), 0u);
 	// Drawables deleted through the node, as the program does at exit, are not deleted again
 	scene->getRoot()->deleteDrawables(true);
@@ -292,4 +302,82 @@ TEST_F(ParticlesTest, InstancesDrawTheirMeshAtEachParticle) {
 		EXPECT_GT(pixel[0], pixel[1] + 40);
 	}
 	EXPECT_GT(r.changed(), 100);
+}
+
+// A trail drawn out by a moving node: a ribbon through its particles, in the ribbon material,
+// lighter than the background along the path it took and nowhere else; it fades once the node stops
+TEST_F(ParticlesTest, RibbonsTrailAMovingNode) {
+	write("streak.pt", "system = { emitters = [ { particle = { type = \"RibbonRenderer\" }\n"
+	                   " type = \"PointEmitter\" rate = 30 inheritVelocity = 0 life = 1 scale = 0.15 colour = 0xE0FFFFFF } ] }");
+	Particles* node = effect("streak.pt");
+	Renderer r(hub->graphs.getExisting("Main"));
+	ASSERT_TRUE(r.chain.build(r.width, r.height));
+	const float* camera = r.camera.getTransform().m;
+	// Left to right and rising, over half a second
+	auto path = [](float t) { return vec3(-2.5f + 10 * t, 0.6f + 2 * t, 0); };
+	for(int i = 0; i <= 30; ++i) {
+		node->moveTo(path(i / 60.f), vec3(10, 2, 0));
+		step(1 / 60.f, camera);
+	}
+	Particles::RendererDrawable* ribbon = node->getRendererDrawable(0);
+	ASSERT_NE(ribbon, nullptr);
+	EXPECT_EQ(ribbon->drawable->getMaterial(), hub->materials.getExisting("ribbon.mat"));
+	EXPECT_GE(node->getParticleCount(), 14u);
+	EXPECT_EQ(ribbon->buffer->getVertexCount(), node->getParticleCount() * 2);
+	r.render(scene, "particles_ribbon.png");
+	EXPECT_EQ(base::drainGLErrors(__FILE__, __LINE__), 0);
+	// The middle of the path is covered, light grey over the blue-grey background
+	for(float t: {0.15f, 0.25f, 0.35f}) {
+		const unsigned char* pixel = r.at(path(t));
+		EXPECT_GT(pixel[0], 0x40 + 40) << t << ": " << (int)pixel[0] << " " << (int)pixel[1] << " " << (int)pixel[2];
+		EXPECT_GT(pixel[1], 0x60 + 30) << t;
+	}
+	// Well off the path (below its middle) and beyond its end, nothing
+	for(vec3 off: {path(0.25f) - vec3(0, 1, 0), path(0.9f)}) {
+		const unsigned char* pixel = r.at(off);
+		EXPECT_EQ(pixel[0], 0x40) << off.x << " " << off.y;
+	}
+	EXPECT_GT(r.changed(), 80);
+	EXPECT_LT(r.changed(), r.width * r.height / 6) << "a thin strip, not a sheet";
+
+	node->stopEmitting();
+	for(int i = 0; i < 70; ++i) step(1 / 60.f, camera);
+	EXPECT_EQ(node->getParticleCount(), 0u);
+	r.render(scene, "particles_ribbon_faded.png");
+	EXPECT_EQ(r.changed(), 0);
+}
+
+// The game's cannon balls draw a smoke trail while they fly; it stops when the ball falls into
+// the sea, fades, and its node goes
+TEST_F(ParticlesTest, CannonBallsLeaveTrails) {
+	script::Variable data;
+	data.makeObject();
+	World world(data, scene->getRoot());
+	World::setEffectFactory(Particles::create);
+	Renderer r(hub->graphs.getExisting("Main"));
+	ASSERT_TRUE(r.chain.build(r.width, r.height));
+	const float* camera = r.camera.getTransform().m;
+	CannonBall* ball = new CannonBall(nullptr, vec3(-3, 1.5f, 0), vec3(8, 3, 0));
+	world.addObject(ball);
+	world.processEvents();
+	EXPECT_EQ(world.getTrailCount(), 1);
+	size_t nodes = scene->getRoot()->getChildCount();
+	auto frame = [&] {
+		world.update(1 / 60.f);
+		step(1 / 60.f, camera);
+	};
+	for(int i = 0; i < 25; ++i) frame();
+	ASSERT_EQ(world.getObjects().size(), 1u) << "still flying";
+	r.render(scene, "particles_trail.png");
+	EXPECT_GT(r.changed(), 60);
+	// Into the sea: the trail stays while it fades, then goes
+	int frames = 0;
+	while(!world.getObjects().empty() && frames++ < 120) frame();
+	ASSERT_TRUE(world.getObjects().empty());
+	EXPECT_EQ(world.getTrailCount(), 1);
+	for(int i = 0; i < 60; ++i) frame();
+	EXPECT_EQ(world.getTrailCount(), 0);
+	EXPECT_EQ(scene->getRoot()->getChildCount(), nodes - 1) << "the trail's node is deleted; the splash stays";
+	World::setEffectFactory(nullptr);
+	EXPECT_EQ(base::drainGLErrors(__FILE__, __LINE__), 0);
 }

@@ -132,9 +132,17 @@ void Emitter::simulate(int first, int stride, Instance* instance, float dt, cons
 	// queues read in thread order list deaths and events in list order, as one thread would
 	size_t begin, end;
 	sliceOf(live.size(), first, stride, begin, end);
+	// Joined particles (trails) are written from their neighbours once all of them have moved: one
+	// thread takes the whole list, so no other thread moves a neighbour meanwhile
+	bool joined = m_renderer && m_renderer->joinsParticles();
+	if(joined) {
+		if(first != RenderData::ownerOf(m_index, stride)) return;
+		begin = 0;
+		end = live.size();
+	}
 	size_t room = 0, block = 0;
 	char* out = nullptr;
-	if(camera && m_renderer) {
+	if(camera && m_renderer && !joined) {
 		out = m_renderer->getBlock(instance, m_index, begin, room);
 		block = m_renderer->getBlockSize();
 	}
@@ -157,7 +165,7 @@ void Emitter::simulate(int first, int stride, Instance* instance, float dt, cons
 			out += block;
 		}
 	}
-	if(out) RenderData::finishWriting();
+	if(joined && camera) m_renderer->writeVertices(first, stride, instance, m_index, camera);
 }
 
 }

@@ -3,6 +3,7 @@
 #include <base/particle/manager.h>
 #include <base/particle/renderdata.h>
 #include <base/particle/system.h>
+#include <algorithm>
 #include <cmath>
 
 namespace particle {
@@ -97,6 +98,15 @@ void Instance::retire(EmitterState& state, uint32_t position) {
 	state.live.pop_back();
 }
 
+void Instance::sortByBirth(std::vector<uint32_t>& live) const {
+	// Oldest first; particles born together (a burst) keep their slots' order
+	auto older = [this](uint32_t a, uint32_t b) {
+		float x = m_particles[a].birth, y = m_particles[b].birth;
+		return x < y || (x == y && a < b);
+	};
+	if(!std::is_sorted(live.begin(), live.end(), older)) std::sort(live.begin(), live.end(), older);
+}
+
 void Instance::update(float dt) {
 	if(!m_active || !m_system) return;
 	if(dt != 0) {
@@ -126,6 +136,8 @@ void Instance::update(float dt) {
 	for(RenderBuffer* b: m_buffers) b->count = 0;
 	for(EmitterState& state: m_states) {
 		RenderData* r = state.emitter->getRenderer();
+		// Bursts between updates append out of order too
+		if(r && r->joinsParticles()) sortByBirth(state.live);
 		if(r && r->getIndex() >= 0 && r->getIndex() < (int)m_buffers.size()) m_buffers[r->getIndex()]->count += state.live.size();
 	}
 	for(RenderBuffer* b: m_buffers) b->renderer->prepareBuffer(this, b->count, m_threadCount);

@@ -1,17 +1,28 @@
 #include <base/particle/manager.h>
 #include <base/particle/instance.h>
+#include <base/particle/renderdata.h>
 #include <base/semaphore.h>
 #include <base/thread.h>
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 
 namespace particle {
 
 namespace {
 const float IDENTITY[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+/// How long a party spins at a barrier before it sleeps: about the time a sleeping thread takes
+/// to be woken, far below a frame
+const std::chrono::microseconds SPIN_TIME(50);
+
+inline void pause() {
+#if defined(__x86_64__) || defined(__i386__)
+	__builtin_ia32_pause();
+#endif
+}
 }
 
-Manager::Manager() : m_phase(0), m_arrived(0), m_running(false) {
+Manager::Manager() : m_running(false), m_phase(0), m_arrived(0) {
 	std::copy(IDENTITY, IDENTITY + 16, m_camera);
 }
 
@@ -115,8 +126,17 @@ void Manager::barrier() {
 		m_arrived = 0;
 		m_phase = 1 - phase;
 		if(m_parties > 1) m_semaphores[phase]->release(previous);
+		return;
 	}
-	else m_semaphores[phase]->wait();
+	// The parties of a frame arrive close together: a short spin mostly sees the phase turn, and
+	// the wait then takes its count without sleeping and being woken. Every waiter still takes
+	// one count, so the semaphores count exactly as without the spin.
+	auto start = std::chrono::steady_clock::now();
+	for(int spin = 1; m_phase.load(std::memory_order_acquire) == phase; ++spin) {
+		pause();
+		if(spin % 64 == 0 && std::chrono::steady_clock::now() - start > SPIN_TIME) break;
+	}
+	m_semaphores[phase]->wait();
 }
 
 void Manager::workerLoop(int index) {
@@ -126,6 +146,7 @@ void Manager::workerLoop(int index) {
 		barrier();
 		if(!m_running) break;
 		for(Instance* instance: m_instances) instance->simulate(index, m_stride, m_dt, m_camera);
+		RenderData::finishWriting();
 		barrier();
 	}
 }
@@ -135,6 +156,7 @@ void Manager::update(float dt, const float* camera) {
 	if(!camera) camera = IDENTITY;
 	if(!m_running) {
 		for(Instance* instance: m_instances) instance->simulate(0, 1, dt, camera);
+		RenderData::finishWriting();
 	}
 	else {
 		m_dt = dt;

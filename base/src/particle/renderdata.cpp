@@ -44,6 +44,34 @@ template<size_t Bytes> void store(char* out, const void* block) {
 
 /// Two triangles of the rectangle spanned by x and y around centre
 void writeTriangles(char* out, const Particle& p, const vec3& x, const vec3& y) {
+#ifdef __SSE2__
+	// The six vertices are nine 16-byte rows, put together in registers: assembled in memory from
+	// small stores, each row would be read back through a stalled store forward
+	if(((uintptr_t)out & 15) == 0) {
+		const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1), w1 = _mm_setr_ps(0, 0, 0, 1);
+		const __m128 colour = _mm_castsi128_ps(_mm_set1_epi32((int)p.colour));
+		__m128 centre = _mm_setr_ps(p.position.x, p.position.y, p.position.z, 0);
+		__m128 across = _mm_setr_ps(x.x, x.y, x.z, 0), along = _mm_setr_ps(y.x, y.y, y.z, 0);
+		// The sums in the order of the plain path, so both give the same bits
+		__m128 left = _mm_sub_ps(centre, across), right = _mm_add_ps(centre, across);
+		__m128 a = _mm_sub_ps(left, along);	// (0, 0)
+		__m128 b = _mm_sub_ps(right, along);	// (1, 0)
+		__m128 c = _mm_add_ps(left, along);	// (0, 1)
+		__m128 d = _mm_add_ps(right, along);	// (1, 1)
+		__m128 zeroColour = _mm_unpacklo_ps(zero, colour), oneColour = _mm_unpacklo_ps(one, colour);
+		__m128i* to = (__m128i*)out;
+		_mm_stream_si128(to, _mm_castps_si128(a));
+		_mm_stream_si128(to + 1, _mm_castps_si128(_mm_movelh_ps(zeroColour, b)));
+		_mm_stream_si128(to + 2, _mm_castps_si128(_mm_movelh_ps(_mm_unpackhi_ps(b, one), zeroColour)));
+		_mm_stream_si128(to + 3, _mm_castps_si128(c));
+		_mm_stream_si128(to + 4, _mm_castps_si128(_mm_movelh_ps(oneColour, c)));
+		_mm_stream_si128(to + 5, _mm_castps_si128(_mm_movelh_ps(_mm_unpackhi_ps(c, zero), oneColour)));
+		_mm_stream_si128(to + 6, _mm_castps_si128(_mm_add_ps(b, w1)));
+		_mm_stream_si128(to + 7, _mm_castps_si128(_mm_movelh_ps(zeroColour, d)));
+		_mm_stream_si128(to + 8, _mm_castps_si128(_mm_movelh_ps(_mm_unpackhi_ps(d, one), oneColour)));
+		return;
+	}
+#endif
 	SpriteVertex v[6];
 	writeSprite(v, p.position, -x, -y, 0, 0, p.colour);
 	writeSprite(v + 1, p.position, x, -y, 1, 0, p.colour);
@@ -122,7 +150,6 @@ void RenderData::writeVertices(int first, int stride, Instance* instance, int em
 		if(i + 8 < end) __builtin_prefetch(&instance->getParticle(live[i + 8]));
 		writeParticle(out, instance->getParticle(live[i]), camera);
 	}
-	finishWriting();
 }
 
 void RenderData::finishWriting() {
@@ -156,6 +183,50 @@ QuadRenderer::QuadRenderer() : RenderData(TRIANGLES) { setSpriteFormat(); }
 
 void QuadRenderer::writeParticle(char* out, const Particle& p, const float*) const {
 	writeTriangles(out, p, p.orientation * vec3(1, 0, 0) * p.scale.x, p.orientation * vec3(0, 1, 0) * p.scale.y);
+}
+
+RibbonRenderer::RibbonRenderer() : RenderData(TRIANGLE_STRIP) { setSpriteFormat(); }
+
+namespace {
+/// The two vertices of a trail point: half a width either side along side
+void writeRibbonPair(char* out, const Particle& p, const vec3& side, float u) {
+	SpriteVertex v[2];
+	writeSprite(v, p.position, -side, vec3(), u, 0, p.colour);
+	writeSprite(v + 1, p.position, side, vec3(), u, 1, p.colour);
+	store<sizeof(v)>(out, v);
+}
+}
+
+void RibbonRenderer::writeParticle(char* out, const Particle& p, const float*) const {
+	writeRibbonPair(out, p, vec3(), 0);
+}
+
+void RibbonRenderer::writeVertices(int first, int stride, Instance* instance, int emitterIndex, const float* camera) const {
+	if(stride < 1 || first != ownerOf(emitterIndex, stride)) return;
+	const std::vector<uint32_t>& live = instance->getEmitterState(emitterIndex).live;
+	size_t room;
+	char* out = getBlock(instance, emitterIndex, 0, room);
+	if(!out) return;
+	size_t count = live.size() < room ? live.size() : room;
+	if(!count) return;
+	vec3 right(camera[0], camera[1], camera[2]), up(camera[4], camera[5], camera[6]);
+	vec3 view = right.cross(up);
+	// Whole seconds off the oldest birth keep the coordinates small; a whole shift of a repeating
+	// texture does not show
+	float start = floorf(instance->getParticle(live[0]).birth);
+	// Where the trail runs along the view (or not at all) its last direction across holds
+	vec3 across = right.isZero() ? vec3(1, 0, 0) : right.normalised();
+	size_t block = getBlockSize();
+	for(size_t i = 0; i < count; ++i, out += block) {
+		const Particle& p = instance->getParticle(live[i]);
+		const vec3& before = instance->getParticle(live[i ? i - 1 : i]).position;
+		const vec3& after = instance->getParticle(live[i + 1 < count ? i + 1 : i]).position;
+		vec3 side = (after - before).cross(view);
+		float length = side.length();
+		if(length > 1e-6f) across = side / length;
+		float width = i == 0 || i + 1 == count ? 0 : p.scale.x;
+		writeRibbonPair(out, p, across * width, p.birth - start);
+	}
 }
 
 InstanceRenderer::InstanceRenderer() : RenderData(INSTANCES) {

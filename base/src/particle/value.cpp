@@ -1,6 +1,9 @@
 #include <base/particle/value.h>
 #include <base/script/variable.h>
 #include <base/random.h>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace particle {
 
@@ -18,10 +21,21 @@ unsigned Gradient::getColour(float x) const {
 	float f;
 	if(!segment(x, lo, f)) return m_keys[lo].value;
 	unsigned a = m_keys[lo].value, b = m_keys[lo + 1].value, result = 0;
+#ifdef __SSE2__
+	// The four channels at once, with the same float steps as one at a time: the same bits
+	const __m128i zero = _mm_setzero_si128();
+	__m128 c0 = _mm_cvtepi32_ps(_mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128((int)a), zero), zero));
+	__m128 c1 = _mm_cvtepi32_ps(_mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128((int)b), zero), zero));
+	__m128 mixed = _mm_add_ps(_mm_mul_ps(c0, _mm_set1_ps(1 - f)), _mm_mul_ps(c1, _mm_set1_ps(f)));
+	__m128i channels = _mm_cvttps_epi32(mixed);
+	channels = _mm_packs_epi32(channels, channels);
+	result = (unsigned)_mm_cvtsi128_si32(_mm_packus_epi16(channels, channels));
+#else
 	for(int shift = 0; shift < 32; shift += 8) {
 		float c0 = (float)((a >> shift) & 0xff), c1 = (float)((b >> shift) & 0xff);
 		result |= (unsigned)(c0 * (1 - f) + c1 * f) << shift;
 	}
+#endif
 	return result;
 }
 

@@ -35,6 +35,14 @@ System* deterministicSystem(bool dying = false) {
 	box->addAffector(drag);
 	box->setRenderer(ring->getRenderer());
 	system->addEmitter(box);
+	// A trail joins its particles, so one thread takes it whole
+	PointEmitter* trail = new PointEmitter();
+	trail->rate = 40.f;
+	trail->life = dying ? Value(Value::MAPPED, 0.3f, 1) : 100.f;
+	trail->velocity = 1.5f;
+	trail->addAffector(gravity);
+	trail->setRenderer(new RibbonRenderer());
+	system->addEmitter(trail);
 	return system;
 }
 
@@ -67,10 +75,13 @@ Outcome simulate(int threads, int steps, unsigned refused = 0, bool dying = fals
 	Matrix camera;
 	for(int i = 0; i < steps; ++i) manager.update(1 / 60.f, camera.m);
 	Outcome run;
-	for(int e = 0; e < 2; ++e)
+	for(int e = 0; e < 3; ++e)
 		for(uint32_t slot: instance.getEmitterState(e).live) run.particles.push_back(instance.getParticle(slot));
-	RenderBuffer& buffer = instance.getBuffer(0);
-	run.vertices.assign(buffer.data, buffer.data + buffer.count * system->getRenderers()[0]->getBlockSize());
+	for(int b = 0; b < 2; ++b) {
+		RenderBuffer& buffer = instance.getBuffer(b);
+		EXPECT_GT(buffer.count, 10u);
+		run.vertices.insert(run.vertices.end(), buffer.data, buffer.data + buffer.count * system->getRenderers()[b]->getBlockSize());
+	}
 	run.count = manager.getParticleCount();
 	EXPECT_EQ(instance.uploads, steps);
 	return run;

@@ -1,4 +1,5 @@
 #include "particlehelpers.h"
+#include <base/particle/manager.h>
 #include <base/particle/renderdata.h>
 #include <base/camera.h>
 #include "base/maths_expect.h"
@@ -44,7 +45,7 @@ TEST(ParticleRenderer, LayoutsOfEachType) {
 		int primitive, vertices, stride;
 	} cases[] = {
 		{&sprites, RenderData::TRIANGLES, 6, 24}, {&quads, RenderData::QUADS, 4, 24}, {&oriented, RenderData::TRIANGLES, 6, 24},
-		{&ribbon, RenderData::TRIANGLE_STRIP, 2, 0}, {&instances, RenderData::INSTANCES, 1, 44},
+		{&ribbon, RenderData::TRIANGLE_STRIP, 2, 24}, {&instances, RenderData::INSTANCES, 1, 44},
 	};
 	for(const Case& c: cases) {
 		EXPECT_EQ(c.renderer->getPrimitive(), c.primitive);
@@ -59,11 +60,16 @@ TEST(ParticleRenderer, LayoutsOfEachType) {
 		EXPECT_EQ(f.getAttribute(i).divisor, 1u);
 	}
 	EXPECT_EQ(sprites.getVertexFormat().getAttribute(2).format, base::VertexAttribute::UBYTE4N);
-	// Nothing to write, and nothing is written
-	char guard[8] = {1, 2, 3, 4, 5, 6, 7, 8};
-	Particle p;
-	ribbon.writeParticle(guard, p, Matrix().m);
-	EXPECT_EQ(guard[0], 1);
+	EXPECT_EQ(ribbon.getVertexFormat().getAttribute(2).format, base::VertexAttribute::UBYTE4N);
+	EXPECT_TRUE(ribbon.joinsParticles());
+	EXPECT_FALSE(sprites.joinsParticles());
+	// A particle on its own is a trail of one: a point
+	Particle p = particleAt(vec3(1, 2, 3), 4, 0xff00ff00);
+	std::vector<Vertex> lone = write(ribbon, p, Matrix().m);
+	EXPECT_TRUE(nearVec(lone[0].position, vec3(1, 2, 3)));
+	EXPECT_TRUE(nearVec(lone[1].position, vec3(1, 2, 3)));
+	EXPECT_EQ(lone[1].v, 1);
+	EXPECT_EQ(lone[1].colour[1], 0xff);
 }
 
 TEST(ParticleRenderer, SpritesFaceTheCamera) {
@@ -151,4 +157,112 @@ TEST(ParticleRenderer, InstanceRecords) {
 	EXPECT_EQ(renderer.getMaterial(), nullptr);
 	renderer.setMesh("crate.qmf");
 	EXPECT_STREQ(renderer.getMesh(), "crate.qmf");
+}
+
+namespace {
+// A system of emitters that only burst, all drawing one ribbon
+struct RibbonScene {
+	SystemHolder system;
+	RibbonRenderer* ribbon = new RibbonRenderer();
+	TestInstance instance{system};
+
+	explicit RibbonScene(int emitters) {
+		for(int i = 0; i < emitters; ++i) {
+			PointEmitter* e = new PointEmitter();
+			e->rate = 0.f;
+			e->life = 100.f;
+			e->setRenderer(ribbon);
+			system->addEmitter(e);
+		}
+		instance.start();
+	}
+	Particle* spawn(int emitter, const vec3& position, float birth, float scale, unsigned colour = 0xff808080) {
+		Particle* p = system->getEmitters()[emitter]->spawnParticle(&instance, position, Quaternion(), vec3(), 0, birth);
+		p->scale = vec3(scale, scale, scale);
+		p->colour = colour;
+		return p;
+	}
+	// One step of the instance on one thread; the vertices of the whole buffer
+	std::vector<Vertex> step(const float* camera, float dt = 0.01f) {
+		instance.update(dt);
+		instance.simulate(0, 1, dt, camera);
+		RenderBuffer& buffer = instance.getBuffer(0);
+		const Vertex* v = (const Vertex*)buffer.data;
+		return std::vector<Vertex>(v, v + buffer.count * 2);
+	}
+};
+}
+
+// Four particles born out of order make one trail from the oldest to the newest; each pair lies
+// across the trail at that point, half its width either side, and both ends close to a point
+TEST(ParticleRenderer, RibbonsRunThroughEachTrailByBirth) {
+	RibbonScene scene(1);
+	const vec3 points[4] = {{0, 0, 0}, {1, 0, 0}, {2, 1, 0}, {3, 1, 0}};
+	const unsigned colours[4] = {0xff000010, 0xff000020, 0xff000030, 0xff000040};
+	for(int i: {2, 0, 3, 1}) scene.spawn(0, points[i], 0.1f * (i + 1), 0.5f, colours[i]);
+	// Seen down -z: across is the trail's direction turned in the screen plane
+	std::vector<Vertex> v = scene.step(Matrix().m);
+	ASSERT_EQ(v.size(), 8u);
+	const vec3 across1 = vec3(1, -2, 0) / sqrtf(5), across2 = vec3(1, -2, 0) / sqrtf(5);
+	const vec3 expected[8] = {points[0], points[0], points[1] - across1 * 0.5f, points[1] + across1 * 0.5f,
+	                          points[2] - across2 * 0.5f, points[2] + across2 * 0.5f, points[3], points[3]};
+	for(int i = 0; i < 8; ++i) {
+		EXPECT_TRUE(nearVec(v[i].position, expected[i])) << i;
+		EXPECT_NEAR(v[i].u, 0.1f * (i / 2 + 1), 1e-5f) << "along the trail by birth: " << i;
+		EXPECT_EQ(v[i].v, (float)(i % 2)) << i;
+		EXPECT_EQ(v[i].colour[0], colours[i / 2] & 0xff) << i;
+	}
+
+	// From a turned camera the strip still lies square to the view, and square to the trail
+	base::Camera camera(60, 1, 0.1f, 100);
+	camera.lookAt(vec3(-2, 6, 4), vec3(1, 0, 0), vec3(0, 1, 0));
+	v = scene.step(camera.getTransform().m, 0);
+	vec3 view = camera.getDirection();
+	for(int i = 1; i < 3; ++i) {
+		vec3 width = v[2 * i + 1].position - v[2 * i].position;
+		EXPECT_NEAR(width.length(), 1, 1e-4f) << i;
+		EXPECT_NEAR(width.dot(view), 0, 1e-4f) << i;
+		EXPECT_NEAR(width.dot(points[i + 1] - points[i - 1]), 0, 1e-4f) << i;
+	}
+}
+
+// Emitters sharing the strip each start a trail of their own, closed at both ends; coordinates
+// along a trail count from the oldest whole second; a trail seen end on keeps its last direction
+TEST(ParticleRenderer, RibbonsOfSeveralEmitters) {
+	RibbonScene scene(2);
+	scene.spawn(1, vec3(0, 5, 0), 3.5f, 1);
+	scene.spawn(0, vec3(0, 0, 0), 2.25f, 1);
+	scene.spawn(0, vec3(1, 0, 0), 2.5f, 1);
+	scene.spawn(0, vec3(1, 0, -1), 2.75f, 1);
+	scene.spawn(0, vec3(1, 0, -2), 3, 1);
+	scene.spawn(1, vec3(0, 6, 0), 3.75f, 1);
+	std::vector<Vertex> v = scene.step(Matrix().m);
+	ASSERT_EQ(v.size(), 12u);
+	EXPECT_NEAR(v[0].u, 0.25f, 1e-5f);
+	EXPECT_NEAR(v[6].u, 1, 1e-5f);
+	EXPECT_NEAR(v[8].u, 0.5f, 1e-5f) << "the second trail counts from its own oldest second";
+	// The first trail turns from +x to -z, which runs along the view: its last direction holds
+	EXPECT_TRUE(nearVec(v[3].position - v[2].position, vec3(0, -2, 0))) << "across +x is -y";
+	EXPECT_TRUE(nearVec(v[5].position - v[4].position, vec3(0, -2, 0)));
+	// Both ends of both trails are points: the triangles joining the trails have no area
+	for(int i: {0, 6, 8, 10}) EXPECT_TRUE(nearVec(v[i].position, v[i + 1].position)) << i;
+	EXPECT_TRUE(nearVec(v[8].position, vec3(0, 5, 0)));
+}
+
+// Only the emitter's owning thread writes its trail, and the whole of it
+TEST(ParticleRenderer, RibbonsAreWrittenByOneThread) {
+	RibbonScene scene(2);
+	for(int i = 0; i < 5; ++i) scene.spawn(0, vec3((float)i, 0, 0), 1 + i * 0.1f, 1);
+	for(int i = 0; i < 3; ++i) scene.spawn(1, vec3(0, (float)i, 0), 1 + i * 0.1f, 1);
+	std::vector<Vertex> single = scene.step(Matrix().m);
+	RenderBuffer& buffer = scene.instance.getBuffer(0);
+	memset(buffer.data, 0xcd, buffer.count * 48);
+	EXPECT_EQ(RenderData::ownerOf(0, 2), 0);
+	EXPECT_EQ(RenderData::ownerOf(1, 2), 1);
+	EXPECT_EQ(RenderData::ownerOf(3, 2), 1);
+	scene.instance.simulate(1, 2, 0, Matrix().m);
+	EXPECT_EQ((unsigned char)buffer.data[0], 0xcd) << "thread 1 of 2 leaves emitter 0 alone";
+	EXPECT_EQ(memcmp(buffer.data + 5 * 48, single.data() + 10, 3 * 48), 0) << "and writes emitter 1 whole";
+	scene.instance.simulate(0, 2, 0, Matrix().m);
+	EXPECT_EQ(memcmp(buffer.data, single.data(), 8 * 48), 0);
 }

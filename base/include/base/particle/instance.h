@@ -39,7 +39,7 @@ struct EmitterState {
 	Emitter* emitter;
 	float accumulator;	// emission time not yet spent
 	bool enabled;
-	std::vector<uint32_t> live;	// pool indices of the emitter's live particles
+	std::vector<uint32_t> live;	// pool indices of the live particles; oldest first for joined renderers
 };
 
 /// Vertex memory of one renderer in one instance.
@@ -127,6 +127,8 @@ protected:
 
 private:
 	void retire(EmitterState& state, uint32_t position);
+	/// Orders a live list from the oldest particle to the newest
+	void sortByBirth(std::vector<uint32_t>& live) const;
 
 	uint64_t m_liveCount = 0;
 	uint64_t m_cursor = 0;
@@ -135,8 +137,10 @@ private:
 	std::vector<EmitterState> m_states;
 	std::vector<Particle> m_particles;
 	std::vector<unsigned char> m_used;	// per slot; birth time 0 is a valid birth at the start
-	std::vector<std::vector<EventRecord>> m_eventQueues;
-	std::vector<std::vector<DeathRecord>> m_deathQueues;
+	/// One thread's queues, on cache lines of their own: every push writes the vector's end
+	template<class T> struct alignas(64) Queue : std::vector<T> {};
+	std::vector<Queue<EventRecord>> m_eventQueues;
+	std::vector<Queue<DeathRecord>> m_deathQueues;
 	int m_threadCount = 1;
 	int m_eventDepth = 0;
 };

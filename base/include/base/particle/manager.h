@@ -51,13 +51,15 @@ private:
 
 	std::vector<base::Thread*> m_workers;
 	std::atomic<uint64_t> m_parties{0};
-	std::atomic<unsigned> m_phase;
 	base::Semaphore* m_semaphores[2] = {nullptr, nullptr};
-	std::atomic<int> m_arrived;
 	std::atomic<bool> m_running;
+	// Apart from each other and from the rest: every arrival writes the counter while the
+	// waiting parties keep reading the phase
+	alignas(64) std::atomic<unsigned> m_phase;
+	alignas(64) std::atomic<int> m_arrived;
 	int m_stride = 0;	// workers that started: the slices every instance is cut into
 	float m_dt = 0;
-	float m_camera[16];
+	alignas(64) float m_camera[16];
 	std::vector<Instance*> m_instances;
 };
 
