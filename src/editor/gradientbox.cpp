@@ -84,6 +84,11 @@ void GradientBox::updateLayout() {
 		getWidget((unsigned)k + 1)->setRect(timeToPixel(m_gradient[k].time), 0, 1, h);
 }
 
+void GradientBox::selectKey(int index) {
+	m_selected = index;
+	updateLayout();
+}
+
 int GradientBox::setKeyTime(int index, float time) {
 	if(index < 0 || index >= m_gradient.size()) return index;
 	m_gradient.at(index).time = time;

@@ -31,6 +31,8 @@ class GradientBox : public gui::Widget {
 	/// The selected key; -1 for none. May name a key the gradient no longer has.
 	int getSelectedKey() const { return m_selected; }
 	bool hasSelectedKey() const { return m_selected >= 0 && m_selected < m_gradient.size(); }
+	/// Moves the selection marker; fires nothing
+	void selectKey(int index);
 	int getDragKey() const { return m_dragKey; }
 	float getRangeMin() const { return m_rangeMin; }
 	float getRangeMax() const { return m_rangeMax; }

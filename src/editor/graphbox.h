@@ -31,6 +31,7 @@ class GraphBox : public gui::Widget {
 	bool isEditable() const { return m_editable; }
 	int getSelectedPoint() const { return m_selected; }
 	bool hasSelectedPoint() const { return m_selected >= 0 && m_selected < m_graph.size(); }
+	void selectPoint(int index) { m_selected = index; }
 	bool isDragging() const { return m_dragging; }
 	/// min: time at the left, value at the top; max: time at the right, value at the bottom
 	const BoundingBox2D& getRange() const { return m_range; }
