@@ -16,6 +16,7 @@
 #include <base/script/variable.h>
 #include <base/particle/definition.h>
 #include "demo.h"
+#include "editor/sceneeditor.h"
 #include "map.h"
 #include "particles.h"
 #include "world.h"
@@ -111,6 +112,8 @@ int main() {
 	if(!found) checkDataFolder("data");
 	demo->addComponent(new base::GUIComponent(root, base::Game::getHeight()));
 	demo->addComponent(console);
+	// F12 opens the editor over whatever the game shows
+	demo->addComponent(new editor::SceneEditor());
 	demo->addComponent(new PanelKeys(root));
 	game->setState(demo);
 	game->run();

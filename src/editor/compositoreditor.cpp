@@ -1,4 +1,5 @@
 #include "editor/compositoreditor.h"
+#include "editor/sceneeditor.h"
 #include <base/compositor.h>
 #include <base/compositorchain.h>
 #include <base/compositorgraph.h>
@@ -33,10 +34,25 @@ template<class F> void CompositorEditor::bindButton(const char* name, F action) 
 	if(gui::Button* button = m_window ? m_window->getWidget<gui::Button>(name) : nullptr) button->eventPressed.bind(action);
 }
 
-bool CompositorEditor::initialise(const char* layout) {
+void CompositorEditor::initialise() {
+	if(!m_root && getOwner()) m_root = getOwner()->getGUI();
+	registerClasses();
+	if(setup(loadLayout("compositor.xml"))) addToggleButton(m_window, "editors", "compositor");
+}
+
+// Before any layout, whose nodes are of these classes
+void CompositorEditor::registerClasses() {
 	gui::Root::registerWidget<CompositorNode>();
 	nodegraph::registerWidgets();
-	m_window = m_root ? m_root->load(layout) : nullptr;
+}
+
+bool CompositorEditor::load(const char* layout) {
+	registerClasses();
+	return setup(m_root ? m_root->load(layout) : nullptr);
+}
+
+bool CompositorEditor::setup(gui::Widget* window) {
+	m_window = window;
 	if(!m_window) {
 		printf("ERROR: Missing compositor editor widget\n");
 		return false;
@@ -414,12 +430,18 @@ void CompositorEditor::setChain(base::CompositorChain* chain) {
 	m_chain = chain;
 }
 
+base::CompositorChain* CompositorEditor::runningChain() const {
+	if(getOwner() && getOwner()->getCompositor()) return getOwner()->getCompositor();
+	return m_chain;
+}
+
 bool CompositorEditor::compile(base::CompositorGraph* graph) {
 	if(!graph) return false;
+	base::CompositorChain* running = runningChain();
 	int width = 256, height = 256;
-	if(m_chain && m_chain->getWidth() > 0 && m_chain->getHeight() > 0) {
-		width = m_chain->getWidth();
-		height = m_chain->getHeight();
+	if(running && running->getWidth() > 0 && running->getHeight() > 0) {
+		width = running->getWidth();
+		height = running->getHeight();
 	}
 	printf("[Compiling compositor graph: %s]\n", selectedGraphName());
 	if(!validate(graph)) return false;
@@ -429,10 +451,21 @@ bool CompositorEditor::compile(base::CompositorGraph* graph) {
 		return false;
 	}
 	printf("Compiled succesfully\n");
-	if(m_chain) chain->copyCameras(m_chain);
-	setChain(chain);
+	if(running) chain->copyCameras(running);
+	// In the game the scene's slot takes it; standing alone the editor keeps it
+	if(getOwner() && getOwner()->getCompositor()) getOwner()->setCompositor(chain);
+	else setChain(chain);
 	printGraph(graph);
 	return true;
+}
+
+void CompositorEditor::refresh() {
+	base::CompositorChain* running = getOwner() ? getOwner()->getCompositor() : nullptr;
+	if(!running || !running->getGraph()) return;
+	openGraph(GraphInfo{ running->getGraph(), {} });
+	for(size_t i = 0; i < m_graphs.size(); ++i) {
+		if(m_graphs[i].info.graph == running->getGraph()) m_selectedGraph = (int)i;
+	}
 }
 
 std::string CompositorEditor::printGraph(const base::CompositorGraph* graph) const {

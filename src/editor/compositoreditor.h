@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/compositornode.h"
+#include "editor/editorcomponent.h"
 #include <base/point.h>
 #include <base/string.h>
 #include <string>
@@ -20,7 +21,7 @@ namespace editor {
 /// Edits the render-pass graph of the running scene: a compositor graph shown as nodes and links.
 /// Every change is compiled at once into a new chain that replaces the installed one when it builds,
 /// and printed as graph XML. Nothing is written to a file.
-class CompositorEditor {
+class CompositorEditor : public EditorComponent {
 	public:
 	/// A graph and where its nodes stood; empty positions mean lay it out
 	struct GraphInfo {
@@ -37,20 +38,25 @@ class CompositorEditor {
 		base::Compositor* compositor;
 	};
 
-	explicit CompositorEditor(gui::Root* root);
-	~CompositorEditor();
+	/// Without a root the editor's own root is taken at initialise
+	explicit CompositorEditor(gui::Root* root = nullptr);
+	~CompositorEditor() override;
 	CompositorEditor(const CompositorEditor&) = delete;
 	CompositorEditor& operator=(const CompositorEditor&) = delete;
 
+	/// Loads the layout into the editor's root with its toggle button
+	void initialise() override;
 	/// Loads the layout and builds the graph view in its "graph" widget; false when it is missing
-	bool initialise(const char* layout = "./data/editor/compositor.xml");
+	bool load(const char* layout = "./data/editor/compositor.xml");
 	/// The graph view inside the given widget, filling it
 	void attach(gui::Widget* parent);
 	/// The rows of every compositor and graph of the hub, sorted by name
 	void fillLists(base::Resources* hub);
 
-	bool isVisible() const;
-	void show();
+	bool isVisible() const override;
+	void show() override;
+	/// Opens the graph of the running chain
+	void refresh() override;
 
 	void openGraph(const GraphInfo& info);
 	/// Opens and compiles the graph of that row
@@ -90,6 +96,10 @@ class CompositorEditor {
 	int getSelectedGraph() const { return m_selectedGraph; }
 
 	private:
+	static void registerClasses();
+	bool setup(gui::Widget* window);
+	/// The chain in the scene when the editor has one, else the one compiled here
+	base::CompositorChain* runningChain() const;
 	void onGraphChanged(nodegraph::NodeEditor* editor);
 	void onZoom(gui::Widget* widget, int delta);
 	const char* selectedGraphName() const;

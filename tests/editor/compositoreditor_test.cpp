@@ -34,7 +34,7 @@ class CompositorEditorTest : public GLTest {
 			root->load(SAIL_SOURCE_DIR "/data/gui.xml", nullptr, gui::Root::LOAD_ALL & ~gui::Root::LOAD_WIDGETS);
 		});
 		editor = new CompositorEditor(root);
-		std::string out = capture([&] { ASSERT_TRUE(editor->initialise(SAIL_SOURCE_DIR "/data/editor/compositor.xml")); });
+		std::string out = capture([&] { ASSERT_TRUE(editor->load(SAIL_SOURCE_DIR "/data/editor/compositor.xml")); });
 		EXPECT_EQ(out.find("rror"), std::string::npos) << out;
 		view = editor->getGraphEditor();
 		ASSERT_TRUE(view);

@@ -143,6 +143,17 @@ Widget* Root::pick(const Point& p) const {
 	return w && w->isType(Widget::staticType()) ? w : nullptr;
 }
 
+// A press gives the focus to the widget under the mouse, or takes it away over empty space
+void Root::focusOnPress(int pressed) {
+	if(!pressed || m_hover == m_focus) return;
+	if(m_hover) m_hover->setFocus();
+	else if(Widget* old = m_focus) {
+		m_focus = nullptr;
+		old->onLostFocus();
+		if(old->eventLostFocus) old->eventLostFocus(old);
+	}
+}
+
 void Root::mouseEvent(const Point& position, unsigned buttons, int wheel) {
 	const Point previous = m_mousePosition;
 	const unsigned before = m_mouseButtons;
@@ -156,11 +167,11 @@ void Root::mouseEvent(const Point& position, unsigned buttons, int wheel) {
 		if(m_hover && m_hover->isUsable()) m_hover->onMouseMove(localPoint(m_hover, previous), localPoint(m_hover, position), (int)buttons);
 		repick = true;
 	}
-	bool hoverChanged = false;
 	if(repick) {
 		Widget* candidate = pick(position);
-		// While a button is held the hover widget keeps the mouse
-		if(candidate != m_hover && buttons == 0) {
+		// While a button is held the hover widget keeps the mouse; a press that arrives in the same
+		// step as a move (a slow frame) goes to the widget under it, not the one left behind
+		if(candidate != m_hover && (buttons == 0 || before == 0)) {
 			if(m_hover && released && m_hover->isUsable()) {
 				m_hover->onMouseButton(localPoint(m_hover, position), 0, released);
 				// A release handler may have changed the tree, the candidate with it
@@ -171,24 +182,17 @@ void Root::mouseEvent(const Point& position, unsigned buttons, int wheel) {
 					m_hover = nullptr;
 					old->onMouseExit();
 				}
+				focusOnPress(pressed);
 				if(wheel) m_wheelConsumed = false;
 				return;
 			}
 			candidate->setHover();
 			// The handlers above may have taken the candidate out of the tree
 			if(m_hover == candidate) candidate->onMouseMove(localPoint(candidate, previous), localPoint(candidate, position), 0);
-			hoverChanged = true;
 		}
 	}
 
-	if(!hoverChanged && pressed && m_hover != m_focus) {
-		if(m_hover) m_hover->setFocus();
-		else if(Widget* old = m_focus) {
-			m_focus = nullptr;
-			old->onLostFocus();
-			if(old->eventLostFocus) old->eventLostFocus(old);
-		}
-	}
+	focusOnPress(pressed);
 
 	if(wheel) {
 		m_wheelConsumed = false;

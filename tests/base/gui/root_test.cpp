@@ -76,6 +76,27 @@ TEST_F(RootTest, DragKeepsTheWidgetUnderThePressAndReleasesOutside) {
 	EXPECT_EQ(take(), "a:release(35,5);a:exit;b:enter;b:move(5,5);b:release(5,5);");
 }
 
+TEST_F(RootTest, APressArrivingWithAMoveGoesToTheWidgetUnderIt) {
+	add("a", Rect(0, 0, 10, 10));
+	Logged* b = add("b", Rect(30, 0, 10, 10));
+	int pressed = 0;
+	b->eventMouseDown.bind([&](Widget*, const Point&, int) { ++pressed; });
+	root->mouseEvent(Point(5, 5), 0, 0);
+	take();
+	root->mouseEvent(Point(35, 5), 1, 0);
+	EXPECT_EQ(root->getHoverWidget(), b);
+	EXPECT_EQ(root->getFocusedWidget(), b);
+	EXPECT_EQ(pressed, 1);
+	// Held, the press keeps b even when the mouse leaves for a
+	root->mouseEvent(Point(5, 5), 1, 0);
+	EXPECT_EQ(root->getHoverWidget(), b);
+	// Moved and pressed over empty space: the focus goes
+	root->mouseEvent(Point(35, 5), 0, 0);
+	root->mouseEvent(Point(80, 80), 1, 0);
+	EXPECT_EQ(root->getHoverWidget(), nullptr);
+	EXPECT_EQ(root->getFocusedWidget(), nullptr);
+}
+
 TEST_F(RootTest, PressedStateWhileHeldInside) {
 	Logged* a = add("a", Rect(0, 0, 10, 10));
 	root->mouseEvent(Point(5, 5), 0, 0);

@@ -115,6 +115,7 @@ class Root {
 	Widget* loadWidget(const base::XMLElement& element, bool asTemplate);
 
 	private:
+	void focusOnPress(int pressed);
 	Widget* loadDocument(const base::XMLElement& document, Widget* target, unsigned flags);
 	void loadFont(const base::XMLElement& element, unsigned flags);
 	void loadSkin(const base::XMLElement& element, unsigned flags);

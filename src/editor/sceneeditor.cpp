@@ -1,0 +1,181 @@
+#include "editor/sceneeditor.h"
+#include "editor/editorcomponent.h"
+#include "editor/compositoreditor.h"
+#include "editor/renderdoc.h"
+#include <base/game.h>
+#include <base/input.h>
+#include <base/scene.h>
+#include <base/scenecomponent.h>
+#include <base/compositorchain.h>
+#include <base/framebuffer.h>
+#include <base/gui/root.h>
+#include <base/gui/button.h>
+#include <base/gui/textbox.h>
+#include <base/guicomponent.h>
+#include <cstdio>
+#include <cstring>
+
+namespace editor {
+
+SceneEditor::SceneEditor()
+	: GameStateComponent(-50, 80, 1), m_active(false), m_toggleKey(base::KEY_F12), m_gui(nullptr), m_compositorSlot(nullptr),
+	  m_camera(nullptr), m_scene(nullptr), m_pickBuffer(nullptr) {
+	registerEditors();
+}
+
+SceneEditor::~SceneEditor() {
+	for(EditorComponent* tool : m_tools) delete tool;
+	delete m_pickBuffer;
+	delete m_gui;
+}
+
+template<class T> static EditorComponent* makeTool() { return new T(); }
+
+void SceneEditor::addEditor(EditorComponent* (*factory)()) {
+	m_factories.push_back(factory);
+}
+
+void SceneEditor::registerEditors() {
+	// Creation, update and dispatch follow this order
+	addEditor(makeTool<CompositorEditor>);
+	addEditor(makeTool<RenderDoc>);
+}
+
+void SceneEditor::leave() {
+	setActive(false);
+	m_compositorSlot = nullptr;
+	m_camera = nullptr;
+	m_scene = nullptr;
+}
+
+void SceneEditor::createGui() {
+	printf("------ EDITOR ------\n");
+	m_gui = new gui::Root(base::Game::getSize());
+	// The editor wears the game's skins and templates; its own file adds the panel and icons
+	m_gui->load("data/gui.xml", nullptr, gui::Root::LOAD_ALL & ~gui::Root::LOAD_WIDGETS);
+	m_gui->load("data/editor/editor.xml", nullptr, gui::Root::LOAD_ALL);
+	for(EditorComponent* (*factory)() : m_factories) {
+		EditorComponent* tool = factory();
+		m_tools.push_back(tool);
+		tool->m_owner = this;
+		tool->initialise();
+	}
+	m_factories.clear();
+	printf("--------------------\n");
+}
+
+void SceneEditor::setActive(bool active) {
+	if(active == m_active) return;
+	m_active = active;
+	if(active) {
+		if(!m_gui) createGui();
+		if(!m_scene) findScene();
+		m_gui->getRootWidget()->setFocus();
+		for(EditorComponent* tool : m_tools) {
+			if(tool->isVisible()) {
+				tool->show();
+				tool->refresh();
+			}
+		}
+	}
+	else {
+		for(EditorComponent* tool : m_tools) tool->hide();
+	}
+}
+
+void SceneEditor::update() {
+	base::Input* input = base::Game::getInput();
+	if(m_toggleKey && input && base::Game::isKeyPressed(m_toggleKey)) setActive(!m_active);
+	if(!m_active || !input) return;
+	const base::Mouse* mouse = input->getMouse();
+	m_gui->setKeyModifiers(base::GUIComponent::convertModifiers(input->getModifiers()));
+	m_gui->mouseEvent(Point((int)mouse->x, base::Game::getHeight() - (int)mouse->y), (unsigned)mouse->button, (int)mouse->wheel);
+	// Keys the console took stay out of the editor's text boxes
+	if(!isInputConsumed(base::INPUT_KEYBOARD)) {
+		for(int i = 0; i < input->getKeyPressCount(); ++i) {
+			const base::KeyPress& press = input->getKeyPresses()[i];
+			if(press.key == m_toggleKey) continue;
+			m_gui->keyEvent(press.key, (uint16_t)(unsigned char)press.character);
+		}
+	}
+	m_gui->update();
+	for(EditorComponent* tool : m_tools) tool->update();
+	int flags = INPUT_EDITOR;
+	if(m_gui->getHoverWidget()) flags |= base::INPUT_MOUSE;
+	if(m_gui->isWheelConsumed()) flags |= base::INPUT_WHEEL;
+	if(gui::Widget::cast<gui::Textbox>(m_gui->getFocusedWidget())) flags |= base::INPUT_KEYBOARD;
+	consumeInput(flags);
+}
+
+void SceneEditor::draw() {
+	if(m_active && m_gui) m_gui->draw(Point(0, 0));
+}
+
+void SceneEditor::resize(const Point& size) {
+	if(m_gui) m_gui->resize(size);
+}
+
+bool SceneEditor::findScene() {
+	base::SceneComponent* component = getState() ? getState()->getComponent<base::SceneComponent>() : nullptr;
+	if(!component) return false;
+	m_compositorSlot = &component->getCompositor();
+	m_camera = *m_compositorSlot ? (*m_compositorSlot)->getCamera("default") : nullptr;
+	m_scene = component->getScene();
+	return m_scene != nullptr;
+}
+
+base::CompositorChain* SceneEditor::getCompositor() const {
+	return m_compositorSlot ? *m_compositorSlot : nullptr;
+}
+
+base::SceneNode* SceneEditor::getSceneRoot() const {
+	return m_scene ? m_scene->getRoot() : nullptr;
+}
+
+void SceneEditor::setScene(base::Scene* scene, base::Camera* camera) {
+	m_scene = scene;
+	m_camera = camera;
+	for(EditorComponent* tool : m_tools) if(tool->isVisible()) tool->refresh();
+}
+
+void SceneEditor::setCompositorSlot(base::CompositorChain** slot) {
+	m_compositorSlot = slot;
+	for(EditorComponent* tool : m_tools) if(tool->isVisible()) tool->refresh();
+}
+
+void SceneEditor::setCompositor(base::CompositorChain* chain) {
+	if(!chain || !m_compositorSlot) return;
+	delete *m_compositorSlot;
+	*m_compositorSlot = chain;
+}
+
+gui::Button* SceneEditor::createIconButton(const char* iconList, const char* icon) {
+	if(!m_gui) return nullptr;
+	gui::Button* button = m_gui->createWidget<gui::Button>("iconbutton");
+	if(!button) return nullptr;
+	gui::Widget* panel = m_gui->getRootWidget()->findWidget("editor");
+	if(panel) panel->add(button);
+	else m_gui->getRootWidget()->add(button);
+	button->setIcon(m_gui->getIconList(iconList), icon);
+	return button;
+}
+
+bool SceneEditor::openFile(const char* path) {
+	for(size_t i = m_openHandlers.size(); i-- > 0;) {
+		if(m_openHandlers[i](path)) return true;
+	}
+	return false;
+}
+
+bool SceneEditor::dropFile(const Point& position, int button, const char* path) {
+	for(EditorComponent* tool : m_tools) if(tool->dropFile(position, button, path)) return true;
+	if(m_gui && m_gui->getRootWidget()->getWidgetAt<gui::Widget>(position)) return false;
+	for(Delegate<bool(const char*)>& handler : m_dropHandlers) if(handler(path)) return true;
+	return false;
+}
+
+bool SceneEditor::mouseEvent(const Point& position, int button) {
+	for(EditorComponent* tool : m_tools) if(tool->mouseEvent(position, button)) return true;
+	return false;
+}
+}

@@ -1,0 +1,95 @@
+#pragma once
+
+#include <base/gamestate.h>
+#include <base/delegate.h>
+#include <vector>
+
+namespace base { class Camera; class CompositorChain; class FrameBuffer; class Scene; class SceneNode; }
+namespace gui { class Root; class Button; }
+
+namespace editor {
+
+class EditorComponent;
+
+/// The in-game editor: closed until its key (F12) is pressed, then its own widgets and tools take the
+/// input they are under and draw over the game.
+class SceneEditor : public base::GameStateComponent {
+	public:
+	/// Input-consumed bit raised in every step in which the editor is open
+	enum { INPUT_EDITOR = 32 };
+
+	SceneEditor();
+	~SceneEditor() override;
+	SceneEditor(const SceneEditor&) = delete;
+	SceneEditor& operator=(const SceneEditor&) = delete;
+
+	void leave() override;
+	void update() override;
+	void draw() override;
+	void resize(const Point& size) override;
+
+	void setActive(bool active);
+	bool isActive() const { return m_active; }
+	/// Engine key code that opens and closes the editor; 0 disables it
+	void setToggleKey(int key) { m_toggleKey = key; }
+
+	/// Looks up the scene, camera and compositor of the current state's scene component
+	bool findScene();
+	gui::Root* getGUI() const { return m_gui; }
+	base::Camera* getCamera() const { return m_camera; }
+	base::Scene* getScene() const { return m_scene; }
+	base::CompositorChain* getCompositor() const;
+	base::SceneNode* getSceneRoot() const;
+	void setScene(base::Scene* scene, base::Camera* camera);
+	void setCompositorSlot(base::CompositorChain** slot);
+	/// Installs a chain in place of the running one, which is deleted; nothing without a slot
+	void setCompositor(base::CompositorChain* chain);
+
+	gui::Button* createIconButton(const char* iconList, const char* icon);
+	template<class T> void addFileHandler(T* object, bool (T::*method)(const char*)) {
+		Delegate<bool(const char*)> handler;
+		handler.bind(object, method);
+		m_openHandlers.push_back(handler);
+	}
+	template<class F> void addFileHandler(const F& callable) {
+		Delegate<bool(const char*)> handler;
+		handler.bind(callable);
+		m_openHandlers.push_back(handler);
+	}
+	void addDropHandler(const Delegate<bool(const char*)>& handler) { m_dropHandlers.push_back(handler); }
+	/// Tries the open handlers, newest first; prints nothing, the caller reports
+	bool openFile(const char* path);
+	bool dropFile(const Point& position, int button, const char* path);
+	bool mouseEvent(const Point& position, int button);
+
+	const std::vector<EditorComponent*>& getTools() const { return m_tools; }
+	template<class T> T* getTool() const {
+		for(EditorComponent* t : m_tools) if(T* r = dynamic_cast<T*>(t)) return r;
+		return nullptr;
+	}
+	/// Adds a tool made on the first opening; the editor owns it
+	void addEditor(EditorComponent* (*factory)());
+	/// The depth-and-stencil buffer of picking, made by the first pick
+	base::FrameBuffer*& getPickBuffer() { return m_pickBuffer; }
+
+	private:
+	void registerEditors();
+	void createGui();
+
+	bool m_active;
+	int m_toggleKey;
+	gui::Root* m_gui;
+	base::CompositorChain** m_compositorSlot;
+	base::Camera* m_camera;
+	base::Scene* m_scene;
+	base::FrameBuffer* m_pickBuffer;
+	std::vector<EditorComponent*> m_tools;
+	std::vector<EditorComponent* (*)()> m_factories;
+	std::vector<Delegate<bool(const char*)>> m_openHandlers;
+	std::vector<Delegate<bool(const char*)>> m_dropHandlers;
+};
+
+/// The node owning the nearest depth-writing drawable under a window position (bottom-up pixels), or null
+base::SceneNode* pickObject(SceneEditor* editor, const Point& position);
+
+}

@@ -1,0 +1,160 @@
+#include "editor/sceneeditor.h"
+#include "editor/editorcomponent.h"
+#include "editor/compositoreditor.h"
+#include "glfixture.h"
+#include <base/game.h>
+#include <base/input.h>
+#include <base/gui/root.h>
+#include <base/gui/button.h>
+#include <base/gui/textbox.h>
+#include <gtest/gtest.h>
+#include <functional>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+/// Runs after the editor and records what it claimed
+struct Watcher : base::GameStateComponent {
+	int flags = 0;
+	Watcher() : GameStateComponent(0, 0, 0) {}
+	void update() override {
+		flags = 0;
+		for(int bit : { 1, 2, 4, 32 }) if(isInputConsumed(bit)) flags |= bit;
+	}
+	void draw() override {}
+};
+
+class SceneEditorTest : public GLTest {
+	protected:
+	void SetUp() override {
+		GLTest::SetUp();
+		// The editor reads its files from the game's folder
+		ASSERT_TRUE(getcwd(previous, sizeof(previous)));
+		ASSERT_EQ(chdir(SAIL_SOURCE_DIR), 0);
+		state = new base::GameState(true);
+		editor = new editor::SceneEditor();
+		watcher = new Watcher();
+		state->addComponent(editor);
+		state->addComponent(watcher);
+		for(unsigned s = 0; s < 256; ++s) if(base::Input::scanToKey(s) == base::KEY_F12) f12 = s;
+		ASSERT_NE(f12, 0u);
+	}
+	void TearDown() override {
+		delete state;
+		EXPECT_EQ(chdir(previous), 0);
+		GLTest::TearDown();
+	}
+	/// One step with the mouse at window pixels (y up) and the keys pressed in it
+	std::string step(int x, int y, int buttons, std::initializer_list<unsigned> keys = {}) {
+		base::Input* input = base::Game::getInput();
+		input->update();
+		base::Mouse* m = input->getMouse();
+		m->x = x;
+		m->y = y;
+		m->button = buttons;
+		for(unsigned k : keys) input->keyEvent(k, true);
+		testing::internal::CaptureStdout();
+		state->updateComponents();
+		for(unsigned k : keys) input->keyEvent(k, false);
+		return testing::internal::GetCapturedStdout();
+	}
+	char previous[1024];
+	base::GameState* state = nullptr;
+	editor::SceneEditor* editor = nullptr;
+	Watcher* watcher = nullptr;
+	unsigned f12 = 0;
+};
+
+}
+
+TEST_F(SceneEditorTest, F12OpensAndClosesAndOnlyAnOpenEditorClaimsInput) {
+	// Over the tool panel (top left) but closed: nothing claimed, no GUI yet
+	step(20, HEIGHT - 20, 0);
+	EXPECT_EQ(watcher->flags, 0);
+	EXPECT_EQ(editor->getGUI(), nullptr);
+
+	std::string out = step(20, HEIGHT - 20, 0, { f12 });
+	ASSERT_TRUE(editor->isActive());
+	EXPECT_NE(out.find("------ EDITOR ------"), std::string::npos) << out;
+	EXPECT_NE(out.find("Not compiled with RENDERDOC defined"), std::string::npos);
+	EXPECT_EQ(out.find("rror"), std::string::npos) << out;
+	ASSERT_TRUE(editor->getGUI());
+	EXPECT_TRUE(editor->getTool<editor::CompositorEditor>());
+	EXPECT_EQ(watcher->flags, 32 | 2);	// open, and the mouse is over the panel
+
+	step(60, 2, 0);
+	EXPECT_EQ(watcher->flags, 32);	// open, over the game
+
+	// A focused text box of the editor keeps the keyboard
+	gui::Textbox* text = editor->getGUI()->createWidget<gui::Textbox>("textbox");
+	if(text) {
+		editor->getGUI()->getRootWidget()->add(text);
+		text->setFocus();
+		step(60, 2, 0);
+		EXPECT_EQ(watcher->flags, 32 | 1);
+		editor->getGUI()->getRootWidget()->setFocus();
+	}
+
+	step(60, 2, 0, { f12 });
+	EXPECT_FALSE(editor->isActive());
+	EXPECT_EQ(watcher->flags, 0);
+	// Reopening does not build the GUI again
+	out = step(60, 2, 0, { f12 });
+	EXPECT_TRUE(editor->isActive());
+	EXPECT_EQ(out.find("EDITOR"), std::string::npos);
+}
+
+TEST_F(SceneEditorTest, ToggleButtonShowsTheToolWindowAndLightsUp) {
+	step(0, 0, 0, { f12 });
+	editor::CompositorEditor* tool = editor->getTool<editor::CompositorEditor>();
+	ASSERT_TRUE(tool);
+	EXPECT_FALSE(tool->isVisible());
+	gui::Widget* panel = editor->getGUI()->getRootWidget()->findWidget("editor");
+	ASSERT_TRUE(panel);
+	ASSERT_EQ(panel->getWidgetCount(), 1u);
+	gui::Button* button = gui::Widget::cast<gui::Button>(panel->getWidget(0u));
+	ASSERT_TRUE(button);
+	ASSERT_TRUE(button->getIconList());
+	button->eventPressed(button);
+	EXPECT_TRUE(tool->isVisible());
+	EXPECT_TRUE(button->isSelected());
+	// Closing the editor keeps the window's state for the next opening
+	step(0, 0, 0, { f12 });
+	step(0, 0, 0, { f12 });
+	EXPECT_TRUE(tool->isVisible());
+	button->eventPressed(button);
+	EXPECT_FALSE(tool->isVisible());
+	EXPECT_FALSE(button->isSelected());
+}
+
+TEST_F(SceneEditorTest, FilesGoToTheNewestHandlerFirstAndDropsOnEditorWidgetsAreRefused) {
+	step(0, 0, 0, { f12 });
+	std::string calls;
+	editor->addFileHandler([&](const char* path) { calls += "old:"; calls += path; calls += ";"; return true; });
+	editor->addFileHandler([&](const char* path) { calls += "new;"; return std::string(path).find(".pt") != std::string::npos; });
+	EXPECT_TRUE(editor->openFile("data/cannon.pt"));
+	EXPECT_EQ(calls, "new;");
+	calls.clear();
+	EXPECT_TRUE(editor->openFile("data/particle.png"));
+	EXPECT_EQ(calls, "new;old:data/particle.png;");
+
+	int dropped = 0;
+	Delegate<bool(const char*)> drop;
+	drop.bind([&](const char*) { ++dropped; return true; });
+	editor->addDropHandler(drop);
+	EXPECT_FALSE(editor->dropFile(Point(20, 20), 1, "data/sloop.qmf"));	// on the tool panel
+	EXPECT_EQ(dropped, 0);
+	EXPECT_TRUE(editor->dropFile(Point(60, 60), 1, "data/sloop.qmf"));
+	EXPECT_EQ(dropped, 1);
+}
+
+TEST_F(SceneEditorTest, WithoutASceneThereIsNothingToShowOrPick) {
+	step(0, 0, 0, { f12 });
+	EXPECT_EQ(editor->getScene(), nullptr);
+	EXPECT_EQ(editor->getSceneRoot(), nullptr);
+	EXPECT_EQ(editor->getCompositor(), nullptr);
+	// A chain offered without a slot is not taken
+	editor->setCompositor(nullptr);
+	EXPECT_FALSE(editor->findScene());
+}
