@@ -17,6 +17,7 @@
 #include <base/particle/definition.h>
 #include "demo.h"
 #include "editor/sceneeditor.h"
+#include "editor/particleeditorcomponent.h"
 #include "map.h"
 #include "particles.h"
 #include "world.h"
@@ -112,7 +113,9 @@ int main() {
 	if(!found) checkDataFolder("data");
 	demo->addComponent(new base::GUIComponent(root, base::Game::getHeight()));
 	demo->addComponent(console);
-	// F12 opens the editor over whatever the game shows
+	// F12 opens the editor over whatever the game shows; its particle editor restarts the game's
+	// running effects after changes
+	editor::ParticleEditorComponent::setDefaultManager(&Particles::getManager());
 	demo->addComponent(new editor::SceneEditor());
 	demo->addComponent(new PanelKeys(root));
 	game->setState(demo);

@@ -174,7 +174,8 @@ void GradientBox::onMouseButton(const Point& local, int pressed, int released) {
 
 void GradientBox::onMouseMove(const Point& previous, const Point& current, int buttons) {
 	Widget::onMouseMove(previous, current, buttons);
-	if(!m_editable || m_dragKey < 0 || buttons != 1) return;
+	// A new box starts with key 0 as the drag key, which an empty gradient does not have
+	if(!m_editable || m_dragKey < 0 || m_dragKey >= m_gradient.size() || buttons != 1) return;
 	m_dragKey = m_selected = setKeyTime(m_dragKey, pixelToTime(current.x));
 	if(eventKeyChanged) eventKeyChanged(this, m_dragKey);
 }

@@ -20,6 +20,7 @@
 #include <base/particle/system.h>
 #include <cstdio>
 #include <cstring>
+#include <set>
 
 using nodegraph::Link;
 using nodegraph::LinkFilter;
@@ -149,6 +150,7 @@ ParticleEditor::~ParticleEditor() {
 	if(graphEditor) graphEditor->setVisible(false);
 	if(gradientEditor) gradientEditor->setVisible(false);
 	if(s_windowsOwner == this) unbindSharedWindows();
+	releaseDetached();
 	if(window) {
 		// Nodes go with the window; the particle objects stay with the system
 		window->removeFromParent();
@@ -159,6 +161,36 @@ ParticleEditor::~ParticleEditor() {
 	onValueEdited.release();
 	// The pop-up's items call back into this editor
 	delete valueTypePopup;
+}
+
+namespace {
+void collectReachable(particle::Object* o, std::set<particle::Object*>& seen) {
+	if(!o || !seen.insert(o).second) return;
+	if(Emitter* e = dynamic_cast<Emitter*>(o)) {
+		collectReachable(e->getRenderer(), seen);
+		for(Affector* a: e->getAffectors()) collectReachable(a, seen);
+		for(Event* ev: e->getEvents()) collectReachable(ev, seen);
+	}
+	else if(Event* ev = dynamic_cast<Event*>(o)) collectReachable(ev->target, seen);
+}
+}
+
+void ParticleEditor::releaseDetached() {
+	// Objects the system no longer reaches belong to nobody once their nodes go; with a manager the
+	// instances can be rebuilt first, so none of them holds what is freed
+	if(!graph || !system || !manager) return;
+	std::set<particle::Object*> reachable;
+	for(Emitter* e: system->getEmitters()) collectReachable(e, reachable);
+	for(RenderData* r: system->getRenderers()) reachable.insert(r);
+	std::vector<ParticleNode*> detached;
+	for(gui::Widget* child: *graph) {
+		ParticleNode* node = child->cast<ParticleNode>();
+		if(node && node->getObject() && node->getNodeType() != SystemNode && !reachable.count(node->getObject()))
+			detached.push_back(node);
+	}
+	if(detached.empty()) return;
+	restartInstances();
+	for(ParticleNode* node: detached) node->deleteObject();
 }
 
 void ParticleEditor::onWindowClosed(gui::Window*) {

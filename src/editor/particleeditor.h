@@ -94,6 +94,8 @@ class ParticleEditor {
 	private:
 	void addTargetEmitters(ParticleNode* eventNode);
 	void removeUnreachableEmitters();
+	/// Frees what the nodes hold that the system no longer reaches
+	void releaseDetached();
 	void onZoom(gui::Widget* widget, int delta);
 	void onValueTypeItem(gui::Button* item);
 	void onWindowClosed(gui::Window* window);

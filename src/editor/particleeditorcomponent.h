@@ -1,20 +1,34 @@
 #pragma once
 
-#include <base/point.h>
+#include "editor/editorcomponent.h"
 #include <vector>
 
-namespace gui { class Widget; class Root; }
+namespace gui { class Widget; }
 namespace particle { class Manager; class System; }
 
 namespace editor {
 
 class ParticleEditor;
 
-/// The editor tool that opens particle files: one particle editor window per system.
-class ParticleEditorComponent {
+/// The editor tool that opens particle files: one particle editor window per system, whose changes
+/// show at once in the running effects and are saved back to the files.
+class ParticleEditorComponent : public EditorComponent {
 	public:
 	ParticleEditorComponent();
-	virtual ~ParticleEditorComponent();
+	~ParticleEditorComponent() override;
+
+	void initialise() override;
+	/// Whether a text box of an open particle editor lies there
+	bool mouseEvent(const Point& position, int button) override;
+	/// A file dropped on a text box of an open particle editor is typed into it
+	bool dropFile(const Point& position, int button, const char* path) override;
+
+	/// The open-file handler: takes files ending in ".pt" that the resource hub can load
+	bool openParticleFile(const char* name);
+	/// Raises the editor already showing the system, or opens a new one
+	ParticleEditor* openEditor(particle::System* system, const char* name);
+	/// Writes every modified system back to its file
+	void saveAll();
 
 	/// Editors opened later restart the instances of this manager after changes
 	void setParticleManager(particle::Manager* manager) { m_manager = manager; }
@@ -22,11 +36,12 @@ class ParticleEditorComponent {
 	/// The manager every new component starts with; the program sets its own
 	static void setDefaultManager(particle::Manager* manager);
 
+	gui::Widget* getWindow() const { return m_window; }
 	const std::vector<ParticleEditor*>& getEditors() const { return m_editors; }
 	/// Called by an editor that goes
 	void forgetEditor(ParticleEditor* editor);
 
-	protected:
+	private:
 	gui::Widget* m_window;
 	particle::Manager* m_manager;
 	std::vector<ParticleEditor*> m_editors;

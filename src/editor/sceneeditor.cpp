@@ -2,6 +2,7 @@
 #include "editor/editorcomponent.h"
 #include "editor/compositoreditor.h"
 #include "editor/renderdoc.h"
+#include "editor/particleeditorcomponent.h"
 #include <base/game.h>
 #include <base/input.h>
 #include <base/scene.h>
@@ -38,6 +39,7 @@ void SceneEditor::addEditor(EditorComponent* (*factory)()) {
 void SceneEditor::registerEditors() {
 	// Creation, update and dispatch follow this order
 	addEditor(makeTool<CompositorEditor>);
+	addEditor(makeTool<ParticleEditorComponent>);
 	addEditor(makeTool<RenderDoc>);
 }
 

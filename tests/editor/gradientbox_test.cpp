@@ -75,7 +75,7 @@ TEST_F(GradientBoxTest, EmptyGradientReadsNoKey) {
 	box->updateLayout();
 	box->setKeyColour(0, 0xff00ff00u);
 	EXPECT_EQ(box->setKeyTime(0, 0.5f), 0);
-	move(50, 20, 1);	// a drag without a key
+	box->onMouseMove(Point(40, 10), Point(50, 10), 1);	// a drag without a key
 	EXPECT_EQ(box->getGradient().size(), 0);
 	EXPECT_TRUE(changed.empty());
 	root->draw(Point(320, 200));
