@@ -9,6 +9,8 @@
 #include <base/gui/listbox.h>
 #include <base/gui/popup.h>
 #include <base/gui/scalebox.h>
+#include <base/gui/skin.h>
+#include <base/gui/font.h>
 #include <base/gui/window.h>
 #include <base/particle/affector.h>
 #include <base/particle/definition.h>
@@ -299,7 +301,16 @@ ParticleNode* ParticleEditor::addNode(int kind, const char* name, particle::Obje
 	if(kinds[kind].in >= 0) node->addInput("", kinds[kind].in);
 	if(kinds[kind].out >= 0) node->addOutput("", kinds[kind].out);
 	node->setColour((int)kinds[kind].colour, 1.f);
-	if(gui::Widget* text = node->findTemplateWidget("_text")) text->setColour((int)kinds[kind].colour, 1.f);
+	if(gui::Widget* text = node->findTemplateWidget("_text")) {
+		text->setColour((int)kinds[kind].colour, 1.f);
+		// The node is as wide as its title needs, beside its two connectors
+		gui::Skin* skin = text->getSkin();
+		if(skin && skin->font) {
+			int room = node->getSize().x - text->getSize().x;
+			int width = skin->font->getTextSize(base::String::format("  %s  ", name).str(), (int)skin->fontSize).x + room;
+			if(width > node->getSize().x) node->setSize(width, node->getSize().y);
+		}
+	}
 	node->updateLayout();
 	return node;
 }
