@@ -98,7 +98,10 @@ for _ in 1 2 3; do
 	pan 500 300
 done
 [ "$node" -gt 100 ] && [ "$node" -le 500 ] || fail "the smoke's affectors did not come into view"
-click 548 "$node"
+for _ in 1 2 3; do
+	click 548 "$node"
+	grep -q -- "-- Node selected: Colourise --" "$OUT/particleeditor.log" && break
+done
 capture particleeditor_selected.png
 grep -q -- "-- Node selected: Colourise --" "$OUT/particleeditor.log" || fail "the smoke's Colourise was not selected"
 grep -q "Gradient colour : \[\[0, 0xd0e8e8e8\]" "$OUT/particleeditor.log" || fail "the panel did not show the smoke's colour"
