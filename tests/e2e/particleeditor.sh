@@ -139,8 +139,13 @@ for _ in 1 2 3; do
 	editorShown particleeditor_closed.png || break
 done
 editorShown particleeditor_closed.png && fail "F12 did not close the editor"
-tap s
-sleep 3
+# The title's instructions panel (dark) gives way to the sea (blue) once the game starts
+for _ in 1 2 3; do
+	tap s
+	sleep 3
+	capture particleeditor_sailing.png
+	[ "$(convert "$OUT/particleeditor_sailing.png" -format "%[fx:int(255*p{300,330}.b)]" info:)" -ge 90 ] && break
+done
 # (a slow frame may swallow Space: the shot is tried again)
 after=0
 for _ in 1 2 3; do
