@@ -6,6 +6,7 @@
 #include <base/model.h>
 #include <base/layoutextension.h>
 #include <base/consolecomponent.h>
+#include <base/console.h>
 #include <base/gui/font.h>
 #include <base/gui/root.h>
 #include <base/gui/button.h>
@@ -17,6 +18,7 @@
 #include <base/particle/definition.h>
 #include "demo.h"
 #include "editor/sceneeditor.h"
+#include "editor/particleeditorcomponent.h"
 #include "map.h"
 #include "particles.h"
 #include "world.h"
@@ -112,8 +114,19 @@ int main() {
 	if(!found) checkDataFolder("data");
 	demo->addComponent(new base::GUIComponent(root, base::Game::getHeight()));
 	demo->addComponent(console);
-	// F12 opens the editor over whatever the game shows
-	demo->addComponent(new editor::SceneEditor());
+	// F12 opens the editor over whatever the game shows; its particle editor restarts the game's
+	// running effects after changes
+	editor::ParticleEditorComponent::setDefaultManager(&Particles::getManager());
+	editor::SceneEditor* sceneEditor = new editor::SceneEditor();
+	demo->addComponent(sceneEditor);
+	// "edit <file>" opens a file of the data folder in the editor, as the asset browser would
+	Delegate<void(const char*)> edit;
+	edit.bind([sceneEditor](const char* name) {
+		sceneEditor->setActive(true);
+		if(sceneEditor->openFile(name)) printf("Open file: %s\n", name);
+		else printf("No file handlers for %s\n", name);
+	});
+	console->getConsole()->addFunction("edit", "Open a file in the editor", edit);
 	demo->addComponent(new PanelKeys(root));
 	game->setState(demo);
 	game->run();

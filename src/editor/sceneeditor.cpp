@@ -4,6 +4,7 @@
 #include "editor/layoutviewer.h"
 #include "editor/assetbrowser.h"
 #include "editor/renderdoc.h"
+#include "editor/particleeditorcomponent.h"
 #include <base/game.h>
 #include <base/input.h>
 #include <base/scene.h>
@@ -42,6 +43,7 @@ void SceneEditor::registerEditors() {
 	addEditor(makeTool<LayoutViewer>);
 	addEditor(makeTool<CompositorEditor>);
 	addEditor(makeTool<AssetBrowser>);
+	addEditor(makeTool<ParticleEditorComponent>);
 	addEditor(makeTool<RenderDoc>);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <utility>
 #include <vector>
 
 namespace particle {
@@ -33,6 +34,9 @@ public:
 	int size() const { return (int)m_keys.size(); }
 	bool empty() const { return m_keys.empty(); }
 	const Key& operator[](int index) const { return m_keys[index]; }
+	/// Changing a key's time may leave the keys out of order until the caller moves it
+	Key& at(int index) { return m_keys[index]; }
+	void swap(int a, int b) { std::swap(m_keys[a], m_keys[b]); }
 	const std::vector<Key>& getKeys() const { return m_keys; }
 
 	/// Editor settings carried along with the keys

@@ -1,0 +1,208 @@
+#include "editor/particlewriter.h"
+#include "editor/particletypes.h"
+#include <base/particle/affector.h>
+#include <base/particle/definition.h>
+#include <base/particle/emitter.h>
+#include <base/particle/event.h>
+#include <base/particle/renderdata.h>
+#include <base/particle/system.h>
+#include <base/script/variable.h>
+#include <cstdarg>
+#include <cstdio>
+#include <map>
+#include <vector>
+
+using particle::Affector;
+using particle::Emitter;
+using particle::Event;
+using particle::Object;
+using particle::RenderData;
+
+namespace {
+
+const char TABS[] = "\t\t\t\t\t";
+int tabs(int depth) { return depth < 0 ? 0 : depth > 5 ? 5 : depth; }
+
+/// One write: how often each object is referred to, the shared names, and the text so far.
+///
+/// A shared object must be assigned before a reference to it is read, and a file cannot assign an
+/// object inside its own block. So the shared objects are written in the order of what they need,
+/// and where an object leads back to one still being written (an emitter whose event targets the
+/// emitter), the rest of its events, or an event's target, are appended to it after every shared
+/// object stands.
+class ParticleWriter {
+	public:
+	explicit ParticleWriter(const particle::System* system) : m_system(system) {}
+
+	base::String write() {
+		for(const Emitter* e: m_system->getEmitters()) {
+			if(!e->eventOnly) count(e);
+		}
+		for(const Object* o: m_order) {
+			if(m_counts[o] >= 2) m_shared[o] = -1;
+		}
+		line(0, "system = {");
+		line(1, "pool = %d", m_system->getPoolSize());
+		for(const Object* o: m_order) {
+			if(isShared(o) && m_state[o] == NONE) define(o);
+		}
+		for(const Deferred& d: m_deferred) {
+			base::String field = base::String::format("objects[%d].%s", m_shared[d.owner], d.field);
+			writeObject(field.str(), d.child, 1);
+		}
+		for(const Emitter* e: m_system->getEmitters()) {
+			if(!e->eventOnly) writeObject("emitters[]", e, 1);
+		}
+		line(0, "}");
+		return m_text;
+	}
+
+	private:
+	enum State { NONE, WRITING, DEFINED };
+	struct Deferred {
+		const Object* owner;
+		const char* field;
+		const Object* child;
+	};
+
+	void line(int depth, const char* format, ...) __attribute__((format(printf, 3, 4))) {
+		char buffer[256];
+		va_list args;
+		va_start(args, format);
+		int n = vsnprintf(buffer, sizeof(buffer), format, args);
+		va_end(args);
+		m_text += base::String::format("%.*s", tabs(depth), TABS);
+		if(n >= (int)sizeof(buffer)) {
+			// Long property values are formatted again into a buffer of their own size
+			char* big = new char[n + 1];
+			va_start(args, format);
+			vsnprintf(big, n + 1, format, args);
+			va_end(args);
+			m_text += big;
+			delete[] big;
+		}
+		else m_text += buffer;
+		m_text += "\n";
+	}
+
+	/// Every place the text refers to an object counts once; an object's children are counted
+	/// at its first reference only, since its block is written once
+	void count(const Object* o) {
+		if(!o) return;
+		if(m_counts[o]++) return;
+		m_order.push_back(o);
+		forEachChild(o, [this](const Object* child, const char*) { count(child); });
+	}
+
+	template<class F> static void forEachChild(const Object* o, F f) {
+		if(const Emitter* e = dynamic_cast<const Emitter*>(o)) {
+			if(e->getRenderer()) f(e->getRenderer(), "particle");
+			for(const Affector* a: e->getAffectors()) f(a, "affectors[]");
+			for(const Event* ev: e->getEvents()) f(ev, "events[]");
+		}
+		else if(const Event* ev = dynamic_cast<const Event*>(o)) {
+			if(ev->target) f(ev->target, "target");
+		}
+	}
+
+	bool isShared(const Object* o) const { return m_shared.count(o) != 0; }
+
+	/// The shared objects an object's block names, looking through the blocks written inside it
+	void references(const Object* o, std::vector<const Object*>& out, int depth = 0) const {
+		if(depth > 1000) return;
+		forEachChild(o, [&](const Object* child, const char*) {
+			if(isShared(child)) out.push_back(child);
+			else references(child, out, depth + 1);
+		});
+	}
+
+	/// Whether writing the object's block here would name a shared object not yet assigned
+	bool refersAhead(const Object* o, int depth = 0) {
+		if(isShared(o)) return m_state[o] != DEFINED;
+		if(depth > 1000) return false;
+		bool ahead = false;
+		forEachChild(o, [&](const Object* child, const char*) { ahead = ahead || refersAhead(child, depth + 1); });
+		return ahead;
+	}
+
+	void define(const Object* o) {
+		m_state[o] = WRITING;
+		std::vector<const Object*> needs;
+		references(o, needs);
+		for(const Object* n: needs) {
+			if(m_state[n] == NONE) define(n);
+		}
+		int index = m_next++;
+		m_shared[o] = index;
+		line(1, "objects[%d] = {", index);
+		bool deferring = false;
+		forEachChild(o, [&](const Object* child, const char* field) {
+			deferring = deferring || refersAhead(child);
+			if(deferring) m_deferred.push_back(Deferred{o, field, child});
+			else writeObject(field, child, 2);
+		});
+		writeProperties(o, 2);
+		line(1, "}");
+		m_state[o] = DEFINED;
+	}
+
+	void writeObject(const char* field, const Object* o, int depth) {
+		if(isShared(o)) {
+			line(depth, "%s = objects[%d]", field, m_shared[o]);
+			return;
+		}
+		line(depth, "%s = {", field);
+		forEachChild(o, [&](const Object* child, const char* childField) { writeObject(childField, child, depth + 1); });
+		writeProperties(o, depth + 1);
+		line(depth, "}");
+	}
+
+	template<class T> void writeProperties(const T* o, const particle::Registry<T>& registry, const char* name, int depth) {
+		const particle::Definition<T>* definition = registry.get(name);
+		if(!definition) return;
+		definition->forEachProperty([&](const typename particle::Definition<T>::Property& p) {
+			base::String text = p.getter(o).toString(999, true, false, 0);
+			line(depth, "%s = %s", p.name.toString().str(), text.str());
+		});
+	}
+
+	void writeProperties(const Object* o, int depth) {
+		const char* name = editor::particleTypeName(o);
+		line(depth, "type = \"%s\"", name);
+		if(const Emitter* e = dynamic_cast<const Emitter*>(o)) writeProperties(e, particle::getEmitterRegistry(), name, depth);
+		else if(const Event* ev = dynamic_cast<const Event*>(o)) writeProperties(ev, particle::getEventRegistry(), name, depth);
+		else if(const Affector* a = dynamic_cast<const Affector*>(o)) writeProperties(a, particle::getAffectorRegistry(), name, depth);
+		else if(const RenderData* r = dynamic_cast<const RenderData*>(o)) writeProperties(r, particle::getRendererRegistry(), name, depth);
+	}
+
+	const particle::System* m_system;
+	std::map<const Object*, int> m_counts;
+	std::vector<const Object*> m_order;	// first reference first
+	std::map<const Object*, int> m_shared;
+	std::map<const Object*, State> m_state;
+	std::vector<Deferred> m_deferred;
+	int m_next = 0;
+	base::String m_text;
+};
+
+}
+
+base::String particleSystemText(const particle::System* system) {
+	if(!system) return base::String();
+	return ParticleWriter(system).write();
+}
+
+bool writeParticleSystem(const particle::System* system, const char* path) {
+	if(!system || !path || !*path) return false;
+	base::String text = particleSystemText(system);
+	base::String temporary = base::String::format("%s.tmp", path);
+	FILE* file = fopen(temporary.str(), "w");
+	if(!file) return false;
+	size_t length = text.length();
+	bool written = fwrite(text.str(), 1, length, file) == length;
+	written = fflush(file) == 0 && written;
+	written = fclose(file) == 0 && written;
+	if(written && rename(temporary.str(), path) == 0) return true;
+	remove(temporary.str());
+	return false;
+}

@@ -1,0 +1,543 @@
+#include "editor/particleeditor.h"
+#include "editor/particleeditorcomponent.h"
+#include "editor/particlenode.h"
+#include "editor/gradientbox.h"
+#include "editor/graphbox.h"
+#include "editor/sceneeditor.h"
+#include "base/particle/particlehelpers.h"
+#include "base/script/scripthelpers.h"
+#include "glfixture.h"
+#include <base/gamestate.h>
+#include <base/resources.h>
+#include <base/resourcemanager.h>
+#include <base/gui/root.h>
+#include <base/gui/button.h>
+#include <base/gui/label.h>
+#include <base/gui/listbox.h>
+#include <base/gui/popup.h>
+#include <base/gui/spinbox.h>
+#include <base/gui/window.h>
+#include <base/gui/textbox.h>
+#include <base/particle/affector.h>
+#include <base/particle/emitter.h>
+#include <base/particle/event.h>
+#include <base/particle/manager.h>
+#include <base/particle/renderdata.h>
+#include <gtest/gtest.h>
+#include <functional>
+#include <string>
+#include <unistd.h>
+#include <sys/stat.h>
+#include <fstream>
+#include <sstream>
+
+using namespace particle;
+using editor::ParticleEditor;
+using editor::ParticleNode;
+using nodegraph::Link;
+
+namespace {
+
+std::string readFileText(const char* path) {
+	std::ifstream in(path);
+	std::stringstream text;
+	text << in.rdbuf();
+	return text.str();
+}
+
+// The editor opened over an empty state, with a resource hub over the game's data and a manager
+// that runs one instance of every system the test opens
+class ParticleEditorTest : public GLTest {
+	protected:
+	void SetUp() override {
+		GLTest::SetUp();
+		ASSERT_TRUE(getcwd(previous, sizeof(previous)));
+		ASSERT_EQ(chdir(SAIL_SOURCE_DIR), 0);
+		registerTypes();
+		hub = new base::Resources();
+		hub->addPath("data");
+		state = new base::GameState(true);
+		scene = new editor::SceneEditor();
+		state->addComponent(scene);
+		std::string out = capture([&] { scene->setActive(true); });
+		EXPECT_EQ(out.find("rror"), std::string::npos) << out;
+		component = scene->getTool<editor::ParticleEditorComponent>();
+		ASSERT_TRUE(component);
+		ASSERT_TRUE(component->getWindow());
+		root = scene->getGUI();
+	}
+	void TearDown() override {
+		delete state;	// the editor and its windows go first: they point into the systems
+		for(TestInstance* i: instances) delete i;
+		delete hub;
+		EXPECT_EQ(chdir(previous), 0);
+		GLTest::TearDown();
+	}
+	std::string capture(std::function<void()> f) {
+		testing::internal::CaptureStdout();
+		f();
+		return testing::internal::GetCapturedStdout();
+	}
+	// Opens a particle file of the hub with a running instance of its system
+	ParticleEditor* open(const char* name, bool withManager = true) {
+		component->setParticleManager(withManager ? &manager : nullptr);
+		System* system = hub->particles.get(name);
+		if(!system) return nullptr;
+		TestInstance* instance = new TestInstance(system);
+		instances.push_back(instance);
+		manager.add(instance);
+		ParticleEditor* e = nullptr;
+		opened = capture([&] { EXPECT_TRUE(scene->openFile(name)); });
+		for(ParticleEditor* x: component->getEditors()) if(x->getSystem() == system) e = x;
+		return e;
+	}
+	// Links two nodes as the user would: the graph's link, then its report
+	void link(ParticleEditor* e, nodegraph::Node* out, nodegraph::Node* in) {
+		ASSERT_TRUE(e->getGraph()->link(out, 0, in, 0));
+		e->linkAdded(Link{out, in, 0, 0, (uint8_t)out->getConnectorType(1, 0)});
+	}
+	std::vector<ParticleNode*> nodes(ParticleEditor* e, int kind) const {
+		std::vector<ParticleNode*> list;
+		for(gui::Widget* w: *e->getGraph()) {
+			ParticleNode* n = w->cast<ParticleNode>();
+			if(n && n->getNodeType() == kind) list.push_back(n);
+		}
+		return list;
+	}
+	ParticleNode* systemNode(ParticleEditor* e) const { return nodes(e, ParticleEditor::SystemNode).at(0); }
+	// A fresh system registered in the hub under a name
+	System* addSystem(const char* name, const char* text) {
+		script::Variable root = runScript(text);
+		System* s = createSystem(root["system"]);
+		hub->particles.add(name, s);
+		return s;
+	}
+
+	char previous[1024];
+	base::Resources* hub = nullptr;
+	base::GameState* state = nullptr;
+	editor::SceneEditor* scene = nullptr;
+	editor::ParticleEditorComponent* component = nullptr;
+	gui::Root* root = nullptr;
+	Manager manager;
+	std::vector<TestInstance*> instances;
+	std::string opened;
+};
+
+const char* SHARED =
+	"system = { objects = [ { type = \"SpriteRenderer\" }, { type = \"PointEmitter\" } ]\n"
+	" emitters[] = { particle = objects[0] affectors[] = { type = \"DragForce\" }\n"
+	"   events[] = { target = objects[1] type = \"Death\" } type = \"BoxEmitter\" }\n"
+	" emitters[] = { particle = objects[0] type = \"RingEmitter\" } }";
+}
+
+TEST_F(ParticleEditorTest, OpensParticleFilesAsGraphs) {
+	EXPECT_FALSE(scene->openFile("cannon.qmf"));
+	EXPECT_FALSE(scene->openFile(".pt"));
+	EXPECT_FALSE(capture([&] { EXPECT_FALSE(scene->openFile("missing.pt")); }).empty());
+	System* s = addSystem("shared.pt", SHARED);
+	ParticleEditor* e = open("shared.pt");
+	ASSERT_TRUE(e);
+	EXPECT_EQ(e->getSystem(), s);
+	EXPECT_STREQ(gui::Widget::cast<gui::Window>(e->getWindow())->getCaption(), "Particle Editor - shared.pt");
+	// The shared renderer is one node with two links in; the emitter reached only by the event
+	// stands under the event
+	EXPECT_EQ(nodes(e, ParticleEditor::EmitterNode).size(), 3u);
+	std::vector<ParticleNode*> renderers = nodes(e, ParticleEditor::RenderDataNode);
+	ASSERT_EQ(renderers.size(), 1u);
+	EXPECT_EQ(renderers[0]->countLinks(0, -1), 2);
+	ParticleNode* event = nodes(e, ParticleEditor::EventNode).at(0);
+	ParticleNode* target = e->findNode(s->getEmitters()[2]);
+	ASSERT_TRUE(target);
+	EXPECT_TRUE(s->getEmitters()[2]->eventOnly);
+	EXPECT_EQ(target->getLinks().size(), 1u);
+	EXPECT_EQ(target->getLinks()[0]->out, event);
+	EXPECT_EQ(target->getPosition().x, event->getPosition().x + 180);
+	EXPECT_FALSE(e->isModified());
+
+	// The lists offer every type that can be made, each kind sorted
+	gui::Listbox* emitters = e->getWindow()->getWidget<gui::Listbox>("emitters");
+	ASSERT_TRUE(emitters);
+	ASSERT_EQ(emitters->getItemCount(), 5u);
+	EXPECT_STREQ(emitters->getItem(0u).getText(), "BoxEmitter");
+	gui::Listbox* renderersList = e->getWindow()->getWidget<gui::Listbox>("renderers");
+	EXPECT_EQ(renderersList->getItemCount(), 8u);	// five renderers, then three events
+	EXPECT_STREQ(renderersList->getItem(5u).getText(), "Death");
+
+	// Opening it again raises the same window; another file opens 16 pixels down and right
+	gui::Widget* first = e->getWindow();
+	EXPECT_TRUE(scene->openFile("shared.pt"));
+	EXPECT_EQ(component->getEditors().size(), 1u);
+	ParticleEditor* second = open("splash.pt");
+	ASSERT_TRUE(second);
+	EXPECT_EQ(second->getWindow()->getPosition(), first->getPosition() + Point(16, 16));
+}
+
+TEST_F(ParticleEditorTest, LinksChangeTheRunningSystem) {
+	System* s = addSystem("links.pt", "system = { emitters[] = { particle = { type = \"SpriteRenderer\" } type = \"PointEmitter\" } }");
+	ParticleEditor* e = open("links.pt");
+	ASSERT_TRUE(e);
+	TestInstance* instance = instances.back();
+	ASSERT_EQ(instance->getBufferCount(), 1u);
+	ParticleNode* emitter = nodes(e, ParticleEditor::EmitterNode).at(0);
+	ParticleNode* sprites = nodes(e, ParticleEditor::RenderDataNode).at(0);
+
+	// Relinking the renderer the system already has still counts as a change to save
+	e->getGraph()->unlink(emitter, 0, sprites, 0);
+	EXPECT_EQ(s->getRenderers().size(), 0u);
+	e->clearModified();
+	link(e, emitter, sprites);
+	EXPECT_TRUE(e->isModified());
+	EXPECT_EQ(s->getEmitters()[0]->getRenderer(), sprites->getObject());
+
+	// A second renderer replaces the first, and the instance gets a buffer for it
+	ParticleNode* quads = nullptr;
+	capture([&] { quads = e->createNode(ParticleEditor::RenderDataNode, "QuadRenderer"); });
+	ASSERT_TRUE(quads);
+	link(e, emitter, quads);
+	EXPECT_EQ(emitter->countLinks(1, 0), 1);
+	EXPECT_EQ(s->getEmitters()[0]->getRenderer(), quads->getObject());
+	ASSERT_EQ(s->getRenderers().size(), 1u);
+	EXPECT_EQ(instance->getBuffer(0).renderer, quads->getObject());
+
+	// A new emitter joins when linked from the system; the instance gets a state for it
+	ParticleNode* ring = e->createNode(ParticleEditor::EmitterNode, "RingEmitter");
+	ASSERT_TRUE(ring);
+	EXPECT_EQ(capture([&] { EXPECT_FALSE(e->createNode(ParticleEditor::EmitterNode, "Fountain")); }),
+	          "Failed to create EmitterNode node Fountain\n");
+	link(e, systemNode(e), ring);
+	ASSERT_EQ(s->getEmitters().size(), 2u);
+	EXPECT_EQ(instance->getEmitterCount(), 2u);
+
+	// An event joins an emitter only once it has a target; then it joins every emitter linked in
+	ParticleNode* timer = e->createNode(ParticleEditor::EventNode, "Timer");
+	link(e, emitter, timer);
+	EXPECT_TRUE(s->getEmitters()[0]->getEvents().empty());
+	ParticleNode* burst = e->createNode(ParticleEditor::EmitterNode, "SphereEmitter");
+	link(e, timer, burst);
+	ASSERT_EQ(s->getEmitters()[0]->getEvents().size(), 1u);
+	Event* ev = s->getEmitters()[0]->getEvents()[0];
+	EXPECT_EQ(ev->target, burst->getObject());
+	ASSERT_EQ(s->getEmitters().size(), 3u);	// the target joined as event-only
+	EXPECT_TRUE(s->getEmitters()[2]->eventOnly);
+	EXPECT_EQ(instance->getEmitterCount(), 3u);
+
+	// An event cannot aim at a renderer: the file could not hold it
+	EXPECT_FALSE(e->getGraph()->link(timer, 0, quads, 0));
+	EXPECT_EQ(ev->target, burst->getObject());
+
+	// Removing the only path from the system takes an emitter out; the instance follows
+	e->getGraph()->unlink(systemNode(e), 0, ring, 0);
+	EXPECT_EQ(s->getEmitters().size(), 2u);
+	EXPECT_EQ(instance->getEmitterCount(), 2u);
+	ParticleNode* ringNode = ring;
+	EXPECT_EQ(ringNode->getObject()->getSystem(), nullptr);
+	// The instance keeps running on what the system now holds; what the system dropped goes with
+	// the editor
+	instance->burst();
+	manager.update(0.1f, Matrix().m);
+}
+
+TEST_F(ParticleEditorTest, DeletedNodesFreeNothingARunningInstanceHolds) {
+	addSystem("delete.pt", SHARED);
+	ParticleEditor* e = open("delete.pt");
+	ASSERT_TRUE(e);
+	TestInstance* instance = instances.back();
+	instance->burst();
+	manager.update(0.05f, Matrix().m);
+	ASSERT_GT(instance->getParticleCount(), 0u);
+	// Delete the renderer, an emitter and the event with the Delete key
+	for(int kind: {ParticleEditor::RenderDataNode, ParticleEditor::EventNode}) nodes(e, kind).at(0)->setSelected(true);
+	e->findNode(e->getSystem()->getEmitters()[1])->setSelected(true);
+	systemNode(e)->setSelected(true);	// cannot be deleted
+	std::string out = capture([&] { e->getGraph()->onKey(77, 0, 0); });
+	EXPECT_EQ(out, "");
+	EXPECT_EQ(nodes(e, ParticleEditor::SystemNode).size(), 1u);
+	EXPECT_EQ(nodes(e, ParticleEditor::RenderDataNode).size(), 0u);
+	EXPECT_EQ(nodes(e, ParticleEditor::EventNode).size(), 0u);
+	System* s = e->getSystem();
+	ASSERT_EQ(s->getEmitters().size(), 1u);	// the event's target went with the event's link
+	EXPECT_TRUE(s->getRenderers().empty());
+	EXPECT_EQ(s->getEmitters()[0]->getRenderer(), nullptr);
+	EXPECT_TRUE(s->getEmitters()[0]->getEvents().empty());
+	EXPECT_TRUE(e->isModified());
+	// The instance was rebuilt: stepping it touches nothing that was freed
+	EXPECT_EQ(instance->getEmitterCount(), 1u);
+	EXPECT_EQ(instance->getBufferCount(), 0u);
+	instance->burst();
+	manager.update(0.05f, Matrix().m);
+	manager.update(2.f, Matrix().m);
+	// The orphaned target emitter keeps its node until the editor goes
+	EXPECT_EQ(nodes(e, ParticleEditor::EmitterNode).size(), 2u);
+}
+
+TEST_F(ParticleEditorTest, WithoutAManagerDeletedObjectsAreKept) {
+	addSystem("nomanager.pt", SHARED);
+	ParticleEditor* e = open("nomanager.pt", false);
+	ASSERT_TRUE(e);
+	TestInstance* instance = instances.back();
+	ParticleNode* drag = nodes(e, ParticleEditor::AffectorNode).at(0);
+	Object* object = drag->getObject();
+	drag->setSelected(true);
+	std::string out = capture([&] { e->getGraph()->onKey(77, 0, 0); });
+	EXPECT_NE(out.find("Particle Manager not set"), std::string::npos) << out;
+	EXPECT_TRUE(e->getSystem()->getEmitters()[0]->getAffectors().empty());
+	// The instance was never rebuilt, but what it may still hold is alive
+	EXPECT_NE(dynamic_cast<DragForce*>(object), nullptr);
+	instance->burst();
+	manager.update(0.05f, Matrix().m);
+}
+
+TEST_F(ParticleEditorTest, PropertyPanelsEditTheObject) {
+	System* s = addSystem("panel.pt", "system = { emitters[] = { particle = { type = \"SpriteRenderer\" material = \"smoke.mat\" }"
+	                                  " type = \"SphereEmitter\" rate = 4 colour = [0xFF000000, 0xFFFFFFFF] } }");
+	ParticleEditor* e = open("panel.pt");
+	ASSERT_TRUE(e);
+	SphereEmitter* sphere = static_cast<SphereEmitter*>(s->getEmitters()[0]);
+	ParticleNode* node = e->findNode(sphere);
+	std::string out = capture([&] { e->selectNode(node); });
+	// One line per property, base properties first
+	EXPECT_EQ(out.find("-- Node selected: SphereEmitter --\nBool start : true\nInt limit : 1000\n"), 0u) << out;
+	EXPECT_NE(out.find("Value rate : 4\n"), std::string::npos);
+	EXPECT_NE(out.find("Gradient colour : [0xff000000, 0xffffffff]\n"), std::string::npos) << out;
+	EXPECT_NE(out.find("Value radius : 1\n"), std::string::npos);
+	gui::Widget* panel = e->getWindow()->findWidget("properties");
+	ASSERT_EQ(panel->getWidgetCount(), 13);	// the title and twelve rows
+	EXPECT_STREQ(gui::Widget::cast<gui::Label>(panel->getWidget(0u))->getCaption(), "SphereEmitter");
+	auto row = [&](const char* name) -> gui::Widget* {
+		for(gui::Widget* r: *panel) {
+			gui::Label* label = r->getWidgetCount() ? r->getWidget<gui::Label>(0u) : nullptr;
+			if(label && strcmp(label->getCaption(), name) == 0) return r;
+		}
+		return nullptr;
+	};
+	// The labels line up
+	EXPECT_EQ(row("start")->getWidget(0u)->getSize().x, row("inheritVelocity")->getWidget(0u)->getSize().x);
+
+	// A constant: one spin box and "V"; edits write through at once
+	gui::Widget* rate = row("rate");
+	ASSERT_TRUE(rate);
+	ASSERT_EQ(rate->getWidgetCount(), 3);
+	gui::SpinboxFloat* value = rate->getWidget<gui::SpinboxFloat>(1u);
+	gui::Button* mode = rate->getWidget<gui::Button>(2u);
+	ASSERT_TRUE(value && mode);
+	EXPECT_STREQ(mode->getCaption(), "V");
+	e->clearModified();
+	value->setValue(7);
+	EXPECT_EQ(sphere->rate.evaluate(0), 7);
+	EXPECT_TRUE(e->isModified());
+
+	// Random through the popup: the constant becomes the range (7, 7) with two spin boxes
+	mode->eventPressed(mode);
+	gui::Popup* popup = e->getValueTypePopup();
+	ASSERT_TRUE(popup->isVisible());
+	gui::Button* random = popup->getWidget<gui::Button>(1u);
+	random->eventPressed(random);
+	EXPECT_FALSE(popup->isVisible());
+	EXPECT_STREQ(mode->getCaption(), "R");
+	ASSERT_EQ(rate->getWidgetCount(), 4);
+	EXPECT_EQ(rate->getWidget(3u), mode);	// the mode button stays at the right
+	EXPECT_EQ(sphere->rate.getMode(), Value::RANDOM);
+	rate->getWidget<gui::SpinboxFloat>(1u)->setValue(2);
+	EXPECT_EQ(sphere->rate.getA(), 2);
+	EXPECT_EQ(sphere->rate.getB(), 7);
+	// Then a graph: an Edit button that opens the shared graph editor on the value
+	mode->eventPressed(mode);
+	gui::Button* graph = popup->getWidget<gui::Button>(3u);
+	graph->eventPressed(graph);
+	EXPECT_EQ(sphere->rate.getMode(), Value::GRAPH);
+	EXPECT_EQ(sphere->rate.getGraph().size(), 1);	// both points at time 0
+	EXPECT_FLOAT_EQ(sphere->rate.getGraph()[0].value, 4.5f);
+	gui::Button* edit = rate->getWidget<gui::Button>(1u);
+	ASSERT_TRUE(edit);
+	EXPECT_STREQ(edit->getCaption(), "Edit");
+	edit->eventPressed(edit);
+	EXPECT_TRUE(e->getGraphEditor()->isVisible());
+	editor::GraphBox* box = e->getGraphBox();
+	ASSERT_EQ(box->getGraph().size(), 1);
+	// A point added in the graph box goes to the property at once
+	box->onMouseButton(box->graphToPixel(1, 2), 1, 0);
+	box->onMouseButton(box->graphToPixel(1, 2), 0, 1);
+	EXPECT_EQ(sphere->rate.getGraph().size(), 2);
+
+	// The start check box restarts the running instances; the material text applies on leaving the box
+	TestInstance* instance = instances.back();
+	instance->burst();
+	manager.update(0.05f, Matrix().m);
+	ASSERT_GT(instance->getParticleCount(), 0u);
+	gui::Checkbox* start = row("start")->getWidget<gui::Checkbox>(1u);
+	ASSERT_TRUE(start);
+	start->setSelected(false);
+	start->eventChanged(start);
+	EXPECT_FALSE(sphere->start);
+	EXPECT_EQ(instance->getParticleCount(), 0u);
+
+	e->selectNode(e->findNode(sphere->getRenderer()));
+	gui::Textbox* material = row("material")->getWidget<gui::Textbox>(1u);
+	ASSERT_TRUE(material);
+	EXPECT_STREQ(material->getText(), "smoke.mat");
+	material->setText("spray.mat");
+	material->eventLostFocus(material);
+	EXPECT_STREQ(sphere->getRenderer()->getMaterial(), "spray.mat");
+
+	// An enum shows its name only
+	addSystem("timer.pt", "system = { emitters[] = { events[] = { target = { type = \"DragForce\" } type = \"Timer\" } type = \"PointEmitter\" } }");
+	ParticleEditor* timers = open("timer.pt");
+	capture([&] { timers->selectNode(nodes(timers, ParticleEditor::EventNode).at(0)); });
+	gui::Widget* effect = nullptr;
+	for(gui::Widget* r: *timers->getWindow()->findWidget("properties")) {
+		gui::Label* label = r->getWidgetCount() ? r->getWidget<gui::Label>(0u) : nullptr;
+		if(label && strcmp(label->getCaption(), "effect") == 0) effect = r;
+	}
+	ASSERT_TRUE(effect);
+	EXPECT_EQ(effect->getWidgetCount(), 1);
+}
+
+TEST_F(ParticleEditorTest, ValueFormsConvert) {
+	struct Case {
+		const char* from;
+		int to;
+		const char* result;
+	} cases[] = {
+		{"3", ParticleEditor::Random, "(3, 3)"},
+		{"3", ParticleEditor::Mapped, "[3, 3]"},
+		{"3", ParticleEditor::Graph, "[(0, 3), (0, 3)]"},
+		{"(1, 3)", ParticleEditor::Value, "2"},
+		{"(1, 3)", ParticleEditor::Mapped, "[1, 3]"},
+		{"(1, 3)", ParticleEditor::Graph, "[(0, 2), (0, 2)]"},
+		{"[1, 3]", ParticleEditor::Value, "2"},
+		{"[1, 3]", ParticleEditor::Random, "(1, 3)"},
+		{"[1, 3]", ParticleEditor::Graph, "[(0, 1), (1, 3)]"},
+		{"[(0, 1), (1, 2), (2, 5)]", ParticleEditor::Value, "0"},
+		{"[(0, 1), (1, 2), (2, 5)]", ParticleEditor::Random, "(0, 0)"},
+		{"[(0, 1), (1, 2), (2, 5)]", ParticleEditor::Mapped, "[0, 0]"},
+		{"[1, 3]", ParticleEditor::Mapped, "[1, 3]"},
+		{"(1, 3)", 9, "(1, 3)"},
+	};
+	for(const Case& c: cases) {
+		script::Variable v = runScript((std::string("v = ") + c.from).c_str())["v"];
+		EXPECT_EQ(ParticleEditor::convertValue(c.to, v).toString(2, false, false).str(), std::string(c.result)) << c.from << " to " << c.to;
+	}
+	EXPECT_EQ(ParticleEditor::getValueType(runScript("v = { x = 1 }")["v"]), ParticleEditor::Graph);
+	EXPECT_EQ(ParticleEditor::getValueType(runScript("v = [(0, 1), 2]")["v"]), ParticleEditor::Graph);
+	EXPECT_EQ(ParticleEditor::getValueType(runScript("v = \"text\"")["v"]), ParticleEditor::Value);
+	EXPECT_EQ(ParticleEditor::getValueType(runScript("v = (1, 2, 3)")["v"]), ParticleEditor::Random);
+	// Converted values read back as the forms they claim
+	EXPECT_EQ(toValue(ParticleEditor::convertValue(ParticleEditor::Mapped, script::Variable(2.f))).getMode(), Value::MAPPED);
+	EXPECT_EQ(toValue(ParticleEditor::convertValue(ParticleEditor::Graph, script::Variable(vec2(1, 2)))).getMode(), Value::GRAPH);
+}
+
+TEST_F(ParticleEditorTest, GradientEditorEditsTheSelectedKey) {
+	System* s = addSystem("fade.pt", "system = { emitters[] = { type = \"PointEmitter\" } emitters[] = { type = \"BoxEmitter\" colour = [0xFF000000, 0xFFFFFFFF] } }");
+	ParticleEditor* e = open("fade.pt");
+	ASSERT_TRUE(e);
+	gui::Widget* window = e->getGradientEditor();
+	ASSERT_TRUE(window);
+	auto swatchOf = [&](Emitter* emitter) -> editor::GradientBox* {
+		capture([&] { e->selectNode(e->findNode(emitter)); });
+		for(gui::Widget* r: *e->getWindow()->findWidget("properties")) {
+			if(r->getWidgetCount() > 1) {
+				if(editor::GradientBox* g = r->getWidget<editor::GradientBox>(1u)) return g;
+			}
+		}
+		return nullptr;
+	};
+	// The default colour has no keys and reads as one white key
+	editor::GradientBox* swatch = swatchOf(s->getEmitters()[0]);
+	ASSERT_TRUE(swatch);
+	swatch->eventMouseUp(swatch, Point(1, 1), 1);
+	EXPECT_TRUE(window->isVisible());
+	gui::Textbox* colour = window->getWidget<gui::Textbox>("colour");
+	gui::SpinboxFloat* key = window->getWidget<gui::SpinboxFloat>("key");
+	ASSERT_TRUE(colour && key);
+	EXPECT_STREQ(colour->getText(), "#FFFFFFFF");
+	colour->setText("#123456");
+	colour->eventEnter(colour);
+	key->setValue(0.5f);
+	ASSERT_EQ(s->getEmitters()[0]->colour.size(), 1);
+	EXPECT_EQ(s->getEmitters()[0]->colour[0].value, 0xff123456u);	// a lone key's colour holds everywhere
+
+	// A two-key fade: six digits give an opaque colour, eight keep their alpha, none restore the text
+	Emitter* box = s->getEmitters()[1];
+	swatch = swatchOf(box);
+	EXPECT_FALSE(window->isVisible());	// selecting a node hid it
+	swatch->eventMouseUp(swatch, Point(1, 1), 1);
+	EXPECT_STREQ(colour->getText(), "#FF000000");
+	colour->setText("#00ff00");
+	colour->eventEnter(colour);
+	EXPECT_EQ(box->colour[0].value, 0xff00ff00u);
+	EXPECT_EQ(swatch->getGradient()[0].value, 0xff00ff00u);
+	EXPECT_EQ(window->findWidget("swatch")->getColour() & 0xffffff, 0x00ff00u);
+	colour->setText("4000ff00");
+	colour->eventEnter(colour);
+	EXPECT_EQ(box->colour[0].value, 0x4000ff00u);
+	colour->setText("#zz");
+	colour->eventEnter(colour);
+	EXPECT_STREQ(colour->getText(), "#4000FF00");
+	EXPECT_EQ(box->colour[0].value, 0x4000ff00u);
+
+	// Moving the key past its neighbour by its time: the selection follows the key
+	key->setValue(1.5f);
+	ASSERT_EQ(box->colour.size(), 2);
+	EXPECT_FLOAT_EQ(box->colour[1].time, 1.5f);
+	EXPECT_EQ(box->colour[1].value, 0x4000ff00u);
+	EXPECT_EQ(e->getGradientBox()->getSelectedKey(), 1);
+	EXPECT_STREQ(window->getWidget<gui::Label>("max")->getCaption(), "1.5");
+	colour->setText("#0000ff");
+	colour->eventEnter(colour);
+	EXPECT_EQ(box->colour[1].value, 0xff0000ffu);
+	EXPECT_EQ(box->colour[0].value, 0xffffffffu);
+
+	// A second editor takes the shared windows over; closing it leaves them answering to nobody
+	addSystem("other.pt", "system = { emitters[] = { type = \"PointEmitter\" } }");
+	ParticleEditor* other = open("other.pt");
+	ASSERT_TRUE(other);
+	gui::Window* otherWindow = gui::Widget::cast<gui::Window>(other->getWindow());
+	otherWindow->eventClosed(otherWindow);
+	EXPECT_EQ(component->getEditors().size(), 1u);
+	EXPECT_FALSE(colour->eventEnter);
+	EXPECT_FALSE(key->eventChanged);
+	EXPECT_FALSE(e->getGradientBox()->eventKeyChanged);
+	EXPECT_EQ(box->colour[1].value, 0xff0000ffu);
+}
+
+TEST_F(ParticleEditorTest, SavingWritesModifiedSystemsBack) {
+	// A copy of a game effect in a folder of its own, so the data files stay as they are
+	char dir[] = "/tmp/particleeditorXXXXXX";
+	ASSERT_TRUE(mkdtemp(dir));
+	std::string data = std::string(dir) + "/data";
+	mkdir(data.c_str(), 0755);
+	FILE* f = fopen((data + "/spray.pt").c_str(), "w");
+	ASSERT_TRUE(f);
+	fputs("system = { emitters[] = { type = \"PointEmitter\" rate = 3 } }", f);
+	fclose(f);
+	ASSERT_EQ(chdir(dir), 0);
+	hub->addPath("data");
+	ParticleEditor* e = open("spray.pt");
+	ASSERT_TRUE(e);
+	static_cast<Emitter*>(e->getSystem()->getEmitters()[0])->rate = 9.f;
+	EXPECT_EQ(capture([&] { component->saveAll(); }), "");	// nothing changed by the editor yet
+	e->setModified();
+	EXPECT_EQ(capture([&] { component->saveAll(); }), "Saved data/spray.pt\n");
+	EXPECT_FALSE(e->isModified());
+	script::Variable back = runScript(readFileText((data + "/spray.pt").c_str()).c_str());
+	EXPECT_EQ(back["system"]["emitters"][0]["rate"].toFloat(), 9);
+
+	// A file that cannot be replaced keeps its old text, and the editor says so and stays modified
+	e->setModified();
+	mkdir((data + "/spray.pt.tmp").c_str(), 0755);
+	EXPECT_EQ(capture([&] { component->saveAll(); }), "Error: Could not save data/spray.pt\n");
+	EXPECT_TRUE(e->isModified());
+	rmdir((data + "/spray.pt.tmp").c_str());
+	// A system the hub does not know
+	System* loose = createSystem(runScript("system = { emitters = [] }")["system"]);
+	ParticleEditor* looseEditor = component->openEditor(loose, "loose");
+	looseEditor->setModified();
+	EXPECT_NE(capture([&] { component->saveAll(); }).find("Error: Particle system not in resourve manager\n"), std::string::npos);
+	delete looseEditor;
+	destroySystem(loose);
+	unlink((data + "/spray.pt").c_str());
+	rmdir(data.c_str());
+	rmdir(dir);
+	ASSERT_EQ(chdir(SAIL_SOURCE_DIR), 0);
+}

@@ -1,0 +1,396 @@
+#include "editor/particlewriter.h"
+#include "editor/particletypes.h"
+#include "base/script/scripthelpers.h"
+#include <base/particle/affector.h>
+#include <base/particle/definition.h>
+#include <base/particle/emitter.h>
+#include <base/particle/event.h>
+#include <base/particle/renderdata.h>
+#include <base/particle/system.h>
+#include <gtest/gtest.h>
+#include <cstdio>
+#include <unistd.h>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+
+using namespace particle;
+namespace fs = std::filesystem;
+
+namespace {
+
+// A system read from particle file text, with what the reader printed
+struct ReadBack {
+	script::Variable root;
+	System* system = nullptr;
+	std::string printed;
+
+	explicit ReadBack(const std::string& text) {
+		registerTypes();
+		testing::internal::CaptureStdout();
+		root = runScript(text.c_str());
+		system = createSystem(root["system"]);
+		printed = testing::internal::GetCapturedStdout();
+	}
+	~ReadBack() {
+		destroySystem(system);
+		// Objects that lead back to themselves hold their script containers in a cycle
+		script::Variable& objects = root.get("system").get("objects");
+		for(unsigned i = 0; objects.isArray() && i < objects.size(); ++i) {
+			objects[i].erase("events");
+			objects[i].erase("target");
+		}
+	}
+};
+
+// Everything a system holds, with each object numbered at its first appearance, so two systems
+// compare equal exactly when they hold the same objects, values and sharing
+struct Describer {
+	std::map<const Object*, int> ids;
+	std::ostringstream out;
+
+	template<class T> void properties(const T* o, const Registry<T>& registry) {
+		const Definition<T>* d = registry.get(editor::particleTypeName(o));
+		if(!d) return;
+		d->forEachProperty([&](const typename Definition<T>::Property& p) {
+			out << ' ' << p.name.toString().str() << '=' << p.getter(o).toString(999, true, false, 0).str();
+		});
+	}
+
+	void object(const Object* o) {
+		if(!o) { out << "none"; return; }
+		auto it = ids.find(o);
+		if(it != ids.end()) { out << '#' << it->second; return; }
+		int id = (int)ids.size();
+		ids[o] = id;
+		out << '#' << id << ' ' << editor::particleTypeName(o) << " {";
+		if(const Emitter* e = dynamic_cast<const Emitter*>(o)) {
+			out << (e->eventOnly ? " eventOnly" : "");
+			properties(e, getEmitterRegistry());
+			out << " particle=";
+			object(e->getRenderer());
+			for(const Affector* a: e->getAffectors()) { out << " affector="; object(a); }
+			for(const Event* ev: e->getEvents()) { out << " event="; object(ev); }
+		}
+		else if(const Event* ev = dynamic_cast<const Event*>(o)) {
+			properties(ev, getEventRegistry());
+			out << " target=";
+			object(ev->target);
+		}
+		else if(const Affector* a = dynamic_cast<const Affector*>(o)) properties(a, getAffectorRegistry());
+		else if(const RenderData* r = dynamic_cast<const RenderData*>(o)) properties(r, getRendererRegistry());
+		out << " }";
+	}
+
+	static std::string describe(const System* s) {
+		Describer d;
+		d.out << "pool=" << s->getPoolSize() << " emitters=" << s->getEmitters().size() << " renderers=" << s->getRenderers().size();
+		for(const Emitter* e: s->getEmitters()) {
+			if(e->eventOnly) continue;
+			d.out << "\n";
+			d.object(e);
+		}
+		return d.out.str();
+	}
+};
+
+std::string textOf(const System* s) { return particleSystemText(s).str(); }
+
+std::string readFile(const std::string& path) {
+	std::ifstream in(path);
+	std::stringstream text;
+	text << in.rdbuf();
+	return text.str();
+}
+
+// Reads the text, writes the system, reads that again: the same system, and writing it again
+// gives the same text
+void expectRoundTrip(const std::string& text, const char* what) {
+	ReadBack first(text);
+	ASSERT_NE(first.system, nullptr) << what;
+	std::string written = textOf(first.system);
+	ReadBack second(written);
+	ASSERT_NE(second.system, nullptr) << what << "\n" << written;
+	EXPECT_EQ(second.printed, "") << what << "\n" << written;
+	EXPECT_EQ(Describer::describe(second.system), Describer::describe(first.system)) << what << "\n" << written;
+	EXPECT_EQ(textOf(second.system), written) << what;
+}
+
+template<class T> T* make(System& s, T* emitter) {
+	s.addEmitter(emitter);
+	return emitter;
+}
+
+}
+
+TEST(ParticleWriter, DataFilesReadBackUnchanged) {
+	int files = 0;
+	for(const fs::directory_entry& entry: fs::directory_iterator(SAIL_SOURCE_DIR "/data")) {
+		if(entry.path().extension() != ".pt") continue;
+		++files;
+		expectRoundTrip(readFile(entry.path().string()), entry.path().filename().c_str());
+	}
+	EXPECT_GE(files, 4);
+}
+
+TEST(ParticleWriter, SmallSystemLayout) {
+	// One emitter with a renderer, one affector and one event without a target: no shared block,
+	// children before the type, the most derived properties first
+	System s;
+	s.setPoolSize(40);
+	PointEmitter* e = make(s, new PointEmitter());
+	SpriteRenderer renderer;
+	renderer.setMaterial("smoke \"grey\".mat");
+	e->setRenderer(&renderer);
+	DragForce drag;
+	e->addAffector(&drag);
+	Event death(Event::DEATH);
+	e->addEvent(&death);
+	e->rate.setRandom(1, 2);
+	e->colour.add(0, 0xff000000);
+	e->colour.add(1, 0x00ffffff);
+	EXPECT_EQ(textOf(&s),
+	          "system = {\n"
+	          "\tpool = 40\n"
+	          "\temitters[] = {\n"
+	          "\t\tparticle = {\n"
+	          "\t\t\ttype = \"SpriteRenderer\"\n"
+	          "\t\t\tmaterial = \"smoke \\\"grey\\\".mat\"\n"
+	          "\t\t}\n"
+	          "\t\taffectors[] = {\n"
+	          "\t\t\ttype = \"DragForce\"\n"
+	          "\t\t\tamount = 0.1\n"
+	          "\t\t}\n"
+	          "\t\tevents[] = {\n"
+	          "\t\t\ttype = \"Death\"\n"
+	          "\t\t}\n"
+	          "\t\ttype = \"PointEmitter\"\n"
+	          "\t\tcone = 0\n"
+	          "\t\tvelocity = 0\n"
+	          "\t\tstart = true\n"
+	          "\t\tlimit = 1000\n"
+	          "\t\tcount = 1\n"
+	          "\t\tinheritVelocity = 1\n"
+	          "\t\trate = (1, 2)\n"
+	          "\t\tscale = 1\n"
+	          "\t\tlife = 1\n"
+	          "\t\tmass = 1\n"
+	          "\t\tcolour = [0xff000000, 0xffffff]\n"
+	          "\t}\n"
+	          "}\n");
+	s.removeEmitter(e);
+	delete e;
+}
+
+TEST(ParticleWriter, SharedObjectsAreWrittenOnceAndReadBackAsOne) {
+	// Two emitters share a renderer, an affector and an event; the event's target is an emitter
+	// reached only through it; a third emitter is both listed and a target
+	registerTypes();
+	System* s = new System();
+	SpriteRendererQuads* sprites = new SpriteRendererQuads();
+	sprites->setMaterial("particle.mat");
+	LinearForce* gravity = new LinearForce();
+	gravity->forceY = -9.8f;
+	Event* timer = new Event(Event::TIMER);
+	timer->time = 0.25f;
+	timer->effect = Event::ENABLE;
+	RingEmitter* sparks = new RingEmitter();
+	sparks->eventOnly = true;
+	sparks->count = 4;
+	timer->target = sparks;
+	PointEmitter* a = new PointEmitter();
+	BoxEmitter* b = new BoxEmitter();
+	b->size = vec3(2, 0.5f, 3);
+	SphereEmitter* listed = new SphereEmitter();
+	for(Emitter* e: {(Emitter*)a, (Emitter*)b}) {
+		e->setRenderer(sprites);
+		e->addAffector(gravity);
+		e->addEvent(timer);
+	}
+	Event* spawn = new Event(Event::SPAWN);
+	spawn->target = listed;
+	a->addEvent(spawn);
+	s->addEmitter(a);
+	s->addEmitter(b);
+	s->addEmitter(listed);
+	s->addEmitter(sparks);
+
+	std::string text = textOf(s);
+	ReadBack back(text);
+	ASSERT_NE(back.system, nullptr);
+	EXPECT_EQ(back.printed, "");
+	EXPECT_EQ(Describer::describe(back.system), Describer::describe(s)) << text;
+	const std::vector<Emitter*>& emitters = back.system->getEmitters();
+	ASSERT_EQ(emitters.size(), 4u);
+	EXPECT_EQ(emitters[0]->getEvents()[0], emitters[1]->getEvents()[0]);	// one event, not two
+	EXPECT_EQ(emitters[0]->getRenderer(), emitters[1]->getRenderer());
+	EXPECT_EQ(back.system->getRenderers().size(), 1u);
+	EXPECT_EQ(emitters[0]->getAffectors()[0], emitters[1]->getAffectors()[0]);
+	EXPECT_EQ(emitters[0]->getEvents()[1]->target, emitters[2]);
+	EXPECT_TRUE(emitters[3]->eventOnly);
+	// Each shared object has one block; the indices run without gaps
+	for(const char* block: {"objects[0] = {", "objects[1] = {", "objects[2] = {", "objects[3] = {"})
+		EXPECT_EQ(text.find(block), text.rfind(block)) << block;
+	EXPECT_NE(text.find("\t\tparticle = objects["), std::string::npos) << text;
+	EXPECT_NE(text.find("\temitters[] = objects["), std::string::npos) << text;
+	EXPECT_EQ(text.find("objects[4]"), std::string::npos) << text;
+	destroySystem(s);
+}
+
+TEST(ParticleWriter, ObjectsThatLeadBackToThemselvesSurvive) {
+	// An emitter whose event bursts the emitter itself, and a pair of event-only emitters that
+	// trigger each other, reached from a listed emitter
+	registerTypes();
+	System* s = new System();
+	PointEmitter* self = new PointEmitter();
+	Event* again = new Event(Event::DEATH);
+	again->target = self;
+	Event* first = new Event(Event::SPAWN);
+	self->addEvent(first);
+	self->addEvent(again);
+	s->addEmitter(self);
+
+	BoxEmitter* ping = new BoxEmitter();
+	RingEmitter* pong = new RingEmitter();
+	ping->eventOnly = pong->eventOnly = true;
+	Event* toPing = new Event(Event::TIMER);
+	Event* toPong = new Event(Event::TIMER);
+	toPing->target = ping;
+	toPong->target = pong;
+	first->target = ping;
+	ping->addEvent(toPong);
+	pong->addEvent(toPing);
+	DragForce* drag = new DragForce();
+	pong->addAffector(drag);
+	s->addEmitter(ping);
+	s->addEmitter(pong);
+
+	std::string text = textOf(s);
+	ReadBack back(text);
+	ASSERT_NE(back.system, nullptr) << text;
+	EXPECT_EQ(back.printed, "") << text;
+	EXPECT_EQ(Describer::describe(back.system), Describer::describe(s)) << text;
+	const std::vector<Emitter*>& emitters = back.system->getEmitters();
+	ASSERT_EQ(emitters.size(), 3u);
+	ASSERT_EQ(emitters[0]->getEvents().size(), 2u);
+	EXPECT_EQ(emitters[0]->getEvents()[1]->target, emitters[0]);
+	// Written again, the text is the same
+	EXPECT_EQ(textOf(back.system), text);
+	destroySystem(s);
+}
+
+TEST(ParticleWriter, EveryValueFormAndPropertyKindReadsBack) {
+	registerTypes();
+	System s;
+	s.setPoolSize(0);
+	RingEmitter* ring = make(s, new RingEmitter());
+	ring->start = false;
+	ring->limit = 12;
+	ring->inheritVelocity = -0.5f;
+	ring->rate.setMapped(0, 10);
+	Graph graph;
+	graph.add(0, 1);
+	graph.add(0.3f, 1e-5f);
+	graph.add(2, -7.25f);
+	ring->scale.setGraph(graph);
+	ring->life.setGraph(Graph());
+	ring->sequence.setRandom(-3.14f, 3.14f);
+	for(int i = 0; i < 4; ++i) ring->colour.add(i / 3.f, 0x01020304u * (i + 1));
+	InstanceRenderer mesh;
+	mesh.setMesh("cannon.qmf");
+	ring->setRenderer(&mesh);
+	Vortex vortex;
+	vortex.axis = vec3(1, 2, 3);
+	Colourise fade;
+	fade.colour.add(0, 0);	// one key: written as one colour
+	Event toggle(Event::TIMER);
+	toggle.effect = 7;	// no name: kept as a number
+	toggle.once = true;
+	toggle.target = &vortex;
+	ring->addAffector(&vortex);
+	ring->addAffector(&fade);
+	ring->addEvent(&toggle);
+
+	std::string text = textOf(&s);
+	ReadBack back(text);
+	ASSERT_NE(back.system, nullptr);
+	EXPECT_EQ(back.printed, "") << text;
+	EXPECT_EQ(Describer::describe(back.system), Describer::describe(&s)) << text;
+	EXPECT_EQ(textOf(back.system), text);
+	s.removeEmitter(ring);
+	delete ring;
+}
+
+TEST(ParticleWriter, DeepNestingStopsAtFiveTabs) {
+	System* s = new System();
+	Emitter* parent = new PointEmitter();
+	s->addEmitter(parent);
+	for(int i = 0; i < 4; ++i) {
+		Event* e = new Event(Event::DEATH);
+		Emitter* child = new PointEmitter();
+		child->eventOnly = true;
+		e->target = child;
+		parent->addEvent(e);
+		s->addEmitter(child);
+		parent = child;
+	}
+	std::string text = textOf(s);
+	EXPECT_NE(text.find("\n\t\t\t\t\ttype = \"PointEmitter\""), std::string::npos);
+	EXPECT_EQ(text.find("\t\t\t\t\t\t"), std::string::npos);
+	expectRoundTrip(text, "deep");
+	destroySystem(s);
+}
+
+TEST(ParticleWriter, SavingReplacesTheFileOnlyWhenTheWriteSucceeded) {
+	fs::path dir = fs::temp_directory_path() / ("particlewriter." + std::to_string(getpid()));
+	fs::remove_all(dir);
+	fs::create_directories(dir);
+	std::string path = (dir / "effect.pt").string();
+	{
+		std::ofstream old(path);
+		old << "system = { emitters = [] }\n";
+	}
+	System s;
+	PointEmitter* e = make(s, new PointEmitter());
+	EXPECT_TRUE(writeParticleSystem(&s, path.c_str()));
+	EXPECT_EQ(readFile(path), textOf(&s));
+	EXPECT_FALSE(fs::exists(path + ".tmp"));
+
+	// The temporary file cannot be made: the old file stays whole
+	e->count = 9;
+	fs::create_directory(path + ".tmp");
+	std::string before = readFile(path);
+	EXPECT_FALSE(writeParticleSystem(&s, path.c_str()));
+	EXPECT_EQ(readFile(path), before);
+	fs::remove(path + ".tmp");
+	// Nothing can replace a folder: the temporary file goes again
+	fs::create_directory(dir / "folder.pt");
+	fs::path inside = dir / "folder.pt" / "keep";
+	std::ofstream(inside.string()) << "x";
+	EXPECT_FALSE(writeParticleSystem(&s, (dir / "folder.pt").c_str()));
+	EXPECT_TRUE(fs::exists(inside));
+	EXPECT_FALSE(fs::exists(dir / "folder.pt.tmp"));
+	EXPECT_FALSE(writeParticleSystem(nullptr, path.c_str()));
+	EXPECT_FALSE(writeParticleSystem(&s, (dir / "missing" / "x.pt").c_str()));
+	s.removeEmitter(e);
+	delete e;
+	fs::remove_all(dir);
+}
+
+TEST(ParticleWriter, TypeNamesFollowTheRegistry) {
+	registerTypes();
+	SphereEmitter sphere;
+	OrientToVelocity orient;
+	RibbonRenderer ribbon;
+	Event timer(Event::TIMER), odd(3);
+	System system;
+	EXPECT_STREQ(editor::particleTypeName(&sphere), "SphereEmitter");
+	EXPECT_STREQ(editor::particleTypeName(&orient), "OrientToVelocity");
+	EXPECT_STREQ(editor::particleTypeName(&ribbon), "RibbonRenderer");
+	EXPECT_STREQ(editor::particleTypeName(&timer), "Timer");
+	EXPECT_STREQ(editor::particleTypeName(&odd), "Event");
+	EXPECT_STREQ(editor::particleTypeName(&system), "");
+	EXPECT_STREQ(editor::particleTypeName(nullptr), "");
+}
