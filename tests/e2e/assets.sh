@@ -49,20 +49,21 @@ await() {
 GRID_X=244; GRID_Y=126
 folders() { count "$1" $GRID_X $GRID_Y 540 140 "#f0be46"; }
 has_folders() { [ "$(folders "$1")" -gt 400 ]; }
-no_folders() { [ "$(folders "$1")" -lt 20 ]; }
+# The picture icons' suns share the folders' brass: a handful of them stays well under one folder
+no_folders() { [ "$(folders "$1")" -lt 100 ]; }
 
 sleep 2
 xdotool windowfocus --sync "$wid" 2>/dev/null
 key F12
-await panel sh -c "[ \$(convert '$OUT/assets-panel.png' -crop 160x30+72+14 +repage -fuzz 3% -fill white -opaque '#1d2e40' -fill black +opaque white -format '%[fx:int(mean*w*h)]' info:) -gt 200 ]" \
+await panel sh -c "[ \$(convert '$OUT/assets-panel.png' -crop 160x30+320+14 +repage -fuzz 3% -fill white -opaque '#1d2e40' -fill black +opaque white -format '%[fx:int(mean*w*h)]' info:) -gt 200 ]" \
 	|| fail "F12 showed no tool panel"
 grep -q "EDITOR" "$LOG" || fail "the editor was not built"
 
-# The browser's button is one of the panel's (30 wide, 4 apart from x 72); another tool's window
+# The browser's button is one of the panel's (30 wide, 4 apart from x 320); another tool's window
 # has no folder icons, so a button that opens one is pressed again to close it
 found=""
 for i in 0 1 2 3; do
-	x=$((72 + 34 * i + 15))
+	x=$((320 + 34 * i + 15))
 	click "$x" 29
 	if await "open" has_folders "open"; then found=$x; break; fi
 	click "$x" 29

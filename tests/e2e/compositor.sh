@@ -45,19 +45,19 @@ rgb() { echo "$(channel "$1" "$2" "$3" r) $(channel "$1" "$2" "$3" g) $(channel 
 await game '[ "$(rgb game 424 435)" = "43 69 96" ]' || fail "no title screen"
 graphShown game && fail "the graph view shows before the editor was opened"
 
-# F12: the tool panel in the top left corner, with the compositor's toggle button
+# F12: the tool panel along the top; the compositor's toggle button is its second
 xdotool key F12
-await panel 'grep -q "^------ EDITOR ------" "$LOG" && [ "$(changed game panel 160 30 10 10)" -gt 300 ]' || fail "F12 did not show the editor's panel"
-xdotool mousemove --window "$wid" 86 28; sleep 0.3; xdotool click 1
+await panel 'grep -q "^------ EDITOR ------" "$LOG" && [ "$(changed game panel 160 30 258 10)" -gt 300 ]' || fail "F12 did not show the editor's panel"
+xdotool mousemove --window "$wid" 369 28; sleep 0.3; xdotool click 1
 await opened 'graphShown opened' || fail "the compositor button did not open the editor"
 grep -q "Error" "$LOG" && fail "errors while opening the editor"
 
 # The compositor "scene" (second row of the list) dragged into the graph becomes a node there
-drag 80 327 140 330 260 330 380 330 450 330
-await dropped '[ "$(changed opened dropped 240 60 370 305)" -gt 200 ]' || fail "dragging a compositor did not add a node"
+drag 80 339 140 342 260 342 380 342 450 342
+await dropped '[ "$(changed opened dropped 240 60 370 317)" -gt 200 ]' || fail "dragging a compositor did not add a node"
 
 # Its output linked to the input of "final" recompiles the running chain
-drag 478 338 470 300 450 200 420 120 408 96
+drag 478 350 470 312 450 212 420 132 408 108
 await linked 'grep -q "key=\"image\"" "$LOG" && grep -q "name=\"Main\"" "$LOG"' || fail "linking did not compile and print the graph"
 grep -q "Compiled succesfully" "$LOG" || fail "the new graph did not compile"
 

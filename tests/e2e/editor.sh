@@ -53,14 +53,14 @@ await first '[ "$(level first 40 40 20 250)" -ge 60 ]' || fail "nothing drawn"
 frames 2
 shot game
 
-# F12: the editor's tool panel in the top left corner
+# F12: the editor's tool panel along the top, right of the HUD
 xdotool key F12
-await editor '[ "$(changed game editor 172 42 8 8)" -gt 1500 ]' || fail "F12 showed no tool panel"
+await editor '[ "$(changed game editor 172 42 256 8)" -gt 1500 ]' || fail "F12 showed no tool panel"
 grep -q "^------ EDITOR ------$" "$LOG" || fail "the editor was not built"
 grep -qE "Can't find template|Skin .* undefined|layout viewer (has no|widget)" "$LOG" && fail "the editor's files are incomplete"
 
 # The first tool button opens the layout viewer at the right of the window
-xdotool mousemove --window "$wid" 87 29 click 1
+xdotool mousemove --window "$wid" 335 29 click 1
 await viewer '[ "$(changed editor viewer 310 460 626 60)" -gt 60000 ] && [ "$(bright viewer 200 20 670 136)" -gt 40 ]' ||
 	fail "the layout viewer did not open with its tree"
 frames
