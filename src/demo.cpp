@@ -6,6 +6,7 @@
 #include "map.h"
 #include "ocean.h"
 #include "particles.h"
+#include "reflectioncamera.h"
 #include "ship.h"
 #include "spawner.h"
 #include "town.h"
@@ -70,7 +71,7 @@ Demo::Demo(script::Variable& data, gui::Root* gui)
 	m_camera->setDistanceLimits(3, 38);
 	m_camera->setZoom(0.2f, 0.2f);
 	m_camera->setActions(-1, -1, -1, -1, -1, -1, 7);
-	m_reflectionCamera = new base::Camera(90, (float)base::Game::getWidth() / (base::Game::getHeight() > 0 ? base::Game::getHeight() : 1), 0.1f, 200);
+	m_reflectionCamera = new ReflectionCamera(90, (float)base::Game::getWidth() / (base::Game::getHeight() > 0 ? base::Game::getHeight() : 1), 0.1f, 200);
 	base::Resources* hub = base::Resources::getInstance();
 	base::SceneComponent* view = new base::SceneComponent(m_scene, m_camera, hub ? hub->graphs.getExisting("Main") : nullptr);
 	if(view->getCompositor()) view->getCompositor()->setCamera("reflect", m_reflectionCamera);
@@ -132,6 +133,7 @@ Demo::Demo(script::Variable& data, gui::Root* gui)
 	if(m_clockHand) m_clockHand->setAngle(0);
 	m_spawner = new Spawner();
 	m_spawner->setViewCorners(m_viewCorners);
+	m_reflectionCamera->follow(*m_camera, m_camera->getTarget());
 }
 
 Demo::~Demo() {
@@ -367,8 +369,6 @@ void Demo::update() {
 		m_camera->update(4);
 		setZoom((m_camera->getPosition() - m_camera->getTarget()).length());
 	}
-	m_reflectionCamera->lookAt(vec3(m_camera->getPosition().x, -m_camera->getPosition().y, m_camera->getPosition().z), m_camera->getTarget(),
-	                           vec3(0, -1, 0));
 	if(input->isActionPressed(5) && keyboard) {
 		m_map->setVisible(!m_map->isVisible());
 		m_map->centreOn(m_player->getPosition());
@@ -438,6 +438,8 @@ void Demo::update() {
 	if(!m_freeCamera) m_camera->setTarget(p);
 	m_ocean->follow(p);
 	m_map->setPlayerPosition(p);
+	// The mirror is placed after the view has moved with the ship, or the reflections would trail a step behind
+	m_reflectionCamera->follow(*m_camera, m_camera->getTarget());
 
 	if(m_state == TITLE) {
 		bool start = mouseFree && mouse->button != 0;
