@@ -8,6 +8,7 @@
 #include "town.h"
 #include "world.h"
 #include <base/gamestate.h>
+#include <base/input.h>
 #include <base/gui/button.h>
 #include <base/gui/iconlist.h>
 #include <base/gui/label.h>
@@ -344,4 +345,35 @@ TEST_F(DemoTest, SeveralRestartTriggersBuildOneGame) {
 	manager.setNext(nullptr);
 	manager.update();
 	demo = nullptr;
+}
+
+// Holding Space fires one broadside each time the guns are reloaded, which takes 1 / (1 + crew / 10)
+// seconds; the hold pays one round shot per ball
+TEST_F(DemoTest, HoldingSpaceFiresABroadsidePerReload) {
+	base::Input* input = base::Game::getInput();
+	input->bindKey(4, base::KEY_SPACE);
+	demo->setState(Demo::PLAYING);
+	const int crew = hold()->getCount(item("crew"));
+	ASSERT_EQ(crew, 8);
+	int ammo = hold()->getCount(item("ammo"));
+	std::vector<int> volleys;	// the steps at which balls flew
+	int balls = 0;
+	input->update();
+	input->keyEvent(0x39, true);	// Space, held for two seconds
+	testing::internal::CaptureStdout();
+	for(int i = 0; i < 120; ++i) {
+		input->update();
+		demo->update();
+		int left = hold()->getCount(item("ammo"));
+		if(left < ammo) volleys.push_back(i), balls += ammo - left;
+		ammo = left;
+	}
+	input->keyEvent(0x39, false);
+	input->update();
+	testing::internal::GetCapturedStdout();
+	// At 1.8 reloads a second: volleys at 0, 0.56, 1.11 and 1.67 seconds
+	ASSERT_EQ(volleys.size(), 4u);
+	for(size_t i = 1; i < volleys.size(); ++i) EXPECT_NEAR(volleys[i] - volleys[i - 1], 60 / 1.8, 1.5) << i;
+	// Each a broadside of the guns on one side: two of the four
+	EXPECT_EQ(balls, 8);
 }
