@@ -41,6 +41,8 @@ class Demo : public base::GameState {
 	void refreshHud();
 	void repair();
 	void give(const char* name);
+	/// Console "goto": the ship lies still off the named town's harbour (the nearest town without a name)
+	void sailTo(const char* name);
 	/// The player's hold eats crew + 1 food; starving when there was none
 	void newDay(int day);
 	/// Asks for a fresh game; several requests in one step still build one
@@ -96,6 +98,7 @@ class Demo : public base::GameState {
 	float m_clickDeadline;
 	float m_gameTime;
 	bool m_restarting;
+	unsigned m_staleButtons;
 	std::deque<Island*> m_treeQueue;
 
 	static int s_lastDay;
