@@ -6,6 +6,7 @@
 #include "map.h"
 #include "ocean.h"
 #include "particles.h"
+#include "reflectioncamera.h"
 #include "ship.h"
 #include "spawner.h"
 #include "town.h"
@@ -30,6 +31,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <strings.h>
 
 int Demo::s_lastDay = 0;
 float Demo::s_lastHull = 0;
@@ -64,13 +66,13 @@ Demo::Demo(script::Variable& data, gui::Root* gui)
     : GameState(false), m_gui(gui), m_data(data), m_camera(nullptr), m_reflectionCamera(nullptr), m_scene(nullptr), m_world(nullptr),
       m_dayTime(0), m_state(PLAYING), m_player(nullptr), m_inventoryPanel(nullptr), m_tradePanel(nullptr), m_hasPartner(false),
       m_clockHand(nullptr), m_ocean(nullptr), m_map(nullptr), m_spawner(nullptr), m_freeCamera(false), m_panelWasOpen(false),
-      m_escapeLine(0), m_clickPending(true), m_clickDeadline(0), m_gameTime(0), m_restarting(false) {
+      m_escapeLine(0), m_clickPending(true), m_clickDeadline(0), m_gameTime(0), m_restarting(false), m_staleButtons(0) {
 	m_scene = new base::Scene();
 	m_camera = new base::OrbitCamera(90, 0, 0.1f, 200);
 	m_camera->setDistanceLimits(3, 38);
 	m_camera->setZoom(0.2f, 0.2f);
 	m_camera->setActions(-1, -1, -1, -1, -1, -1, 7);
-	m_reflectionCamera = new base::Camera(90, (float)base::Game::getWidth() / (base::Game::getHeight() > 0 ? base::Game::getHeight() : 1), 0.1f, 200);
+	m_reflectionCamera = new ReflectionCamera(90, (float)base::Game::getWidth() / (base::Game::getHeight() > 0 ? base::Game::getHeight() : 1), 0.1f, 200);
 	base::Resources* hub = base::Resources::getInstance();
 	base::SceneComponent* view = new base::SceneComponent(m_scene, m_camera, hub ? hub->graphs.getExisting("Main") : nullptr);
 	if(view->getCompositor()) view->getCompositor()->setCamera("reflect", m_reflectionCamera);
@@ -132,6 +134,7 @@ Demo::Demo(script::Variable& data, gui::Root* gui)
 	if(m_clockHand) m_clockHand->setAngle(0);
 	m_spawner = new Spawner();
 	m_spawner->setViewCorners(m_viewCorners);
+	m_reflectionCamera->follow(*m_camera, m_camera->getTarget());
 }
 
 Demo::~Demo() {
@@ -179,9 +182,15 @@ void Demo::begin() {
 			Delegate<void(const char*)> command;
 			command.bind(this, &Demo::give);
 			console->getConsole()->addFunction("give", script::VariableName("items"), "Spawn an item", command);
+			Delegate<void(const char*)> harbour;
+			harbour.bind(this, &Demo::sailTo);
+			console->getConsole()->addFunction("goto", "Move the ship to a town's harbour, the nearest without a name", harbour);
 		}
 	}
 	m_restarting = false;
+	// The click that ended the last game is still held: it must not start this one past its title
+	base::Input* input = base::Game::getInput();
+	m_staleButtons = input ? input->getMouse()->button : 0;
 }
 
 void Demo::resize(const Point& size) {
@@ -260,6 +269,44 @@ void Demo::give(const char* name) {
 	if(hold->addItem(items.get(name)) == Inventory::NONE) printf("The hold has no room for %s\n", name);
 	hold->notifyChanged();
 	m_inventoryPanel->refresh();
+}
+
+void Demo::sailTo(const char* name) {
+	if(!m_player || !m_world) return;
+	const char* wanted = name ? name : "";
+	while(*wanted == ' ' || *wanted == '\t') ++wanted;
+	// A name typed with a space after it still names the town
+	int length = (int)strlen(wanted);
+	while(length > 0 && (wanted[length - 1] == ' ' || wanted[length - 1] == '\t')) --length;
+	Town* town = nullptr;
+	float best = 1e30f;
+	for(Object* object : m_world->getObjects()) {
+		Town* t = object->asTown();
+		if(!t) continue;
+		if(length > 0) {
+			if(strncasecmp(t->getName(), wanted, length) == 0 && t->getName()[length] == 0) {
+				town = t;
+				break;
+			}
+			continue;
+		}
+		float d = (t->getPosition() - m_player->getPosition()).length();
+		if(d < best) best = d, town = t;
+	}
+	if(!town) {
+		if(length > 0) printf("Error: no town named '%.*s'\n", length, wanted);
+		else printf("Error: there is no town\n");
+		return;
+	}
+	// Off the quay on the sea side, lying along the coast
+	vec3 sea = town->getOrientation() * vec3(0, 0, -1);
+	vec3 along = town->getOrientation() * vec3(1, 0, 0);
+	sea.y = along.y = 0;
+	sea.normalise();
+	m_player->setPosition(town->getPosition() + sea * 6);
+	m_player->setHeading(atan2f(along.x, along.z));
+	m_player->halt();
+	printf("The %s lies off %s\n", m_player->getName(), town->getName());
 }
 
 void Demo::newDay(int day) {
@@ -367,8 +414,6 @@ void Demo::update() {
 		m_camera->update(4);
 		setZoom((m_camera->getPosition() - m_camera->getTarget()).length());
 	}
-	m_reflectionCamera->lookAt(vec3(m_camera->getPosition().x, -m_camera->getPosition().y, m_camera->getPosition().z), m_camera->getTarget(),
-	                           vec3(0, -1, 0));
 	if(input->isActionPressed(5) && keyboard) {
 		m_map->setVisible(!m_map->isVisible());
 		m_map->centreOn(m_player->getPosition());
@@ -438,9 +483,12 @@ void Demo::update() {
 	if(!m_freeCamera) m_camera->setTarget(p);
 	m_ocean->follow(p);
 	m_map->setPlayerPosition(p);
+	// The mirror is placed after the view has moved with the ship, or the reflections would trail a step behind
+	m_reflectionCamera->follow(*m_camera, m_camera->getTarget());
 
+	m_staleButtons &= mouse->button;
 	if(m_state == TITLE) {
-		bool start = mouseFree && mouse->button != 0;
+		bool start = mouseFree && (mouse->button & ~m_staleButtons) != 0;
 		// A tap shorter than a step counts too
 		for(int a = 0; a <= 6 && keyboard && !start; ++a) start = input->isActionDown(a) || input->isActionPressed(a);
 		if(start) setState(PLAYING);

@@ -14,6 +14,7 @@ class Island;
 class Ocean;
 class Map;
 class InventoryUI;
+class ReflectionCamera;
 class Spawner;
 
 /// The game: title screen, sailing, trading and the three endings; restarts by replacing itself
@@ -40,6 +41,8 @@ class Demo : public base::GameState {
 	void refreshHud();
 	void repair();
 	void give(const char* name);
+	/// Console "goto": the ship lies still off the named town's harbour (the nearest town without a name)
+	void sailTo(const char* name);
 	/// The player's hold eats crew + 1 food; starving when there was none
 	void newDay(int day);
 	/// Asks for a fresh game; several requests in one step still build one
@@ -55,7 +58,7 @@ class Demo : public base::GameState {
 	void setDayTime(float days) { m_dayTime = days; }
 	float getEscapeLine() const { return m_escapeLine; }
 	base::OrbitCamera* getCamera() const { return m_camera; }
-	base::Camera* getReflectionCamera() const { return m_reflectionCamera; }
+	ReflectionCamera* getReflectionCamera() const { return m_reflectionCamera; }
 	/// Runs the rules of one playing step without reading input (for tests and the benchmark)
 	void step(float dt);
 	static int restartCount() { return s_restarts; }
@@ -73,7 +76,7 @@ class Demo : public base::GameState {
 	gui::Root* m_gui;
 	script::Variable m_data;
 	base::OrbitCamera* m_camera;
-	base::Camera* m_reflectionCamera;
+	ReflectionCamera* m_reflectionCamera;
 	base::Scene* m_scene;
 	World* m_world;
 	float m_dayTime;
@@ -95,6 +98,7 @@ class Demo : public base::GameState {
 	float m_clickDeadline;
 	float m_gameTime;
 	bool m_restarting;
+	unsigned m_staleButtons;
 	std::deque<Island*> m_treeQueue;
 
 	static int s_lastDay;

@@ -185,9 +185,10 @@ void InventoryUI::onEnter(gui::Widget* slot) {
 	const Inventory::Stack& stack = m_inventory->getSlot(index);
 	if(stack.item.isNull()) return;
 	char text[512];
-	const char* name = stack.item.get("name").toString();
-	if(stack.count < 1) snprintf(text, sizeof(text), "%s", name);
-	else snprintf(text, sizeof(text), "%s  (%d / %d)", name, stack.count, capacityOf(stack.item));
+	// The name is printed into a text of its own: it must outlive this statement
+	base::String name = stack.item.get("name").toString();
+	if(stack.count < 1) snprintf(text, sizeof(text), "%s", (const char*)name);
+	else snprintf(text, sizeof(text), "%s  (%d / %d)", (const char*)name, stack.count, capacityOf(stack.item));
 	int price = getTradePrice(stack);
 	if(price == 0) price = m_inventory->getPrice(stack, vec2());
 	if(price > 0) {

@@ -40,6 +40,8 @@ class Ship : public Object {
 	void setTradeTown(Town* town) { m_tradeTown = town; }
 	Town* getTradeTown() const { return m_tradeTown; }
 	void stop() { m_sail = 0; }
+	/// Sail down and no way on: the ship lies still where it is
+	void halt() { m_sail = 0; m_speed = 0; m_course = vec2(); }
 	/// The ship owns its controller from now on; a previous one is deleted
 	void setController(ShipAI* controller);
 	ShipAI* getController() const { return m_controller; }

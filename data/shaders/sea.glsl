@@ -6,6 +6,7 @@ uniform mat4 model;
 uniform float time;
 out vec3 worldPosition;
 out vec3 waveNormal;
+out vec4 screenPosition;
 // A few long swells crossing; the slopes give the normal
 vec3 swell(vec2 p, vec2 direction, float length, float amplitude, float speed) {
 	float k = 6.2831853 / length;
@@ -22,12 +23,15 @@ void main() {
 	worldPosition = vec3(world.x, world.y + h, world.z);
 	waveNormal = normalize(vec3(-slope.x, 1.0, -slope.y));
 	gl_Position = transform * vec4(vertex.x, vertex.y + h, vertex.z, 1.0);
+	screenPosition = gl_Position;
 }
 
 #pragma fragment_shader
 in vec3 worldPosition;
 in vec3 waveNormal;
+in vec4 screenPosition;
 uniform sampler2D detailmap;
+uniform sampler2D reflection;
 uniform float time;
 uniform vec3 cameraPosition;
 uniform vec3 lightDirection;
@@ -40,15 +44,23 @@ void main() {
 	float r2 = texture(detailmap, worldPosition.xz * 0.17 - vec2(time * 0.009, -time * 0.011)).r;
 	vec3 n = normalize(waveNormal + vec3(r1 - 0.5, 0.0, r2 - 0.5) * 0.35);
 	vec3 view = normalize(cameraPosition - worldPosition);
-	float fresnel = pow(1.0 - max(dot(n, view), 0.0), 4.0);
+	float facing = max(dot(n, view), 0.0);
+	float fresnel = pow(1.0 - facing, 4.0);
+	// The reflection camera's picture is the view's mirror image turned left to right; the ripples
+	// bend it. Its alpha tells a mirrored ship or island (1) from open sky (0).
+	vec2 screen = screenPosition.xy / screenPosition.w * 0.5 + 0.5;
+	vec2 bent = vec2(1.0 - screen.x, screen.y) + vec2(-n.x, n.z) * 0.06;
+	vec4 mirrored = texture(reflection, clamp(bent, vec2(0.002), vec2(0.998)));
 	vec3 deep = vec3(0.03, 0.20, 0.32);
 	vec3 shallow = vec3(0.10, 0.45, 0.52);
-	vec3 sky = vec3(0.62, 0.76, 0.88);
 	vec3 colour = mix(deep, shallow, 0.35 + 0.3 * n.y * r1);
-	colour = colour * (ambient * 1.4 + lightColour * 0.55) + sky * fresnel * 0.7;
+	colour = colour * (ambient * 1.4 + lightColour * 0.55) + mirrored.rgb * fresnel * 0.7;
+	// Mirrored objects show plainly even looking down, darkened by the water
+	float image = mirrored.a * (0.5 + 0.4 * pow(1.0 - facing, 2.0));
+	colour = mix(colour, mirrored.rgb * 0.8, image);
 	vec3 sun = -normalize(lightDirection);
 	float glint = pow(max(dot(reflect(-view, n), sun), 0.0), 120.0);
 	colour += lightColour * glint * 1.4;
 	float alpha = clamp(0.72 + fresnel * 0.3, 0.0, 0.95);
-	buf0 = vec4(colour, alpha);
+	buf0 = vec4(colour, mix(alpha, 0.95, mirrored.a));
 }

@@ -60,8 +60,9 @@ await open '[ "$(level open 20 20 20 200)" -lt "$(level closed 20 20 20 200)" ] 
 	fail "no console panel across the window"
 frames
 shot open
-# (the bottom of the title screen's instructions panel, below the console, stays as it was)
-[ "$(changed closed open 460 8 240 452)" -lt 50 ] || fail "the console covers more than its height"
+# (the title screen's opaque "Set sail" button, below the console, stays as it was; the panel around
+# it lets the moving sea show through)
+[ "$(changed closed open 100 22 424 424)" -lt 20 ] || fail "the console covers more than its height"
 
 # Everything typed in one go: a command, keys that also steer the camera, and an expression
 xdotool type --delay 20 "help"

@@ -52,10 +52,13 @@ shot still
 xdotool keydown w; sleep 4; xdotool keyup w
 await sailed '[ "$(changed still sailed 948 533 0 0)" -gt 20000 ]' || fail "holding W did not move the view"
 
-# M opens the chart: its sea-blue panel with a brass rim fills the middle
+# M opens the chart: its sea-blue panel with a brass rim fills the middle, and the coasts are drawn on
+# it in brown lines (the see-through panel lets the moving sea show, so the lines are counted)
+coast() { convert "$OUT/game-$1.png" -crop 600x300+170+100 +repage -fx "(r>0.4 && r<0.68 && g>0.28 && g<0.5 && b<0.2 && r>g+0.08) ? 1 : 0" \
+	-colorspace gray -format "%[fx:int(mean*w*h+0.5)]" info:; }
 tap m
-await map '[ "$(channel map 470 60 b)" -gt 90 ] && [ "$(channel map 470 60 r)" -lt 60 ] && [ "$(changed sailed map 600 300 170 100)" -gt 20000 ]' ||
-	fail "M did not open the chart ($(rgb map 470 60))"
+await map '[ "$(channel map 470 60 b)" -gt 90 ] && [ "$(channel map 470 60 r)" -lt 60 ] && [ "$(coast map)" -gt 1000 ]' ||
+	fail "M did not open the chart ($(rgb map 470 60), $(coast map) coast pixels)"
 tap m
 sleep 1
 

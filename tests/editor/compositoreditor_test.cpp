@@ -93,13 +93,17 @@ TEST_F(CompositorEditorTest, TheGameGraphSurvivesARoundTripThroughTheEditor) {
 	ASSERT_TRUE(editor->getChain());
 	EXPECT_TRUE(editor->getChain()->isBuilt());
 
-	// Shown as three nodes, the output locked, laid out right to left from the output at the origin side
-	ASSERT_EQ(view->getWidgetCount(), 3);
+	// Shown as four nodes, the output locked, laid out right to left from the output at the origin side:
+	// the sea's reflection feeds the scene, the scene the final image
+	ASSERT_EQ(view->getWidgetCount(), 4);
 	EXPECT_FALSE(node(0)->isDeletable());
-	EXPECT_STREQ(node(1)->getCaption(), "scene");
+	EXPECT_STREQ(node(1)->getCaption(), "reflection");
+	EXPECT_STREQ(node(2)->getCaption(), "scene");
 	EXPECT_EQ(node(1)->countLinks(1, -1), 1);
+	EXPECT_EQ(node(2)->countLinks(1, -1), 1);
 	EXPECT_LT(node(1)->getPosition().x, node(2)->getPosition().x);
-	EXPECT_LT(node(2)->getPosition().x, node(0)->getPosition().x);
+	EXPECT_LT(node(2)->getPosition().x, node(3)->getPosition().x);
+	EXPECT_LT(node(3)->getPosition().x, node(0)->getPosition().x);
 
 	CompositorGraph* built = editor->buildGraph();
 	std::string text = capture([&] { editor->printGraph(built); });
@@ -272,7 +276,7 @@ TEST_F(CompositorEditorTest, DetailsListConnectorsAndPassesAndAddThem) {
 	gui::Widget* passes = window->findWidget("passes");
 	editor->showDetails(hub->compositors.getExisting("scene"));
 	EXPECT_TRUE(window->findWidget("details")->isVisible());
-	ASSERT_EQ(passes->getWidgetCount(), 3);	// clear, scene and the button
+	ASSERT_EQ(passes->getWidgetCount(), 6);	// clear, four queue ranges and the button
 	EXPECT_STREQ(passes->getWidget(0u)->getName(), "clearpass");
 	EXPECT_TRUE(passes->getWidget(0u)->getWidget<gui::Checkbox>("colourbit")->isChecked());
 	gui::Combobox* target = passes->getWidget(0u)->getWidget<gui::Combobox>("target");
@@ -281,7 +285,7 @@ TEST_F(CompositorEditorTest, DetailsListConnectorsAndPassesAndAddThem) {
 	// Targets offered: the output (empty) and the compositor's buffer
 	ASSERT_EQ(target->getItemCount(), 2u);
 	EXPECT_STREQ(target->getItem(1u).getText(), "colour");
-	EXPECT_STREQ(passes->getWidget(1u)->getName(), "scenepass");
+	for(unsigned i = 1; i < 5; ++i) EXPECT_STREQ(passes->getWidget(i)->getName(), "scenepass") << i;
 	EXPECT_EQ(window->findWidget("outputs")->getWidgetCount(), 1);
 	// The buffer "colour" (RGBA8 with D24 depth) as a row above the add button, depth format first
 	gui::Widget* buffers = window->findWidget("buffers");

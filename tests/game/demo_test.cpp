@@ -8,6 +8,7 @@
 #include "town.h"
 #include "world.h"
 #include <base/gamestate.h>
+#include <base/input.h>
 #include <base/gui/button.h>
 #include <base/gui/iconlist.h>
 #include <base/gui/label.h>
@@ -344,4 +345,138 @@ TEST_F(DemoTest, SeveralRestartTriggersBuildOneGame) {
 	manager.setNext(nullptr);
 	manager.update();
 	demo = nullptr;
+}
+
+// Holding Space fires one broadside each time the guns are reloaded, which takes 1 / (1 + crew / 10)
+// seconds; the hold pays one round shot per ball
+TEST_F(DemoTest, HoldingSpaceFiresABroadsidePerReload) {
+	base::Input* input = base::Game::getInput();
+	input->bindKey(4, base::KEY_SPACE);
+	demo->setState(Demo::PLAYING);
+	const int crew = hold()->getCount(item("crew"));
+	ASSERT_EQ(crew, 8);
+	int ammo = hold()->getCount(item("ammo"));
+	std::vector<int> volleys;	// the steps at which balls flew
+	int balls = 0;
+	input->update();
+	input->keyEvent(0x39, true);	// Space, held for two seconds
+	testing::internal::CaptureStdout();
+	for(int i = 0; i < 120; ++i) {
+		input->update();
+		demo->update();
+		int left = hold()->getCount(item("ammo"));
+		if(left < ammo) volleys.push_back(i), balls += ammo - left;
+		ammo = left;
+	}
+	input->keyEvent(0x39, false);
+	input->update();
+	testing::internal::GetCapturedStdout();
+	// At 1.8 reloads a second: volleys at 0, 0.56, 1.11 and 1.67 seconds
+	ASSERT_EQ(volleys.size(), 4u);
+	for(size_t i = 1; i < volleys.size(); ++i) EXPECT_NEAR(volleys[i] - volleys[i - 1], 60 / 1.8, 1.5) << i;
+	// Each a broadside of the guns on one side: two of the four
+	EXPECT_EQ(balls, 8);
+}
+
+// The console's "goto" lays the ship still off a town's quay, where trading begins; a name that is
+// no town's moves nothing
+TEST_F(DemoTest, GotoLaysTheShipOffATown) {
+	demo->setState(Demo::PLAYING);
+	Ship* player = demo->getPlayer();
+	Town* town = firstTown();
+	ASSERT_NE(town, nullptr);
+	const vec3 start = player->getPosition();
+	testing::internal::CaptureStdout();
+	demo->sailTo("Atlantis");
+	EXPECT_EQ(testing::internal::GetCapturedStdout(), "Error: no town named 'Atlantis'\n");
+	EXPECT_EQ(player->getPosition().x, start.x);
+	EXPECT_EQ(player->getPosition().z, start.z);
+	// A part of a name is not the name
+	std::string part(town->getName(), strlen(town->getName()) - 1);
+	testing::internal::CaptureStdout();
+	demo->sailTo(part.c_str());
+	EXPECT_NE(testing::internal::GetCapturedStdout().find("Error: no town named"), std::string::npos);
+
+	// Any case, with spaces around it
+	std::string shouted = std::string(" ") + town->getName() + "  ";
+	for(char& c : shouted) c = (char)toupper((unsigned char)c);
+	testing::internal::CaptureStdout();
+	demo->sailTo(shouted.c_str());
+	std::string out = testing::internal::GetCapturedStdout();
+	EXPECT_EQ(out, std::string("The ") + player->getName() + " lies off " + town->getName() + "\n");
+	vec3 offset = player->getPosition() - town->getPosition();
+	EXPECT_NEAR(sqrtf(offset.x * offset.x + offset.z * offset.z), 6, 0.01f);
+	EXPECT_EQ(player->getSpeed(), 0);
+	EXPECT_EQ(player->getSail(), 0);
+	testing::internal::CaptureStdout();
+	demo->step(1 / 60.f);
+	testing::internal::GetCapturedStdout();
+	EXPECT_EQ(demo->getTradePartner(), town);
+	EXPECT_TRUE(demo->getTradePanel()->isVisible());
+
+	// Without a name: the nearest town
+	player->setPosition(town->getPosition() + vec3(30, 0, 0));
+	Town* nearest = nullptr;
+	float best = 1e30f;
+	for(Object* o : demo->getWorld()->getObjects()) {
+		if(Town* t = o->asTown()) {
+			float d = (t->getPosition() - player->getPosition()).length();
+			if(d < best) best = d, nearest = t;
+		}
+	}
+	testing::internal::CaptureStdout();
+	demo->sailTo("");
+	testing::internal::GetCapturedStdout();
+	offset = player->getPosition() - nearest->getPosition();
+	EXPECT_NEAR(sqrtf(offset.x * offset.x + offset.z * offset.z), 6, 0.01f);
+}
+
+// The click that restarts after an ending is still held when the new game opens: the new game shows
+// its title until the button is let go and pressed again
+TEST_F(DemoTest, TheRestartingClickDoesNotSkipTheTitle) {
+	base::Input* input = base::Game::getInput();
+	base::GameStateManager manager;
+	manager.setNext(demo);
+	testing::internal::CaptureStdout();
+	manager.update();
+	demo->setState(Demo::STARVED);
+	// One step of the game loop: the input is updated, then the events of the step arrive
+	auto step = [&](int button, int down) {
+		input->update();
+		if(button) input->mouseButtonEvent(button, down != 0, Point(480, 300));
+		manager.update();
+	};
+	step(1, 1);	// pressed: a new game is asked for
+	step(0, 0);	// held while the new game opens
+	step(0, 0);
+	Demo* fresh = dynamic_cast<Demo*>(manager.getCurrent());
+	ASSERT_NE(fresh, nullptr);
+	EXPECT_NE(fresh, demo);
+	demo = nullptr;
+	EXPECT_EQ(fresh->getState(), Demo::TITLE) << "the held click went on into the new game";
+	step(1, 0);	// let go
+	EXPECT_EQ(fresh->getState(), Demo::TITLE);
+	step(1, 1);	// a new press sets sail
+	EXPECT_EQ(fresh->getState(), Demo::PLAYING);
+	step(1, 0);
+	testing::internal::GetCapturedStdout();
+	manager.setNext(nullptr);
+	manager.update();
+}
+
+// The tooltip of a stack in the hold names it with its count and capacity and tells its value
+TEST_F(DemoTest, TooltipNamesTheStackUnderTheMouse) {
+	demo->setState(Demo::PLAYING);
+	demo->getInventoryPanel()->show(hold());
+	root->mouseEvent(Point(696, 68), 0, 0);	// over the hold's first slot: the doubloons
+	root->update();
+	gui::Widget* tooltip = root->getWidget<gui::Widget>("iteminfo");
+	ASSERT_NE(tooltip, nullptr);
+	EXPECT_TRUE(tooltip->isVisible());
+	gui::Label* text = tooltip->getWidget<gui::Label>(0u);
+	ASSERT_NE(text, nullptr);
+	EXPECT_STREQ(text->getCaption(), "Doubloons  (250 / 250)\nValue: 250");
+	root->mouseEvent(Point(300, 470), 0, 0);
+	root->update();
+	EXPECT_FALSE(tooltip->isVisible());
 }
