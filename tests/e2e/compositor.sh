@@ -52,12 +52,12 @@ xdotool mousemove --window "$wid" 369 28; sleep 0.3; xdotool click 1
 await opened 'graphShown opened' || fail "the compositor button did not open the editor"
 grep -q "Error" "$LOG" && fail "errors while opening the editor"
 
-# The compositor "scene" (second row of the list) dragged into the graph becomes a node there
-drag 80 339 140 342 260 342 380 342 450 342
+# The compositor "scene" (third row of the list) dragged into the graph becomes a node there
+drag 80 356 140 342 260 342 380 342 450 342
 await dropped '[ "$(changed opened dropped 240 60 370 317)" -gt 200 ]' || fail "dragging a compositor did not add a node"
 
 # Its output linked to the input of "final" recompiles the running chain
-drag 478 350 470 312 450 212 420 132 408 108
+drag 470 348 470 300 470 200 472 130 472 102
 await linked 'grep -q "key=\"image\"" "$LOG" && grep -q "name=\"Main\"" "$LOG"' || fail "linking did not compile and print the graph"
 grep -q "Compiled succesfully" "$LOG" || fail "the new graph did not compile"
 
