@@ -27,14 +27,26 @@ bool transparent(unsigned colour) {
 
 // Two triangles of the quad whose four vertices start at base
 void addQuadIndices(std::vector<unsigned short>& indices, unsigned short base) {
-	const size_t n = indices.size();
-	indices.resize(n + 6);
-	unsigned short* p = &indices[n];
-	p[0] = base;
-	p[1] = p[4] = (unsigned short)(base + 2);
-	p[2] = p[3] = (unsigned short)(base + 1);
-	p[5] = (unsigned short)(base + 3);
+	indices.push_back(base);
+	indices.push_back((unsigned short)(base + 2));
+	indices.push_back((unsigned short)(base + 1));
+	indices.push_back((unsigned short)(base + 1));
+	indices.push_back((unsigned short)(base + 2));
+	indices.push_back((unsigned short)(base + 3));
 }
+
+template<class T>
+void reserveMore(std::vector<T>& list, size_t more) {
+	const size_t need = list.size() + more;
+	if(need > list.capacity()) list.reserve(need > 2 * list.capacity() ? need : 2 * list.capacity());
+}
+}
+
+void Renderer::reserveQuads(Batch* batch, size_t quads) {
+	const size_t limit = BATCH_VERTEX_LIMIT / 4;
+	if(quads > limit) quads = limit;
+	reserveMore(batch->vertices, quads * 4);
+	reserveMore(batch->indices, quads * 6);
 }
 
 Renderer::Renderer() {
@@ -224,9 +236,11 @@ void Renderer::indexVisible(const Rect& visible, int order) {
 	const int y0 = cellOf(visible.y, m_cellsY), y1 = cellOf(visible.y + visible.height - 1, m_cellsY);
 	for(int y = y0; y <= y1; ++y) {
 		for(int x = x0; x <= x1; ++x) {
-			int& head = m_cellHeads[y * m_cellsX + x];
+			const int cell = y * m_cellsX + x;
+			int& head = m_cellHeads[cell];
 			m_cellEntries.push_back({ visible, order, head });
 			head = (int)m_cellEntries.size() - 1;
+			if(order > m_cellLatest[cell]) m_cellLatest[cell] = order;
 		}
 	}
 }
@@ -237,6 +251,8 @@ bool Renderer::coveredAfter(const Rect& r, int order) const {
 	const int y0 = cellOf(r.y, m_cellsY), y1 = cellOf(r.y + r.height - 1, m_cellsY);
 	for(int y = y0; y <= y1; ++y) {
 		for(int x = x0; x <= x1; ++x) {
+			// Most cells hold only the candidate's own requests and earlier ones
+			if(m_cellLatest[y * m_cellsX + x] <= order) continue;
 			for(int e = m_cellHeads[y * m_cellsX + x]; e >= 0; e = m_cellEntries[e].next) {
 				const CellEntry& entry = m_cellEntries[e];
 				if(entry.order > order && overlaps(entry.rect, r)) return true;
@@ -433,15 +449,20 @@ Point Renderer::addText(const Point& pos, const Font* font, int size, unsigned c
 	const float th = entry->texture ? entry->textureHeight : font->getTextureHeight();
 	if(tw <= 0 || th <= 0) return Point(pos.x + extent.x, pos.y);
 	int px = pos.x, py = pos.y;
+	// Room for every byte's quad up front, growing as push_back would, so the loop never reallocates
+	const size_t bytes = strlen(text);
+	reserveQuads(batch, bytes);
+	// The first range holds the printable ASCII glyphs that most text is made of
+	const Font::GlyphRange* common = entry->ranges.empty() ? nullptr : &entry->ranges[0];
 	unsigned cp;
-	for(int n = 0; (length <= 0 || n < length) && nextCodePoint(text, cp); ++n) {
+	for(int n = 0; (length <= 0 || n < length) && nextCharacter(text, cp); ++n) {
 		if(cp == '\n') {
 			py = (int)(entry->lineHeight * k + py);
 			if(py >= clipBottom) return Point(pos.x, py);
 			px = pos.x;
 			continue;
 		}
-		const Font::Glyph& g = Font::getGlyph(entry, cp);
+		const Font::Glyph& g = common && cp - common->first < common->glyphs.size() ? common->glyphs[cp - common->first] : Font::getGlyph(entry, cp);
 		if(g.w == 0) continue;
 		int adv = (int)(g.w * k), gh = (int)(g.h * k);
 		if(px < clipRight && clipLeft < px + adv && py < clipBottom && clipTop < py + gh) {
@@ -449,6 +470,7 @@ Point Renderer::addText(const Point& pos, const Font* font, int size, unsigned c
 			if(batch->vertices.size() + 4 > 65536) {
 				batch = getBatch(Rect(px, py, adv, gh), (int)(texture & 0xffff) | TEXTURE_FLAG, 0);
 				if(!batch) break;
+				reserveQuads(batch, bytes);
 			}
 			float x0 = px, y0 = py, x1 = px + adv, y1 = py + gh;
 			float u0 = g.x / tw, u1 = (g.x + g.w) / tw, v0 = g.y / th, v1 = (g.y + g.h) / th;
@@ -545,6 +567,7 @@ void Renderer::begin(const Point& size, const Point& viewport) {
 	m_cellsX = size.x > 0 ? std::min((size.x + CELL - 1) / CELL, CELL_LIMIT) : 1;
 	m_cellsY = size.y > 0 ? std::min((size.y + CELL - 1) / CELL, CELL_LIMIT) : 1;
 	m_cellHeads.assign((size_t)m_cellsX * m_cellsY, -1);
+	m_cellLatest.assign((size_t)m_cellsX * m_cellsY, -1);
 	m_cellEntries.clear();
 }
 

@@ -137,6 +137,7 @@ class Renderer {
 	void addQuad(const Rect& dst, int image, const Rect& src, const unsigned* colours, bool perCorner);
 	void drawImageSource(int image, const Rect& rect, const Rect& src, float angle, unsigned colour);
 	void drawNinePart(const Rect& dst, int image, const Skin* skin, int state, unsigned colour);
+	void reserveQuads(Batch* batch, size_t quads);
 	Point addText(const Point& pos, const Font* font, int size, unsigned colour, const char* text, int length);
 	void uploadBatches();
 	const Image& imageEntry(int index) const;
@@ -149,6 +150,7 @@ class Renderer {
 		int order, next;
 	};
 	std::vector<int> m_cellHeads;
+	std::vector<int> m_cellLatest;		// highest batch order indexed in each cell
 	std::vector<CellEntry> m_cellEntries;
 	int m_cellsX = 0, m_cellsY = 0;
 	bool validImage(int index) const { return index >= 0 && index < (int)m_images.size(); }
