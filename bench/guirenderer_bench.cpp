@@ -50,7 +50,7 @@ void GUIFrame(benchmark::State& state) {
 }
 BENCHMARK(GUIFrame)->ArgsProduct({ { 100, 1000 }, { 0, 1 } })->ArgNames({ "widgets", "captions" })->Unit(benchmark::kMicrosecond);
 
-void GUIText(benchmark::State& state) {
+void GUITextDrawn(benchmark::State& state) {
 	Context& c = context();
 	const char* line = "The quick brown fox jumps over the lazy dog 0123456789";
 	const int lines = (int)state.range(0);
@@ -61,5 +61,5 @@ void GUIText(benchmark::State& state) {
 	}
 	state.SetItemsProcessed(state.iterations() * lines);
 }
-BENCHMARK(GUIText)->Arg(100)->Arg(1000)->ArgName("lines")->Unit(benchmark::kMicrosecond);
+BENCHMARK(GUITextDrawn)->Arg(100)->Arg(1000)->ArgName("lines")->Unit(benchmark::kMicrosecond);
 }

@@ -4,11 +4,10 @@
 namespace base {
 
 BlockPool::BlockPool(BlockPool&& other) noexcept
-    : m_blocks(other.m_blocks), m_cursor(other.m_cursor), m_limit(other.m_limit), m_nextBlock(other.m_nextBlock) {
-	memcpy(m_free, other.m_free, sizeof(m_free));
-	memset(other.m_free, 0, sizeof(other.m_free));
+    : m_blocks(other.m_blocks), m_cursor(other.m_cursor), m_limit(other.m_limit), m_free(other.m_free), m_nextBlock(other.m_nextBlock) {
 	other.m_blocks = nullptr;
 	other.m_cursor = other.m_limit = nullptr;
+	other.m_free = nullptr;
 	other.m_nextBlock = 256;
 }
 
@@ -16,16 +15,23 @@ void BlockPool::grow(size_t size) {
 	size_t bytes = m_nextBlock > size ? m_nextBlock : size;
 	// Blocks double up to 64 KiB, so small owners stay small and big ones seldom allocate
 	if(m_nextBlock < 65536) m_nextBlock *= 2;
-	Block* block = (Block*)malloc(sizeof(Block) + bytes);
+	const size_t heads = m_free ? 0 : LISTS * sizeof(void*);
+	static_assert(LISTS * sizeof(void*) % GRAIN == 0, "pieces after the heads stay aligned");
+	Block* block = (Block*)malloc(sizeof(Block) + heads + bytes);
 	block->next = m_blocks;
-	block->size = bytes;
+	block->size = heads + bytes;
 	m_blocks = block;
 	m_cursor = (char*)(block + 1);
+	if(heads) {
+		m_free = (void**)m_cursor;
+		memset(m_free, 0, heads);
+		m_cursor += heads;
+	}
 	m_limit = m_cursor + bytes;
 	BASE_POISON(m_cursor, bytes);
 }
 
-void BlockPool::reset() {
+void BlockPool::freeBlocks() {
 	while(m_blocks) {
 		Block* next = m_blocks->next;
 		BASE_UNPOISON(m_blocks + 1, m_blocks->size);
@@ -33,8 +39,8 @@ void BlockPool::reset() {
 		m_blocks = next;
 	}
 	m_cursor = m_limit = nullptr;
+	m_free = nullptr;
 	m_nextBlock = 256;
-	memset(m_free, 0, sizeof(m_free));
 }
 
 }

@@ -2,6 +2,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <atomic>
+#include <new>
 
 namespace base {
 
@@ -22,12 +24,24 @@ SharedString::~SharedString() {
 	drop();
 }
 
+namespace {
+// The count and a copy of the text in one allocation
+char* allocate(size_t length, int*& count) {
+	SharedString::Count* c = (SharedString::Count*)malloc(sizeof(SharedString::Count) + length + 1);
+	c->references = 1;
+	c->arena = nullptr;
+	count = &c->references;
+	return (char*)(c + 1);
+}
+}
+
 void SharedString::drop() {
 	if(!m_text) return;
 	if(*m_count == 0) printf("Error: Invalid reference %p\n", (void*)m_text);
 	if(--*m_count == 0) {
-		free(m_text);
-		delete m_count;
+		Count* c = (Count*)m_count;
+		if(c->arena) c->arena->release();
+		else free(c);
 	}
 }
 
@@ -55,19 +69,110 @@ SharedString& SharedString::operator+=(const char* text) {
 	}
 	size_t a = strlen(m_text);
 	size_t b = strlen(text);
-	char* buffer = (char*)malloc(a + b + 1);
+	int* count;
+	char* buffer = allocate(a + b, count);
 	memcpy(buffer, m_text, a);
 	memcpy(buffer + a, text, b + 1);
 	release();
 	m_text = buffer;
-	m_count = new int(1);
+	m_count = count;
 	return *this;
 }
 
 void SharedString::set(const char* text) {
 	if(!text) return;
-	m_text = strdup(text);
-	m_count = new int(1);
+	size_t length = strlen(text);
+	m_text = allocate(length, m_count);
+	memcpy(m_text, text, length + 1);
+}
+
+namespace {
+// The block of the last large text, kept for the next one: a fresh block of megabytes costs a
+// page fault per page each time the allocator hands it back to the system and takes it again
+struct SpareBlock {
+	void* block;
+	size_t size;
+};
+std::atomic<SpareBlock*> spare{ nullptr };
+const size_t LARGE_TEXT = 256 * 1024;
+const size_t LARGEST_SPARE = 64 * 1024 * 1024;
+
+void* takeBlock(size_t size, size_t& capacity) {
+	capacity = size;
+	if(size < LARGE_TEXT) return malloc(size);
+	if(SpareBlock* kept = spare.exchange(nullptr)) {
+		if(kept->size >= size) {
+			capacity = kept->size;
+			void* block = kept->block;
+			delete kept;
+			return block;
+		}
+		free(kept->block);
+		delete kept;
+	}
+	return malloc(size);
+}
+
+void giveBlock(void* block, size_t capacity) {
+	if(capacity < LARGE_TEXT || capacity > LARGEST_SPARE) {
+		free(block);
+		return;
+	}
+	SpareBlock* kept = new SpareBlock{ block, capacity };
+	if(SpareBlock* old = spare.exchange(kept)) {
+		free(old->block);
+		delete old;
+	}
+}
+}
+
+TextArena* TextArena::create(size_t bytes) {
+	// The arena record and the text in one allocation
+	size_t capacity;
+	char* block = (char*)takeBlock(sizeof(TextArena) + bytes + 1, capacity);
+	TextArena* arena = new(block) TextArena();
+	arena->m_capacity = capacity;
+	arena->m_text = block + sizeof(TextArena);
+	arena->m_text[bytes] = 0;
+	return arena;
+}
+
+TextArena::~TextArena() {
+	while(m_chunks) {
+		Chunk* next = m_chunks->next;
+		free(m_chunks);
+		m_chunks = next;
+	}
+}
+
+SharedString::Count* TextArena::newCount() {
+	if(m_cursor == m_limit) {
+		// Chunks double up to 4096 counts, so small documents stay small
+		size_t counts = m_nextChunk;
+		if(m_nextChunk < 4096) m_nextChunk *= 2;
+		static_assert(sizeof(Chunk) <= sizeof(SharedString::Count), "a chunk starts with one count's room");
+		Chunk* chunk = (Chunk*)malloc(sizeof(SharedString::Count) * (counts + 1));
+		chunk->next = m_chunks;
+		m_chunks = chunk;
+		m_cursor = (SharedString::Count*)chunk + 1;
+		m_limit = m_cursor + counts;
+	}
+	return m_cursor++;
+}
+
+SharedString TextArena::share(char* text) {
+	SharedString::Count* count = newCount();
+	count->references = 1;
+	count->arena = this;
+	++m_live;
+	return SharedString(text, count);
+}
+
+void TextArena::release() {
+	if(--m_live) return;
+	size_t capacity = m_capacity;
+	this->~TextArena();
+	giveBlock(this, capacity);
 }
 
 }

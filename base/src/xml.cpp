@@ -101,33 +101,6 @@ char* decodeEntities(char* start, char* end) {
 	return out;
 }
 
-// Recent names and short values by hash: repeated tags and values share one text instead of
-// allocating their own, which is most of what reading a layout costs
-class TextCache {
-public:
-	const SharedString& get(const char* text, size_t length) {
-		if(length > 24) return m_long = SharedString(text);
-		uint32_t h = 2166136261u;
-		for(size_t i = 0; i < length; ++i) h = (h ^ (unsigned char)text[i]) * 16777619u;
-		Slot& slot = m_slots[(h ^ (h >> 15)) & (SLOTS - 1)];
-		if(slot.hash != h || slot.length != length || !slot.text.text() || memcmp(slot.text.text(), text, length) != 0) {
-			slot.text = SharedString(text);
-			slot.hash = h;
-			slot.length = length;
-		}
-		return slot.text;
-	}
-private:
-	struct Slot {
-		SharedString text;
-		uint32_t hash = 0;
-		size_t length = 0;
-	};
-	static const int SLOTS = 512;
-	Slot m_slots[SLOTS];
-	SharedString m_long;
-};
-
 // Where a message points: the file (or "text" for a document read from memory) and the line
 struct Location {
 	const char* text;
@@ -144,38 +117,53 @@ void parseError(const Location& where, const char* reason, const char* at) {
 	printf("XML Parse Error: %s [%.32s] (%s line %d)\n", reason, at, where.name(), where.line(at));
 }
 
-// Runs make(text) with the range [start, end) as a terminated string, then puts the byte back
-template<class Make>
-void withTerminated(char* start, char* end, Make make) {
-	char saved = *end;
-	*end = 0;
-	make(start);
-	*end = saved;
 }
 
-}
+// Reads a document from text in a TextArena, in place: names, values and texts are terminated
+// where they stand and shared from the arena rather than copied out
+class XMLReader {
+public:
+	XMLReader(TextArena* arena, size_t length, const char* source)
+	    : m_arena(arena), m_text(arena->text()), m_end(arena->text() + length), m_where{ arena->text(), source } {}
+	unsigned read(XML& document);
 
-unsigned XML::parseBuffer(char* text, const char* source) {
-	if(!text || !*text) return 0;
-	const Location where{ text, source };
-	std::vector<XMLElement*> open;
-	TextCache cache;
-	char* p = text;
-	auto offset = [text](const char* at) { return (unsigned)(at - text); };
-	auto endOffset = [&]() { return offset(p + strlen(p)); };
-	auto fail = [&](const char* reason, const char* at) {
-		parseError(where, reason, at);
+private:
+	unsigned offset(const char* at) const { return (unsigned)(at - m_text); }
+	unsigned fail(const char* reason, const char* at) const {
+		parseError(m_where, reason, at);
 		return offset(at);
-	};
+	}
+	static XMLElement& addChild(XMLElement& parent, SharedString&& name, XMLElement::Type type) {
+		parent.m_children.emplace_back(type);
+		XMLElement& child = parent.m_children.back();
+		child.m_name = static_cast<SharedString&&>(name);
+		return child;
+	}
+
+	TextArena* m_arena;
+	char* m_text;
+	char* m_end;
+	Location m_where;
+};
+
+unsigned XMLReader::read(XML& document) {
+	std::vector<XMLElement*> open;
+	char* p = m_text;
+	// A '<' that a text's terminator took the place of: reading goes on there without a search
+	char* pendingTag = nullptr;
 
 	for(;;) {
-		char* lt = strchr(p, '<');
-		if(!lt) return endOffset();
+		char* lt = pendingTag;
+		pendingTag = nullptr;
+		if(!lt) {
+			lt = strchr(p, '<');
+			if(!lt) return offset(m_end);
+		}
 		p = lt + 1;
 
 		if(*p == '?') {
 			char* gt = p[0] ? strchr(p + 1, '>') : nullptr;
-			if(!gt) return endOffset();
+			if(!gt) return offset(m_end);
 			p = gt + 1;
 			continue;
 		}
@@ -183,7 +171,7 @@ unsigned XML::parseBuffer(char* text, const char* source) {
 		if(*p == '!') {
 			if(strncmp(p, "!DOCTYPE", 8) == 0) {
 				char* gt = strchr(p + 8, '>');
-				if(!gt) return endOffset();
+				if(!gt) return offset(m_end);
 				p = gt + 1;
 			}
 			else if(p[1] == '-' && p[2] == '-') {
@@ -191,12 +179,8 @@ unsigned XML::parseBuffer(char* text, const char* source) {
 				char* close = strstr(start, "-->");
 				if(!close) return fail("Extected '-->'", start + strlen(start));
 				*close = 0;
-				if(open.empty()) printf("Warning: Comment outside root element (%s line %d)\n", where.name(), where.line(p));
-				else {
-					XMLElement comment(COMMENT);
-					comment.setText(start);
-					open.back()->addChild(static_cast<XMLElement&&>(comment));
-				}
+				if(open.empty()) printf("Warning: Comment outside root element (%s line %d)\n", m_where.name(), m_where.line(p));
+				else addChild(*open.back(), m_arena->share(start), XMLElement::COMMENT);
 				p = close + 3;
 			}
 			else {
@@ -212,12 +196,12 @@ unsigned XML::parseBuffer(char* text, const char* source) {
 			if(!gt) return fail("Extected '>'", name + strlen(name));
 			*gt = 0;
 			if(open.empty()) {
-				printf("XML: Invalid closing tag '%s'. No element is open (%s line %d)\n", name, where.name(), where.line(name));
+				printf("XML: Invalid closing tag '%s'. No element is open (%s line %d)\n", name, m_where.name(), m_where.line(name));
 				return offset(gt + 1);
 			}
 			const char* expected = open.back()->name();
 			if(!expected || strcmp(name, expected) != 0) {
-				printf("XML: Invalid closing tag '%s'. Expected %s (%s line %d)\n", name, expected ? expected : "", where.name(), where.line(name));
+				printf("XML: Invalid closing tag '%s'. Expected %s (%s line %d)\n", name, expected ? expected : "", m_where.name(), m_where.line(name));
 				return offset(gt + 1);
 			}
 			open.pop_back();
@@ -230,19 +214,31 @@ unsigned XML::parseBuffer(char* text, const char* source) {
 		char* nameEnd = skipName(p);
 		// A nameless element could only be written as an end tag
 		if(nameEnd == p) return fail("Expected a tag name", p);
-		if(open.size() >= MAX_DEPTH) {
-			printf("XML Parse Error: Elements nested deeper than %u levels (%s line %d)\n", MAX_DEPTH, where.name(), where.line(p));
+		if(open.size() >= XML::MAX_DEPTH) {
+			printf("XML Parse Error: Elements nested deeper than %u levels (%s line %d)\n", XML::MAX_DEPTH, m_where.name(), m_where.line(p));
 			return offset(p);
+		}
+		// The name moves back over its '<' to make room for its terminator, so the character
+		// after it is still there to be read. Where a text's terminator took the '<', the name
+		// is copied out instead.
+		SharedString name;
+		if(*lt == '<') {
+			memmove(lt, p, nameEnd - p);
+			nameEnd[-1] = 0;
+			name = m_arena->share(lt);
+		}
+		else {
+			char after = *nameEnd;
+			*nameEnd = 0;
+			name = SharedString(p);
+			*nameEnd = after;
 		}
 		XMLElement* element;
 		if(open.empty()) {
-			withTerminated(p, nameEnd, [&](const char* name) { m_name = cache.get(name, nameEnd - p); });
-			element = this;
+			document.m_name = static_cast<SharedString&&>(name);
+			element = &document;
 		}
-		else {
-			XMLElement* parent = open.back();
-			withTerminated(p, nameEnd, [&](const char* name) { element = &parent->addChild(cache.get(name, nameEnd - p)); });
-		}
+		else element = &addChild(*open.back(), static_cast<SharedString&&>(name), XMLElement::TAG);
 		p = nameEnd;
 
 		bool opened = false;
@@ -279,9 +275,8 @@ unsigned XML::parseBuffer(char* text, const char* source) {
 				return fail("No end quote", p);
 			}
 			*attributeEnd = 0;	// already passed: the '=' has been read
-			char* valueEnd = decodeEntities(value, close);
-			*valueEnd = 0;
-			element->setAttribute(attributeName, cache.get(value, valueEnd - value));
+			*decodeEntities(value, close) = 0;
+			element->m_attributes[attributeName] = m_arena->share(value);
 			p = close + 1;
 		}
 		if(!opened) continue;
@@ -292,12 +287,25 @@ unsigned XML::parseBuffer(char* text, const char* source) {
 		if(!*p) return offset(p);
 		if(*p == '<') continue;
 		char* next = strchr(p, '<');
-		if(!next) return endOffset();
+		if(!next) return offset(m_end);
 		char* end = next;
 		while(end > p && isSpace(end[-1])) --end;
-		withTerminated(p, decodeEntities(p, end), [element](const char* t) { element->addText(t); });
+		*decodeEntities(p, end) = 0;
+		addChild(*element, m_arena->share(p), XMLElement::TEXT);
+		// The terminator may have taken the '<'
+		pendingTag = next;
 		p = next;
 	}
+}
+
+unsigned XML::parseBuffer(char* text, const char* source) {
+	if(!text || !*text) return 0;
+	size_t length = strlen(text);
+	TextArena* arena = TextArena::create(length);
+	memcpy(arena->text(), text, length);
+	unsigned result = XMLReader(arena, length, source).read(*this);
+	arena->release();
+	return result;
 }
 
 XML& XML::operator=(const XMLElement& element) {
@@ -308,15 +316,23 @@ XML& XML::operator=(const XMLElement& element) {
 XML XML::parse(const char* text) {
 	XML document;
 	if(!text) return document;
-	std::vector<char> copy(text, text + strlen(text) + 1);
-	document.parseBuffer(copy.data());
+	document.parseBuffer(const_cast<char*>(text));
 	return document;
 }
 
 XML XML::load(const char* path) {
 	XML document;
-	File file(path, File::READ_ALL, false);
-	if(file.data()) document.parseBuffer(const_cast<char*>(file.data()), path);
+	File file(path, File::READ, false);
+	if(!file.isOpen() || file.size() < 0 || (uint64_t)file.size() >= SIZE_MAX / 2) return document;
+	// Read straight into the text the document's strings will point into
+	TextArena* arena = TextArena::create((size_t)file.size());
+	size_t length = file.read(arena->text(), (size_t)file.size());
+	arena->text()[length] = 0;
+	if(length && arena->text()[0]) {
+		length = strlen(arena->text());
+		XMLReader(arena, length, path).read(document);
+	}
+	arena->release();
 	return document;
 }
 

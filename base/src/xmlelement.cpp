@@ -36,9 +36,22 @@ XMLElement::XMLElement(const XMLElement& other) : XMLElement(other, NodeOnly()) 
 	}
 }
 
+namespace {
+// Levels of destructors running inside one another on this thread
+thread_local unsigned destroying = 0;
+const unsigned RECURSION_LIMIT = 64;
+}
+
 XMLElement::~XMLElement() {
 	if(m_children.empty()) return;
-	// Children are moved out into one list before they die, so no destructor below recurses
+	// Shallow trees die in place, the cheap way
+	if(destroying < RECURSION_LIMIT) {
+		++destroying;
+		m_children.clear();
+		--destroying;
+		return;
+	}
+	// Deeper ones move their children out into one list before they die, so no destructor below recurses
 	std::vector<XMLElement> pending;
 	pending.swap(m_children);
 	while(!pending.empty()) {

@@ -119,6 +119,10 @@ TEST(String, FormatStackAndHeapPaths) {
 struct SharedStringProbe : SharedString {
 	using SharedString::SharedString;
 	int* count() const { return m_count; }
+	void restore(char* text, int* count) {
+		m_text = text;
+		m_count = count;
+	}
 };
 
 TEST(SharedString, EmptyAndEmptyText) {
@@ -191,6 +195,8 @@ TEST(SharedString, ReleaseWithZeroCountReports) {
 	EXPECT_EQ(out.rfind("Error: Invalid reference ", 0), 0u) << out;
 	EXPECT_EQ(*count, -1);
 	EXPECT_STREQ(text, "text"); // nothing was freed
-	free(text);
-	delete count;
+	// Put right and released properly, so nothing leaks
+	s.restore(text, count);
+	*count = 1;
+	s.release();
 }

@@ -86,6 +86,29 @@ TEST(XMLReader, TreeTextsAndAttributes) {
 	EXPECT_TRUE(*(mixed.begin() + 1) == "b");
 }
 
+// Names, values and texts stay inside the reader's copy of the text: texts that end right at a
+// tag, names right before '>' or '/>', and pieces that outlive their document
+TEST(XMLReader, TextsAndNamesAtTheirNeighbours) {
+	base::XMLElement kept;
+	{
+		base::XML doc = base::XML::parse("<a><g>text<h k='v'/><i>j</i></g><b>x</b><c/><d\te='1'>y </d></a>");
+		const base::XMLElement& g = doc.child("g");
+		EXPECT_STREQ(g.text(), "text");
+		ASSERT_EQ(g.size(), 3u);
+		EXPECT_STREQ(g.child("h").attribute("k", ""), "v");
+		EXPECT_STREQ(g.child("i").text(), "j");
+		EXPECT_STREQ(doc.child("b").text(), "x");
+		EXPECT_STREQ(doc.child("c").name(), "c");
+		EXPECT_STREQ(doc.child("d").attribute("e", ""), "1");
+		EXPECT_STREQ(doc.child("d").text(), "y");
+		kept = g;
+		EXPECT_EQ(g.child("h").attributes().begin()->value.references(), 2);
+	}
+	EXPECT_STREQ(kept.text(), "text");
+	EXPECT_STREQ(kept.child("h").attribute("k", ""), "v");
+	EXPECT_EQ(kept.child("h").attributes().begin()->value.references(), 1);
+}
+
 TEST(XMLReader, EntitiesAndReferences) {
 	base::XML doc = base::XML::parse(
 		"<a v='&lt;&gt;&amp;&quot;&apos;' n='&#65;&#x42;&#xe9;&#8364;&#x1F600;' k='&bogus; &#0; &#xZZ; &amp &#x110000;'>"

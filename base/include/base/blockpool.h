@@ -33,12 +33,14 @@ public:
 	/// Memory of a rounded size, aligned to GRAIN
 	void* take(size_t size) {
 		if(size > LARGEST) return malloc(size);
-		void*& head = m_free[size / GRAIN - 1];
-		if(head) {
-			void* piece = head;
-			BASE_UNPOISON(piece, size);
-			head = *(void**)piece;
-			return piece;
+		if(m_free) {
+			void*& head = m_free[size / GRAIN - 1];
+			if(head) {
+				void* piece = head;
+				BASE_UNPOISON(piece, size);
+				head = *(void**)piece;
+				return piece;
+			}
 		}
 		// Compared as a length: the cursor is null before the first block
 		if((size_t)(m_limit - m_cursor) < size) grow(size);
@@ -61,20 +63,26 @@ public:
 	}
 
 	/// Frees every block: all pieces from take become invalid (larger ones must be given back first)
-	void reset();
+	void reset() {
+		if(m_blocks) freeBlocks();
+	}
 
 private:
 	struct alignas(16) Block {
 		Block* next;
 		size_t size;
 	};
+	static constexpr size_t LISTS = LARGEST / GRAIN;
 	void grow(size_t size);
+	void freeBlocks();
 
+	// A pool that never took anything costs nothing to make, move or destroy: the free-list
+	// heads live at the start of the first block
 	Block* m_blocks = nullptr;
 	char* m_cursor = nullptr;
 	char* m_limit = nullptr;
+	void** m_free = nullptr;
 	size_t m_nextBlock = 256;
-	void* m_free[LARGEST / GRAIN] = {};
 };
 
 }

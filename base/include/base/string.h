@@ -55,7 +55,10 @@ private:
 inline bool operator==(const char* text, const String& s) { return s == text; }
 inline bool operator!=(const char* text, const String& s) { return !(s == text); }
 
+class TextArena;
+
 /// Immutable C string shared between copies through a separate reference count.
+/// The count and the text share one allocation, or both live in a TextArena.
 class SharedString {
 public:
 	SharedString(const char* text = nullptr);
@@ -66,6 +69,16 @@ public:
 	/// Drops this reference and leaves the string empty
 	void release();
 	SharedString& operator=(const SharedString& other);
+	SharedString& operator=(SharedString&& other) noexcept {
+		if(&other != this) {
+			drop();
+			m_text = other.m_text;
+			m_count = other.m_count;
+			other.m_text = nullptr;
+			other.m_count = nullptr;
+		}
+		return *this;
+	}
 	/// Appends into a new buffer; other sharers keep the old text
 	SharedString& operator+=(const char* text);
 	/// Stores a fresh copy without releasing anything: only for an empty string
@@ -77,11 +90,48 @@ public:
 	/// Number of strings sharing the text (0 when empty)
 	int references() const { return m_count ? *m_count : 0; }
 
+	/// The count's record: the count first, so that m_count points at it
+	struct Count {
+		int references;
+		TextArena* arena;	// holds the text and this record, or null for one allocation of both
+	};
+
 protected:
+	friend class TextArena;
+	SharedString(char* text, Count* count) : m_text(text), m_count(&count->references) {}
 	void drop();
 
 	char* m_text;
 	int* m_count;
+};
+
+/// One block of text that many SharedStrings point into, with their counts: a reader copies its
+/// whole input here once and shares pieces of it instead of copying each name and value out.
+/// The arena goes when the last string made from it and its maker's own reference are released.
+class TextArena {
+public:
+	/// Room for a text of that many bytes and its terminator; the maker holds one reference
+	static TextArena* create(size_t bytes);
+	char* text() { return m_text; }
+	/// A string of the terminated text at that place inside text()
+	SharedString share(char* text);
+	void release();
+
+private:
+	TextArena() = default;
+	~TextArena();
+	struct Chunk {
+		Chunk* next;
+	};
+	SharedString::Count* newCount();
+
+	char* m_text = nullptr;
+	size_t m_capacity = 0;	// bytes of the block holding this record and the text
+	size_t m_live = 1;
+	Chunk* m_chunks = nullptr;
+	SharedString::Count* m_cursor = nullptr;
+	SharedString::Count* m_limit = nullptr;
+	size_t m_nextChunk = 64;
 };
 
 }

@@ -92,13 +92,17 @@ Point Font::getTextSize(const char* text, int size, int length) const {
 	if(length == 0) return Point(0, height);
 	int widest = 0, width = 0;
 	unsigned c;
-	for(int n = 0; (length < 0 || n < length) && nextCodePoint(text, c); ++n) {
+	const GlyphRange* common = s->ranges.empty() ? nullptr : &s->ranges[0];
+	for(int n = 0; (length < 0 || n < length) && nextCharacter(text, c); ++n) {
 		if(c == '\n') {
 			height = (int)(s->lineHeight * k + height);
 			if(width > widest) widest = width;
 			width = 0;
 		}
-		else width = (int)(getGlyph(s, c).w * k + width);
+		else {
+			const Glyph& g = common && c - common->first < common->glyphs.size() ? common->glyphs[c - common->first] : getGlyph(s, c);
+			width = (int)(g.w * k + width);
+		}
 	}
 	return Point(width > widest ? width : widest, height);
 }

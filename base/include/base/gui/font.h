@@ -8,6 +8,16 @@ namespace gui {
 /// Reads one UTF-8 code point and advances the text. False at the terminator or at a sequence
 /// cut short by it. Stray bytes read as code point 0.
 bool nextCodePoint(const char*& text, unsigned& codePoint);
+/// The same, with ASCII read in place
+inline bool nextCharacter(const char*& text, unsigned& codePoint) {
+	const unsigned char c = (unsigned char)*text;
+	if(c - 1u < 0x7fu) {
+		codePoint = c;
+		++text;
+		return true;
+	}
+	return nextCodePoint(text, codePoint);
+}
 
 /// A rasterised font: for each built pixel size a line height and glyph rectangles in an RGBA
 /// texture whose alpha is the coverage. A glyph's width is also its advance.
