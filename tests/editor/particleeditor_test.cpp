@@ -132,9 +132,10 @@ const char* SHARED =
 }
 
 TEST_F(ParticleEditorTest, OpensParticleFilesAsGraphs) {
-	EXPECT_FALSE(scene->openFile("cannon.qmf"));
-	EXPECT_FALSE(scene->openFile(".pt"));
-	EXPECT_FALSE(capture([&] { EXPECT_FALSE(scene->openFile("missing.pt")); }).empty());
+	// Other files are left to the older handlers (the asset browser previews models)
+	EXPECT_FALSE(component->openParticleFile("cannon.qmf"));
+	EXPECT_FALSE(component->openParticleFile(".pt"));
+	EXPECT_FALSE(capture([&] { EXPECT_FALSE(component->openParticleFile("missing.pt")); }).empty());
 	System* s = addSystem("shared.pt", SHARED);
 	ParticleEditor* e = open("shared.pt");
 	ASSERT_TRUE(e);

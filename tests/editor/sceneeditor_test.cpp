@@ -60,6 +60,11 @@ class SceneEditorTest : public GLTest {
 		for(unsigned k : keys) input->keyEvent(k, false);
 		return testing::internal::GetCapturedStdout();
 	}
+	void panelToCorner() {
+		gui::Widget* panel = editor->getGUI()->getRootWidget()->findWidget("editorpanel");
+		ASSERT_TRUE(panel);
+		panel->setPosition(0, 0);
+	}
 	char previous[1024];
 	base::GameState* state = nullptr;
 	editor::SceneEditor* editor = nullptr;
@@ -70,7 +75,7 @@ class SceneEditorTest : public GLTest {
 }
 
 TEST_F(SceneEditorTest, F12OpensAndClosesAndOnlyAnOpenEditorClaimsInput) {
-	// Over the tool panel (top left) but closed: nothing claimed, no GUI yet
+	// Closed: nothing claimed, no GUI yet
 	step(20, HEIGHT - 20, 0);
 	EXPECT_EQ(watcher->flags, 0);
 	EXPECT_EQ(editor->getGUI(), nullptr);
@@ -82,6 +87,9 @@ TEST_F(SceneEditorTest, F12OpensAndClosesAndOnlyAnOpenEditorClaimsInput) {
 	EXPECT_EQ(out.find("rror"), std::string::npos) << out;
 	ASSERT_TRUE(editor->getGUI());
 	EXPECT_TRUE(editor->getTool<editor::CompositorEditor>());
+	// The small test window shows the tool panel when it stands in its corner
+	panelToCorner();
+	step(20, HEIGHT - 20, 0);
 	EXPECT_EQ(watcher->flags, 32 | 2);	// open, and the mouse is over the panel
 
 	step(60, 2, 0);
@@ -147,6 +155,7 @@ TEST_F(SceneEditorTest, FilesGoToTheNewestHandlerFirstAndDropsOnEditorWidgetsAre
 	Delegate<bool(const char*)> drop;
 	drop.bind([&](const char*) { ++dropped; return true; });
 	editor->addDropHandler(drop);
+	panelToCorner();
 	EXPECT_FALSE(editor->dropFile(Point(20, 20), 1, "data/sloop.qmf"));	// on the tool panel
 	EXPECT_EQ(dropped, 0);
 	EXPECT_TRUE(editor->dropFile(Point(60, 60), 1, "data/sloop.qmf"));
