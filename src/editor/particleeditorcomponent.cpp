@@ -1,4 +1,5 @@
 #include "editor/particleeditorcomponent.h"
+#include <algorithm>
 #include "editor/particleeditor.h"
 #include "editor/particlenode.h"
 #include "editor/particlewriter.h"
@@ -79,13 +80,18 @@ ParticleEditor* ParticleEditorComponent::openEditor(particle::System* system, co
 	for(bool moved = true; moved;) {
 		moved = false;
 		for(gui::Widget* other: *top) {
-			if(other != window && other->getPosition() == window->getPosition()) {
+			if(other != window && other->isVisible() && other->getPosition() == window->getPosition()) {
 				window->setPosition(window->getPosition() + Point(16, 16));
 				moved = true;
 				break;
 			}
 		}
 	}
+	// Cascaded windows stay inside the editor's root where they fit in it
+	Point size = top->getSize(), at = window->getPosition(), own = window->getSize();
+	if(own.x <= size.x) at.x = std::min(at.x, size.x - own.x);
+	if(own.y <= size.y) at.y = std::min(at.y, size.y - own.y);
+	window->setPosition(at.x, at.y);
 	return editor;
 }
 
