@@ -81,7 +81,8 @@ done
 
 # The filter: light text in a list row shows a file there. data/ holds three ".def" files and more
 # than four files in all, so typing "def" leaves rows 0 to 2 and empties row 3; choosing ".pt", the
-# fourth kind (.def, .mat, .png, .pt ...), from the drop-down fills row 3 again with the four effects
+# fourth kind (.def, .mat, .png, .pt ...), from the drop-down fills rows 3 and 4 (the last one half
+# shown) again with the five effects
 light() { count "$1" 712 "$2" 170 16 "#e8eef4"; }
 row() { echo $((382 + 20 * $1 + 2)); }
 [ "$(light lists_tree.png "$(row 3)")" -gt 5 ] || { echo "FAIL: the list shows fewer than four files"; exit 1; }
@@ -111,9 +112,9 @@ deadline=$((SECONDS + 20))
 while [ "$SECONDS" -lt "$deadline" ]; do
 	sleep 0.3
 	shot lists_kind.png
-	if [ "$(light lists_kind.png "$(row 3)")" -gt 5 ] && [ "$(light lists_kind.png "$(row 4)")" -eq 0 ]; then chosen=1; break; fi
+	if [ "$(light lists_kind.png "$(row 3)")" -gt 5 ] && [ "$(light lists_kind.png "$(row 4)")" -gt 2 ]; then chosen=1; break; fi
 done
-[ -n "$chosen" ] || { echo "FAIL: choosing \".pt\" from the filter's list did not show the four effects"; exit 1; }
+[ -n "$chosen" ] || { echo "FAIL: choosing \".pt\" from the filter's list did not show the five effects"; exit 1; }
 if grep -q "Error" "$OUT/lists_game.log"; then echo "FAIL: the GUI reported errors"; cat "$OUT/lists_game.log"; exit 1; fi
 
 kill "$game"
