@@ -11,5 +11,7 @@ dirs=()
 for d in "$@"; do
   if [ -d "$d" ]; then dirs+=("$d"); fi
 done
-exec "$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -malloc_limit_mb=1024 \
+# FUZZ_FLAGS adds a target's own libFuzzer flags
+# shellcheck disable=SC2086
+exec "$target" ${FUZZ_FLAGS:-} -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -malloc_limit_mb=1024 \
   -max_len=65536 -print_final_stats=1 -artifact_prefix="$work-" "$work" "${dirs[@]}"
