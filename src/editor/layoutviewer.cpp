@@ -510,28 +510,26 @@ void LayoutViewer::refresh() {
 	takeSnapshot(m_snapshot);
 }
 
-gui::TreeNode* LayoutViewer::findRow(const base::SceneNode* node) const {
-	if(!m_tree || !node) return nullptr;
-	std::vector<gui::TreeNode*> stack(1, m_tree->getRootNode());
+// The first row, depth first in tree order, that the test accepts
+template<class Test> static gui::TreeNode* findRowWhere(gui::TreeView* tree, Test test) {
+	std::vector<gui::TreeNode*> stack(1, tree->getRootNode());
 	while(!stack.empty()) {
 		gui::TreeNode* row = stack.back();
 		stack.pop_back();
-		if(nodeOf(row) == node) return row;
+		if(test(row)) return row;
 		for(auto i = row->getChildCount(); i > 0; --i) stack.push_back(row->getChildAt(i - 1));
 	}
 	return nullptr;
 }
 
+gui::TreeNode* LayoutViewer::findRow(const base::SceneNode* node) const {
+	if(!m_tree || !node) return nullptr;
+	return findRowWhere(m_tree, [node](gui::TreeNode* row) { return nodeOf(row) == node; });
+}
+
 gui::TreeNode* LayoutViewer::findRow(const base::Drawable* drawable) const {
 	if(!m_tree || !drawable) return nullptr;
-	std::vector<gui::TreeNode*> stack(1, m_tree->getRootNode());
-	while(!stack.empty()) {
-		gui::TreeNode* row = stack.back();
-		stack.pop_back();
-		if(drawableOf(row) == drawable) return row;
-		for(auto i = row->getChildCount(); i > 0; --i) stack.push_back(row->getChildAt(i - 1));
-	}
-	return nullptr;
+	return findRowWhere(m_tree, [drawable](gui::TreeNode* row) { return drawableOf(row) == drawable; });
 }
 
 void LayoutViewer::selectNode(base::SceneNode* node) {
