@@ -92,6 +92,8 @@ AssetBrowser::AssetBrowser()
 	m_kinds["mat"] = 4;
 	for(const char* e : texts) m_kinds[e] = 5;
 	for(const char* e : sounds) m_kinds[e] = 6;
+	// Particle files open in the particle editor: they get an icon of their own
+	m_kinds["pt"] = 7;
 }
 
 AssetBrowser::~AssetBrowser() {
@@ -349,7 +351,7 @@ void AssetBrowser::refreshItems() {
 	const char* filter = filterText();
 	base::String pattern = filter && filter[0] ? base::String::format("*%s*", filter) : base::String();
 	gui::IconList* icons = gui ? gui->getIconList("assets") : nullptr;
-	static const char* kindIcons[] = { "folder", "image", nullptr, "cube", nullptr, "page", "sound" };
+	static const char* kindIcons[] = { "folder", "image", nullptr, "cube", nullptr, "page", "sound", "effect" };
 	base::Directory directory(m_root + m_folder);
 	for(const base::Directory::Entry& e : directory) {
 		if(e.name[0] == '.') continue;

@@ -133,6 +133,8 @@ TEST_F(AssetBrowserTest, ListsFoldersFirstWithoutHiddenEntriesAndFiltersNames) {
 	EXPECT_EQ(image->getIcon(), image->getIconList()->getIconIndex("image"));
 	gui::Button* folder = gui::Widget::cast<gui::Button>(browser->findItem("zeta"));
 	EXPECT_EQ(folder->getIcon(), folder->getIconList()->getIconIndex("folder"));
+	gui::Button* effect = gui::Widget::cast<gui::Button>(browser->findItem("cab.pt"));
+	EXPECT_EQ(effect->getIcon(), effect->getIconList()->getIconIndex("effect"));
 
 	gui::Textbox* filter = browser->getWindow()->getWidget<gui::Textbox>("filter");
 	ASSERT_TRUE(filter);
