@@ -186,6 +186,37 @@ TEST_F(ListboxTest, RowChildrenWriteBack) {
 	EXPECT_EQ(changed.back(), 0);
 }
 
+// A recycled row widget that showed a longer row shows nothing in the columns a shorter row lacks
+TEST_F(ListboxTest, RecycledRowsClearColumnsTheirNewRowLacks) {
+	build(R"(<gui><template name="notelist" class="Listbox" skin="listbox" rect="0 0 200 104">
+		<widget name="_client" skin="none" rect="2 2 184 100" anchor="lrtb"/>
+		<widget template="scrollbar" name="_scroll" rect="188 0 12 104" anchor="rtb"/>
+		<widget name="_item" rect="0 0 184 20" anchor="lr">
+			<widget template="label" name="_0" rect="0 0 92 20"/>
+			<widget template="label" name="_1" rect="92 0 92 20"/>
+		</widget></template>
+		<widget template="notelist" name="notes" rect="0 0 200 104"/></gui>)");
+	Listbox* list = root->getWidget<Listbox>("notes");
+	ASSERT_TRUE(list && list->getScrollbar());
+	for(int i = 0; i < 30; ++i) {
+		std::string name = "row " + std::to_string(i);
+		if(i % 4) list->addItem(name.c_str());
+		else list->addItem(name.c_str(), base::String(("note " + std::to_string(i)).c_str()));
+	}
+	for(int s: {0, 20, 40, 60, 300, 20, 500}) {
+		list->getScrollbar()->setValue(s);
+		ASSERT_EQ(list->getScrollValue(), s);
+		for(unsigned r = (unsigned)s / 20; r < (unsigned)s / 20 + 5 && r < list->getItemCount(); ++r) {
+			Widget* w = list->getRowWidget(r);
+			ASSERT_TRUE(w);
+			const char* note = list->getItem(r).getText(1);
+			Label* shown = w->getTemplateWidget<Label>("_1");
+			ASSERT_TRUE(shown);
+			EXPECT_STREQ(shown->getCaption(), note ? note : "") << "row " << r << " at " << s;
+		}
+	}
+}
+
 TEST_F(ListboxTest, ComboBoxDropsItsListAndShowsTheChoice) {
 	root->resize(320, 400);
 	Combobox* combo = Widget::cast<Combobox>(build(R"(<gui><widget template="combobox" name="port" rect="10 10 160 24"/></gui>)"));
