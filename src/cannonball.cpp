@@ -27,6 +27,10 @@ base::Mesh* CannonBall::getMesh() {
 	return model->getMeshCount() ? model->getMesh(0) : nullptr;
 }
 
+Ship* CannonBall::getShooter() const {
+	return m_shooter;
+}
+
 CannonBall::CannonBall(Ship* shooter, const vec3& position, const vec3& velocity)
     : Object(noDefinition, "Cannon Ball"), m_shooter(shooter), m_velocity(velocity) {
 	setPosition(position);

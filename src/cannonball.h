@@ -15,7 +15,7 @@ class CannonBall : public Object {
 	void onAdded() override;
 	void update(float dt) override;
 	const vec3& getVelocity() const { return m_velocity; }
-	Ship* getShooter() const { return m_shooter; }
+	Ship* getShooter() const;
 
 	/// The shared ball mesh, a small sphere kept in the resource hub so it goes with it
 	static base::Mesh* getMesh();

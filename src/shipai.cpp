@@ -6,6 +6,14 @@
 #include <algorithm>
 #include <cmath>
 
+Ship* ShipAI::getTarget() const {
+	return m_target;
+}
+
+void ShipAI::setTarget(Ship* target) {
+	m_target = target;
+}
+
 ShipAI::ShipAI(Ship* ship) : m_ship(ship), m_tackTimer(0), m_aggroRange(1000), m_obstacle(nullptr) {
 	m_wanderPoint = vec2(ship->getPosition().x, ship->getPosition().z);
 	m_direction = ship->getForward().normalised();

@@ -14,8 +14,8 @@ class ShipAI {
 
 	void update(float dt);
 
-	Ship* getTarget() const { return m_target; }
-	void setTarget(Ship* target) { m_target = target; }
+	Ship* getTarget() const;
+	void setTarget(Ship* target);
 	const vec2& getWanderPoint() const { return m_wanderPoint; }
 	void setWanderPoint(const vec2& point) { m_wanderPoint = point; }
 	const vec2& getDirection() const { return m_direction; }
