@@ -372,7 +372,7 @@ void Listbox::onChildPressed(Button* button) {
 	storeChildValue(button, Any(true));
 }
 
-void Listbox::onChildChanged(Button* box) {
+void Listbox::onChildToggled(Button* box) {
 	storeChildValue(box, Any(box->isSelected()));
 }
 
@@ -403,7 +403,7 @@ void Listbox::onChildBlurred(Widget* widget) {
 
 void Listbox::bindEvents(Widget* widget) {
 	if(Button* button = widget->cast<Button>()) button->eventPressed.bind(this, &Listbox::onChildPressed);
-	if(Checkbox* box = widget->cast<Checkbox>()) box->eventChanged.bind(this, &Listbox::onChildChanged);
+	if(Checkbox* box = widget->cast<Checkbox>()) box->eventChanged.bind(this, &Listbox::onChildToggled);
 	if(Spinbox* spin = widget->cast<Spinbox>()) spin->eventChanged.bind(this, &Listbox::onChildSpin);
 	if(SpinboxFloat* spin = widget->cast<SpinboxFloat>()) spin->eventChanged.bind(this, &Listbox::onChildSpinFloat);
 	if(Textbox* text = widget->cast<Textbox>()) {

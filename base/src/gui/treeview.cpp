@@ -674,7 +674,7 @@ void TreeView::onChildPressed(Button* button) {
 	storeChildValue(button, Any(true));
 }
 
-void TreeView::onChildChanged(Button* box) {
+void TreeView::onChildToggled(Button* box) {
 	storeChildValue(box, Any(box->isSelected()));
 }
 
@@ -704,7 +704,7 @@ void TreeView::onChildBlurred(Widget* widget) {
 
 void TreeView::bindEvents(Widget* widget) {
 	if(Button* button = widget->cast<Button>()) button->eventPressed.bind(this, &TreeView::onChildPressed);
-	if(Checkbox* box = widget->cast<Checkbox>()) box->eventChanged.bind(this, &TreeView::onChildChanged);
+	if(Checkbox* box = widget->cast<Checkbox>()) box->eventChanged.bind(this, &TreeView::onChildToggled);
 	if(Spinbox* spin = widget->cast<Spinbox>()) spin->eventChanged.bind(this, &TreeView::onChildSpin);
 	if(SpinboxFloat* spin = widget->cast<SpinboxFloat>()) spin->eventChanged.bind(this, &TreeView::onChildSpinFloat);
 	if(Textbox* text = widget->cast<Textbox>()) {

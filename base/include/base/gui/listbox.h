@@ -65,7 +65,7 @@ class Listbox : public Widget, public ItemList {
 	int getRowState(const Rect& row) const;
 	void storeChildValue(Widget* child, const Any& value);
 	void onChildPressed(class Button* button);
-	void onChildChanged(class Button* box);
+	void onChildToggled(class Button* box);
 	void onChildSpin(class Spinbox* box, int value);
 	void onChildSpinFloat(class SpinboxFloat* box, float value);
 	/// Return ends a row text box's edit by handing the focus to its parent

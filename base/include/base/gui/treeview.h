@@ -152,7 +152,7 @@ class TreeView : public Widget {
 	void onScroll(Scrollbar*, int) { m_rebuild = true; }
 	void storeChildValue(Widget* child, const Any& value);
 	void onChildPressed(Button* button);
-	void onChildChanged(Button* box);
+	void onChildToggled(Button* box);
 	void onChildSpin(class Spinbox* box, int value);
 	void onChildSpinFloat(class SpinboxFloat* box, float value);
 	void onChildEnter(class Textbox* box);
