@@ -7,7 +7,9 @@
 #include <vector>
 
 // Picking-style queries over arrays of rays. GLM has no ray-box test of its own, so its side is
-// the same slab test written on GLM's vectors; the triangle case uses GLM's own test.
+// the same slab test written on GLM's vectors; the triangle case uses GLM's own test. Both sides
+// answer the same question, a hit in front of the origin from either face with its distance:
+// GLM's triangle test also accepts triangles behind the origin, so its distance is checked too.
 
 namespace {
 const int COUNT = 4096;
@@ -94,6 +96,7 @@ static void RayTriangle_base(benchmark::State& state) {
 		vec3 a = r.centres[i], b = a + vec3(r.halves[i].x, 0, 0), c = a + vec3(0, r.halves[i].y, r.halves[i].z);
 		return intersectRayTriangle(r.origins[i], r.directions[i], a, b, c, t);
 	});
+	benchmark::DoNotOptimize(t);
 }
 BENCHMARK(RayTriangle_base)->Name("RayTriangle/base");
 
@@ -103,7 +106,8 @@ static void RayTriangle_glm(benchmark::State& state) {
 	float t = 0;
 	overRays(state, [&](int i) {
 		glm::vec3 a = r.glmCentres[i], b = a + glm::vec3(r.glmHalves[i].x, 0, 0), c = a + glm::vec3(0, r.glmHalves[i].y, r.glmHalves[i].z);
-		return glm::intersectRayTriangle(r.glmOrigins[i], r.glmDirections[i], a, b, c, uv, t);
+		return glm::intersectRayTriangle(r.glmOrigins[i], r.glmDirections[i], a, b, c, uv, t) && t >= 0;
 	});
+	benchmark::DoNotOptimize(t);
 }
 BENCHMARK(RayTriangle_glm)->Name("RayTriangle/glm");

@@ -88,50 +88,23 @@ bool intersectRayCapsule(const vec3& origin, const vec3& dir, const vec3& a, con
 }
 
 namespace {
-// Signed volumes of the line p + pq·s against the triangle's edges: the weights of a, b and c
-// before normalising. False when the line misses or lies in the triangle's plane.
-bool lineTriangleWeights(const vec3& p, const vec3& pq, const vec3& a, const vec3& b, const vec3& c, vec3& uvw) {
-	vec3 m = pq.cross(p);
-	float u = pq.dot(c.cross(b)) + m.dot(c - b);
-	float v = pq.dot(a.cross(c)) + m.dot(a - c);
-	// Two weights of strictly opposite signs miss; zero counts as either sign, so edges and both
-	// sides are accepted. Most lines miss, and half of them show it in the first two weights.
-	if((u < 0 && v > 0) || (u > 0 && v < 0)) return false;
-	float w = pq.dot(b.cross(a)) + m.dot(b - a);
-	bool below = (u < 0) | (v < 0) | (w < 0);
-	bool above = (u > 0) | (v > 0) | (w > 0);
-	if(below & above) return false;
-	float sum = u + v + w;
-	if(sum == 0) return false;
-	float inverse = 1 / sum;
-	uvw.set(u * inverse, v * inverse, w * inverse);
-	return true;
-}
-
 vec3 weighted(const vec3& uvw, const vec3& a, const vec3& b, const vec3& c) { return a * uvw.x + b * uvw.y + c * uvw.z; }
 }
 
-bool intersectRayTriangle(const vec3& origin, const vec3& dir, const vec3& a, const vec3& b, const vec3& c, float& t) {
-	vec3 uvw;
-	if(!lineTriangleWeights(origin, dir, a, b, c, uvw)) return false;
-	t = (weighted(uvw, a, b, c) - origin).dot(dir) / dir.dot(dir);
-	return t >= 0;
-}
-
 bool intersectLineTriangleBarycentric(const vec3& p, const vec3& q, const vec3& a, const vec3& b, const vec3& c, vec3& uvw) {
-	return lineTriangleWeights(p, q - p, a, b, c, uvw);
+	return base::lineTriangleWeights(p, q - p, a, b, c, uvw);
 }
 
 bool intersectLineTriangle(const vec3& p, const vec3& q, const vec3& a, const vec3& b, const vec3& c, vec3& hit) {
 	vec3 uvw;
-	if(!lineTriangleWeights(p, q - p, a, b, c, uvw)) return false;
+	if(!base::lineTriangleWeights(p, q - p, a, b, c, uvw)) return false;
 	hit = weighted(uvw, a, b, c);
 	return true;
 }
 
 bool intersectLineTriangle(const vec3& p, const vec3& q, const vec3& a, const vec3& b, const vec3& c, float& t) {
 	vec3 uvw, pq = q - p;
-	if(!lineTriangleWeights(p, pq, a, b, c, uvw)) return false;
+	if(!base::lineTriangleWeights(p, pq, a, b, c, uvw)) return false;
 	t = (weighted(uvw, a, b, c) - p).dot(pq) / pq.dot(pq);
 	return true;
 }

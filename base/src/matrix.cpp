@@ -1,20 +1,35 @@
 #include <base/matrix.h>
-#include <cmath>
-#include <utility>
+#ifdef __SSE__
+#include <xmmintrin.h>
+#endif
 
 namespace {
 // One augmented row: the matrix row, then the identity row it turns into the inverse's row
 struct Row {
 	base::Float4 left, right;
-	void subtract(const Row& pivot, float f) { left -= pivot.left * f; right -= pivot.right * f; }
+	void subtract(const Row& pivot, base::Float4 f) { left -= pivot.left * f; right -= pivot.right * f; }
 };
 
-// Exchanges rows when b's entry has the strictly larger magnitude; a select, not a branch
-inline void pivot(Row*& a, Row*& b, int column) {
-	bool exchange = fabsf(b->left[column]) > fabsf(a->left[column]);
-	Row* t = exchange ? b : a;
-	b = exchange ? a : b;
-	a = t;
+inline base::Float4 magnitudes(base::Float4 v) {
+	return (base::Float4)((base::Int4)v & base::Int4{0x7fffffff, 0x7fffffff, 0x7fffffff, 0x7fffffff});
+}
+
+// Exchanges rows when b's entry has the strictly larger magnitude. The rows stay in registers and
+// the entries are compared there: a branch the predictor usually gets right costs less than a
+// select, which would put the comparison on the elimination's long chain of divisions.
+template<int column> inline void pivot(Row& a, Row& b) {
+	using namespace base;
+	Float4 x = magnitudes(broadcast<column>(b.left)), y = magnitudes(broadcast<column>(a.left));
+#ifdef __SSE__
+	bool exchange = _mm_comigt_ss(x, y);
+#else
+	bool exchange = x[0] > y[0];
+#endif
+	if(exchange) {
+		Row t = a;
+		a = b;
+		b = t;
+	}
 }
 }
 
@@ -22,55 +37,48 @@ bool invertMatrix(const float* m, float* out) {
 	using namespace base;
 	// Whole rows are updated at once: entries left of the pivot column are never read again,
 	// so this gives the same values as updating only the columns still in play.
-	Row rows[4];
-	memcpy(&rows[0].left, m, 16);
-	memcpy(&rows[1].left, m + 4, 16);
-	memcpy(&rows[2].left, m + 8, 16);
-	memcpy(&rows[3].left, m + 12, 16);
-	transpose(rows[0].left, rows[1].left, rows[2].left, rows[3].left);
-	rows[0].right = Float4{1, 0, 0, 0};
-	rows[1].right = Float4{0, 1, 0, 0};
-	rows[2].right = Float4{0, 0, 1, 0};
-	rows[3].right = Float4{0, 0, 0, 1};
-	// Rows are exchanged by swapping pointers
-	Row* r0 = &rows[0];
-	Row* r1 = &rows[1];
-	Row* r2 = &rows[2];
-	Row* r3 = &rows[3];
+	Row r0, r1, r2, r3;
+	memcpy(&r0.left, m, 16);
+	memcpy(&r1.left, m + 4, 16);
+	memcpy(&r2.left, m + 8, 16);
+	memcpy(&r3.left, m + 12, 16);
+	transpose(r0.left, r1.left, r2.left, r3.left);
+	r0.right = Float4{1, 0, 0, 0};
+	r1.right = Float4{0, 1, 0, 0};
+	r2.right = Float4{0, 0, 1, 0};
+	r3.right = Float4{0, 0, 0, 1};
 
-	// Column 0; the three factors are divided in one vector operation (same result as one by one)
-	pivot(r2, r3, 0);
-	pivot(r1, r2, 0);
-	pivot(r0, r1, 0);
-	if(r0->left[0] == 0) return false;
-	Float4 f = Float4{r1->left[0], r2->left[0], r3->left[0], 0} / r0->left[0];
-	r1->subtract(*r0, f[0]);
-	r2->subtract(*r0, f[1]);
-	r3->subtract(*r0, f[2]);
+	// Each factor is divided in every lane, which gives the scalar quotient bit for bit
+	pivot<0>(r2, r3);
+	pivot<0>(r1, r2);
+	pivot<0>(r0, r1);
+	if(r0.left[0] == 0) return false;
+	Float4 p = broadcast<0>(r0.left);
+	r1.subtract(r0, broadcast<0>(r1.left) / p);
+	r2.subtract(r0, broadcast<0>(r2.left) / p);
+	r3.subtract(r0, broadcast<0>(r3.left) / p);
 
-	// Column 1
-	pivot(r2, r3, 1);
-	pivot(r1, r2, 1);
-	if(r1->left[1] == 0) return false;
-	f = Float4{r2->left[1], r3->left[1], 0, 0} / r1->left[1];
-	r2->subtract(*r1, f[0]);
-	r3->subtract(*r1, f[1]);
+	pivot<1>(r2, r3);
+	pivot<1>(r1, r2);
+	if(r1.left[1] == 0) return false;
+	p = broadcast<1>(r1.left);
+	r2.subtract(r1, broadcast<1>(r2.left) / p);
+	r3.subtract(r1, broadcast<1>(r3.left) / p);
 
-	// Column 2
-	pivot(r2, r3, 2);
-	if(r2->left[2] == 0) return false;
-	r3->subtract(*r2, r3->left[2] / r2->left[2]);
-	if(r3->left[3] == 0) return false;
+	pivot<2>(r2, r3);
+	if(r2.left[2] == 0) return false;
+	r3.subtract(r2, broadcast<2>(r3.left) / broadcast<2>(r2.left));
+	if(r3.left[3] == 0) return false;
 
 	// Back substitution on the right halves, with the four reciprocals in one division
-	Float4 inverse = Float4{1, 1, 1, 1} / Float4{r3->left[3], r2->left[2], r1->left[1], r0->left[0]};
-	Float4 b3 = r3->right * inverse[0];
-	Float4 b2 = (r2->right - b3 * r2->left[3]) * inverse[1];
-	Float4 b1 = r1->right - b3 * r1->left[3];
-	Float4 b0 = r0->right - b3 * r0->left[3];
-	b1 = (b1 - b2 * r1->left[2]) * inverse[2];
-	b0 = b0 - b2 * r0->left[2];
-	b0 = (b0 - b1 * r0->left[1]) * inverse[3];
+	Float4 inverse = Float4{1, 1, 1, 1} / Float4{r3.left[3], r2.left[2], r1.left[1], r0.left[0]};
+	Float4 b3 = r3.right * broadcast<0>(inverse);
+	Float4 b2 = (r2.right - b3 * broadcast<3>(r2.left)) * broadcast<1>(inverse);
+	Float4 b1 = r1.right - b3 * broadcast<3>(r1.left);
+	Float4 b0 = r0.right - b3 * broadcast<3>(r0.left);
+	b1 = (b1 - b2 * broadcast<2>(r1.left)) * broadcast<2>(inverse);
+	b0 = b0 - b2 * broadcast<2>(r0.left);
+	b0 = (b0 - b1 * broadcast<1>(r0.left)) * broadcast<3>(inverse);
 
 	transpose(b0, b1, b2, b3);
 	memcpy(out, &b0, 16);

@@ -55,6 +55,8 @@ TEST(Matrix, InvertTable) {
 		{0, 1, 0, 0, 0, 0, 1, 0, 1, 0, 0, 0, 0, 0, 0, 1},
 		{1, 2, 3, 4, 2, 5, 1, 0, 3, 1, 7, 2, 9, 0, 1, 1},
 		{0.1f, 0, 0, 0, 0, 0, 0, -1, 0, 0.2f, 3, 0, 0, 0, -0.5f, 0}, // perspective-like
+		{0, 0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 0},             // every pivot from the bottom row
+		{-1, 2, -3, 4, 4, -3, 2, -1, 2, 2, -2, -2, 1, -1, -1, 1},     // equal magnitudes: ties keep the upper row
 	};
 	for(auto& m : general) {
 		ASSERT_TRUE(invertMatrix(m, inverse));
@@ -68,6 +70,8 @@ TEST(Matrix, InvertTable) {
 		{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
 		{1, 1, 3, 4, 2, 2, 1, 0, 3, 3, 7, 2, 9, 9, 1, 1}, // rows 0 and 1 equal
 		{1, 2, 3, 4, 2, 5, 1, 0, 3, 1, 7, 2, 1, 2, 3, 4}, // columns 0 and 3 equal
+		{1, 2, 3, 4, 1, 2, 3, 4, 0, 0, 1, 0, 0, 0, 0, 1}, // no pivot left in column 1
+		{1, 0, 0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 0, 0, 0, 1}, // no pivot left in column 2
 	};
 	for(auto& m : singular) {
 		float out[16];

@@ -97,8 +97,35 @@ inline bool intersectRayOrientedBox(const vec3& origin, const vec3& dir, const v
 	return intersectRayBox(q * (origin - centre), q * dir, vec3(), half, t);
 }
 
+namespace base {
+/// Signed volumes of the line p + pq·s against the triangle's edges, normalised to sum 1: the
+/// weights of a, b and c. False when the line misses or lies in the triangle's plane.
+inline bool lineTriangleWeights(const vec3& p, const vec3& pq, const vec3& a, const vec3& b, const vec3& c, vec3& uvw) {
+	vec3 m = pq.cross(p);
+	float u = pq.dot(c.cross(b)) + m.dot(c - b);
+	float v = pq.dot(a.cross(c)) + m.dot(a - c);
+	// Two weights of strictly opposite signs miss; zero counts as either sign, so edges and both
+	// sides are accepted. Most lines miss, and half of them show it in the first two weights.
+	if((u < 0 && v > 0) || (u > 0 && v < 0)) return false;
+	float w = pq.dot(b.cross(a)) + m.dot(b - a);
+	bool below = (u < 0) | (v < 0) | (w < 0);
+	bool above = (u > 0) | (v > 0) | (w > 0);
+	if(below & above) return false;
+	float sum = u + v + w;
+	if(sum == 0) return false;
+	float inverse = 1 / sum;
+	uvw.set(u * inverse, v * inverse, w * inverse);
+	return true;
+}
+}
+
 /// Ray against a triangle from either side; t ≥ 0 on a hit (a negative t is written for a triangle behind).
-bool intersectRayTriangle(const vec3& origin, const vec3& dir, const vec3& a, const vec3& b, const vec3& c, float& t);
+inline bool intersectRayTriangle(const vec3& origin, const vec3& dir, const vec3& a, const vec3& b, const vec3& c, float& t) {
+	vec3 uvw;
+	if(!base::lineTriangleWeights(origin, dir, a, b, c, uvw)) return false;
+	t = (a * uvw.x + b * uvw.y + c * uvw.z - origin).dot(dir) / dir.dot(dir);
+	return t >= 0;
+}
 /// Infinite line through p and q against a triangle, either side and edges included; barycentric weights of a, b, c.
 bool intersectLineTriangleBarycentric(const vec3& p, const vec3& q, const vec3& a, const vec3& b, const vec3& c, vec3& uvw);
 bool intersectLineTriangle(const vec3& p, const vec3& q, const vec3& a, const vec3& b, const vec3& c, vec3& hit);
