@@ -36,6 +36,11 @@ public:
 	class Iterator {
 	public:
 		Iterator(Slot* position, M* map) : m_position(position), m_map(map) {
+			uint32_t i = index();
+			if(i < m_map->m_capacity) {
+				// Later slots of the position's group; shifted in two steps, as the last slot leaves none
+				m_ahead = (fullMask(m_map->m_control + (i & ~(GROUP - 1))) >> (i & (GROUP - 1)) >> 1) << ((i & (GROUP - 1)) + 1);
+			}
 			if(!isValid()) advance();
 		}
 		E& operator*() const { return *m_position->entry; }
@@ -52,22 +57,33 @@ public:
 		bool operator==(const Iterator& o) const { return m_position == o.m_position; }
 		bool operator!=(const Iterator& o) const { return m_position != o.m_position; }
 		void advance() {
-			uint32_t i = (uint32_t)(m_position - m_map->m_slots), end = m_map->m_capacity;
-			if(i >= end) return;
-			// The byte after the last slot reads as occupied, so the scan stops at the end
-			for(++i;; i += GROUP) {
-				uint32_t occupied = fullMask(m_map->m_control + i);
-				if(occupied) {
-					m_position = m_map->m_slots + i + ctz(occupied);
-					return;
+			uint32_t i = index();
+			if(i >= m_map->m_capacity) return;
+			// Steps through a mask of the group's occupied slots, taken when the group was entered,
+			// so that one step does not wait for the control bytes that the previous step read.
+			// The byte after the last slot reads as occupied, so the scan stops at the end.
+			uint32_t group = i & ~(GROUP - 1);
+			for(;;) {
+				while(!m_ahead) {
+					group += GROUP;
+					m_ahead = fullMask(m_map->m_control + group);
 				}
+				i = group + ctz(m_ahead);
+				m_ahead &= m_ahead - 1;
+				// A slot emptied by an erase since the group was entered is passed over
+				if(m_map->m_control[i] != EMPTY) break;
 			}
+			m_position = m_map->m_slots + i;
 		}
 		bool isValid() const { return m_position == m_map->m_slots + m_map->m_capacity || m_position->entry; }
 
 	private:
+		uint32_t index() const { return (uint32_t)(m_position - m_map->m_slots); }
+
 		Slot* m_position;
 		M* m_map;
+		// Occupied slots after the position in its group of sixteen, one bit each
+		uint32_t m_ahead = 0;
 	};
 	using iterator = Iterator<Entry, HashMap>;
 	using const_iterator = Iterator<const Entry, const HashMap>;
