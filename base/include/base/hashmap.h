@@ -248,11 +248,33 @@ public:
 private:
 	static constexpr uint32_t NOT_FOUND = ~0u;
 
+	static uint32_t rotate(uint32_t h) { return (h << 7) | (h >> 25); }
+
+	// Four bytes a round: the rounds of one key cost fewer loop steps, so more of the next key's
+	// work overlaps the serial rotate-and-add chain
 	static uint32_t hash(const char* key, size_t& length) {
+		const signed char* c = (const signed char*)key;
 		uint32_t h = 0;
-		const char* c = key;
-		for(; *c; ++c) h = ((h << 7) | (h >> 25)) + (uint32_t)(int32_t)(signed char)*c;
-		length = c - key;
+		for(;; c += 4) {
+			if(!c[0]) break;
+			h = rotate(h) + (uint32_t)(int32_t)c[0];
+			if(!c[1]) {
+				c += 1;
+				break;
+			}
+			h = rotate(h) + (uint32_t)(int32_t)c[1];
+			if(!c[2]) {
+				c += 2;
+				break;
+			}
+			h = rotate(h) + (uint32_t)(int32_t)c[2];
+			if(!c[3]) {
+				c += 3;
+				break;
+			}
+			h = rotate(h) + (uint32_t)(int32_t)c[3];
+		}
+		length = (const char*)c - key;
 		return h;
 	}
 
