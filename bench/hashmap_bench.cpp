@@ -1,6 +1,7 @@
 #include <base/hashmap.h>
 #include <base/random.h>
 #include <absl/container/flat_hash_map.h>
+#include <absl/hash/hash.h>
 #include <benchmark/benchmark.h>
 #include <string>
 #include <unordered_map>
@@ -135,3 +136,29 @@ HASHMAP_TASK("HashMapLookupHit", lookupHit);
 HASHMAP_TASK("HashMapLookupMiss", lookupMiss);
 HASHMAP_TASK("HashMapEraseInsert", eraseInsert);
 HASHMAP_TASK("HashMapIterate", iterate);
+
+// The key hash alone, over the keys that the misses probe with. The map's hash decides its slot
+// order, so it cannot change; this shows how much of a lookup it takes against the peer's hash.
+static void keyHashBase(benchmark::State& state) {
+	const auto& probes = missingKeys(state.range(0));
+	for(auto _ : state) {
+		uint32_t sum = 0;
+		for(const std::string& key : probes) sum += base::HashMap<int>::hash(key.c_str());
+		benchmark::DoNotOptimize(sum);
+	}
+	state.SetItemsProcessed(state.iterations() * probes.size());
+}
+
+static void keyHashAbsl(benchmark::State& state) {
+	const auto& probes = missingKeys(state.range(0));
+	absl::Hash<std::string> hasher;
+	for(auto _ : state) {
+		size_t sum = 0;
+		for(const std::string& key : probes) sum += hasher(key);
+		benchmark::DoNotOptimize(sum);
+	}
+	state.SetItemsProcessed(state.iterations() * probes.size());
+}
+
+BENCHMARK(keyHashBase)->Name("HashMapKeyHash/base")->Arg(10000);
+BENCHMARK(keyHashAbsl)->Name("HashMapKeyHash/absl_flat_hash_map")->Arg(10000);

@@ -268,6 +268,7 @@ public:
 		return keys;
 	}
 	uint32_t capacity() const { return m_slots.size(); }
+	const std::string& slot(uint32_t i) const { return m_slots[i]; }
 
 private:
 	uint32_t findSlot(const std::string& key, uint32_t n) const {
@@ -315,5 +316,46 @@ TEST(HashMap, MatchesSlotBySlotRules) {
 			bool expected = std::find(present.begin(), present.end(), key) != present.end();
 			EXPECT_EQ(map.contains(key.c_str()), expected) << key;
 		}
+	}
+}
+
+// Iterators step through groups of slots by a mask taken on entering each group: one made by find
+// must continue in slot order, and entries erased (and runs re-placed) behind or under an iterator
+// must never be visited, exactly as a walk reading every slot afresh would see it
+TEST(HashMap, IterationWithErasesFollowsSlots) {
+	for(int seed : {1, 2, 3}) {
+		HashMap<int> map(8);
+		ReferenceMap reference(8);
+		std::vector<std::string> keys;
+		// Few distinct first letters crowd the homes into long runs across group borders
+		for(int i = 0; i < 90; ++i) keys.push_back(std::string(1, 'a' + i % 5) + std::to_string(i * seed));
+		for(const std::string& k : keys) {
+			map[k.c_str()] = 0;
+			reference.insert(k);
+		}
+		std::vector<std::string> all = order(map);
+		ASSERT_EQ(all, reference.order());
+		for(size_t i = 0; i < all.size(); ++i) {
+			std::vector<std::string> tail;
+			for(auto it = map.find(all[i].c_str()); it != map.end(); ++it) tail.push_back(it->key);
+			ASSERT_EQ(tail, std::vector<std::string>(all.begin() + i, all.end())) << all[i];
+		}
+		srand(seed);
+		std::vector<std::string> visited, expected;
+		for(auto it = map.begin(); it != map.end(); ++it) {
+			std::string key = it->key;
+			visited.push_back(key);
+			if(rand() % 2) map.erase(key.c_str());
+		}
+		srand(seed);
+		for(uint32_t i = 0; i < reference.capacity(); ++i) {
+			std::string key = reference.slot(i);
+			if(key.empty()) continue;
+			expected.push_back(key);
+			if(rand() % 2) reference.erase(key);
+		}
+		EXPECT_EQ(visited, expected);
+		EXPECT_EQ(order(map), reference.order());
+		EXPECT_TRUE(map.check());
 	}
 }

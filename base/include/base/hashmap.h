@@ -18,11 +18,10 @@ namespace base {
 /// String-keyed hash table: open addressing with linear probing, owned key copies, iteration in slot order.
 /// Entries never move, so pointers to keys and values stay valid until their entry is erased.
 /// A byte per slot (empty, or 7 bits of the hash) lets probes and iteration test 16 slots at once
-/// without touching the slots themselves.
+/// without touching the slots themselves; each slot's hash sits in an array of its own, so that
+/// iteration streams through nothing but the entry pointers.
 template<class V>
 class HashMap {
-	struct Slot;
-
 public:
 	struct Entry {
 		const char* key;
@@ -35,11 +34,16 @@ public:
 	template<class E, class M>
 	class Iterator {
 	public:
-		Iterator(Slot* position, M* map) : m_position(position), m_map(map) {
+		Iterator(Entry** position, M* map) : m_position(position), m_map(map) {
+			uint32_t i = index();
+			if(i < m_map->m_capacity) {
+				// Later slots of the position's group; shifted in two steps, as the last slot leaves none
+				m_ahead = (fullMask(m_map->m_control + (i & ~(GROUP - 1))) >> (i & (GROUP - 1)) >> 1) << ((i & (GROUP - 1)) + 1);
+			}
 			if(!isValid()) advance();
 		}
-		E& operator*() const { return *m_position->entry; }
-		E* operator->() const { return m_position->entry; }
+		E& operator*() const { return **m_position; }
+		E* operator->() const { return *m_position; }
 		Iterator& operator++() {
 			advance();
 			return *this;
@@ -52,22 +56,33 @@ public:
 		bool operator==(const Iterator& o) const { return m_position == o.m_position; }
 		bool operator!=(const Iterator& o) const { return m_position != o.m_position; }
 		void advance() {
-			uint32_t i = (uint32_t)(m_position - m_map->m_slots), end = m_map->m_capacity;
-			if(i >= end) return;
-			// The byte after the last slot reads as occupied, so the scan stops at the end
-			for(++i;; i += GROUP) {
-				uint32_t occupied = fullMask(m_map->m_control + i);
-				if(occupied) {
-					m_position = m_map->m_slots + i + ctz(occupied);
-					return;
+			uint32_t i = index();
+			if(i >= m_map->m_capacity) return;
+			// Steps through a mask of the group's occupied slots, taken when the group was entered,
+			// so that one step does not wait for the control bytes that the previous step read.
+			// The byte after the last slot reads as occupied, so the scan stops at the end.
+			uint32_t group = i & ~(GROUP - 1);
+			for(;;) {
+				while(!m_ahead) {
+					group += GROUP;
+					m_ahead = fullMask(m_map->m_control + group);
 				}
+				i = group + ctz(m_ahead);
+				m_ahead &= m_ahead - 1;
+				// A slot emptied by an erase since the group was entered is passed over
+				if(m_map->m_control[i] != EMPTY) break;
 			}
+			m_position = m_map->m_slots + i;
 		}
-		bool isValid() const { return m_position == m_map->m_slots + m_map->m_capacity || m_position->entry; }
+		bool isValid() const { return m_position == m_map->m_slots + m_map->m_capacity || *m_position; }
 
 	private:
-		Slot* m_position;
+		uint32_t index() const { return (uint32_t)(m_position - m_map->m_slots); }
+
+		Entry** m_position;
 		M* m_map;
+		// Occupied slots after the position in its group of sixteen, one bit each
+		uint32_t m_ahead = 0;
 	};
 	using iterator = Iterator<Entry, HashMap>;
 	using const_iterator = Iterator<const Entry, const HashMap>;
@@ -77,9 +92,10 @@ public:
 	}
 	HashMap(const HashMap& other) { copyFrom(other); }
 	HashMap(HashMap&& other) noexcept
-	    : m_slots(other.m_slots), m_control(other.m_control), m_capacity(other.m_capacity), m_count(other.m_count),
+	    : m_slots(other.m_slots), m_hashes(other.m_hashes), m_control(other.m_control), m_capacity(other.m_capacity), m_count(other.m_count),
 	      m_divisor(other.m_divisor), m_pool(static_cast<BlockPool&&>(other.m_pool)) {
 		other.m_slots = nullptr;
+		other.m_hashes = nullptr;
 		other.m_control = nullptr;
 		other.m_capacity = other.m_count = 0;
 	}
@@ -98,8 +114,8 @@ public:
 
 	void clear() {
 		for(uint32_t i = 0; i < m_capacity; ++i) {
-			if(m_slots[i].entry) destroyEntry(m_slots[i]);
-			m_slots[i].entry = nullptr;
+			if(m_slots[i]) destroyEntry(m_slots[i]);
+			m_slots[i] = nullptr;
 		}
 		if(m_control) memset(m_control, EMPTY, m_capacity);
 		m_count = 0;
@@ -112,12 +128,13 @@ public:
 			printf("Error: HashMap cannot shrink to %u slots with %u entries\n", capacity, m_count);
 			return;
 		}
-		Slot* old = m_slots;
+		Entry** old = m_slots;
+		const uint32_t* oldHashes = m_hashes;
 		uint32_t oldCapacity = m_capacity;
 		setTable(capacity);
 		for(uint32_t i = 0; i < oldCapacity; ++i) {
 			// Keys are unique, so each one's probe ends at the first empty slot
-			if(old[i].entry) fill(probeEmpty(home(old[i].hash)), old[i]);
+			if(old[i]) fill(probeEmpty(home(oldHashes[i])), old[i], oldHashes[i]);
 		}
 		free(old);
 		runCheck();
@@ -138,11 +155,11 @@ public:
 				resize(grown > m_count ? grown : m_count + 1);
 				s = probe(key, h, length, found);
 			}
-			fill(s, Slot{createEntry(key, length), h, (uint32_t)length});
+			fill(s, createEntry(key, length), h);
 			++m_count;
 		}
 		runCheck();
-		return m_slots[s].entry->value;
+		return m_slots[s]->value;
 	}
 
 	V& set(const char* key, const V& value) {
@@ -161,9 +178,9 @@ public:
 		// from an entry's home up to the entry is occupied, bar the one hole, so an entry's probe
 		// ends at the hole when the hole lies between its home and itself, else where it is.
 		uint32_t hole = s, i = s + 1;
-		for(; i < m_capacity && m_slots[i].entry; ++i) replace(i, hole);
+		for(; i < m_capacity && m_slots[i]; ++i) replace(i, hole);
 		if(i == m_capacity && s > 0) {
-			for(i = 0; i < s && m_slots[i].entry; ++i) replace(i, hole);
+			for(i = 0; i < s && m_slots[i]; ++i) replace(i, hole);
 		}
 		runCheck();
 	}
@@ -171,7 +188,7 @@ public:
 	bool contains(const char* key) const { return lookup(key) != NOT_FOUND; }
 	const V& get(const char* key, const V& fallback) const {
 		uint32_t s = lookup(key);
-		return s == NOT_FOUND ? fallback : m_slots[s].entry->value;
+		return s == NOT_FOUND ? fallback : m_slots[s]->value;
 	}
 	iterator find(const char* key) {
 		uint32_t s = lookup(key);
@@ -193,9 +210,9 @@ public:
 	/// True when every entry sits where a probe for its key ends
 	bool check() const {
 		for(uint32_t i = 0; i < m_capacity; ++i) {
-			const Entry* e = m_slots[i].entry;
-			bool control = e ? m_control[i] == tag(m_slots[i].hash) : m_control[i] == EMPTY;
-			if(!control || (e && (findSlot(e->key, m_capacity) != i || m_slots[i].hash != hash(e->key)))) {
+			const Entry* e = m_slots[i];
+			bool control = e ? m_control[i] == tag(m_hashes[i]) : m_control[i] == EMPTY;
+			if(!control || (e && (findSlot(e->key, m_capacity) != i || m_hashes[i] != hash(e->key)))) {
 				assert(false && "HashMap entry is not where its probe ends");
 				return false;
 			}
@@ -215,8 +232,8 @@ public:
 		uint32_t h = hash(key);
 		uint32_t i = h % tableSize;
 		for(uint32_t n = 0; n < tableSize; ++n) {
-			const Slot& slot = m_slots[i];
-			if(!slot.entry || compareKeys(slot.entry->key, key)) return i;
+			const Entry* e = m_slots[i];
+			if(!e || compareKeys(e->key, key)) return i;
 			if(++i == tableSize) i = 0;
 		}
 		return NOT_FOUND;
@@ -231,18 +248,33 @@ public:
 private:
 	static constexpr uint32_t NOT_FOUND = ~0u;
 
-	struct Slot {
-		Entry* entry;
-		// Of the entry's key, so that probes and growth rarely touch the entry
-		uint32_t hash;
-		uint32_t length;
-	};
+	static uint32_t rotate(uint32_t h) { return (h << 7) | (h >> 25); }
 
+	// Four bytes a round: the rounds of one key cost fewer loop steps, so more of the next key's
+	// work overlaps the serial rotate-and-add chain
 	static uint32_t hash(const char* key, size_t& length) {
+		const signed char* c = (const signed char*)key;
 		uint32_t h = 0;
-		const char* c = key;
-		for(; *c; ++c) h = ((h << 7) | (h >> 25)) + (uint32_t)(int32_t)(signed char)*c;
-		length = c - key;
+		for(;; c += 4) {
+			if(!c[0]) break;
+			h = rotate(h) + (uint32_t)(int32_t)c[0];
+			if(!c[1]) {
+				c += 1;
+				break;
+			}
+			h = rotate(h) + (uint32_t)(int32_t)c[1];
+			if(!c[2]) {
+				c += 2;
+				break;
+			}
+			h = rotate(h) + (uint32_t)(int32_t)c[2];
+			if(!c[3]) {
+				c += 3;
+				break;
+			}
+			h = rotate(h) + (uint32_t)(int32_t)c[3];
+		}
+		length = (const char*)c - key;
 		return h;
 	}
 
@@ -303,8 +335,7 @@ private:
 			// Only candidates before the first empty slot are on the probe path
 			if(empty) match &= (empty & (0u - empty)) - 1;
 			for(; match; match &= match - 1) {
-				const Slot& slot = m_slots[i + ctz(match)];
-				if(slot.hash == h && slot.length == length && sameBytes(slot.entry->key, key, length)) {
+				if(sameKey(m_slots[i + ctz(match)], key, length)) {
 					found = true;
 					return i + ctz(match);
 				}
@@ -340,33 +371,35 @@ private:
 		return found ? s : NOT_FOUND;
 	}
 
-	void fill(uint32_t i, const Slot& slot) {
-		m_slots[i] = slot;
-		m_control[i] = tag(slot.hash);
+	void fill(uint32_t i, Entry* entry, uint32_t h) {
+		m_slots[i] = entry;
+		m_hashes[i] = h;
+		m_control[i] = tag(h);
 	}
 	void vacate(uint32_t i) {
-		m_slots[i].entry = nullptr;
+		m_slots[i] = nullptr;
 		m_control[i] = EMPTY;
 	}
 
 	// Moves the entry in slot i into the hole when its probe passes the hole first
 	void replace(uint32_t i, uint32_t& hole) {
-		uint32_t h = home(m_slots[i].hash);
+		uint32_t h = home(m_hashes[i]);
 		uint32_t toHole = hole >= h ? hole - h : hole + m_capacity - h;
 		uint32_t toEntry = i >= h ? i - h : i + m_capacity - h;
 		if(toHole < toEntry) {
-			fill(hole, m_slots[i]);
+			fill(hole, m_slots[i], m_hashes[i]);
 			vacate(i);
 			hole = i;
 		}
 	}
 
-	// Slots, then a control byte per slot, one that reads as occupied to end iteration, and a
-	// group of empty ones so that group loads near the end stay inside
+	// Slots, their hashes, then a control byte per slot, one that reads as occupied to end
+	// iteration, and a group of empty ones so that group loads near the end stay inside
 	void setTable(uint32_t capacity) {
-		size_t slots = (size_t)capacity * sizeof(Slot);
-		m_slots = (Slot*)calloc(1, slots + capacity + 1 + GROUP);
-		m_control = (uint8_t*)m_slots + slots;
+		size_t slots = (size_t)capacity * sizeof(Entry*), hashes = (size_t)capacity * sizeof(uint32_t);
+		m_slots = (Entry**)calloc(1, slots + hashes + capacity + 1 + GROUP);
+		m_hashes = (uint32_t*)((char*)m_slots + slots);
+		m_control = (uint8_t*)m_hashes + hashes;
 		memset(m_control, EMPTY, capacity);
 		m_control[capacity] = 0;
 		memset(m_control + capacity + 1, EMPTY, GROUP);
@@ -376,16 +409,16 @@ private:
 
 	void copyFrom(const HashMap& other) {
 		m_slots = nullptr;
+		m_hashes = nullptr;
 		m_control = nullptr;
 		m_capacity = m_count = 0;
 		if(!other.m_slots) return;
 		setTable(other.m_capacity);
+		memcpy(m_hashes, other.m_hashes, m_capacity * sizeof(uint32_t));
 		memcpy(m_control, other.m_control, m_capacity);
 		for(uint32_t i = 0; i < m_capacity; ++i) {
-			const Entry* e = other.m_slots[i].entry;
-			if(!e) continue;
-			m_slots[i] = other.m_slots[i];
-			m_slots[i].entry = createEntry(e->key, m_slots[i].length, &e->value);
+			const Entry* e = other.m_slots[i];
+			if(e) m_slots[i] = createEntry(e->key, strlen(e->key), &e->value);
 		}
 		m_count = other.m_count;
 	}
@@ -400,13 +433,19 @@ private:
 		memcpy(keyCopy, key, length + 1);
 		return value ? new(piece) Entry(keyCopy, *value) : new(piece) Entry(keyCopy);
 	}
-	void destroyEntry(const Slot& slot) {
-		slot.entry->~Entry();
-		m_pool.give(slot.entry, entrySize(slot.length));
+	void destroyEntry(Entry* entry) {
+		size_t size = entrySize(strlen(entry->key));
+		entry->~Entry();
+		m_pool.give(entry, size);
 	}
 
-	// Equal hashes and lengths make a match very likely: compare a word at a time
-	static bool sameBytes(const char* a, const char* b, size_t n) {
+	// Whether the entry's key is the given one of the given length. A tag match makes this very
+	// likely, so the bytes are compared a word at a time, straight from the key copy after the
+	// entry. A shorter stored key differs at its terminator, and its piece is rounded up to 16
+	// bytes, so the word reads there stay inside it; the given key is read only within its length.
+	static bool sameKey(const Entry* entry, const char* key, size_t n) {
+		const char* a = (const char*)entry + sizeof(Entry);
+		const char* b = key;
 		for(; n >= 8; a += 8, b += 8, n -= 8) {
 			uint64_t x, y;
 			memcpy(&x, a, 8);
@@ -416,7 +455,7 @@ private:
 		for(; n; ++a, ++b, --n) {
 			if(*a != *b) return false;
 		}
-		return true;
+		return *a == 0;
 	}
 
 	void runCheck() const {
@@ -432,7 +471,8 @@ private:
 		return rejected;
 	}
 
-	Slot* m_slots = nullptr;
+	Entry** m_slots = nullptr;
+	uint32_t* m_hashes = nullptr;
 	uint8_t* m_control = nullptr;
 	uint32_t m_capacity = 0;
 	uint32_t m_count = 0;
