@@ -120,7 +120,7 @@ struct Nesting {
 
 // ---- Operands --------------------------------------------------------------
 
-void Expression::Operand::clear() {
+void Expression::Operand::release() {
 	switch(kind) {
 	case PATH: nodeRelease(path); break;
 	case STRING: nodeRelease(text); break;
@@ -130,16 +130,6 @@ void Expression::Operand::clear() {
 	case ARGUMENTS: delete arguments; break;
 	default: break;
 	}
-	kind = NONE;
-	raw = 0;
-}
-
-void Expression::Operand::take(Operand& o) {
-	clear();
-	kind = o.kind;
-	raw = o.raw;
-	o.kind = NONE;
-	o.raw = 0;
 }
 
 void Expression::Operand::setLiteral(Variable* value) {

@@ -45,20 +45,23 @@ char* copyText(const char* text) {
 void releaseContainer(Variable::Container* c) {
 	if(--c->references != 0) return;
 	// Containers that this one held alone are deleted by the outermost call, one after another,
-	// so a value nested thousands deep does not nest as many destructors on the stack
-	static thread_local std::vector<Variable::Container*>* pending = nullptr;
-	if(pending) {
-		pending->push_back(c);
+	// so a value nested thousands deep does not nest as many destructors on the stack. The list
+	// keeps its room: freeing a large block right after many small ones makes the heap merge
+	// them all at once, which cost more than the whole release of a big data tree.
+	static thread_local std::vector<Variable::Container*> list;
+	static thread_local bool releasing = false;
+	if(releasing) {
+		list.push_back(c);
 		return;
 	}
-	std::vector<Variable::Container*> list(1, c);
-	pending = &list;
+	releasing = true;
+	delete c;
 	while(!list.empty()) {
 		Variable::Container* next = list.back();
 		list.pop_back();
 		delete next;
 	}
-	pending = nullptr;
+	releasing = false;
 }
 }
 

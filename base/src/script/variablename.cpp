@@ -1,5 +1,6 @@
 #include <base/script/variablename.h>
 #include <base/hashmap.h>
+#include <cstdint>
 #include <cstring>
 
 namespace script {
@@ -31,6 +32,26 @@ struct TerminatedText {
 };
 
 const unsigned invalidId = VariableName::INVALID;
+
+// Names met lately, by a hash of their text. A parse or a path walk meets the same few names
+// again and again; a hit costs one comparison where the table needs a terminated copy and a probe.
+// Names stay in the table for good, so an entry never goes stale.
+struct RecentName {
+	const char* text;
+	size_t length;
+	unsigned id;
+};
+RecentName recent[256];
+
+RecentName& recentSlot(const char* s, size_t n) {
+	uint32_t h = 2166136261u;
+	for(size_t i = 0; i < n; ++i) h = (h ^ (unsigned char)s[i]) * 16777619u;
+	return recent[(h ^ (h >> 16)) & 255];
+}
+
+bool isRecent(const RecentName& r, const char* s, size_t n) {
+	return r.text && r.length == n && memcmp(r.text, s, n) == 0;
+}
 }
 
 unsigned VariableName::intern(const char* text) {
@@ -44,8 +65,12 @@ unsigned VariableName::intern(const char* text) {
 }
 
 unsigned VariableName::intern(const char* text, size_t length) {
+	RecentName& r = recentSlot(text, length);
+	if(isRecent(r, text, length)) return r.id;
 	TerminatedText t(text, length);
-	return intern(t.text);
+	unsigned id = intern(t.text);
+	r = RecentName { getName(id), length, id };
+	return id;
 }
 
 unsigned VariableName::lookup(const char* text) {
@@ -53,8 +78,12 @@ unsigned VariableName::lookup(const char* text) {
 }
 
 unsigned VariableName::lookup(const char* text, size_t length) {
+	RecentName& r = recentSlot(text, length);
+	if(isRecent(r, text, length)) return r.id;
 	TerminatedText t(text, length);
-	return lookup(t.text);
+	unsigned id = lookup(t.text);
+	if(id != INVALID) r = RecentName { getName(id), length, id };
+	return id;
 }
 
 const char* VariableName::getName(unsigned id) {

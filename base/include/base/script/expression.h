@@ -50,10 +50,22 @@ public:
 		Operand() : raw(0) {}
 		Operand(const Operand&) = delete;
 		Operand& operator=(const Operand&) = delete;
-		~Operand() { clear(); }
-		void clear();
+		~Operand() { if(owns()) release(); }
+		void clear() {
+			if(owns()) release();
+			kind = NONE;
+			raw = 0;
+		}
 		/// Moves the content of another operand here, leaving it empty
-		void take(Operand& o);
+		void take(Operand& o) {
+			if(owns()) release();
+			kind = o.kind;
+			raw = o.raw;
+			o.kind = NONE;
+			o.raw = 0;
+		}
+		/// True when the operand holds something it must free
+		bool owns() const { return (1u << kind) & (1u << PATH | 1u << LITERAL | 1u << NODE | 1u << ARGUMENTS | 1u << STRING | 1u << VECTOR); }
 		/// Stores a literal, in place when it is a scalar
 		void setLiteral(Variable* value);
 		/// Value of a LITERAL, SCALAR, STRING or VECTOR operand
@@ -62,6 +74,8 @@ public:
 		/// Assignable place, or the read-only null when there is none
 		Variable& getLValue(Context& context) const;
 		base::String toString() const;
+	private:
+		void release();
 	};
 
 	explicit Expression(int op = HOLD) : op(op) {}
