@@ -45,20 +45,21 @@ char* copyText(const char* text) {
 void releaseContainer(Variable::Container* c) {
 	if(--c->references != 0) return;
 	// Containers that this one held alone are deleted by the outermost call, one after another,
-	// so a value nested thousands deep does not nest as many destructors on the stack. The list
-	// keeps its room: freeing a large block right after many small ones makes the heap merge
-	// them all at once, which cost more than the whole release of a big data tree.
-	static thread_local std::vector<Variable::Container*> list;
+	// so a value nested thousands deep does not nest as many destructors on the stack. They wait
+	// linked through themselves: a list of its own would be one more block to grow and free, and
+	// freeing a large block right after many small ones makes the heap merge them all at once.
+	static thread_local Variable::Container* pending = nullptr;
 	static thread_local bool releasing = false;
 	if(releasing) {
-		list.push_back(c);
+		c->nextReleased = pending;
+		pending = c;
 		return;
 	}
 	releasing = true;
 	delete c;
-	while(!list.empty()) {
-		Variable::Container* next = list.back();
-		list.pop_back();
+	while(pending) {
+		Variable::Container* next = pending;
+		pending = next->nextReleased;
 		delete next;
 	}
 	releasing = false;
