@@ -54,36 +54,49 @@ bool isRecent(const RecentName& r, const char* s, size_t n) {
 }
 }
 
-unsigned VariableName::intern(const char* text) {
+namespace {
+// Id of a terminated text in the table, added when asked
+unsigned tableId(const char* text, bool create) {
 	NameTable& t = table();
 	unsigned id = t.ids.get(text, invalidId);
-	if(id != INVALID) return id;
+	if(id != VariableName::INVALID || !create) return id;
 	id = (unsigned)t.names.size();
 	t.ids[text] = id;
 	t.names.push_back((*t.ids.find(text)).key);
 	return id;
 }
 
-unsigned VariableName::intern(const char* text, size_t length) {
+// Id of a text through the recent names; a terminated text needs no copy on a miss
+unsigned recentId(const char* text, size_t length, bool terminated, bool create) {
 	RecentName& r = recentSlot(text, length);
 	if(isRecent(r, text, length)) return r.id;
-	TerminatedText t(text, length);
-	unsigned id = intern(t.text);
-	r = RecentName { getName(id), length, id };
+	unsigned id;
+	if(terminated) id = tableId(text, create);
+	else {
+		TerminatedText t(text, length);
+		id = tableId(t.text, create);
+	}
+	// A text holding a terminator is a shorter name: it is found, but never from here
+	const char* name = VariableName::getName(id);
+	if(id != VariableName::INVALID && strlen(name) == length) r = RecentName { name, length, id };
 	return id;
+}
+}
+
+unsigned VariableName::intern(const char* text) {
+	return text ? recentId(text, strlen(text), true, true) : tableId(text, true);
+}
+
+unsigned VariableName::intern(const char* text, size_t length) {
+	return recentId(text, length, false, true);
 }
 
 unsigned VariableName::lookup(const char* text) {
-	return table().ids.get(text, invalidId);
+	return text ? recentId(text, strlen(text), true, false) : tableId(text, false);
 }
 
 unsigned VariableName::lookup(const char* text, size_t length) {
-	RecentName& r = recentSlot(text, length);
-	if(isRecent(r, text, length)) return r.id;
-	TerminatedText t(text, length);
-	unsigned id = lookup(t.text);
-	if(id != INVALID) r = RecentName { getName(id), length, id };
-	return id;
+	return recentId(text, length, false, false);
 }
 
 const char* VariableName::getName(unsigned id) {
