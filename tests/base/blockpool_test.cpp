@@ -38,7 +38,7 @@ TEST(BlockPool, ManyPiecesStayDistinctAcrossBlocks) {
 	EXPECT_NE(moved.take(16), nullptr);
 }
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(BASE_ASAN)
 TEST(BlockPoolDeathTest, ErasedEntryIsPoisoned) {
 	base::HashMap<int> map(8);
 	map["gone"] = 1;

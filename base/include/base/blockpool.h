@@ -3,7 +3,15 @@
 #include <cstddef>
 #include <cstdlib>
 
+// gcc says so with a macro, clang only through __has_feature
 #if defined(__SANITIZE_ADDRESS__)
+#define BASE_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define BASE_ASAN 1
+#endif
+#endif
+#if defined(BASE_ASAN)
 #include <sanitizer/asan_interface.h>
 #define BASE_POISON(p, n) ASAN_POISON_MEMORY_REGION(p, n)
 #define BASE_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION(p, n)

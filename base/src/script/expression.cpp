@@ -120,24 +120,16 @@ struct Nesting {
 
 // ---- Operands --------------------------------------------------------------
 
-void Expression::Operand::clear() {
+void Expression::Operand::release() {
 	switch(kind) {
-	case PATH: delete [] path; break;
+	case PATH: nodeRelease(path); break;
+	case STRING: nodeRelease(text); break;
+	case VECTOR: nodeRelease(vector); break;
 	case LITERAL: delete literal; break;
 	case NODE: delete node; break;
 	case ARGUMENTS: delete arguments; break;
 	default: break;
 	}
-	kind = NONE;
-	raw = 0;
-}
-
-void Expression::Operand::take(Operand& o) {
-	clear();
-	kind = o.kind;
-	raw = o.raw;
-	o.kind = NONE;
-	o.raw = 0;
 }
 
 void Expression::Operand::setLiteral(Variable* value) {
@@ -168,11 +160,24 @@ Variable scalarValue(unsigned type, unsigned bits) {
 	if(type == Variable::TYPE_BOOL) return Variable(bits != 0);
 	return Variable(bits);
 }
+
+Variable vectorValue(const Expression::Vector& v) {
+	Variable result;
+	if(v.type == Variable::TYPE_VEC2) result = vec2(v.v[0], v.v[1]);
+	else if(v.type == Variable::TYPE_VEC3) result = vec3(v.v[0], v.v[1], v.v[2]);
+	else result = vec4(v.v[0], v.v[1], v.v[2], v.v[3]);
+	return result;
+}
 }
 
 Variable Expression::Operand::literalValue() const {
-	if(kind == SCALAR) return scalarValue(scalar.type, scalar.bits);
-	return kind == LITERAL ? *literal : Variable();
+	switch(kind) {
+	case SCALAR: return scalarValue(scalar.type, scalar.bits);
+	case STRING: return Variable(text);
+	case VECTOR: return vectorValue(*vector);
+	case LITERAL: return *literal;
+	default: return Variable();
+	}
 }
 
 Variable Expression::Operand::evaluate(Context& context) const {
@@ -181,6 +186,8 @@ Variable Expression::Operand::evaluate(Context& context) const {
 	case PATH: return context.lookupPath(path);
 	case LITERAL: return *literal;
 	case SCALAR: return scalarValue(scalar.type, scalar.bits);
+	case STRING: return Variable(text);
+	case VECTOR: return vectorValue(*vector);
 	case NODE: {
 		Nesting guard(context);
 		if(!guard.ok) return Variable();
@@ -250,6 +257,12 @@ base::String Expression::Operand::toString() const {
 		return text.take();
 	}
 	case SCALAR: return scalarValue(scalar.type, scalar.bits).toString();
+	case STRING: {
+		TextBuffer quoted;
+		quoted.addQuoted(text);
+		return quoted.take();
+	}
+	case VECTOR: return vectorValue(*vector).toString();
 	case NODE: return node->toString();
 	case ARGUMENTS: {
 		base::String text("(");

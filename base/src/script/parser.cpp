@@ -63,7 +63,7 @@ unsigned* parsePath(const char*& cursor) {
 		++c;
 	}
 	cursor = c;
-	unsigned* path = new unsigned[ids.size() + 1];
+	unsigned* path = (unsigned*)nodeAllocate((ids.size() + 1) * sizeof(unsigned));
 	memcpy(path, ids.data(), ids.size() * sizeof(unsigned));
 	path[ids.size()] = VariableName::INVALID;
 	return path;
@@ -175,10 +175,7 @@ bool readLiteral(const char*& cursor, Expression::Operand& out) {
 		while(*end && *end != quote) end += end[0] == '\\' && (end[1] == quote || end[1] == '\\') ? 2 : 1;
 		if(*end != quote) return false;
 		// Escapes only shorten the text
-		char local[256];
-		std::vector<char> heap;
-		char* text = local;
-		if(end - c >= (long)sizeof(local)) { heap.resize(end - c + 1); text = heap.data(); }
+		char* text = (char*)nodeAllocate(end - c + 1);
 		char* o = text;
 		for(; c < end; ++c) {
 			if(*c == '\\') {
@@ -192,7 +189,9 @@ bool readLiteral(const char*& cursor, Expression::Operand& out) {
 		}
 		*o = 0;
 		cursor = end + 1;
-		out.setLiteral(new Variable(text));
+		out.clear();
+		out.kind = Expression::STRING;
+		out.text = text;
 		return true;
 	}
 	if(*c == '(') {
@@ -210,11 +209,12 @@ bool readLiteral(const char*& cursor, Expression::Operand& out) {
 		c = skipWhitespace(c);
 		if(n < 2 || *c != ')') return false;
 		cursor = c + 1;
-		Variable* result = new Variable();
-		if(n == 2) *result = vec2(v[0], v[1]);
-		else if(n == 3) *result = vec3(v[0], v[1], v[2]);
-		else *result = vec4(v[0], v[1], v[2], v[3]);
-		out.setLiteral(result);
+		Expression::Vector* vector = (Expression::Vector*)nodeAllocate(sizeof(Expression::Vector));
+		vector->type = Variable::TYPE_VEC2 + (n - 2);
+		for(int i = 0; i < 4; ++i) vector->v[i] = i < n ? v[i] : 0.f;
+		out.clear();
+		out.kind = Expression::VECTOR;
+		out.vector = vector;
 		return true;
 	}
 	if((c[0] == '0' && c[1] == 'x') || c[0] == '#') {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <base/script/expression.h>
+#include "nodepool.h"
 
 namespace script {
 
@@ -27,6 +28,8 @@ private:
 	bool parseArguments(const char*& c, ArgumentList* list);
 	ArrayBlock* parseArray(const char*& c);
 
+	// Everything the parse allocates comes from one pool
+	NodePool::Scope m_pool;
 	const char* m_source;
 	bool m_failed = false;
 	int m_nesting = 0;

@@ -45,20 +45,24 @@ char* copyText(const char* text) {
 void releaseContainer(Variable::Container* c) {
 	if(--c->references != 0) return;
 	// Containers that this one held alone are deleted by the outermost call, one after another,
-	// so a value nested thousands deep does not nest as many destructors on the stack
-	static thread_local std::vector<Variable::Container*>* pending = nullptr;
-	if(pending) {
-		pending->push_back(c);
+	// so a value nested thousands deep does not nest as many destructors on the stack. They wait
+	// linked through themselves: a list of its own would be one more block to grow and free, and
+	// freeing a large block right after many small ones makes the heap merge them all at once.
+	static thread_local Variable::Container* pending = nullptr;
+	static thread_local bool releasing = false;
+	if(releasing) {
+		c->nextReleased = pending;
+		pending = c;
 		return;
 	}
-	std::vector<Variable::Container*> list(1, c);
-	pending = &list;
-	while(!list.empty()) {
-		Variable::Container* next = list.back();
-		list.pop_back();
+	releasing = true;
+	delete c;
+	while(pending) {
+		Variable::Container* next = pending;
+		pending = next->nextReleased;
 		delete next;
 	}
-	pending = nullptr;
+	releasing = false;
 }
 }
 

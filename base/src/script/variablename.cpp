@@ -1,5 +1,6 @@
 #include <base/script/variablename.h>
 #include <base/hashmap.h>
+#include <cstdint>
 #include <cstring>
 
 namespace script {
@@ -31,30 +32,71 @@ struct TerminatedText {
 };
 
 const unsigned invalidId = VariableName::INVALID;
+
+// Names met lately, by a hash of their text. A parse or a path walk meets the same few names
+// again and again; a hit costs one comparison where the table needs a terminated copy and a probe.
+// Names stay in the table for good, so an entry never goes stale.
+struct RecentName {
+	const char* text;
+	size_t length;
+	unsigned id;
+};
+RecentName recent[256];
+
+RecentName& recentSlot(const char* s, size_t n) {
+	uint32_t h = 2166136261u;
+	for(size_t i = 0; i < n; ++i) h = (h ^ (unsigned char)s[i]) * 16777619u;
+	return recent[(h ^ (h >> 16)) & 255];
 }
 
-unsigned VariableName::intern(const char* text) {
+bool isRecent(const RecentName& r, const char* s, size_t n) {
+	return r.text && r.length == n && memcmp(r.text, s, n) == 0;
+}
+}
+
+namespace {
+// Id of a terminated text in the table, added when asked
+unsigned tableId(const char* text, bool create) {
 	NameTable& t = table();
 	unsigned id = t.ids.get(text, invalidId);
-	if(id != INVALID) return id;
+	if(id != VariableName::INVALID || !create) return id;
 	id = (unsigned)t.names.size();
 	t.ids[text] = id;
 	t.names.push_back((*t.ids.find(text)).key);
 	return id;
 }
 
+// Id of a text through the recent names; a terminated text needs no copy on a miss
+unsigned recentId(const char* text, size_t length, bool terminated, bool create) {
+	RecentName& r = recentSlot(text, length);
+	if(isRecent(r, text, length)) return r.id;
+	unsigned id;
+	if(terminated) id = tableId(text, create);
+	else {
+		TerminatedText t(text, length);
+		id = tableId(t.text, create);
+	}
+	// A text holding a terminator is a shorter name: it is found, but never from here
+	const char* name = VariableName::getName(id);
+	if(id != VariableName::INVALID && strlen(name) == length) r = RecentName { name, length, id };
+	return id;
+}
+}
+
+unsigned VariableName::intern(const char* text) {
+	return text ? recentId(text, strlen(text), true, true) : tableId(text, true);
+}
+
 unsigned VariableName::intern(const char* text, size_t length) {
-	TerminatedText t(text, length);
-	return intern(t.text);
+	return recentId(text, length, false, true);
 }
 
 unsigned VariableName::lookup(const char* text) {
-	return table().ids.get(text, invalidId);
+	return text ? recentId(text, strlen(text), true, false) : tableId(text, false);
 }
 
 unsigned VariableName::lookup(const char* text, size_t length) {
-	TerminatedText t(text, length);
-	return lookup(t.text);
+	return recentId(text, length, false, false);
 }
 
 const char* VariableName::getName(unsigned id) {

@@ -235,3 +235,20 @@ TEST(ScriptParser, NumbersReadAsTheLibraryReadsThem) {
 		delete v;
 	}
 }
+
+TEST(ScriptParser, FunctionsOutliveTheirScript) {
+	// The texts, vectors and paths a function's body was parsed with stay with the function
+	Variable root = runScript("f = function(n) { x = [\"tag\" + n, (1, 2, 3), data.list] return x } data = { list = [4] } g = f");
+	root.erase("f");
+	EXPECT_EQ(show(evaluate("g(7)", root)), "[\"tag7\", (1, 2, 3), [4]]");
+	script::Expression* call = script::compileExpression("g(8)", false);
+	ASSERT_NE(call, nullptr);
+	// The last holder of the function lets go while another parse's tree is still alive
+	Variable g = root.get("g");
+	root.erase("g");
+	script::Context context(root);
+	EXPECT_EQ(show(g.getFunction()->call(nullptr, g.getFunction(), context)), "[\"tagnull\", (1, 2, 3), [4]]");
+	g = Variable();
+	EXPECT_EQ(printed([&] { EXPECT_TRUE(call->evaluate(context).isNull()); }), "Error: g is not a function\n");
+	delete call;
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <base/script/variable.h>
+#include <base/script/nodeallocator.h>
 #include <base/string.h>
 #include <vector>
 #include <utility>
@@ -9,15 +10,27 @@ namespace script {
 
 class Context;
 class ArgumentList;
+class Expression;
+
+/// Statements of a block, elements of an array literal, arguments of a call
+typedef std::vector<Expression*, NodeAllocator<Expression*>> ExpressionList;
 
 /// Node of a script syntax tree: an operator over a left and a right operand.
+/// Nodes, and the paths and texts of their operands, come from nodeAllocate.
 class Expression {
 public:
-	/// SCALAR holds a number or bool literal in place, sparing a heap value
-	enum OperandKind { NONE, NAME, PATH, LITERAL, NODE, ARGUMENTS, SCALAR };
+	/// SCALAR holds a number or bool literal in place; STRING and VECTOR hold the parser's
+	/// literals without a value of their own, which a heap value would need several allocations for
+	enum OperandKind { NONE, NAME, PATH, LITERAL, NODE, ARGUMENTS, SCALAR, STRING, VECTOR };
 	enum Operator {
 		HOLD, ASSIGN, APPEND, OR, AND, EQUAL, NOT_EQUAL, GREATER, GREATER_EQUAL, LESS, LESS_EQUAL,
 		NOT, ADD, SUBTRACT, NEGATE, MULTIPLY, DIVIDE, INDEX, MEMBER, CALL
+	};
+
+	/// A vector literal: TYPE_VEC2, TYPE_VEC3 or TYPE_VEC4 and its components
+	struct Vector {
+		unsigned type;
+		float v[4];
 	};
 
 	/// One side of a node; owns what it holds
@@ -25,32 +38,50 @@ public:
 		int kind = NONE;
 		union {
 			unsigned id;			// NAME
-			unsigned* path;			// PATH: ids ended by VariableName::INVALID
-			Variable* literal;		// LITERAL
+			unsigned* path;			// PATH: ids ended by VariableName::INVALID, from nodeAllocate
+			Variable* literal;		// LITERAL: from new
 			Expression* node;		// NODE
 			ArgumentList* arguments;// ARGUMENTS
 			struct { unsigned type, bits; } scalar;	// SCALAR: bool, unsigned or float
+			char* text;				// STRING: from nodeAllocate
+			Vector* vector;			// VECTOR: from nodeAllocate
 			unsigned long long raw;
 		};
 		Operand() : raw(0) {}
 		Operand(const Operand&) = delete;
 		Operand& operator=(const Operand&) = delete;
-		~Operand() { clear(); }
-		void clear();
+		~Operand() { if(owns()) release(); }
+		void clear() {
+			if(owns()) release();
+			kind = NONE;
+			raw = 0;
+		}
 		/// Moves the content of another operand here, leaving it empty
-		void take(Operand& o);
+		void take(Operand& o) {
+			if(owns()) release();
+			kind = o.kind;
+			raw = o.raw;
+			o.kind = NONE;
+			o.raw = 0;
+		}
+		/// True when the operand holds something it must free
+		bool owns() const { return (1u << kind) & (1u << PATH | 1u << LITERAL | 1u << NODE | 1u << ARGUMENTS | 1u << STRING | 1u << VECTOR); }
 		/// Stores a literal, in place when it is a scalar
 		void setLiteral(Variable* value);
-		/// Value of a LITERAL or SCALAR operand
+		/// Value of a LITERAL, SCALAR, STRING or VECTOR operand
 		Variable literalValue() const;
 		Variable evaluate(Context& context) const;
 		/// Assignable place, or the read-only null when there is none
 		Variable& getLValue(Context& context) const;
 		base::String toString() const;
+	private:
+		void release();
 	};
 
 	explicit Expression(int op = HOLD) : op(op) {}
 	virtual ~Expression() {}
+	static void* operator new(size_t size) { return nodeAllocate(size); }
+	static void operator delete(void* p) { nodeRelease(p); }
 	virtual Variable evaluate(Context& context);
 	virtual base::String toString() const;
 	/// Evaluates for the effect only
@@ -79,7 +110,7 @@ public:
 	Variable evaluate(Context& context) override;
 	base::String toString() const override;
 
-	std::vector<Expression*> statements;
+	ExpressionList statements;
 	bool ownScope = false;
 	bool isolated = false;
 	int exitCode = EXIT_NONE;
@@ -97,7 +128,9 @@ class ArgumentList {
 public:
 	static constexpr int MAX_ARGUMENTS = 8;
 	~ArgumentList();
-	std::vector<Expression*> arguments;
+	static void* operator new(size_t size) { return nodeAllocate(size); }
+	static void operator delete(void* p) { nodeRelease(p); }
+	ExpressionList arguments;
 };
 
 /// A script function: parameters and a body. Shared by values through a reference count.
@@ -129,6 +162,8 @@ public:
 
 	using Block::statements;
 	using Block::exitCode;
+	using Block::operator new;
+	using Block::operator delete;
 	friend class Parser;
 
 protected:

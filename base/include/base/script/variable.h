@@ -233,7 +233,10 @@ struct Variable::Container {
 	std::vector<unsigned char> slots;	// slot of each name id; 255 when absent
 	std::vector<unsigned> keys;			// name ids in insertion order; empty for arrays
 	std::vector<Variable> values;
-	int references = 1;
+	union {
+		int references = 1;
+		Container* nextReleased;	// once no value refers to it, while it waits to be deleted
+	};
 
 	unsigned slot(unsigned id) const { return id < slots.size() ? slots[id] : 255u; }
 };

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <base/script/nodeallocator.h>
+#include <base/blockpool.h>
+
+namespace script {
+
+/// The memory of one parse. A data file becomes thousands of small nodes, paths and texts that
+/// all go together when the script is deleted: taking them from one pool and dropping it whole
+/// spares a heap allocation and a heap free for each. The pool lives while the parse runs and
+/// while any piece of it is still held (a function literal can outlive its script).
+class NodePool {
+public:
+	/// Makes a new pool the one this thread's allocations come from, until destroyed
+	class Scope {
+	public:
+		Scope();
+		~Scope();
+		Scope(const Scope&) = delete;
+		Scope& operator=(const Scope&) = delete;
+	private:
+		NodePool* m_pool;
+		NodePool* m_previous;
+	};
+
+private:
+	friend void* nodeAllocate(size_t);
+	friend void nodeRelease(void*);
+	void drop() { if(--m_live == 0) delete this; }
+
+	base::BlockPool m_blocks;
+	size_t m_live = 1;	// pieces handed out, plus one while the parse runs
+};
+
+}
