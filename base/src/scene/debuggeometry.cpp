@@ -69,7 +69,11 @@ DebugGeometryManager::~DebugGeometryManager() {
 
 Material* DebugGeometryManager::getDefaultMaterial() {
 	static Material* material = nullptr;
-	if(material) return material;
+	static unsigned context = 0;
+	if(material && context == getGLContextCount()) return material;
+	// The shader of an earlier context went with it: the material keeps its place, which lines
+	// and managers hold, and gets a shader made in this one
+	context = getGLContextCount();
 	static const char* vertexSource = "#version 130\nin vec4 vertex;\nin vec4 colour;\nout vec4 vColour;\n"
 	                                  "uniform mat4 transform;\nvoid main() { gl_Position=transform * vertex; vColour=colour; }\n";
 	static const char* fragmentSource = "#version 130\nin vec4 vColour;\nout vec4 fragment;\nvoid main() { fragment = vColour; }\n";
@@ -78,10 +82,14 @@ Material* DebugGeometryManager::getDefaultMaterial() {
 	Shader* shader = new Shader(std::vector<ShaderPart*> { &vertex, &fragment });
 	shader->bindAttribute("vertex", 0);
 	shader->bindAttribute("colour", 4);
-	material = new Material;
-	Pass* pass = material->addPass("default");
+	if(!material) material = new Material;
+	Pass* pass = material->getPass(0);
+	if(!pass) {
+		pass = material->addPass("default");
+		pass->getVariables().setAuto("transform", AUTO_MODELVIEWPROJECTION_MATRIX);
+	}
+	delete pass->getShader();
 	pass->setShader(shader);
-	pass->getVariables().setAuto("transform", AUTO_MODELVIEWPROJECTION_MATRIX);
 	pass->compile();
 	if(!shader->isCompiled()) printf("Error: Default debug material not compiled\n");
 	return material;
