@@ -11,6 +11,9 @@
 using namespace base;
 
 DebugGeometryManager* DebugGeometryManager::s_instance = nullptr;
+// The manager createSceneNode made: it serves the whole process, and a manager made later only
+// stands in for it while that one lives
+static DebugGeometryManager* processManager = nullptr;
 
 // ---- Drawable -----------------------------------------------------------------------------------
 
@@ -44,6 +47,7 @@ DebugGeometrySceneNode::~DebugGeometrySceneNode() {
 DebugGeometryManager::DebugGeometryManager() : m_queue(10), m_material(nullptr) { s_instance = this; }
 
 DebugGeometryManager::~DebugGeometryManager() {
+	if(processManager == this) processManager = nullptr;
 	if(s_instance == this) s_instance = nullptr;
 	std::vector<DebugGeometrySceneNode*> nodes;
 	nodes.swap(m_nodes);
@@ -96,7 +100,8 @@ Material* DebugGeometryManager::getDefaultMaterial() {
 }
 
 DebugGeometrySceneNode* DebugGeometryManager::createSceneNode(Scene* scene, int queue, bool keepMaterial) {
-	DebugGeometryManager* manager = s_instance ? s_instance : new DebugGeometryManager;
+	if(!s_instance) s_instance = processManager ? processManager : (processManager = new DebugGeometryManager);
+	DebugGeometryManager* manager = s_instance;
 	if(!keepMaterial && !manager->m_material) manager->setMaterial(getDefaultMaterial());
 	manager->setQueue(queue);
 	if(!scene) return nullptr;
