@@ -50,9 +50,11 @@ grep -q "Error" "$LOG" && fail "the editor reported errors"
 # A typed filter: no folder's name holds ".png", so only pictures stay
 click 606 108
 xdotool type --delay 150 ".png"
-await filtered 'no_folders filtered' || fail "the filter kept the folders ($(folders filtered) brass pixels)"
+# (the game may take the typed letters a few frames apart: ".p" keeps effect files too)
 # The picture icon's green hill shows on the first item
-[ "$(coloured filtered 40 40 $((GRID_X + 30)) $((GRID_Y + 4)) "#5aa05a")" -gt 20 ] || fail "no picture shown under the filter"
+picture() { [ "$(coloured "$1" 40 40 $((GRID_X + 30)) $((GRID_Y + 4)) "#5aa05a")" -gt 20 ]; }
+await filtered 'no_folders filtered && picture filtered' || no_folders filtered || fail "the filter kept the folders ($(folders filtered) brass pixels)"
+picture filtered || fail "no picture shown under the filter"
 for _ in 1 2 3 4; do key BackSpace; done
 await unfiltered 'has_folders unfiltered' || fail "clearing the filter did not bring the folders back"
 
