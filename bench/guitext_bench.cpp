@@ -1,8 +1,7 @@
-#include <base/gui/renderer.h>
 #include <base/gui/font.h>
 #include "benchcontext.h"
+#include "guibench.h"
 #include <benchmark/benchmark.h>
-#include <imgui.h>
 
 // Lines of text turned into a frame's vertices and indices, without handing them to GL (the
 // software rasteriser would swamp the figure): ours through the 2D renderer's batches, Dear
@@ -11,22 +10,6 @@
 namespace {
 const char* LINE = "The quick brown fox jumps over the lazy dog 0123456789";
 const int FONT_SIZE = 12;
-
-// Batches every request as in a real frame, then recycles them without drawing
-class BatchOnlyRenderer : public gui::Renderer {
-	public:
-	void end() override {
-		m_clip.clear();
-		m_latest.clear();
-		m_spare.insert(m_spare.end(), m_pending.begin(), m_pending.end());
-		m_pending.clear();
-	}
-	size_t vertices() const {
-		size_t n = 0;
-		for(const Batch* b : m_pending) n += b->vertices.size();
-		return n;
-	}
-};
 
 void GUIText_base(benchmark::State& state) {
 	benchGLContext();
@@ -48,21 +31,8 @@ BENCHMARK(GUIText_base)->Name("GUIText/base")->Arg(1000)->ArgName("lines")->Unit
 void GUIText_imgui(benchmark::State& state) {
 	// A context of its own, so the other Dear ImGui case keeps its fonts and state
 	ImGuiContext* previous = ImGui::GetCurrentContext();
-	static ImGuiContext* context = nullptr;
-	if(!context) {
-		context = ImGui::CreateContext();
-		ImGui::SetCurrentContext(context);
-		ImGuiIO& io = ImGui::GetIO();
-		io.IniFilename = nullptr;
-		io.DisplaySize = ImVec2(640, 480);
-		// Both sides use 16-bit indices and start a new draw past 65,536 vertices
-		io.BackendFlags |= ImGuiBackendFlags_RendererHasVtxOffset;
-		io.Fonts->AddFontFromFileTTF("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", (float)FONT_SIZE);
-		unsigned char* pixels = nullptr;
-		int w = 0, h = 0;
-		io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
-		io.Fonts->SetTexID((ImTextureID)(intptr_t)1);
-	}
+	// Both sides use 16-bit indices and start a new draw past 65,536 vertices
+	static ImGuiContext* context = createImGuiContext(640, 480, FONT_SIZE, ImGuiBackendFlags_RendererHasVtxOffset);
 	ImGui::SetCurrentContext(context);
 	const int lines = (int)state.range(0);
 	int vertices = 0;

@@ -1,10 +1,9 @@
 #include <base/gui/root.h>
-#include <base/gui/renderer.h>
 #include <base/gui/widgets.h>
 #include <base/gui/layout.h>
 #include "benchcontext.h"
+#include "guibench.h"
 #include <benchmark/benchmark.h>
-#include <imgui.h>
 #include <string>
 #include <vector>
 
@@ -19,22 +18,6 @@ const int COLUMNS = 24;
 const int FONT_SIZE = 14;
 const Point GUI_SIZE(2000, 1100);
 
-// Builds every batch as in a real frame and hands nothing to GL
-class ListRenderer : public gui::Renderer {
-	public:
-	void end() override {
-		m_clip.clear();
-		m_latest.clear();
-		m_spare.insert(m_spare.end(), m_pending.begin(), m_pending.end());
-		m_pending.clear();
-	}
-	size_t vertices() const {
-		size_t n = 0;
-		for(const Batch* b : m_pending) n += b->vertices.size();
-		return n;
-	}
-};
-
 std::vector<std::string> captions() {
 	std::vector<std::string> list;
 	for(int i = 0; i < BUTTONS; ++i) list.push_back("Button " + std::to_string(i));
@@ -46,7 +29,7 @@ struct Ours {
 	gui::Widget* panel;
 	Ours() {
 		benchGLContext();
-		root = new gui::Root(GUI_SIZE.x, GUI_SIZE.y, new ListRenderer());
+		root = new gui::Root(GUI_SIZE.x, GUI_SIZE.y, new BatchOnlyRenderer());
 		root->load(SAIL_SOURCE_DIR "/data/gui.xml", nullptr, gui::Root::LOAD_ALL & ~gui::Root::LOAD_WIDGETS);
 		panel = new gui::Widget(Rect(0, 0, GUI_SIZE.x, GUI_SIZE.y - 100), root->getSkin("none"));
 		panel->pauseLayout();
@@ -83,21 +66,12 @@ BENCHMARK(ButtonsFrame_base)->Name("ButtonsFrame/base")->Unit(benchmark::kMicros
 
 struct Theirs {
 	std::vector<std::string> labels = captions();
-	Theirs() {
-		ImGui::CreateContext();
-		ImGuiIO& io = ImGui::GetIO();
-		io.IniFilename = nullptr;
-		io.DisplaySize = ImVec2((float)GUI_SIZE.x, (float)GUI_SIZE.y);
-		io.Fonts->AddFontFromFileTTF("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", (float)FONT_SIZE);
-		unsigned char* pixels = nullptr;
-		int w = 0, h = 0;
-		io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
-		io.Fonts->SetTexID((ImTextureID)(intptr_t)1);
-	}
+	ImGuiContext* context = createImGuiContext((float)GUI_SIZE.x, (float)GUI_SIZE.y, FONT_SIZE);
 };
 
 void ButtonsFrame_imgui(benchmark::State& state) {
 	static Theirs theirs;
+	ImGui::SetCurrentContext(theirs.context);
 	ImGuiIO& io = ImGui::GetIO();
 	int frame = 0;
 	for(auto _ : state) {

@@ -8,7 +8,11 @@ const char* __lsan_default_suppressions() {
 	return "leak:libGL\nleak:libGLX\nleak:libEGL\nleak:libglapi\nleak:libgallium\nleak:libLLVM\nleak:swrast_dri\n"
 		"leak:kms_swrast_dri\nleak:libSDL2\nleak:libfontconfig\nleak:libdbus\nleak:libX11\nleak:libxcb\nleak:libdrm\nleak:libexpat\n"
 		// The loader's blocks of libraries opened at run time, reachable only from thread-local storage
-		"leak:elf/dl-\n";
+		"leak:elf/dl-\n"
+		// The C library's blocks for thread-specific keys past the first 32, held in thread-local storage
+		// (not scanned, see below); this code makes no such keys, the libraries it loads do, enough of
+		// them when one process runs every test
+		"leak:pthread_setspecific\n";
 }
 // Scanning thread-local storage can crash the leak checker once GL drivers have added dynamic TLS
 // blocks; none of our code keeps heap pointers in thread-locals

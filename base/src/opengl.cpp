@@ -9,6 +9,12 @@ BASE_GL_ENTRY_POINTS(BASE_GL_DEFINE)
 
 namespace base {
 
+static unsigned contextCount = 0;
+
+unsigned getGLContextCount() { return contextCount; }
+
+void countGLContext() { ++contextCount; }
+
 // Whether the context lists an extension (the classic space-separated string of a compatibility context)
 static bool hasExtension(const char* extensions, const char* name) {
 	size_t len = strlen(name);

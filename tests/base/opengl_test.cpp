@@ -1,4 +1,9 @@
 #include "glfixture.h"
+#include <base/compositorpass.h>
+#include <base/debuggeometry.h>
+#include <base/gui/renderer.h>
+#include <base/material.h>
+#include <base/shader.h>
 #include <gtest/gtest.h>
 #include <string>
 
@@ -62,5 +67,51 @@ TEST_F(OpenGL, DrainPrintsErrorWithFileAndLine) {
 	std::string out = testing::internal::GetCapturedStdout();
 	EXPECT_EQ(n, 1);
 	EXPECT_EQ(out, "OpenGL Error Invalid Value: src/scene/texture.cpp:42\n");
+	EXPECT_EQ(base::drainGLErrors(__FILE__, __LINE__), 0);
+}
+
+namespace {
+struct Renderer : gui::Renderer {
+	using gui::Renderer::createShader;
+};
+}
+
+// What the engine keeps for the life of a context is made again in the next one: the first program
+// and vertex array of a new context take the names the last one's had, so a name alone says nothing
+TEST_F(OpenGL, ObjectsKeptForAContextAreMadeAgainInTheNext) {
+	auto linked = [](unsigned program) {
+		GLint status = 0;
+		if(glIsProgram(program)) glGetProgramiv(program, GL_LINK_STATUS, &status);
+		return status != 0;
+	};
+	ASSERT_TRUE(linked(Renderer::createShader()));
+	ASSERT_NE(base::CompositorPassQuad::getQuadVertexArray(), 0u);
+	base::Material* debug = DebugGeometryManager::getDefaultMaterial();
+	ASSERT_TRUE(debug && debug->getPass(0) && linked(debug->getPass(0)->getShader()->getHandle()));
+	const unsigned count = base::getGLContextCount();
+
+	delete game;
+	base::Game::cleanup();
+	game = new base::Game(new base::SDLWindow(WIDTH, HEIGHT, false, 32, 24, 0));
+	ASSERT_TRUE(base::Game::getWindow()->isCreated());
+	EXPECT_EQ(base::getGLContextCount(), count + 1);
+	const unsigned program = glCreateProgram();
+	GLuint array = 0;
+	glGenVertexArrays(1, &array);
+	glBindVertexArray(array); // a vertex array exists once bound
+	glBindVertexArray(0);
+
+	const unsigned guiProgram = Renderer::createShader();
+	EXPECT_NE(guiProgram, program);
+	EXPECT_TRUE(linked(guiProgram));
+	EXPECT_EQ(Renderer::createShader(), guiProgram) << "made once a context";
+	const unsigned quad = base::CompositorPassQuad::getQuadVertexArray();
+	EXPECT_NE(quad, array);
+	EXPECT_TRUE(glIsVertexArray(quad));
+	// Lines and managers hold the debug material: it stays, with a shader of this context
+	EXPECT_EQ(DebugGeometryManager::getDefaultMaterial(), debug);
+	const unsigned debugProgram = debug->getPass(0)->getShader()->getHandle();
+	EXPECT_NE(debugProgram, program);
+	EXPECT_TRUE(linked(debugProgram));
 	EXPECT_EQ(base::drainGLErrors(__FILE__, __LINE__), 0);
 }

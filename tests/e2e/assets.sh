@@ -12,42 +12,19 @@ work=$(mktemp -d)
 cp -r "$SOURCE/data" "$work/data"
 . "$(dirname "$(readlink -f "$0")")/display.sh"
 extra_cleanup() { rm -rf "$work"; }
-LOG="$OUT/assets-game.log"
-fail() { echo "FAIL: $*"; echo "--- program output:"; cat "$LOG"; exit 1; }
+LOG="$OUT/assets-game.log"; SHOTS=assets-
 
 cd "$work"
-start_game "$LOG"
-[ -n "$wid" ] || fail "no window"
+start_game
 
-shot() { xwd -silent -id "$wid" | convert xwd:- "$OUT/assets-$1.png"; }
-# Pixels within 3% of a colour in a rectangle: shot, x, y, width, height, colour
-count() {
-	convert "$OUT/assets-$1.png" -crop "$4x$5+$2+$3" +repage -fuzz 3% -fill white -opaque "$6" -fill black +opaque white \
-		-format "%[fx:int(mean*w*h)]" info:
-}
-# Near-white pixels in a rectangle
-bright() {
-	convert "$OUT/assets-$1.png" -crop "$4x$5+$2+$3" +repage -colorspace gray -threshold 85% -format "%[fx:int(mean*w*h+0.5)]" info:
-}
 # Held for a moment: the game reads the mouse once a frame
 click() { xdotool mousemove --window "$wid" "$1" "$2"; sleep 0.3; xdotool mousedown 1; sleep 0.3; xdotool mouseup 1; sleep 0.3; }
 key() { xdotool keydown --window "$wid" "$1"; sleep 0.3; xdotool keyup --window "$wid" "$1"; sleep 0.3; }
-# Waits up to 20 s for a test on a fresh screenshot to hold
-await() {
-	local name="$1"; shift
-	local deadline=$((SECONDS + 20))
-	while :; do
-		shot "$name"
-		"$@" && return 0
-		[ "$SECONDS" -ge "$deadline" ] && return 1
-		sleep 0.5
-	done
-}
 
 # The browser window (236, 64) has its client at (244, 96); the grid starts 30 below, items 100 x 66
 # four pixels apart, icons 40 x 40 at (30, 4) in each item. The folder icons' brass is #f0be46.
 GRID_X=244; GRID_Y=126
-folders() { count "$1" $GRID_X $GRID_Y 540 140 "#f0be46"; }
+folders() { coloured "$1" 540 140 $GRID_X $GRID_Y "#f0be46"; }
 has_folders() { [ "$(folders "$1")" -gt 400 ]; }
 # The picture icons' suns share the folders' brass: a handful of them stays well under one folder
 no_folders() { [ "$(folders "$1")" -lt 100 ]; }
@@ -55,8 +32,7 @@ no_folders() { [ "$(folders "$1")" -lt 100 ]; }
 sleep 2
 xdotool windowfocus --sync "$wid" 2>/dev/null
 key F12
-await panel sh -c "[ \$(convert '$OUT/assets-panel.png' -crop 160x30+320+14 +repage -fuzz 3% -fill white -opaque '#1d2e40' -fill black +opaque white -format '%[fx:int(mean*w*h)]' info:) -gt 200 ]" \
-	|| fail "F12 showed no tool panel"
+await panel '[ "$(coloured panel 160 30 320 14 "#1d2e40")" -gt 200 ]' || fail "F12 showed no tool panel"
 grep -q "EDITOR" "$LOG" || fail "the editor was not built"
 
 # The browser's button is one of the panel's (30 wide, 4 apart from x 320); another tool's window
@@ -65,7 +41,7 @@ found=""
 for i in 0 1 2 3; do
 	x=$((320 + 34 * i + 15))
 	click "$x" 29
-	if await "open" has_folders "open"; then found=$x; break; fi
+	if await open 'has_folders open' 20; then found=$x; break; fi
 	click "$x" 29
 done
 [ -n "$found" ] || fail "no button of the tool panel showed the data folder"
@@ -74,29 +50,31 @@ grep -q "Error" "$LOG" && fail "the editor reported errors"
 # A typed filter: no folder's name holds ".png", so only pictures stay
 click 606 108
 xdotool type --delay 150 ".png"
-await filtered no_folders filtered || fail "the filter kept the folders ($(folders filtered) brass pixels)"
+# (the game may take the typed letters a few frames apart: ".p" keeps effect files too)
 # The picture icon's green hill shows on the first item
-[ "$(count filtered $((GRID_X + 30)) $((GRID_Y + 4)) 40 40 "#5aa05a")" -gt 20 ] || fail "no picture shown under the filter"
+picture() { [ "$(coloured "$1" 40 40 $((GRID_X + 30)) $((GRID_Y + 4)) "#5aa05a")" -gt 20 ]; }
+await filtered 'no_folders filtered && picture filtered' || no_folders filtered || fail "the filter kept the folders ($(folders filtered) brass pixels)"
+picture filtered || fail "no picture shown under the filter"
 for _ in 1 2 3 4; do key BackSpace; done
-await unfiltered has_folders unfiltered || fail "clearing the filter did not bring the folders back"
+await unfiltered 'has_folders unfiltered' || fail "clearing the filter did not bring the folders back"
 
 # The second folder is "models" (editor, models, shaders, textures): a click opens it, showing the crate
 click $((GRID_X + 104 + 50)) $((GRID_Y + 33))
-await models no_folders models || fail "the models folder did not open"
-[ "$(count models $((GRID_X + 30)) $((GRID_Y + 4)) 40 40 "#96aac8")" -gt 20 ] || fail "the crate's model icon is missing"
+await models 'no_folders models' || fail "the models folder did not open"
+[ "$(coloured models 40 40 $((GRID_X + 30)) $((GRID_Y + 4)) "#96aac8")" -gt 20 ] || fail "the crate's model icon is missing"
 # Back by the first crumb, "Root", at the left of the bar
 click $((GRID_X + 16)) 108
-await root has_folders root || fail "the Root crumb did not lead back"
+await root 'has_folders root' || fail "the Root crumb did not lead back"
 
 # A double click on a model: its preview window shows the ship drawn into its own frame buffer
 click 606 108
 xdotool type --delay 150 "sloop"
-await sloop no_folders sloop || fail "the filter did not keep only the sloop"
-before=$(bright sloop 380 150 180 140)
+await sloop 'no_folders sloop' || fail "the filter did not keep only the sloop"
+before=$(bright sloop 180 140 380 150 85%)
 click $((GRID_X + 50)) $((GRID_Y + 33))
 click $((GRID_X + 50)) $((GRID_Y + 33))
-await preview sh -c "[ \$(convert '$OUT/assets-preview.png' -crop 180x140+380+150 +repage -colorspace gray -threshold 85% -format '%[fx:int(mean*w*h+0.5)]' info:) -gt $((before + 300)) ]" \
-	|| fail "no model preview drawn ($before bright pixels before, $(bright preview 380 150 180 140) after)"
+await preview '[ "$(bright preview 180 140 380 150 85%)" -gt $((before + 300)) ]' ||
+	fail "no model preview drawn ($before bright pixels before, $(bright preview 180 140 380 150 85%) after)"
 grep -q "Open file: sloop.qmf" "$LOG" || fail "the double click did not open the file"
 grep -q "Error" "$LOG" && fail "errors were reported"
 

@@ -7,41 +7,19 @@ GAME="$1"; XCLOSE="$2"; OUT="${3:-/tmp}"
 cd "$(dirname "$0")/../.."
 
 . "$(dirname "$(readlink -f "$0")")/display.sh"
-LOG="$OUT/camera-game.log"
-fail() { echo "FAIL: $*"; echo "--- program output:"; cat "$LOG"; exit 1; }
+LOG="$OUT/camera-game.log"; SHOTS=camera-
 
-start_game "$LOG"
-[ -n "$wid" ] || fail "no window"
+start_game
 xdotool windowmove --sync "$wid" 0 0 windowfocus --sync "$wid" mousemove --window "$wid" 474 266 || fail "cannot focus the window"
 
-# A key held for a few frames, as a player presses it
-tap() { xdotool keydown "$1"; sleep 0.3; xdotool keyup "$1"; }
-shot() { xwd -silent -id "$wid" | convert xwd:- "$OUT/camera-$1.png"; }
-# Pixels that differ between two shots
-changed() { convert "$OUT/camera-$1.png" "$OUT/camera-$2.png" -compose difference -composite \
-	-colorspace gray -threshold 3% -format "%[fx:int(mean*w*h+0.5)]" info:; }
+# Pixels that differ between two whole shots
+moved() { changed "$1" "$2" 948 533 0 0 3%; }
 # Pixels of the ship's wooden hull round the middle of the view: clearly redder than blue
-crate() { convert "$OUT/camera-$1.png" -crop 160x80+394+226 +repage -fx "(r-b)>0.15 ? 1 : 0" -colorspace gray -format "%[fx:int(mean*w*h+0.5)]" info:; }
-level() { convert "$OUT/camera-$1.png" -crop "$2x$3+$4+$5" +repage -colorspace gray -format "%[fx:int(255*mean)]" info:; }
-settle() { sleep "${1:-1.2}"; }
-# Takes shot $1 until the condition $2 (shell code) holds; false after 30 seconds
-await() {
-	local deadline=$((SECONDS + 30))
-	while :; do
-		shot "$1"
-		eval "$2" && return 0
-		[ "$SECONDS" -lt "$deadline" ] || return 1
-		sleep 0.3
-	done
-}
+crate() { pixels "$1" 160 80 394 226 "(r-b)>0.15"; }
+settle() { frames "${1:-1.2}"; }
 
 # Leave the title screen with S, which keeps the sail down: the ship stays in the middle
-deadline=$((SECONDS + 40))
-while :; do
-	shot title
-	[ "$(level title 40 40 20 250)" -ge 60 ] || [ "$SECONDS" -ge "$deadline" ] && break
-	sleep 0.5
-done
+await title '[ "$(level title 40 40 20 250)" -ge 60 ]'
 tap s
 await start '[ "$(crate start)" -gt 200 ]' || fail "no ship drawn"
 settle
@@ -65,22 +43,17 @@ xdotool mousemove --window "$wid" 300 266; settle 0.5
 shot beforedrag
 xdotool mousemove --window "$wid" 600 266; settle 0.6
 shot hovered
-waves=$(changed beforedrag hovered)
+waves=$(moved beforedrag hovered)
 xdotool mousedown 3
 for x in 560 520 480 440 400 360 320; do xdotool mousemove --window "$wid" $x 250; sleep 0.05; done
 xdotool mouseup 3
-await turned '[ "$(changed hovered turned)" -gt $((waves * 2 + 20000)) ]' || fail "dragging with the right button does not turn the view ($waves changed by waves)"
+await turned '[ "$(moved hovered turned)" -gt $((waves * 2 + 20000)) ]' || fail "dragging with the right button does not turn the view ($waves changed by waves)"
 settle
 shot turned
 
 # A held key moves the free camera
 xdotool keydown d; sleep 0.6; xdotool keyup d
-await panned '[ "$(changed turned panned)" -gt $((waves * 2 + 20000)) ]' || fail "a held key does not move the camera"
+await panned '[ "$(moved turned panned)" -gt $((waves * 2 + 20000)) ]' || fail "a held key does not move the camera"
 
-"$XCLOSE" "$wid"
-for _ in $(seq 100); do kill -0 "$game" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$game" 2>/dev/null && fail "still running after close"
-wait "$game"; code=$?
-game=""
-[ "$code" -eq 0 ] || fail "exit code $code"
+close_game
 echo "camera test passed"

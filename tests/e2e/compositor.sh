@@ -8,27 +8,11 @@ GAME="$1"; OUT="${2:-/tmp}"
 cd "$(dirname "$0")/../.."
 
 . "$(dirname "$(readlink -f "$0")")/display.sh"
-LOG="$OUT/compositor-e2e.log"
-fail() { echo "FAIL: $*"; echo "--- program output:"; cat "$LOG"; exit 1; }
+LOG="$OUT/compositor-e2e.log"; SHOTS=compositor-
 
-start_game "$LOG"
-[ -n "$wid" ] || fail "no window"
+start_game
 xdotool windowmove --sync "$wid" 0 0 windowfocus --sync "$wid" mousemove --window "$wid" 940 525 || fail "cannot focus the window"
 
-shot() { xwd -silent -id "$wid" | convert xwd:- "$OUT/compositor-$1.png"; }
-channel() { convert "$OUT/compositor-$1.png" -format "%[fx:int(255*p{$2,$3}.$4)]" info:; }
-# Pixels that differ between two shots in a region: shot, shot, width, height, x, y
-changed() { convert "$OUT/compositor-$1.png" "$OUT/compositor-$2.png" -compose difference -composite \
-	-crop "$3x$4+$5+$6" +repage -colorspace gray -threshold 8% -format "%[fx:int(mean*w*h+0.5)]" info:; }
-await() {
-	local deadline=$((SECONDS + 40))
-	while :; do
-		shot "$1"
-		eval "$2" && return 0
-		[ "$SECONDS" -lt "$deadline" ] || return 1
-		sleep 0.4
-	done
-}
 # A drag as a hand makes it: press, a few moves, release
 drag() {
 	xdotool mousemove --window "$wid" "$1" "$2"; sleep 0.3
@@ -38,10 +22,9 @@ drag() {
 	sleep 0.3; xdotool mouseup 1
 }
 # The graph view's near-black background under a point of the window
-graphShown() { [ "$(channel "$1" 400 400 r)" -lt 20 ] && [ "$(channel "$1" 400 400 g)" -gt 8 ] && [ "$(channel "$1" 400 400 b)" -lt 35 ]; }
+graphShown() { local r g b; read -r r g b <<< "$(rgb "$1" 400 400)"; [ "$r" -lt 20 ] && [ "$g" -gt 8 ] && [ "$b" -lt 35 ]; }
 
 # The title screen's steel-blue "Set sail" button says the game is up
-rgb() { echo "$(channel "$1" "$2" "$3" r) $(channel "$1" "$2" "$3" g) $(channel "$1" "$2" "$3" b)"; }
 await game '[ "$(rgb game 424 435)" = "43 69 96" ]' || fail "no title screen"
 graphShown game && fail "the graph view shows before the editor was opened"
 

@@ -7,51 +7,13 @@ GAME="$1"; XCLOSE="$2"; OUT="${3:-/tmp}"
 cd "$(dirname "$0")/../.."
 
 . "$(dirname "$(readlink -f "$0")")/display.sh"
-LOG="$OUT/console-game.log"
+LOG="$OUT/console-game.log"; SHOTS=console-
 
-fail() { echo "FAIL: $*"; echo "--- program output:"; cat "$LOG"; exit 1; }
-
-start_game "$LOG"
-[ -n "$wid" ] || fail "no window"
+start_game
 xdotool windowfocus --sync "$wid" mousemove --window "$wid" 900 500 || fail "cannot focus the window"
 
-shot() { xwd -silent -id "$wid" | convert xwd:- "$OUT/console-$1.png"; }
-# Number of bright (text) pixels in a region: shot, width, height, x, y
-bright() { convert "$OUT/console-$1.png" -crop "$2x$3+$4+$5" +repage -colorspace gray -threshold 75% -format "%[fx:int(mean*w*h+0.5)]" info:; }
-# Mean brightness (0-255) of a region
-level() { convert "$OUT/console-$1.png" -crop "$2x$3+$4+$5" +repage -colorspace gray -format "%[fx:int(255*mean)]" info:; }
-# Pixels that differ between two shots in a region
-changed() { convert "$OUT/console-$1.png" "$OUT/console-$2.png" -compose difference -composite \
-	-crop "$3x$4+$5+$6" +repage -colorspace gray -threshold 3% -format "%[fx:int(mean*w*h+0.5)]" info:; }
-# Waits until the program has printed a line matching a pattern
-printed() {
-	local deadline=$((SECONDS + 30))
-	until grep -qE "$1" "$LOG"; do
-		[ "$SECONDS" -lt "$deadline" ] || return 1
-		sleep 0.2
-	done
-}
-# Lets a few frames pass; the sanitizer build on a busy machine is slow
-frames() { sleep "${1:-0.8}"; }
-# Takes shot $1 until the condition $2 (shell code) holds; false after 30 seconds
-await() {
-	local deadline=$((SECONDS + 30))
-	while :; do
-		shot "$1"
-		eval "$2" && return 0
-		[ "$SECONDS" -lt "$deadline" ] || return 1
-		sleep 0.3
-	done
-}
-
 # Wait for the first drawn frame (the sea is grey-blue, a blank window black)
-deadline=$((SECONDS + 40))
-while :; do
-	shot closed
-	[ "$(level closed 40 40 20 250)" -ge 60 ] || [ "$SECONDS" -ge "$deadline" ] && break
-	sleep 0.5
-done
-[ "$(level closed 40 40 20 250)" -ge 60 ] || fail "nothing drawn"
+await closed '[ "$(level closed 40 40 20 250)" -ge 60 ]' || fail "nothing drawn"
 frames
 
 xdotool key grave
@@ -62,7 +24,7 @@ frames
 shot open
 # (the title screen's opaque "Set sail" button, below the console, stays as it was; the panel around
 # it lets the moving sea show through)
-[ "$(changed closed open 100 22 424 424)" -lt 20 ] || fail "the console covers more than its height"
+[ "$(changed closed open 100 22 424 424 3%)" -lt 20 ] || fail "the console covers more than its height"
 
 # Everything typed in one go: a command, keys that also steer the camera, and an expression
 xdotool type --delay 20 "help"
@@ -80,7 +42,7 @@ outputBefore=$(bright open 948 370 0 0); outputTyped=$(bright typed 948 370 0 0)
 [ "$outputTyped" -gt $((outputBefore + 200)) ] || fail "the answer of help not shown ($outputBefore -> $outputTyped)"
 # The keys went to the console, not the game: they would have left the title screen, whose opaque
 # "Set sail" button below the console keeps its steel blue (the sea behind the panels moves on its own)
-[ "$(convert "$OUT/console-typed.png" -format "%[fx:int(255*p{424,435}.r)] %[fx:int(255*p{424,435}.g)] %[fx:int(255*p{424,435}.b)]" info:)" = "43 69 96" ] ||
+[ "$(rgb typed 424 435)" = "43 69 96" ] ||
 	fail "typing in the console reached the game"
 
 xdotool key Return
@@ -150,12 +112,7 @@ for x in 800 1170; do
 done
 [ "$(bright lowclosed 1200 225 0 0)" -lt $((lowText / 3)) ] || fail "the console did not close"
 xdotool keydown s; sleep 0.6; xdotool keyup s
-await moved '[ "$(changed lowclosed moved 1200 300 0 0)" -gt 500 ]' || fail "the game does not respond to keys once the console is closed"
+await moved '[ "$(changed lowclosed moved 1200 300 0 0 3%)" -gt 500 ]' || fail "the game does not respond to keys once the console is closed"
 
-"$XCLOSE" "$wid"
-for _ in $(seq 100); do kill -0 "$game" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$game" 2>/dev/null && fail "still running after close"
-wait "$game"; code=$?
-game=""
-[ "$code" -eq 0 ] || fail "exit code $code"
+close_game
 echo "console test passed"

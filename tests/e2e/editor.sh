@@ -10,43 +10,21 @@ GAME="$1"; XCLOSE="$2"; OUT="${3:-/tmp}"
 cd "$(dirname "$0")/../.."
 
 . "$(dirname "$(readlink -f "$0")")/display.sh"
-LOG="$OUT/editor-game.log"
+LOG="$OUT/editor-game.log"; SHOTS=editor-
 
-fail() { echo "FAIL: $*"; echo "--- program output:"; cat "$LOG"; exit 1; }
-
-start_game "$LOG"
-[ -n "$wid" ] || fail "no window"
+start_game
 xdotool windowfocus --sync "$wid" mousemove --window "$wid" 300 500 || fail "cannot focus the window"
 
-shot() { xwd -silent -id "$wid" | convert xwd:- "$OUT/editor-$1.png"; }
-# Number of bright (text) pixels in a region: shot, width, height, x, y
-bright() { convert "$OUT/editor-$1.png" -crop "$2x$3+$4+$5" +repage -colorspace gray -threshold 75% -format "%[fx:int(mean*w*h+0.5)]" info:; }
-# Mean brightness (0-255) of a region
-level() { convert "$OUT/editor-$1.png" -crop "$2x$3+$4+$5" +repage -colorspace gray -format "%[fx:int(255*mean)]" info:; }
-# Pixels that differ between two shots in a region
-changed() { convert "$OUT/editor-$1.png" "$OUT/editor-$2.png" -compose difference -composite \
-	-crop "$3x$4+$5+$6" +repage -colorspace gray -threshold 3% -format "%[fx:int(mean*w*h+0.5)]" info:; }
 # Pure red pixels of shot $1 that are not red in shot $2, around the middle of the scene (clear of
 # the game's panel, whose low food shows red, and of the editor's window), as a mask
 redmask() {
 	local fx='r>0.55 && g<0.2 && b<0.2'
-	convert \( "$OUT/editor-$1.png" -fx "$fx" \) \( "$OUT/editor-$2.png" -fx "$fx" -negate \) -compose multiply -composite \
-		-crop 400x350+200+100 +repage "$OUT/editor-$3.png"
+	convert \( "$(shotfile "$1")" -fx "$fx" \) \( "$(shotfile "$2")" -fx "$fx" -negate \) -compose multiply -composite \
+		-crop 400x350+200+100 +repage "$(shotfile "$3")"
 }
 # Bounding box "W H X Y" of the white pixels of a mask; empty when there are none
-box() { convert "$OUT/editor-$1.png" -format "%@" info: 2>/dev/null | sed -E 's/^([0-9]+)x([0-9]+)\+([0-9]+)\+([0-9]+)$/\1 \2 \3 \4/'; }
-reds() { convert "$OUT/editor-$1.png" -format "%[fx:int(mean*w*h+0.5)]" info:; }
-# Takes shot $1 until the condition $2 (shell code) holds; false after 40 seconds
-await() {
-	local deadline=$((SECONDS + 40))
-	while :; do
-		shot "$1"
-		eval "$2" && return 0
-		[ "$SECONDS" -lt "$deadline" ] || return 1
-		sleep 0.3
-	done
-}
-frames() { sleep "${1:-0.8}"; }
+box() { convert "$(shotfile "$1")" -format "%@" info: 2>/dev/null | sed -E 's/^([0-9]+)x([0-9]+)\+([0-9]+)\+([0-9]+)$/\1 \2 \3 \4/'; }
+reds() { convert "$(shotfile "$1")" -format "%[fx:int(mean*w*h+0.5)]" info:; }
 
 # Wait for the first drawn frame (the sea is grey-blue, a blank window black)
 await first '[ "$(level first 40 40 20 250)" -ge 60 ]' || fail "nothing drawn"
@@ -55,13 +33,13 @@ shot game
 
 # F12: the editor's tool panel along the top, right of the HUD
 xdotool key F12
-await editor '[ "$(changed game editor 172 42 256 8)" -gt 1500 ]' || fail "F12 showed no tool panel"
+await editor '[ "$(changed game editor 172 42 256 8 3%)" -gt 1500 ]' || fail "F12 showed no tool panel"
 grep -q "^------ EDITOR ------$" "$LOG" || fail "the editor was not built"
 grep -qE "Can't find template|Skin .* undefined|layout viewer (has no|widget)" "$LOG" && fail "the editor's files are incomplete"
 
 # The first tool button opens the layout viewer at the right of the window
 xdotool mousemove --window "$wid" 335 29 click 1
-await viewer '[ "$(changed editor viewer 310 460 626 60)" -gt 60000 ] && [ "$(bright viewer 200 20 670 136)" -gt 40 ]' ||
+await viewer '[ "$(changed editor viewer 310 460 626 60 3%)" -gt 60000 ] && [ "$(bright viewer 200 20 670 136)" -gt 40 ]' ||
 	fail "the layout viewer did not open with its tree"
 frames
 shot viewer
@@ -114,23 +92,18 @@ done
 xdotool mouseup 1
 xdotool mousemove --window "$wid" 780 460
 # The move went along X: the first box changed, the height box kept its value
-await moved '[ "$(changed sailing moved 84 20 636 408)" -gt 20 ]' || fail "dragging the handle did not change the x position"
+await moved '[ "$(changed sailing moved 84 20 636 408 3%)" -gt 20 ]' || fail "dragging the handle did not change the x position"
 frames 1.5
 shot moved
-[ "$(changed sailing moved 84 20 730 408)" -lt 5 ] || fail "the y position changed too"
+[ "$(changed sailing moved 84 20 730 408 3%)" -lt 5 ] || fail "the y position changed too"
 
 # F12 again: the editor goes and the game shows again, its panel in the corner
 xdotool key F12
-await closed '[ "$(changed editor closed 172 42 8 8)" -gt 1500 ] && [ "$(changed viewer closed 310 460 626 60)" -gt 60000 ]' ||
+await closed '[ "$(changed editor closed 172 42 8 8 3%)" -gt 1500 ] && [ "$(changed viewer closed 310 460 626 60 3%)" -gt 60000 ]' ||
 	fail "F12 did not close the editor"
 frames
 shot closed
 [ "$(level closed 300 440 630 70)" -gt "$(level moved 300 440 630 70)" ] || fail "the editor's window still covers the scene"
 
-"$XCLOSE" "$wid"
-for _ in $(seq 100); do kill -0 "$game" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$game" 2>/dev/null && fail "still running after close"
-wait "$game"; code=$?
-game=""
-[ "$code" -eq 0 ] || fail "exit code $code"
+close_game
 echo "editor test passed"

@@ -9,39 +9,15 @@ GAME="$1"; OUT="${2:-/tmp}"
 cd "$(dirname "$0")/../.."
 
 . "$(dirname "$(readlink -f "$0")")/display.sh"
-LOG="$OUT/endings-game.log"
-fail() { echo "FAIL: $*"; echo "--- program output:"; cat "$LOG"; exit 1; }
+. "$(dirname "$(readlink -f "$0")")/hold.sh"
+# The hold's last slot is empty at the start, in the shot "full"
+LOG="$OUT/endings-game.log"; SHOTS=endings-; EMPTY=full
 
-start_game "$LOG"
-[ -n "$wid" ] || fail "no window"
-# The pointer waits over open sea, away from every panel
-rest() { xdotool mousemove --window "$wid" 300 470; }
+start_game
 xdotool windowmove --sync "$wid" 0 0 windowfocus --sync "$wid" || fail "cannot focus the window"
 rest
 
-shot() { xwd -silent -id "$wid" | convert xwd:- "$OUT/endings-$1.png"; }
-channel() { convert "$OUT/endings-$1.png" -format "%[fx:int(255*p{$2,$3}.$4)]" info:; }
-rgb() { echo "$(channel "$1" "$2" "$3" r) $(channel "$1" "$2" "$3" g) $(channel "$1" "$2" "$3" b)"; }
-# Brass pixels (captions and banners) in a region: shot, width, height, x, y
-brass() { convert "$OUT/endings-$1.png" -crop "$2x$3+$4+$5" +repage -fx "(r>0.8 && g>0.6 && b<0.55) ? 1 : 0" \
-	-colorspace gray -format "%[fx:int(mean*w*h+0.5)]" info:; }
-await() {
-	local deadline=$((SECONDS + ${3:-40}))
-	while :; do
-		shot "$1"
-		eval "$2" && return 0
-		[ "$SECONDS" -lt "$deadline" ] || return 1
-		sleep 0.4
-	done
-}
-# The hold's 4 x 4 slots from (676, 48), 44 pixels apart
-holdSlot() { echo "$((676 + $1 % 4 * 44)) $((48 + $1 / 4 * 44))"; }
-# Pixels of a slot's picture that differ from the picture of the hold's last slot, empty at the start
-filled() {
-	convert "$OUT/endings-$1.png" -crop "32x32+$(($2 + 4))+$(($3 + 2))" +repage "$OUT/endings-slot.png"
-	convert "$OUT/endings-full.png" -crop "32x32+$((676 + 3 * 44 + 4))+$((48 + 3 * 44 + 2))" +repage "$OUT/endings-empty.png"
-	compare -metric AE -fuzz 10% "$OUT/endings-slot.png" "$OUT/endings-empty.png" null: 2>&1 | cut -d' ' -f1
-}
+# Stacks in the hold: slots whose picture is not the empty one
 stacks() {
 	local n=0 i x y
 	for i in $(seq 0 15); do
@@ -50,19 +26,11 @@ stacks() {
 	done
 	echo "$n"
 }
-# Drags with the left button, held across several frames as a player holds it: x1 y1 x2 y2
-drag() {
-	xdotool mousemove --window "$wid" "$1" "$2"; sleep 0.6
-	xdotool mousedown 1; sleep 0.6
-	xdotool mousemove --window "$wid" $((($1 + $3) / 2)) $((($2 + $4) / 2)); sleep 0.6
-	xdotool mousemove --window "$wid" "$3" "$4"; sleep 0.6
-	xdotool mouseup 1; sleep 0.6
-}
 
 # The title, with its brass lettering, and the steel-blue "Set sail" button (414..534, 420..450)
 titled() { [ "$(rgb "$1" 424 435)" = "43 69 96" ] && [ "$(brass "$1" 500 60 224 100)" -gt 300 ]; }
 await title 'titled title' || fail "no title screen"
-xdotool keydown s; sleep 0.3; xdotool keyup s
+tap s
 await started '! titled started' || fail "a key did not start the game"
 sleep 1
 

@@ -8,17 +8,11 @@ GAME="$1"; XCLOSE="$2"; OUT="${3:-/tmp}"
 empty=$(mktemp -d)
 . "$(dirname "$(readlink -f "$0")")/display.sh"
 extra_cleanup() { rm -rf "$empty"; }
-LOG="$OUT/nodata-game.log"
-fail() { echo "FAIL: $*"; echo "--- program output:"; cat "$LOG"; exit 1; }
+LOG="$OUT/nodata-game.log"; SHOTS=nodata-
 
 cd "$empty"
-start_game "$LOG"
-[ -n "$wid" ] || fail "no window"
+start_game
 xdotool windowfocus --sync "$wid" || fail "cannot focus the window"
-
-shot() { xwd -silent -id "$wid" | convert xwd:- "$OUT/nodata-$1.png"; }
-# Bright (text) pixels in a region: shot, width, height, x, y
-bright() { convert "$OUT/nodata-$1.png" -crop "$2x$3+$4+$5" +repage -colorspace gray -threshold 75% -format "%[fx:int(mean*w*h+0.5)]" info:; }
 
 sleep 3
 grep -qxF "Error: No game data found: there is no folder $empty/data" "$LOG" || fail "the folder looked for was not named"
@@ -35,10 +29,5 @@ closedText=$(bright closed 948 380 0 0); openText=$(bright open 948 380 0 0)
 # The longest line, naming the folder, reaches far to the right
 [ "$(bright open 300 380 600 0)" -gt 100 ] || fail "the folder's line is not in the console"
 
-"$XCLOSE" "$wid"
-for _ in $(seq 100); do kill -0 "$game" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$game" 2>/dev/null && fail "still running after close"
-wait "$game"; code=$?
-game=""
-[ "$code" -eq 0 ] || fail "exit code $code"
+close_game
 echo "no-data test passed"

@@ -156,6 +156,13 @@ namespace base {
 /// Fetches the entry points (once per process) and checks that the context offers what the engine needs.
 bool loadGLExtensions();
 
+/// Counts the OpenGL contexts made in this process, the current one last. GL objects that a cache
+/// keeps from one frame to the next belong to the context they were made in: once the count has
+/// moved on they went with that context, and their names may stand for other objects in this one.
+unsigned getGLContextCount();
+/// The window calls this each time it has made a new context current.
+void countGLContext();
+
 /// Name of an OpenGL error code.
 const char* getGLErrorString(unsigned error);
 

@@ -18,7 +18,9 @@ const size_t BATCH_VERTEX_LIMIT = 65536;
 // Bit 16 of an image argument: the low 16 bits are a GL texture (font textures)
 const int TEXTURE_FLAG = 0x10000;
 
+// One program for every renderer of a context, and the context it was made in
 unsigned shaderProgram = 0;
+unsigned shaderContext = 0;
 int transformLocation = -1;
 
 bool transparent(unsigned colour) {
@@ -62,7 +64,8 @@ Renderer::~Renderer() {
 }
 
 unsigned Renderer::createShader() {
-	if(shaderProgram && glIsProgram(shaderProgram)) return shaderProgram;
+	// A program of an earlier context went with it; its name may be another program's in this one
+	if(shaderProgram && shaderContext == base::getGLContextCount() && glIsProgram(shaderProgram)) return shaderProgram;
 	static const char* vertexSource = "attribute vec2 vertex;attribute vec2 texcoord;attribute vec4 colour;uniform mat4 transform;"
 		"varying vec2 uv;varying vec4 col;void main() { gl_Position=transform*vec4(vertex.xy,0,1); col=colour.bgra; uv=texcoord; }";
 	static const char* fragmentSource = "varying vec2 uv;varying vec4 col;uniform sampler2D image;"
@@ -86,6 +89,7 @@ unsigned Renderer::createShader() {
 	glGetProgramInfoLog(program, sizeof(log), &length, log);
 	if(length > 0) printf("%s\n", log);
 	shaderProgram = program;
+	shaderContext = base::getGLContextCount();
 	// The location belongs to this program
 	transformLocation = glGetUniformLocation(program, "transform");
 	GL_CHECK_ERROR;

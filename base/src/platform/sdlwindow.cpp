@@ -124,6 +124,7 @@ bool SDLWindow::createWindow() {
 		return false;
 	}
 	makeCurrent();
+	countGLContext();
 	if(!loadEntryPoints()) {
 		// A window without entry points must not count as created: the next create tries again
 		printf("Fatal: Failed to initialise extensions.\n");

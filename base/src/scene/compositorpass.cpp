@@ -154,8 +154,11 @@ void CompositorPassQuad::resolve(CompositorResolver* resolver) {
 unsigned CompositorPassQuad::getQuadVertexArray() {
 	static const float vertices[16] = { -1, -1, 0, 0, 1, -1, 1, 0, -1, 1, 0, 1, 1, 1, 1, 1 };
 	static GLuint array = 0, buffer = 0;
-	// Each GL context has its own objects: a name the current context does not know is made again
-	if(array && glIsVertexArray(array)) return array;
+	static unsigned context = 0;
+	// Each GL context has its own objects: the quad of an earlier context went with it, and its name
+	// may stand for another vertex array in this one
+	if(array && context == getGLContextCount() && glIsVertexArray(array)) return array;
+	context = getGLContextCount();
 	glGenVertexArrays(1, &array);
 	glGenBuffers(1, &buffer);
 	glBindVertexArray(array);

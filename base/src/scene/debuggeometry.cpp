@@ -11,6 +11,9 @@
 using namespace base;
 
 DebugGeometryManager* DebugGeometryManager::s_instance = nullptr;
+// The manager createSceneNode made: it serves the whole process, and a manager made later only
+// stands in for it while that one lives
+static DebugGeometryManager* processManager = nullptr;
 
 // ---- Drawable -----------------------------------------------------------------------------------
 
@@ -44,6 +47,7 @@ DebugGeometrySceneNode::~DebugGeometrySceneNode() {
 DebugGeometryManager::DebugGeometryManager() : m_queue(10), m_material(nullptr) { s_instance = this; }
 
 DebugGeometryManager::~DebugGeometryManager() {
+	if(processManager == this) processManager = nullptr;
 	if(s_instance == this) s_instance = nullptr;
 	std::vector<DebugGeometrySceneNode*> nodes;
 	nodes.swap(m_nodes);
@@ -69,7 +73,11 @@ DebugGeometryManager::~DebugGeometryManager() {
 
 Material* DebugGeometryManager::getDefaultMaterial() {
 	static Material* material = nullptr;
-	if(material) return material;
+	static unsigned context = 0;
+	if(material && context == getGLContextCount()) return material;
+	// The shader of an earlier context went with it: the material keeps its place, which lines
+	// and managers hold, and gets a shader made in this one
+	context = getGLContextCount();
 	static const char* vertexSource = "#version 130\nin vec4 vertex;\nin vec4 colour;\nout vec4 vColour;\n"
 	                                  "uniform mat4 transform;\nvoid main() { gl_Position=transform * vertex; vColour=colour; }\n";
 	static const char* fragmentSource = "#version 130\nin vec4 vColour;\nout vec4 fragment;\nvoid main() { fragment = vColour; }\n";
@@ -78,17 +86,22 @@ Material* DebugGeometryManager::getDefaultMaterial() {
 	Shader* shader = new Shader(std::vector<ShaderPart*> { &vertex, &fragment });
 	shader->bindAttribute("vertex", 0);
 	shader->bindAttribute("colour", 4);
-	material = new Material;
-	Pass* pass = material->addPass("default");
+	if(!material) material = new Material;
+	Pass* pass = material->getPass(0);
+	if(!pass) {
+		pass = material->addPass("default");
+		pass->getVariables().setAuto("transform", AUTO_MODELVIEWPROJECTION_MATRIX);
+	}
+	delete pass->getShader();
 	pass->setShader(shader);
-	pass->getVariables().setAuto("transform", AUTO_MODELVIEWPROJECTION_MATRIX);
 	pass->compile();
 	if(!shader->isCompiled()) printf("Error: Default debug material not compiled\n");
 	return material;
 }
 
 DebugGeometrySceneNode* DebugGeometryManager::createSceneNode(Scene* scene, int queue, bool keepMaterial) {
-	DebugGeometryManager* manager = s_instance ? s_instance : new DebugGeometryManager;
+	if(!s_instance) s_instance = processManager ? processManager : (processManager = new DebugGeometryManager);
+	DebugGeometryManager* manager = s_instance;
 	if(!keepMaterial && !manager->m_material) manager->setMaterial(getDefaultMaterial());
 	manager->setQueue(queue);
 	if(!scene) return nullptr;

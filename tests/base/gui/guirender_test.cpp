@@ -1,35 +1,11 @@
 #include "toolkitfixture.h"
-#include <base/framebuffer.h>
 
 using namespace gui;
 
 namespace {
-class GuiRenderTest : public ToolkitTest {
+class GuiRenderTest : public ToolkitRenderTest {
 	protected:
-	/// Draws the root into an offscreen target over a sea-blue background
-	void SetUp() override {
-		ToolkitTest::SetUp();
-		target = new base::FrameBuffer(320, 200, base::Texture::RGBA8, base::Texture::NONE);
-	}
-	void TearDown() override {
-		delete target;
-		ToolkitTest::TearDown();
-	}
-	void drawFrame(const char* png = nullptr) {
-		target->bind();
-		glClearColor(0.25f, 0.375f, 0.5f, 1);
-		glClear(GL_COLOR_BUFFER_BIT);
-		root->draw(Point(320, 200));
-		if(png) {
-			EXPECT_EQ(saveFrame(320, 200, png), 0);
-		}
-	}
-	/// 0xRRGGBB at a GUI pixel (y down)
-	unsigned rgb(int x, int y) {
-		return readPixel(x, 199 - y) >> 8;
-	}
 	static int channel(unsigned rgb, int shift) { return (int)(rgb >> shift & 0xff); }
-	base::FrameBuffer* target = nullptr;
 };
 }
 

@@ -2,30 +2,13 @@
 #include <base/gui/listbox.h>
 #include <base/gui/table.h>
 #include <base/gui/treeview.h>
-#include <base/framebuffer.h>
 
 using namespace gui;
 
 namespace {
 /// The game's list, combo box, table and tree drawn offscreen and read back
-class ListRenderTest : public ToolkitTest {
+class ListRenderTest : public ToolkitRenderTest {
 	protected:
-	void SetUp() override {
-		ToolkitTest::SetUp();
-		target = new base::FrameBuffer(320, 200, base::Texture::RGBA8, base::Texture::NONE);
-	}
-	void TearDown() override {
-		delete target;
-		ToolkitTest::TearDown();
-	}
-	void drawFrame(const char* png) {
-		target->bind();
-		glClearColor(0.25f, 0.375f, 0.5f, 1);
-		glClear(GL_COLOR_BUFFER_BIT);
-		root->draw(Point(320, 200));
-		EXPECT_EQ(saveFrame(320, 200, png), 0);
-	}
-	unsigned rgb(int x, int y) { return readPixel(x, 199 - y) >> 8; }
 	/// Pixels of a colour within a rectangle, within a tolerance per channel
 	int count(const Rect& r, unsigned colour, int tolerance = 6) {
 		int n = 0;
@@ -39,7 +22,6 @@ class ListRenderTest : public ToolkitTest {
 		}
 		return n;
 	}
-	base::FrameBuffer* target = nullptr;
 };
 }
 

@@ -3,6 +3,7 @@
 // and key input as the GUI component hands it over
 
 #include "rootfixture.h"
+#include <base/framebuffer.h>
 #include <base/gui/widgets.h>
 #include <functional>
 
@@ -38,4 +39,30 @@ class ToolkitTest : public RootTest {
 		release(to.x, to.y);
 	}
 	void wheel(int x, int y, int delta) { root->mouseEvent(Point(x, y), 0, delta); }
+};
+
+/// The root drawn into an offscreen 320 x 200 target over a sea-blue background and read back
+class ToolkitRenderTest : public ToolkitTest {
+	protected:
+	void SetUp() override {
+		ToolkitTest::SetUp();
+		target = new base::FrameBuffer(320, 200, base::Texture::RGBA8, base::Texture::NONE);
+	}
+	void TearDown() override {
+		delete target;
+		ToolkitTest::TearDown();
+	}
+	/// A frame, kept as a PNG when named
+	void drawFrame(const char* png = nullptr) {
+		target->bind();
+		glClearColor(0.25f, 0.375f, 0.5f, 1);
+		glClear(GL_COLOR_BUFFER_BIT);
+		root->draw(Point(320, 200));
+		if(png) {
+			EXPECT_EQ(saveFrame(320, 200, png), 0);
+		}
+	}
+	/// 0xRRGGBB at a GUI pixel (y down)
+	unsigned rgb(int x, int y) { return readPixel(x, 199 - y) >> 8; }
+	base::FrameBuffer* target = nullptr;
 };

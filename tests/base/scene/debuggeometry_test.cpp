@@ -125,6 +125,22 @@ TEST(DebugLinesBuilders, LinesOutlivingTheManagerForgetIt) {
 	delete pending;
 }
 
+// The manager made for scenes when there is none is made once: a manager of a test or a tool stands
+// in for it while it lives, and then the first one serves again instead of a second being made
+TEST(DebugLinesBuilders, TheManagerMadeForScenesServesAgainAfterAnother) {
+	EXPECT_EQ(DebugGeometryManager::createSceneNode(nullptr, 10, true), nullptr);
+	DebugGeometryManager* made = DebugGeometryManager::getInstance();
+	ASSERT_NE(made, nullptr);
+	{
+		DebugGeometryManager own;
+		EXPECT_EQ(DebugGeometryManager::getInstance(), &own);
+	}
+	DebugGeometryManager::createSceneNode(nullptr, 10, true);
+	EXPECT_EQ(DebugGeometryManager::getInstance(), made);
+	delete made;
+	EXPECT_EQ(DebugGeometryManager::getInstance(), nullptr);
+}
+
 TEST_F(DebugGeometryGL, LineLifetimesFollowTheMode) {
 	DebugGeometryManager manager;
 	Scene scene;

@@ -6,24 +6,28 @@
 #include <string>
 
 TEST(Material, SchemesAndPassLookup) {
-	// Ids count from 1 in the order names are first seen in the process
-	uint64_t first = base::Material::registerScheme("reflection");
-	uint64_t second = base::Material::registerScheme("shadow");
+	// Ids count from 1 in the order names are first seen in the process, so the names are this test's
+	// own: other tests register schemes such as "shadow" first when all run in one process
+	const char* const REFLECTION = "lookup reflection";
+	const char* const SHADOW = "lookup shadow";
+	uint64_t first = base::Material::registerScheme(REFLECTION);
+	uint64_t second = base::Material::registerScheme(SHADOW);
+	EXPECT_GT(first, 0u);
 	EXPECT_EQ(second, first + 1);
-	EXPECT_EQ(base::Material::registerScheme("reflection"), first);
+	EXPECT_EQ(base::Material::registerScheme(REFLECTION), first);
 	EXPECT_EQ(base::Material::getSchemeId(""), 0u);
 	EXPECT_EQ(base::Material::getSchemeId(nullptr), 0u);
 
 	base::Material m;
 	base::Pass* normal = m.addPass();
-	base::Pass* reflection = m.addPass("reflection");
-	base::Pass* shadow = m.addPass("shadow");
+	base::Pass* reflection = m.addPass(REFLECTION);
+	base::Pass* shadow = m.addPass(SHADOW);
 	EXPECT_EQ(m.findPass(first), reflection);
-	EXPECT_EQ(m.findPass("shadow"), shadow);
+	EXPECT_EQ(m.findPass(SHADOW), shadow);
 	EXPECT_EQ(m.findPass((uint64_t)0), normal);
 	EXPECT_EQ(m.findPass("never seen"), nullptr);
 	EXPECT_STREQ(normal->getSchemeName(), "");
-	EXPECT_STREQ(shadow->getSchemeName(), "shadow");
+	EXPECT_STREQ(shadow->getSchemeName(), SHADOW);
 	EXPECT_EQ(m.getPass(3), nullptr);
 	m.removePass(reflection);
 	EXPECT_EQ(m.getPassCount(), 2);
