@@ -6,8 +6,24 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace particle {
+
+namespace {
+#ifdef __SSE2__
+/// Whether any of four slots lies in [low, low + span): unsigned compares made signed by
+/// flipping the top bit
+inline bool anyInShare(const uint32_t* slots, uint32_t low, uint32_t span) {
+	const __m128i flip = _mm_set1_epi32((int)0x80000000u);
+	__m128i offset = _mm_sub_epi32(_mm_loadu_si128((const __m128i*)slots), _mm_set1_epi32((int)low));
+	__m128i inside = _mm_cmplt_epi32(_mm_xor_si128(offset, flip), _mm_xor_si128(_mm_set1_epi32((int)span), flip));
+	return _mm_movemask_epi8(inside) != 0;
+}
+#endif
+}
 
 Emitter::~Emitter() {}
 
@@ -125,47 +141,63 @@ void Emitter::emitContinuous(Instance* instance, float dt) {
 
 void Emitter::simulate(int first, int stride, Instance* instance, float dt, const float* camera) {
 	if(m_index < 0 || m_index >= (int)instance->getEmitterCount() || stride < 1) return;
+	// Joined particles (trails) are written from their neighbours once all of them have moved: one
+	// thread takes the whole list, so no other thread moves a neighbour meanwhile
+	if(m_renderer && m_renderer->joinsParticles()) {
+		if(first != RenderData::ownerOf(m_index, stride)) return;
+		simulateSlots(0, (uint32_t)instance->getPoolSize(), first, instance, dt, camera);
+		return;
+	}
+	size_t low, high;
+	sliceOf(instance->getPoolSize(), first, stride, low, high);
+	simulateSlots((uint32_t)low, (uint32_t)high, first, instance, dt, camera);
+}
+
+void Emitter::simulateSlots(uint32_t low, uint32_t high, int queue, Instance* instance, float dt, const float* camera) {
+	if(m_index < 0 || m_index >= (int)instance->getEmitterCount()) return;
 	const std::vector<uint32_t>& live = instance->getEmitterState(m_index).live;
 	float time = instance->getTime();
 	const std::vector<Event*>& timers = m_eventsByType[Event::TIMER];
-	// A contiguous slice: threads never share the cache lines of neighbouring records, and their
-	// queues read in thread order list deaths and events in list order, as one thread would
-	size_t begin, end;
-	sliceOf(live.size(), first, stride, begin, end);
-	// Joined particles (trails) are written from their neighbours once all of them have moved: one
-	// thread takes the whole list, so no other thread moves a neighbour meanwhile
 	bool joined = m_renderer && m_renderer->joinsParticles();
-	if(joined) {
-		if(first != RenderData::ownerOf(m_index, stride)) return;
-		begin = 0;
-		end = live.size();
-	}
+	// Every thread reads the whole list but moves only the particles in its share of the pool: the
+	// live list follows spawn order, which laps the pool ring several times in a particle's life,
+	// so a share of the list would scatter over the whole pool and share lines with other threads.
+	// List position i still lands in vertex block i, and the queues are merged in list order.
 	size_t room = 0, block = 0;
-	char* out = nullptr;
+	char* base = nullptr;
 	if(camera && m_renderer && !joined) {
-		out = m_renderer->getBlock(instance, m_index, begin, room);
+		base = m_renderer->getBlock(instance, m_index, 0, room);
 		block = m_renderer->getBlockSize();
 	}
-	for(size_t i = begin; i < end; ++i) {
+	const size_t count = live.size();
+	const uint32_t span = high - low;
+	const uint32_t* slots = live.data();
+	for(size_t i = 0; i < count; ++i) {
+#ifdef __SSE2__
+		// A share of several threads skips runs of other threads' slots four at a time
+		if(span < instance->getPoolSize()) {
+			while(i + 4 <= count && !anyInShare(slots + i, low, span)) i += 4;
+			if(i >= count) break;
+		}
+#endif
+		// Slots outside the share wrap round to large values: one test for both ends
+		if(slots[i] - low >= span) continue;
 		// Deaths scatter the live list over the pool: fetch the records a few steps ahead
-		if(i + 8 < end) __builtin_prefetch(&instance->getParticle(live[i + 8]));
+		if(i + 8 < count) __builtin_prefetch(&instance->getParticle(live[i + 8]));
 		Particle& p = instance->getParticle(live[i]);
 		for(Affector* a: m_affectors) {
 			if(p.bits & a->getBit()) a->affect(p, time, dt);
 		}
 		p.position += p.velocity * dt;
-		if(p.death < time) instance->queueDeath(this, (uint32_t)i, first);
+		if(p.death < time) instance->queueDeath(this, (uint32_t)i, queue);
 		for(Event* e: timers) {
 			float age = time - p.birth;
 			if(!e->once) age -= floorf(age / e->time) * e->time;
-			if(age < e->time && e->time <= age + dt) instance->queueEvent(this, e, p, first);
+			if(age < e->time && e->time <= age + dt) instance->queueEvent(this, e, p, queue, (uint32_t)i);
 		}
-		if(out && i - begin < room) {
-			m_renderer->writeParticle(out, p, camera);
-			out += block;
-		}
+		if(base && i < room) m_renderer->writeParticle(base + i * block, p, camera);
 	}
-	if(joined && camera) m_renderer->writeVertices(first, stride, instance, m_index, camera);
+	if(joined && camera) m_renderer->writeVertices(0, 1, instance, m_index, camera);
 }
 
 }

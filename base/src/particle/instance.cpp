@@ -11,6 +11,39 @@ namespace particle {
 namespace {
 /// Deepest chain of triggers that set off further triggers
 const int MAX_EVENT_DEPTH = 32;
+/// A live-list entry whose particle died in this update
+const uint32_t RETIRED = 0xffffffffu;
+/// Pools below this many slots are simulated whole by one thread: sharing them costs more
+/// than it saves
+const size_t SHARED_POOL = 2048;
+
+/// Visits the records of every thread's queue in list order (emitter, then list position), as
+/// one thread would have queued them; each queue is in that order already
+template<class Record, class Visit> void visitInListOrder(std::vector<Record>& queues, Visit visit) {
+	if(queues.size() == 1) {
+		for(size_t i = 0; i < queues[0].size(); ++i) visit(queues[0][i]);
+		return;
+	}
+	size_t heads[64] = {};
+	size_t n = queues.size() < 64 ? queues.size() : 64;
+	for(;;) {
+		int best = -1;
+		int bestEmitter = 0;
+		uint32_t bestPosition = 0;
+		for(size_t q = 0; q < n; ++q) {
+			if(heads[q] >= queues[q].size()) continue;
+			const auto& r = queues[q][heads[q]];
+			int e = r.emitter->getIndex();
+			if(best < 0 || e < bestEmitter || (e == bestEmitter && r.position < bestPosition)) {
+				best = (int)q;
+				bestEmitter = e;
+				bestPosition = r.position;
+			}
+		}
+		if(best < 0) break;
+		visit(queues[best][heads[best]++]);
+	}
+}
 }
 
 Instance::Instance(System* system) : m_system(system) {
@@ -35,7 +68,7 @@ void Instance::rebuild() {
 	m_cursor = 0;
 
 	m_states.clear();
-	for(Emitter* e: m_system->getEmitters()) m_states.push_back(EmitterState{e, 0, e->start, {}});
+	for(Emitter* e: m_system->getEmitters()) m_states.push_back(EmitterState{e, 0, e->start, {}, 0});
 
 	for(RenderBuffer* b: m_buffers) delete b;
 	m_buffers.clear();
@@ -59,7 +92,8 @@ bool Instance::hasRoom(const Emitter* emitter) const {
 	if(m_liveCount >= m_particles.size()) return false;
 	int index = emitter->getIndex();
 	if(index < 0 || index >= (int)m_states.size()) return false;
-	return m_states[index].live.size() < (size_t)(emitter->limit > 0 ? emitter->limit : 0);
+	const EmitterState& state = m_states[index];
+	return state.live.size() - state.removed < (size_t)(emitter->limit > 0 ? emitter->limit : 0);
 }
 
 Particle* Instance::allocateParticle(Emitter* emitter) {
@@ -74,8 +108,8 @@ Particle* Instance::allocateParticle(Emitter* emitter) {
 	return &p;
 }
 
-void Instance::queueEvent(Emitter* emitter, Event* event, const Particle& particle, int thread) {
-	m_eventQueues[thread].push_back(EventRecord{event, emitter, indexOf(particle)});
+void Instance::queueEvent(Emitter* emitter, Event* event, const Particle& particle, int thread, uint32_t position) {
+	m_eventQueues[thread].push_back(EventRecord{event, emitter, indexOf(particle), position});
 }
 
 void Instance::queueDeath(Emitter* emitter, uint32_t position, int thread) {
@@ -94,8 +128,16 @@ void Instance::retire(EmitterState& state, uint32_t position) {
 	m_particles[slot].birth = m_particles[slot].death = 0;
 	m_used[slot] = 0;
 	--m_liveCount;
-	state.live[position] = state.live.back();
-	state.live.pop_back();
+	// Marked, not swapped with the last entry: the list stays in spawn order, so the slices that
+	// worker threads take stay in neighbouring slots and never write one cache line from two threads
+	state.live[position] = RETIRED;
+	++state.removed;
+}
+
+void Instance::dropRetired(EmitterState& state) {
+	if(!state.removed) return;
+	state.live.erase(std::remove(state.live.begin(), state.live.end(), RETIRED), state.live.end());
+	state.removed = 0;
 }
 
 void Instance::sortByBirth(std::vector<uint32_t>& live) const {
@@ -114,24 +156,22 @@ void Instance::update(float dt) {
 		for(EmitterState& state: m_states) {
 			if(state.enabled && !state.emitter->eventOnly) state.emitter->emitContinuous(this, dt);
 		}
-		for(int t = 0; t < m_threadCount; ++t) {
-			std::vector<EventRecord>& events = m_eventQueues[t];
-			for(size_t i = 0; i < events.size(); ++i) {
-				EventRecord r = events[i];	// a copy: effects may queue nothing, but stay safe
-				Event::applyEffect(this, r.event, m_particles[r.particle]);
-			}
-			events.clear();
-			for(const DeathRecord& r: m_deathQueues[t]) {
-				int index = r.emitter->getIndex();
-				EmitterState& state = m_states[index];
-				// An earlier removal moved this entry, or a spawn took its place: found again next time
-				if(r.position >= state.live.size() || state.live[r.position] != r.particle) continue;
-				for(Event* e: r.emitter->getEvents(Event::DEATH)) Event::applyEffect(this, e, m_particles[r.particle]);
-				// Death events may have spawned into this list, but only at its end
-				retire(state, r.position);
-			}
-			m_deathQueues[t].clear();
-		}
+		// All events before all deaths, each in list order: what one thread would have queued
+		visitInListOrder(m_eventQueues, [this](EventRecord r) {	// a copy: effects may queue nothing, but stay safe
+			Event::applyEffect(this, r.event, m_particles[r.particle]);
+		});
+		for(auto& q: m_eventQueues) q.clear();
+		visitInListOrder(m_deathQueues, [this](const DeathRecord& r) {
+			EmitterState& state = m_states[r.emitter->getIndex()];
+			// Entries keep their positions until every queue is done; a record can only meet its
+			// own particle or, were it queued twice, the mark of its retirement
+			if(r.position >= state.live.size() || state.live[r.position] != r.particle) return;
+			for(Event* e: r.emitter->getEvents(Event::DEATH)) Event::applyEffect(this, e, m_particles[r.particle]);
+			// Death events may have spawned into this list, but only at its end
+			retire(state, r.position);
+		});
+		for(auto& q: m_deathQueues) q.clear();
+		for(EmitterState& state: m_states) dropRetired(state);
 	}
 	for(RenderBuffer* b: m_buffers) b->count = 0;
 	for(EmitterState& state: m_states) {
@@ -143,11 +183,19 @@ void Instance::update(float dt) {
 	for(RenderBuffer* b: m_buffers) b->renderer->prepareBuffer(this, b->count, m_threadCount);
 }
 
-void Instance::simulate(int first, int stride, float dt, const float* camera) {
-	if(!m_system) return;
+void Instance::simulate(int first, int stride, float dt, const float* camera, int order) {
+	if(!m_system || stride < 1) return;
 	static const Matrix identity;
 	if(!camera) camera = identity.m;
 	const std::vector<Emitter*>& emitters = m_system->getEmitters();
+	if(stride > 1 && m_particles.size() < SHARED_POOL) {
+		if(first != (order < 0 ? -order : order) % stride) return;
+		for(Emitter* e: emitters) {
+			if(dt > 0) e->simulateSlots(0, (uint32_t)m_particles.size(), first, this, dt, camera);
+			else if(e->getRenderer()) e->getRenderer()->writeVertices(0, 1, this, e->getIndex(), camera);
+		}
+		return;
+	}
 	// A particle's vertices depend on nothing but the particle, so each emitter writes them as it
 	// simulates; a step without time only writes them again
 	if(dt > 0) {

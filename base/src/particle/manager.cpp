@@ -14,6 +14,10 @@ const float IDENTITY[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 /// How long a party spins at a barrier before it sleeps: about the time a sleeping thread takes
 /// to be woken, far below a frame
 const std::chrono::microseconds SPIN_TIME(50);
+/// The longest spin of a party whose frames follow each other closely
+const std::chrono::microseconds LONG_SPIN(1000);
+/// How long this thread last waited at each of the two barriers
+thread_local std::chrono::nanoseconds t_lastWait[2];
 
 inline void pause() {
 #if defined(__x86_64__) || defined(__i386__)
@@ -130,13 +134,18 @@ void Manager::barrier() {
 	}
 	// The parties of a frame arrive close together: a short spin mostly sees the phase turn, and
 	// the wait then takes its count without sleeping and being woken. Every waiter still takes
-	// one count, so the semaphores count exactly as without the spin.
+	// one count, so the semaphores count exactly as without the spin. Frames that follow each
+	// other closely (the last wait at this barrier was short) spin for about that long again, since
+	// being woken costs about as much as such a wait; long waits sleep after the short spin.
 	auto start = std::chrono::steady_clock::now();
+	std::chrono::nanoseconds& last = t_lastWait[phase & 1];
+	std::chrono::nanoseconds limit = last < LONG_SPIN ? std::max<std::chrono::nanoseconds>(SPIN_TIME, last * 2) : SPIN_TIME;
 	for(int spin = 1; m_phase.load(std::memory_order_acquire) == phase; ++spin) {
 		pause();
-		if(spin % 64 == 0 && std::chrono::steady_clock::now() - start > SPIN_TIME) break;
+		if(spin % 64 == 0 && std::chrono::steady_clock::now() - start > limit) break;
 	}
 	m_semaphores[phase]->wait();
+	last = std::chrono::steady_clock::now() - start;
 }
 
 void Manager::workerLoop(int index) {
@@ -145,7 +154,7 @@ void Manager::workerLoop(int index) {
 	for(;;) {
 		barrier();
 		if(!m_running) break;
-		for(Instance* instance: m_instances) instance->simulate(index, m_stride, m_dt, m_camera);
+		for(size_t i = 0; i < m_instances.size(); ++i) m_instances[i]->simulate(index, m_stride, m_dt, m_camera, (int)i);
 		RenderData::finishWriting();
 		barrier();
 	}

@@ -329,7 +329,7 @@ TEST(ParticlePool, BirthsAtTimeZeroKeepTheirSlots) {
 	EXPECT_EQ(instance.getEmitterState(0).live, (std::vector<uint32_t>{1, 2, 3, 0}));
 }
 
-TEST(ParticlePool, DeathsMovedByAnEarlierRemovalWaitAFrame) {
+TEST(ParticlePool, NeighbouringDeathsRetireInTheSameUpdate) {
 	SystemHolder system;
 	PointEmitter* e = addEmitter(system, 0, 3);
 	e->life = 100.f;
@@ -347,16 +347,15 @@ TEST(ParticlePool, DeathsMovedByAnEarlierRemovalWaitAFrame) {
 	std::vector<Particle*> live = liveParticles(instance, 0);
 	live[1]->death = live[2]->death = 0.15f;
 	step(manager, 0.1f);	// both found dead
-	step(manager, 0.1f);	// the first removal moves the second into its place
-	EXPECT_EQ(instance.getEmitterState(0).live.size(), 2u);
-	EXPECT_EQ(instance.getEmitterState(1).live.size(), 1u);
-	step(manager, 0.1f);	// found again
+	step(manager, 0.1f);	// removing the first moves nothing onto the second's recorded place
+	EXPECT_EQ(instance.getEmitterState(0).live.size(), 1u);
+	EXPECT_EQ(instance.getEmitterState(1).live.size(), 2u);
 	step(manager, 0.1f);
 	EXPECT_EQ(instance.getEmitterState(0).live.size(), 1u);
 	EXPECT_EQ(instance.getEmitterState(1).live.size(), 2u);	// each death fired once
 }
 
-TEST(ParticlePool, ARecordWhosePlaceWasRefilledSparesTheNewcomer) {
+TEST(ParticlePool, DeathsFromEveryThreadRetireInOneUpdateAndKeepSpawnOrder) {
 	SystemHolder system;
 	PointEmitter* e = addEmitter(system, 0, 4);
 	e->life = 100.f;
@@ -369,15 +368,21 @@ TEST(ParticlePool, ARecordWhosePlaceWasRefilledSparesTheNewcomer) {
 	Event again(Event::TIMER);
 	again.target = e;
 	e->count = 1;
-	instance.queueDeath(e, 2, 0);	// C, seen by thread 0
+	instance.queueDeath(e, 1, 0);	// B, seen by thread 0
+	instance.queueDeath(e, 1, 0);	// B again: a second record meets its retirement, not D
 	instance.queueDeath(e, 3, 1);	// D, seen by thread 1
 	instance.queueEvent(e, &again, instance.getParticle(before[0]), 1);	// thread 1 spawns E first
 	instance.update(0.1f);
-	// C went and D took its place; E now sits where D was recorded and stays
+	// B and D are gone in this update; the rest stay in the order they were born, E last
 	std::vector<uint32_t> after = instance.getEmitterState(0).live;
-	ASSERT_EQ(after.size(), 4u);
-	EXPECT_EQ(after[2], before[3]);
-	EXPECT_NE(after[3], before[3]);
+	ASSERT_EQ(after.size(), 3u);
+	EXPECT_EQ(after[0], before[0]);
+	EXPECT_EQ(after[1], before[2]);
+	EXPECT_EQ(instance.getParticleCount(), 3u);
+	EXPECT_NE(after[2], before[0]);
+	EXPECT_NE(after[2], before[2]);
+	EXPECT_GT(instance.getParticle(after[2]).death, 0.f);
+	EXPECT_EQ(instance.getEmitterState(0).removed, 0u);
 }
 
 TEST(ParticleInstance, ZeroStepWritesTheSameVerticesAgain) {

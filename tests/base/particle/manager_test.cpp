@@ -2,6 +2,7 @@
 #include <base/particle/affector.h>
 #include <base/particle/manager.h>
 #include <base/particle/renderdata.h>
+#include <base/random.h>
 #include <gtest/gtest.h>
 #include <cstring>
 
@@ -9,13 +10,15 @@ using namespace particle;
 
 namespace {
 // A system without random values: a ring stepping round by time, with forces and sprites.
-// With dying set its ring particles live a fraction of a second, so deaths move live-list
-// entries; the threads' death queues, read in thread order, must list them as one thread would.
-System* deterministicSystem(bool dying = false) {
+// With dying set its ring particles live a fraction of a second and each death spawns a box
+// particle; the threads' death queues, merged, must list them as one thread would.
+System* deterministicSystem(bool dying = false, float busy = 1) {
 	System* system = new System();
 	RingEmitter* ring = new RingEmitter();
-	ring->rate = 200.f;
-	ring->life = dying ? Value(Value::MAPPED, 0.2f, 0.5f) : Value(Value::MAPPED, 50, 150);
+	ring->rate = 200.f * busy;
+	// Random lives (drawn on the main thread, from a seeded sequence) let particles born a lap
+	// of the pool apart die in one step
+	ring->life = dying ? Value(Value::RANDOM, 0.2f, 1.2f) : Value(Value::MAPPED, 50, 150);
 	ring->sequence = Value(Value::MAPPED, 0, 20);
 	ring->velocity = 2.f;
 	ring->tangent = 0.5f;
@@ -28,16 +31,22 @@ System* deterministicSystem(bool dying = false) {
 	system->addEmitter(ring);
 	BoxEmitter* box = new BoxEmitter();
 	box->size = vec3();
-	box->rate = 50.f;
-	box->life = 100.f;
+	box->rate = 50.f * busy;
+	box->life = dying ? 1.f : 100.f;
 	box->velocityX = Value(Value::MAPPED, 1, 3);
 	DragForce* drag = new DragForce();
 	box->addAffector(drag);
 	box->setRenderer(ring->getRenderer());
 	system->addEmitter(box);
+	if(dying) {
+		// Each ring death spawns a box particle: the order deaths are handled in shows in the list
+		Event* death = new Event(Event::DEATH);
+		death->target = box;
+		ring->addEvent(death);
+	}
 	// A trail joins its particles, so one thread takes it whole
 	PointEmitter* trail = new PointEmitter();
-	trail->rate = 40.f;
+	trail->rate = 40.f * busy;
 	trail->life = dying ? Value(Value::MAPPED, 0.3f, 1) : 100.f;
 	trail->velocity = 1.5f;
 	trail->addAffector(gravity);
@@ -66,8 +75,11 @@ struct Outcome {
 	uint64_t count;
 };
 
-Outcome simulate(int threads, int steps, unsigned refused = 0, bool dying = false) {
-	SystemHolder system(deterministicSystem(dying));
+Outcome simulate(int threads, int steps, unsigned refused = 0, bool dying = false, int pool = 500) {
+	// A large pool is kept busy, so its ring laps while particles live and the live lists wander
+	SystemHolder system(deterministicSystem(dying, pool > 500 ? 4.f : 1.f));
+	base::seedRandom(7);
+	system->setPoolSize(pool);
 	TestInstance instance(system);
 	RefusingManager manager(refused);
 	if(threads) manager.setThreadCount(threads);
@@ -88,22 +100,31 @@ Outcome simulate(int threads, int steps, unsigned refused = 0, bool dying = fals
 }
 }
 
+// A small pool goes whole to one thread; a large one is shared out by slots, and the queues of
+// the threads are merged back into list order
 TEST(ParticleManager, WorkersGiveTheSameParticles) {
-	Outcome single = simulate(0, 90);
-	ASSERT_GT(single.count, 100u);
-	for(int threads: {1, 2, 3}) {
-		Outcome split = simulate(threads, 90);
-		ASSERT_EQ(split.count, single.count) << threads;
-		ASSERT_EQ(split.particles.size(), single.particles.size());
-		EXPECT_EQ(memcmp(split.particles.data(), single.particles.data(), single.particles.size() * sizeof(Particle)), 0) << threads;
-		EXPECT_EQ(split.vertices, single.vertices) << threads;
-	}
-	Outcome dying = simulate(0, 90, 0, true);
-	for(int threads: {2, 4}) {
-		Outcome split = simulate(threads, 90, 0, true);
-		ASSERT_EQ(split.count, dying.count) << threads;
-		EXPECT_EQ(memcmp(split.particles.data(), dying.particles.data(), dying.particles.size() * sizeof(Particle)), 0) << threads;
-		EXPECT_EQ(split.vertices, dying.vertices) << threads;
+	struct Case {
+		int pool, steps;
+	};
+	for(Case c: {Case{500, 90}, Case{2048, 180}}) {
+		Outcome single = simulate(0, c.steps, 0, false, c.pool);
+		ASSERT_GT(single.count, 100u);
+		for(int threads: {1, 2, 3}) {
+			Outcome split = simulate(threads, c.steps, 0, false, c.pool);
+			ASSERT_EQ(split.count, single.count) << threads;
+			ASSERT_EQ(split.particles.size(), single.particles.size());
+			EXPECT_EQ(memcmp(split.particles.data(), single.particles.data(), single.particles.size() * sizeof(Particle)), 0)
+			    << threads << " " << c.pool;
+			EXPECT_EQ(split.vertices, single.vertices) << threads << " " << c.pool;
+		}
+		Outcome dying = simulate(0, c.steps, 0, true, c.pool);
+		for(int threads: {2, 4}) {
+			Outcome split = simulate(threads, c.steps, 0, true, c.pool);
+			ASSERT_EQ(split.count, dying.count) << threads;
+			EXPECT_EQ(memcmp(split.particles.data(), dying.particles.data(), dying.particles.size() * sizeof(Particle)), 0)
+			    << threads << " " << c.pool;
+			EXPECT_EQ(split.vertices, dying.vertices) << threads << " " << c.pool;
+		}
 	}
 }
 

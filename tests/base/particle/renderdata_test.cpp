@@ -249,9 +249,22 @@ TEST(ParticleRenderer, RibbonsOfSeveralEmitters) {
 	EXPECT_TRUE(nearVec(v[8].position, vec3(0, 5, 0)));
 }
 
-// Only the emitter's owning thread writes its trail, and the whole of it
+// Only the emitter's owning thread writes its trail, and the whole of it; a pool too small to
+// share goes whole to the thread its order picks
 TEST(ParticleRenderer, RibbonsAreWrittenByOneThread) {
+	RibbonScene small(1);
+	for(int i = 0; i < 4; ++i) small.spawn(0, vec3((float)i, 0, 0), 1 + i * 0.1f, 1);
+	std::vector<Vertex> whole = small.step(Matrix().m);
+	RenderBuffer& smallBuffer = small.instance.getBuffer(0);
+	memset(smallBuffer.data, 0xcd, smallBuffer.count * 48);
+	small.instance.simulate(0, 2, 0, Matrix().m, 3);
+	EXPECT_EQ((unsigned char)smallBuffer.data[0], 0xcd) << "order 3 of 2 threads is thread 1's";
+	small.instance.simulate(1, 2, 0, Matrix().m, 3);
+	EXPECT_EQ(memcmp(smallBuffer.data, whole.data(), 4 * 48), 0);
+
 	RibbonScene scene(2);
+	scene.system->setPoolSize(4096);
+	scene.instance.rebuild();
 	for(int i = 0; i < 5; ++i) scene.spawn(0, vec3((float)i, 0, 0), 1 + i * 0.1f, 1);
 	for(int i = 0; i < 3; ++i) scene.spawn(1, vec3(0, (float)i, 0), 1 + i * 0.1f, 1);
 	std::vector<Vertex> single = scene.step(Matrix().m);

@@ -5,6 +5,7 @@
 #include <base/particle/event.h>
 #include <base/vec.h>
 #include <base/quaternion.h>
+#include <cstdint>
 #include <vector>
 
 struct Matrix;
@@ -30,10 +31,13 @@ public:
 	                        float t, float timeOffset);
 	/// Rate emission of one update
 	void emitContinuous(Instance* instance, float dt);
-	/// Affectors, motion, deaths and timers for thread first of stride: its contiguous slice of the
-	/// live list. With a camera each particle's vertices are written as soon as it has moved, while
-	/// it is still in the cache, exactly as a separate writing pass would write them.
+	/// Affectors, motion, deaths and timers for thread first of stride: the particles whose pool
+	/// slots lie in its contiguous share of the pool, so no two threads write one cache line.
+	/// With a camera each particle's vertices are written as soon as it has moved, while it is
+	/// still in the cache, exactly as a separate writing pass would write them.
 	void simulate(int first, int stride, Instance* instance, float dt, const float* camera = nullptr);
+	/// The same for the slots [low, high), queueing on the queues of thread queue
+	void simulateSlots(uint32_t low, uint32_t high, int queue, Instance* instance, float dt, const float* camera);
 
 	void setRenderer(RenderData* renderer);
 	RenderData* getRenderer() const { return m_renderer; }

@@ -40,6 +40,7 @@ struct EmitterState {
 	float accumulator;	// emission time not yet spent
 	bool enabled;
 	std::vector<uint32_t> live;	// pool indices of the live particles; oldest first for joined renderers
+	uint32_t removed = 0;	// entries of live retired in this update and not yet dropped
 };
 
 /// Vertex memory of one renderer in one instance.
@@ -65,6 +66,7 @@ public:
 		Event* event;
 		Emitter* emitter;
 		uint32_t particle;
+		uint32_t position;	// in the emitter's live list: queues are merged in list order
 	};
 	struct DeathRecord {
 		Emitter* emitter;
@@ -88,8 +90,9 @@ public:
 	int getThreadCount() const { return m_threadCount; }
 	/// Main-thread phase: time, emission, queued events and deaths, buffer sizes
 	void update(float dt);
-	/// Thread first of stride: its slice of every emitter's particles and vertices
-	void simulate(int first, int stride, float dt, const float* camera);
+	/// Thread first of stride: its share of every emitter's particles and vertices. A small pool is
+	/// not worth sharing: the thread order picks alone takes it whole.
+	void simulate(int first, int stride, float dt, const float* camera, int order = 0);
 	/// Every emitter bursts once at the instance's transform
 	void burst();
 
@@ -97,7 +100,7 @@ public:
 	Particle* allocateParticle(Emitter* emitter);
 	/// False when the pool is full or the emitter at its limit
 	bool hasRoom(const Emitter* emitter) const;
-	void queueEvent(Emitter* emitter, Event* event, const Particle& particle, int thread);
+	void queueEvent(Emitter* emitter, Event* event, const Particle& particle, int thread, uint32_t position = 0);
 	void queueDeath(Emitter* emitter, uint32_t position, int thread);
 
 	System* getSystem() const { return m_system; }
@@ -127,6 +130,8 @@ protected:
 
 private:
 	void retire(EmitterState& state, uint32_t position);
+	/// Drops the entries retired in this update, keeping the order of the rest
+	void dropRetired(EmitterState& state);
 	/// Orders a live list from the oldest particle to the newest
 	void sortByBirth(std::vector<uint32_t>& live) const;
 
