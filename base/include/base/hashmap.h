@@ -83,19 +83,16 @@ public:
 		other.m_control = nullptr;
 		other.m_capacity = other.m_count = 0;
 	}
-	~HashMap() {
-		clear();
-		free(m_slots);
-	}
+	~HashMap() { destroy(); }
 	HashMap& operator=(const HashMap& other) {
 		if(&other != this) {
-			clear();
-			free(m_slots);
+			destroy();
 			copyFrom(other);
 		}
 		return *this;
 	}
 
+	/// Entries go back to the pool, which keeps its blocks for the next ones
 	void clear() {
 		for(uint32_t i = 0; i < m_capacity; ++i) {
 			if(m_slots[i].entry) destroyEntry(m_slots[i]);
@@ -103,7 +100,6 @@ public:
 		}
 		if(m_control) memset(m_control, EMPTY, m_capacity);
 		m_count = 0;
-		m_pool.reset();
 	}
 
 	/// Rebuilds the table with more slots (the new capacity must exceed the count)
@@ -119,7 +115,7 @@ public:
 			// Keys are unique, so each one's probe ends at the first empty slot
 			if(old[i].entry) fill(probeEmpty(home(old[i].hash)), old[i]);
 		}
-		free(old);
+		freeTable(old, oldCapacity);
 		runCheck();
 	}
 
@@ -361,17 +357,39 @@ private:
 		}
 	}
 
+	// Small tables come from the pool with the entries, so a small map costs one allocation
+	static size_t tableSize(uint32_t capacity) { return BlockPool::round((size_t)capacity * (sizeof(Slot) + 1) + 1 + GROUP); }
+
 	// Slots, then a control byte per slot, one that reads as occupied to end iteration, and a
 	// group of empty ones so that group loads near the end stay inside
 	void setTable(uint32_t capacity) {
 		size_t slots = (size_t)capacity * sizeof(Slot);
-		m_slots = (Slot*)calloc(1, slots + capacity + 1 + GROUP);
+		m_slots = (Slot*)m_pool.take(tableSize(capacity));
+		memset(m_slots, 0, slots);
 		m_control = (uint8_t*)m_slots + slots;
 		memset(m_control, EMPTY, capacity);
 		m_control[capacity] = 0;
 		memset(m_control + capacity + 1, EMPTY, GROUP);
 		m_capacity = capacity;
 		m_divisor = ~(uint64_t)0 / capacity + 1;
+	}
+
+	void freeTable(Slot* table, uint32_t capacity) {
+		if(table) m_pool.give(table, tableSize(capacity));
+	}
+
+	// Ends every value and frees all memory; only pieces too large for the pool are freed one by one
+	void destroy() {
+		for(uint32_t i = 0; i < m_capacity; ++i) {
+			if(!m_slots[i].entry) continue;
+			m_slots[i].entry->~Entry();
+			if(entrySize(m_slots[i].length) > BlockPool::LARGEST) free(m_slots[i].entry);
+		}
+		if(m_slots && tableSize(m_capacity) > BlockPool::LARGEST) free(m_slots);
+		m_slots = nullptr;
+		m_control = nullptr;
+		m_capacity = m_count = 0;
+		m_pool.reset();
 	}
 
 	void copyFrom(const HashMap& other) {

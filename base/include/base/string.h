@@ -114,16 +114,24 @@ public:
 	static TextArena* create(size_t bytes);
 	char* text() { return m_text; }
 	/// A string of the terminated text at that place inside text()
-	SharedString share(char* text);
+	SharedString share(char* text) {
+		SharedString::Count* count = m_cursor != m_limit ? m_cursor++ : newChunk();
+		count->references = 1;
+		count->arena = this;
+		++m_live;
+		return SharedString(text, count);
+	}
 	void release();
 
 private:
+	friend class SharedString;
 	TextArena() = default;
 	~TextArena();
 	struct Chunk {
 		Chunk* next;
 	};
-	SharedString::Count* newCount();
+	/// Starts a new chunk of counts and takes its first
+	SharedString::Count* newChunk();
 
 	char* m_text = nullptr;
 	size_t m_capacity = 0;	// bytes of the block holding this record and the text
@@ -133,5 +141,22 @@ private:
 	SharedString::Count* m_limit = nullptr;
 	size_t m_nextChunk = 64;
 };
+
+// Inline for the common cases: a text still shared with others, and a piece of an arena that
+// other strings still hold
+inline SharedString::~SharedString() {
+	if(!m_count) return;
+	if(*m_count > 1) {
+		--*m_count;
+		return;
+	}
+	TextArena* arena = ((Count*)m_count)->arena;
+	if(*m_count == 1 && arena && arena->m_live > 1) {
+		*m_count = 0;
+		--arena->m_live;
+		return;
+	}
+	drop();
+}
 
 }
