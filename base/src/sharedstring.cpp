@@ -125,11 +125,12 @@ void giveBlock(void* block, size_t capacity) {
 TextArena* TextArena::create(size_t bytes) {
 	// The arena record and the text in one allocation
 	size_t capacity;
-	char* block = (char*)takeBlock(sizeof(TextArena) + bytes + 1, capacity);
+	const size_t PADDING = 16;
+	char* block = (char*)takeBlock(sizeof(TextArena) + bytes + PADDING, capacity);
 	TextArena* arena = new(block) TextArena();
 	arena->m_capacity = capacity;
 	arena->m_text = block + sizeof(TextArena);
-	arena->m_text[bytes] = 0;
+	memset(arena->m_text + bytes, 0, PADDING);
 	return arena;
 }
 

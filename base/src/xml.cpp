@@ -5,6 +5,9 @@
 #include <cstdio>
 #include <cstring>
 #include <vector>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace base {
 
@@ -121,15 +124,23 @@ void parseError(const Location& where, const char* reason, const char* at) {
 
 namespace {
 
-// Bytes that stop the scan of an attribute value: either quote, the '&' of a reference and the terminator
-struct ValueStops {
-	bool table[256] = {};
-	ValueStops() {
-		for(unsigned char c : { '"', '\'', '&', '\0' }) table[c] = true;
+// The first quote, '&' or terminator from p on. Whole groups of 16 bytes are read: the arena keeps
+// 15 bytes of room after the terminator.
+inline char* findValueStop(char* p, char quote) {
+#if defined(__SSE2__)
+	const size_t GROUP = 16;
+	const __m128i quotes = _mm_set1_epi8(quote), references = _mm_set1_epi8('&'), ends = _mm_setzero_si128();
+	for(;; p += GROUP) {
+		const __m128i group = _mm_loadu_si128((const __m128i*)p);
+		const __m128i stops = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(group, quotes), _mm_cmpeq_epi8(group, references)),
+		                                   _mm_cmpeq_epi8(group, ends));
+		if(int mask = _mm_movemask_epi8(stops)) return p + __builtin_ctz(mask);
 	}
-	bool operator()(char c) const { return table[(unsigned char)c]; }
-};
-const ValueStops isValueStop;
+#else
+	while(*p != quote && *p != '&' && *p) ++p;
+	return p;
+#endif
+}
 
 // The list of children being read, kept from one document to the next so it is seldom grown
 thread_local std::vector<XMLElement> spareChildren;
@@ -343,13 +354,12 @@ unsigned XMLReader::readNodes(XML& document) {
 				return fail("Expected \"", p);
 			}
 			char* value = p + 1;
-			char* close = value;
+			char* close = findValueStop(value, quote);
 			char* reference = nullptr;
-			for(;; ++close) {
-				while(!isValueStop(*close)) ++close;
-				if(*close == quote) break;
+			while(*close != quote) {
 				if(!*close) return fail("No end quote", p);
-				if(*close == '&' && !reference) reference = close;
+				if(!reference) reference = close;
+				close = findValueStop(close + 1, quote);
 			}
 			*attributeEnd = 0;	// already passed: the '=' has been read
 			*(reference ? decodeEntities(reference, close) : close) = 0;

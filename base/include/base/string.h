@@ -110,7 +110,8 @@ protected:
 /// The arena goes when the last string made from it and its maker's own reference are released.
 class TextArena {
 public:
-	/// Room for a text of that many bytes and its terminator; the maker holds one reference
+	/// Room for a text of that many bytes, its terminator and 15 zero bytes after it, so a scan may
+	/// read 16 bytes at a time up to the terminator; the maker holds one reference
 	static TextArena* create(size_t bytes);
 	char* text() { return m_text; }
 	/// A string of the terminated text at that place inside text()
