@@ -8,27 +8,27 @@ BlockPool::BlockPool(BlockPool&& other) noexcept
 	other.m_blocks = nullptr;
 	other.m_cursor = other.m_limit = nullptr;
 	other.m_free = nullptr;
-	other.m_nextBlock = 256;
+	other.m_nextBlock = FIRST_BLOCK;
 }
 
 void BlockPool::grow(size_t size) {
 	size_t bytes = m_nextBlock > size ? m_nextBlock : size;
 	// Blocks double up to 64 KiB, so small owners stay small and big ones seldom allocate
 	if(m_nextBlock < 65536) m_nextBlock *= 2;
-	const size_t heads = m_free ? 0 : LISTS * sizeof(void*);
-	static_assert(LISTS * sizeof(void*) % GRAIN == 0, "pieces after the heads stay aligned");
-	Block* block = (Block*)malloc(sizeof(Block) + heads + bytes);
+	Block* block = (Block*)malloc(sizeof(Block) + bytes);
 	block->next = m_blocks;
-	block->size = heads + bytes;
+	block->size = bytes;
 	m_blocks = block;
 	m_cursor = (char*)(block + 1);
-	if(heads) {
-		m_free = (void**)m_cursor;
-		memset(m_free, 0, heads);
-		m_cursor += heads;
-	}
 	m_limit = m_cursor + bytes;
 	BASE_POISON(m_cursor, bytes);
+}
+
+void BlockPool::makeLists() {
+	static_assert(LISTS * sizeof(void*) % GRAIN == 0 && LISTS * sizeof(void*) <= LARGEST, "the heads are one pooled piece");
+	void** heads = (void**)take(LISTS * sizeof(void*));
+	memset(heads, 0, LISTS * sizeof(void*));
+	m_free = heads;
 }
 
 void BlockPool::freeBlocks() {
@@ -40,7 +40,7 @@ void BlockPool::freeBlocks() {
 	}
 	m_cursor = m_limit = nullptr;
 	m_free = nullptr;
-	m_nextBlock = 256;
+	m_nextBlock = FIRST_BLOCK;
 }
 
 }

@@ -20,10 +20,6 @@ SharedString::SharedString(SharedString&& other) noexcept : m_text(other.m_text)
 	other.m_count = nullptr;
 }
 
-SharedString::~SharedString() {
-	drop();
-}
-
 namespace {
 // The count and a copy of the text in one allocation
 char* allocate(size_t length, int*& count) {
@@ -129,11 +125,12 @@ void giveBlock(void* block, size_t capacity) {
 TextArena* TextArena::create(size_t bytes) {
 	// The arena record and the text in one allocation
 	size_t capacity;
-	char* block = (char*)takeBlock(sizeof(TextArena) + bytes + 1, capacity);
+	const size_t PADDING = 16;
+	char* block = (char*)takeBlock(sizeof(TextArena) + bytes + PADDING, capacity);
 	TextArena* arena = new(block) TextArena();
 	arena->m_capacity = capacity;
 	arena->m_text = block + sizeof(TextArena);
-	arena->m_text[bytes] = 0;
+	memset(arena->m_text + bytes, 0, PADDING);
 	return arena;
 }
 
@@ -145,27 +142,17 @@ TextArena::~TextArena() {
 	}
 }
 
-SharedString::Count* TextArena::newCount() {
-	if(m_cursor == m_limit) {
-		// Chunks double up to 4096 counts, so small documents stay small
-		size_t counts = m_nextChunk;
-		if(m_nextChunk < 4096) m_nextChunk *= 2;
-		static_assert(sizeof(Chunk) <= sizeof(SharedString::Count), "a chunk starts with one count's room");
-		Chunk* chunk = (Chunk*)malloc(sizeof(SharedString::Count) * (counts + 1));
-		chunk->next = m_chunks;
-		m_chunks = chunk;
-		m_cursor = (SharedString::Count*)chunk + 1;
-		m_limit = m_cursor + counts;
-	}
+SharedString::Count* TextArena::newChunk() {
+	// Chunks double up to 4096 counts, so small documents stay small
+	size_t counts = m_nextChunk;
+	if(m_nextChunk < 4096) m_nextChunk *= 2;
+	static_assert(sizeof(Chunk) <= sizeof(SharedString::Count), "a chunk starts with one count's room");
+	Chunk* chunk = (Chunk*)malloc(sizeof(SharedString::Count) * (counts + 1));
+	chunk->next = m_chunks;
+	m_chunks = chunk;
+	m_cursor = (SharedString::Count*)chunk + 1;
+	m_limit = m_cursor + counts;
 	return m_cursor++;
-}
-
-SharedString TextArena::share(char* text) {
-	SharedString::Count* count = newCount();
-	count->references = 1;
-	count->arena = this;
-	++m_live;
-	return SharedString(text, count);
 }
 
 void TextArena::release() {

@@ -5,6 +5,9 @@
 #include <cstdio>
 #include <cstring>
 #include <vector>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace base {
 
@@ -119,44 +122,107 @@ void parseError(const Location& where, const char* reason, const char* at) {
 
 }
 
+namespace {
+
+// The first quote, '&' or terminator from p on. Whole groups of 16 bytes are read: the arena keeps
+// 15 bytes of room after the terminator.
+inline char* findValueStop(char* p, char quote) {
+#if defined(__SSE2__)
+	const size_t GROUP = 16;
+	const __m128i quotes = _mm_set1_epi8(quote), references = _mm_set1_epi8('&'), ends = _mm_setzero_si128();
+	for(;; p += GROUP) {
+		const __m128i group = _mm_loadu_si128((const __m128i*)p);
+		const __m128i stops = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(group, quotes), _mm_cmpeq_epi8(group, references)),
+		                                   _mm_cmpeq_epi8(group, ends));
+		if(int mask = _mm_movemask_epi8(stops)) return p + __builtin_ctz(mask);
+	}
+#else
+	while(*p != quote && *p != '&' && *p) ++p;
+	return p;
+#endif
+}
+
+// The list of children being read, kept from one document to the next so it is seldom grown
+thread_local std::vector<XMLElement> spareChildren;
+const size_t LARGEST_SPARE_CHILDREN = 256;
+
+}
+
 // Reads a document from text in a TextArena, in place: names, values and texts are terminated
-// where they stand and shared from the arena rather than copied out
+// where they stand and shared from the arena rather than copied out.
+// The children of open elements wait in one list, each open element's after its own place, and
+// move into their parent when it closes, so every child list is allocated once at its final size.
 class XMLReader {
 public:
 	XMLReader(TextArena* arena, size_t length, const char* source)
-	    : m_arena(arena), m_text(arena->text()), m_end(arena->text() + length), m_where{ arena->text(), source } {}
-	unsigned read(XML& document);
+	    : m_arena(arena), m_text(arena->text()), m_end(arena->text() + length), m_where{ arena->text(), source } {
+		m_pending.swap(spareChildren);
+	}
+	~XMLReader() {
+		m_pending.clear();
+		if(m_pending.capacity() <= LARGEST_SPARE_CHILDREN) m_pending.swap(spareChildren);
+	}
+	unsigned read(XML& document) {
+		unsigned result = readNodes(document);
+		// Whatever was read before an error stays in the document
+		while(!m_open.empty()) close(document);
+		return result;
+	}
 
 private:
+	static constexpr size_t DOCUMENT = ~(size_t)0;
+	struct Open {
+		size_t index;	// of the element in the pending list, or DOCUMENT
+		const char* name;
+		size_t length;
+	};
+
+	unsigned readNodes(XML& document);
 	unsigned offset(const char* at) const { return (unsigned)(at - m_text); }
 	unsigned fail(const char* reason, const char* at) const {
 		parseError(m_where, reason, at);
 		return offset(at);
 	}
-	static XMLElement& addChild(XMLElement& parent, SharedString&& name, XMLElement::Type type) {
-		parent.m_children.emplace_back(type);
-		XMLElement& child = parent.m_children.back();
+	// A child of the innermost open element
+	XMLElement& addChild(SharedString&& name, XMLElement::Type type) {
+		m_pending.emplace_back(type);
+		XMLElement& child = m_pending.back();
 		child.m_name = static_cast<SharedString&&>(name);
 		return child;
+	}
+	// Closes the innermost open element, which takes its waiting children
+	void close(XML& document) {
+		const size_t index = m_open.back().index;
+		m_open.pop_back();
+		const size_t first = index == DOCUMENT ? 0 : index + 1;
+		const size_t count = m_pending.size() - first;
+		if(!count) return;
+		std::vector<XMLElement>& children = (index == DOCUMENT ? document : m_pending[index]).m_children;
+		children.reserve(children.size() + count);
+		for(size_t i = first; i < m_pending.size(); ++i) children.push_back(static_cast<XMLElement&&>(m_pending[i]));
+		m_pending.erase(m_pending.begin() + first, m_pending.end());
 	}
 
 	TextArena* m_arena;
 	char* m_text;
 	char* m_end;
 	Location m_where;
+	std::vector<Open> m_open;
+	std::vector<XMLElement> m_pending;
 };
 
-unsigned XMLReader::read(XML& document) {
-	std::vector<XMLElement*> open;
+unsigned XMLReader::readNodes(XML& document) {
 	char* p = m_text;
-	// A '<' that a text's terminator took the place of: reading goes on there without a search
-	char* pendingTag = nullptr;
+	// A '<' already found, perhaps overwritten by a text's terminator: reading goes on there without a search
+	char* nextTag = nullptr;
 
 	for(;;) {
-		char* lt = pendingTag;
-		pendingTag = nullptr;
+		char* lt = nextTag;
+		nextTag = nullptr;
 		if(!lt) {
-			lt = strchr(p, '<');
+			// Mostly only indentation lies between tags
+			p = skipSpace(p);
+			lt = *p == '<' ? p : strchr(p, '<');
 			if(!lt) return offset(m_end);
 		}
 		p = lt + 1;
@@ -179,8 +245,8 @@ unsigned XMLReader::read(XML& document) {
 				char* close = strstr(start, "-->");
 				if(!close) return fail("Extected '-->'", start + strlen(start));
 				*close = 0;
-				if(open.empty()) printf("Warning: Comment outside root element (%s line %d)\n", m_where.name(), m_where.line(p));
-				else addChild(*open.back(), m_arena->share(start), XMLElement::COMMENT);
+				if(m_open.empty()) printf("Warning: Comment outside root element (%s line %d)\n", m_where.name(), m_where.line(p));
+				else addChild(m_arena->share(start), XMLElement::COMMENT);
 				p = close + 3;
 			}
 			else {
@@ -192,20 +258,31 @@ unsigned XMLReader::read(XML& document) {
 
 		if(*p == '/') {
 			char* name = p + 1;
+			// The expected name followed by '>' closes at once; the text after the name is untouched
+			// and holds no terminator, so comparing stays inside it when enough of it is left
+			if(!m_open.empty()) {
+				const size_t length = m_open.back().length;
+				if((size_t)(m_end - name) > length && memcmp(name, m_open.back().name, length) == 0 && name[length] == '>') {
+					close(document);
+					if(m_open.empty()) return 0;
+					p = name + length + 1;
+					continue;
+				}
+			}
 			char* gt = strchr(name, '>');
 			if(!gt) return fail("Extected '>'", name + strlen(name));
 			*gt = 0;
-			if(open.empty()) {
+			if(m_open.empty()) {
 				printf("XML: Invalid closing tag '%s'. No element is open (%s line %d)\n", name, m_where.name(), m_where.line(name));
 				return offset(gt + 1);
 			}
-			const char* expected = open.back()->name();
+			const char* expected = m_open.back().name;
 			if(!expected || strcmp(name, expected) != 0) {
 				printf("XML: Invalid closing tag '%s'. Expected %s (%s line %d)\n", name, expected ? expected : "", m_where.name(), m_where.line(name));
 				return offset(gt + 1);
 			}
-			open.pop_back();
-			if(open.empty()) return 0;
+			close(document);
+			if(m_open.empty()) return 0;
 			p = gt + 1;
 			continue;
 		}
@@ -214,16 +291,17 @@ unsigned XMLReader::read(XML& document) {
 		char* nameEnd = skipName(p);
 		// A nameless element could only be written as an end tag
 		if(nameEnd == p) return fail("Expected a tag name", p);
-		if(open.size() >= XML::MAX_DEPTH) {
+		if(m_open.size() >= XML::MAX_DEPTH) {
 			printf("XML Parse Error: Elements nested deeper than %u levels (%s line %d)\n", XML::MAX_DEPTH, m_where.name(), m_where.line(p));
 			return offset(p);
 		}
 		// The name moves back over its '<' to make room for its terminator, so the character
 		// after it is still there to be read. Where a text's terminator took the '<', the name
 		// is copied out instead.
+		const size_t nameLength = nameEnd - p;
 		SharedString name;
 		if(*lt == '<') {
-			memmove(lt, p, nameEnd - p);
+			memmove(lt, p, nameLength);
 			nameEnd[-1] = 0;
 			name = m_arena->share(lt);
 		}
@@ -233,12 +311,17 @@ unsigned XMLReader::read(XML& document) {
 			name = SharedString(p);
 			*nameEnd = after;
 		}
+		const char* nameText = name.text();
 		XMLElement* element;
-		if(open.empty()) {
+		size_t index = DOCUMENT;
+		if(m_open.empty()) {
 			document.m_name = static_cast<SharedString&&>(name);
 			element = &document;
 		}
-		else element = &addChild(*open.back(), static_cast<SharedString&&>(name), XMLElement::TAG);
+		else {
+			element = &addChild(static_cast<SharedString&&>(name), XMLElement::TAG);
+			index = m_pending.size() - 1;
+		}
 		p = nameEnd;
 
 		bool opened = false;
@@ -266,34 +349,41 @@ unsigned XMLReader::read(XML& document) {
 				return fail("Expected '='", p);
 			}
 			p = skipSpace(p + 1);
-			if(*p != '"' && *p != '\'') {
+			const char quote = *p;
+			if(quote != '"' && quote != '\'') {
 				return fail("Expected \"", p);
 			}
 			char* value = p + 1;
-			char* close = strchr(value, *p);
-			if(!close) {
-				return fail("No end quote", p);
+			char* close = findValueStop(value, quote);
+			char* reference = nullptr;
+			while(*close != quote) {
+				if(!*close) return fail("No end quote", p);
+				if(!reference) reference = close;
+				close = findValueStop(close + 1, quote);
 			}
 			*attributeEnd = 0;	// already passed: the '=' has been read
-			*decodeEntities(value, close) = 0;
+			*(reference ? decodeEntities(reference, close) : close) = 0;
 			element->m_attributes[attributeName] = m_arena->share(value);
 			p = close + 1;
 		}
 		if(!opened) continue;
-		open.push_back(element);
+		m_open.push_back(Open{ index, nameText, nameLength });
 
 		// Text right after a start tag becomes its text node
 		p = skipSpace(p);
 		if(!*p) return offset(p);
-		if(*p == '<') continue;
+		if(*p == '<') {
+			nextTag = p;
+			continue;
+		}
 		char* next = strchr(p, '<');
 		if(!next) return offset(m_end);
 		char* end = next;
 		while(end > p && isSpace(end[-1])) --end;
 		*decodeEntities(p, end) = 0;
-		addChild(*element, m_arena->share(p), XMLElement::TEXT);
+		addChild(m_arena->share(p), XMLElement::TEXT);
 		// The terminator may have taken the '<'
-		pendingTag = next;
+		nextTag = next;
 		p = next;
 	}
 }

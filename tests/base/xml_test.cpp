@@ -109,6 +109,58 @@ TEST(XMLReader, TextsAndNamesAtTheirNeighbours) {
 	EXPECT_EQ(kept.child("h").attributes().begin()->value.references(), 1);
 }
 
+// Children of every open element wait until it closes: an error deep inside still leaves each
+// level with its children in document order
+TEST(XMLReader, ErrorsKeepTheOpenLevels) {
+	Parsed parsed = parseText("<a><b x='1'/><c>t<d/><e><f/><g/></e><h y='2' z></c></a>");
+	EXPECT_EQ(parsed.output, "XML Parse Error: Expected '=' [></c></a>] (text line 1)\n");
+	const base::XML& doc = parsed.document;
+	ASSERT_EQ(doc.size(), 2u);
+	EXPECT_STREQ(doc.child("b").attribute("x", ""), "1");
+	const base::XMLElement& c = doc.child("c");
+	ASSERT_EQ(c.size(), 4u);
+	EXPECT_STREQ(c.text(), "t");
+	EXPECT_TRUE(*(c.begin() + 1) == "d");
+	EXPECT_EQ(c.child("e").size(), 2u);
+	EXPECT_TRUE(*(c.child("e").begin() + 1) == "g");
+	EXPECT_STREQ(c.child("h").attribute("y", ""), "2");
+}
+
+// Values are scanned 16 bytes at a time: stops on either side of a group's edge, the other
+// quote, references past the first group and a value running into the end of the text
+TEST(XMLReader, LongValuesAndTheirStops) {
+	const std::string sixteen = "0123456789abcdef";
+	std::string text = "<a p='" + sixteen + "' q=\"" + sixteen + "x\" r='" + sixteen + "\"' s='" + sixteen +
+		sixteen + "&amp;" + sixteen + "&lt;' t=''/>";
+	base::XML doc = base::XML::parse(text.c_str());
+	EXPECT_EQ(std::string(doc.attribute("p", "")), sixteen);
+	EXPECT_EQ(std::string(doc.attribute("q", "")), sixteen + "x");
+	EXPECT_EQ(std::string(doc.attribute("r", "")), sixteen + "\"");
+	EXPECT_EQ(std::string(doc.attribute("s", "")), sixteen + sixteen + "&" + sixteen + "<");
+	EXPECT_STREQ(doc.attribute("t", "none"), "");
+	for(size_t length = 0; length < 40; ++length) {
+		Parsed parsed = parseText(("<a v='" + std::string(length, 'x')).c_str());
+		EXPECT_EQ(parsed.result, 5u) << length;
+		EXPECT_EQ(parsed.output.compare(0, 32, "XML Parse Error: No end quote ['"), 0) << length;
+	}
+}
+
+// A document read from text holds its attributes in the slots that setting them one by one gives
+TEST(XMLReader, AttributeOrderAsSetOneByOne) {
+	const char* names[] = { "class", "name", "x", "y", "width", "height", "skin", "caption", "anchor", "tooltip", "colour" };
+	for(size_t count = 1; count <= sizeof(names) / sizeof(names[0]); ++count) {
+		std::string text = "<w";
+		base::XML built;
+		built = base::XMLElement("w");
+		for(size_t i = 0; i < count; ++i) {
+			text += std::string(" ") + names[i] + "='" + std::to_string(i) + "'";
+			built.setAttribute(names[i], (int)i);
+		}
+		text += "/>";
+		EXPECT_EQ(written(base::XML::parse(text.c_str())), written(built)) << count;
+	}
+}
+
 TEST(XMLReader, EntitiesAndReferences) {
 	base::XML doc = base::XML::parse(
 		"<a v='&lt;&gt;&amp;&quot;&apos;' n='&#65;&#x42;&#xe9;&#8364;&#x1F600;' k='&bogus; &#0; &#xZZ; &amp &#x110000;'>"

@@ -64,6 +64,7 @@ public:
 			free(piece);
 			return;
 		}
+		if(!m_free) makeLists();
 		void*& head = m_free[size / GRAIN - 1];
 		*(void**)piece = head;
 		head = piece;
@@ -81,16 +82,20 @@ private:
 		size_t size;
 	};
 	static constexpr size_t LISTS = LARGEST / GRAIN;
+	// Room for a hash map's 8-slot table, the 12-slot one it grows to, eight entries with short
+	// keys and the free-list heads: a small map costs one allocation
+	static constexpr size_t FIRST_BLOCK = 768;
 	void grow(size_t size);
+	void makeLists();
 	void freeBlocks();
 
-	// A pool that never took anything costs nothing to make, move or destroy: the free-list
-	// heads live at the start of the first block
+	// A pool that never took anything costs nothing to make, move or destroy, and one that never
+	// had anything given back has no free lists: their heads are taken from the pool at the first give
 	Block* m_blocks = nullptr;
 	char* m_cursor = nullptr;
 	char* m_limit = nullptr;
 	void** m_free = nullptr;
-	size_t m_nextBlock = 256;
+	size_t m_nextBlock = FIRST_BLOCK;
 };
 
 }

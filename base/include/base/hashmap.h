@@ -99,19 +99,16 @@ public:
 		other.m_control = nullptr;
 		other.m_capacity = other.m_count = 0;
 	}
-	~HashMap() {
-		clear();
-		free(m_slots);
-	}
+	~HashMap() { destroy(); }
 	HashMap& operator=(const HashMap& other) {
 		if(&other != this) {
-			clear();
-			free(m_slots);
+			destroy();
 			copyFrom(other);
 		}
 		return *this;
 	}
 
+	/// Entries go back to the pool, which keeps its blocks for the next ones
 	void clear() {
 		for(uint32_t i = 0; i < m_capacity; ++i) {
 			if(m_slots[i]) destroyEntry(m_slots[i]);
@@ -119,7 +116,6 @@ public:
 		}
 		if(m_control) memset(m_control, EMPTY, m_capacity);
 		m_count = 0;
-		m_pool.reset();
 	}
 
 	/// Rebuilds the table with more slots (the new capacity must exceed the count)
@@ -136,7 +132,7 @@ public:
 			// Keys are unique, so each one's probe ends at the first empty slot
 			if(old[i]) fill(probeEmpty(home(oldHashes[i])), old[i], oldHashes[i]);
 		}
-		free(old);
+		freeTable(old, oldCapacity);
 		runCheck();
 	}
 
@@ -393,11 +389,17 @@ private:
 		}
 	}
 
+	// Small tables come from the pool with the entries, so a small map costs one allocation
+	static size_t tableSize(uint32_t capacity) {
+		return BlockPool::round((size_t)capacity * (sizeof(Entry*) + sizeof(uint32_t) + 1) + 1 + GROUP);
+	}
+
 	// Slots, their hashes, then a control byte per slot, one that reads as occupied to end
 	// iteration, and a group of empty ones so that group loads near the end stay inside
 	void setTable(uint32_t capacity) {
 		size_t slots = (size_t)capacity * sizeof(Entry*), hashes = (size_t)capacity * sizeof(uint32_t);
-		m_slots = (Entry**)calloc(1, slots + hashes + capacity + 1 + GROUP);
+		m_slots = (Entry**)m_pool.take(tableSize(capacity));
+		memset(m_slots, 0, slots + hashes);
 		m_hashes = (uint32_t*)((char*)m_slots + slots);
 		m_control = (uint8_t*)m_hashes + hashes;
 		memset(m_control, EMPTY, capacity);
@@ -405,6 +407,27 @@ private:
 		memset(m_control + capacity + 1, EMPTY, GROUP);
 		m_capacity = capacity;
 		m_divisor = ~(uint64_t)0 / capacity + 1;
+	}
+
+	void freeTable(Entry** table, uint32_t capacity) {
+		if(table) m_pool.give(table, tableSize(capacity));
+	}
+
+	// Ends every value and frees all memory; only pieces too large for the pool are freed one by one
+	void destroy() {
+		for(uint32_t i = 0; i < m_capacity; ++i) {
+			Entry* e = m_slots[i];
+			if(!e) continue;
+			size_t size = entrySize(strlen(e->key));
+			e->~Entry();
+			if(size > BlockPool::LARGEST) free(e);
+		}
+		if(m_slots && tableSize(m_capacity) > BlockPool::LARGEST) free(m_slots);
+		m_slots = nullptr;
+		m_hashes = nullptr;
+		m_control = nullptr;
+		m_capacity = m_count = 0;
+		m_pool.reset();
 	}
 
 	void copyFrom(const HashMap& other) {

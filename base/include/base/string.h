@@ -110,20 +110,29 @@ protected:
 /// The arena goes when the last string made from it and its maker's own reference are released.
 class TextArena {
 public:
-	/// Room for a text of that many bytes and its terminator; the maker holds one reference
+	/// Room for a text of that many bytes, its terminator and 15 zero bytes after it, so a scan may
+	/// read 16 bytes at a time up to the terminator; the maker holds one reference
 	static TextArena* create(size_t bytes);
 	char* text() { return m_text; }
 	/// A string of the terminated text at that place inside text()
-	SharedString share(char* text);
+	SharedString share(char* text) {
+		SharedString::Count* count = m_cursor != m_limit ? m_cursor++ : newChunk();
+		count->references = 1;
+		count->arena = this;
+		++m_live;
+		return SharedString(text, count);
+	}
 	void release();
 
 private:
+	friend class SharedString;
 	TextArena() = default;
 	~TextArena();
 	struct Chunk {
 		Chunk* next;
 	};
-	SharedString::Count* newCount();
+	/// Starts a new chunk of counts and takes its first
+	SharedString::Count* newChunk();
 
 	char* m_text = nullptr;
 	size_t m_capacity = 0;	// bytes of the block holding this record and the text
@@ -133,5 +142,22 @@ private:
 	SharedString::Count* m_limit = nullptr;
 	size_t m_nextChunk = 64;
 };
+
+// Inline for the common cases: a text still shared with others, and a piece of an arena that
+// other strings still hold
+inline SharedString::~SharedString() {
+	if(!m_count) return;
+	if(*m_count > 1) {
+		--*m_count;
+		return;
+	}
+	TextArena* arena = ((Count*)m_count)->arena;
+	if(*m_count == 1 && arena && arena->m_live > 1) {
+		*m_count = 0;
+		--arena->m_live;
+		return;
+	}
+	drop();
+}
 
 }
