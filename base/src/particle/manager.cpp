@@ -15,7 +15,7 @@ const float IDENTITY[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 /// to be woken, far below a frame
 const std::chrono::microseconds SPIN_TIME(50);
 /// The longest spin of a party whose frames follow each other closely
-const std::chrono::microseconds LONG_SPIN(1000);
+const std::chrono::microseconds LONG_SPIN(4000);
 /// How long this thread last waited at each of the two barriers
 thread_local std::chrono::nanoseconds t_lastWait[2];
 
@@ -139,7 +139,7 @@ void Manager::barrier() {
 	// being woken costs about as much as such a wait; long waits sleep after the short spin.
 	auto start = std::chrono::steady_clock::now();
 	std::chrono::nanoseconds& last = t_lastWait[phase & 1];
-	std::chrono::nanoseconds limit = last < LONG_SPIN ? std::max<std::chrono::nanoseconds>(SPIN_TIME, last * 2) : SPIN_TIME;
+	std::chrono::nanoseconds limit = last < LONG_SPIN ? std::min<std::chrono::nanoseconds>(std::max<std::chrono::nanoseconds>(SPIN_TIME, last * 2), LONG_SPIN) : SPIN_TIME;
 	for(int spin = 1; m_phase.load(std::memory_order_acquire) == phase; ++spin) {
 		pause();
 		if(spin % 64 == 0 && std::chrono::steady_clock::now() - start > limit) break;
