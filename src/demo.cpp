@@ -491,6 +491,13 @@ void Demo::update() {
 		bool start = mouseFree && (mouse->button & ~m_staleButtons) != 0;
 		// A tap shorter than a step counts too
 		for(int a = 0; a <= 6 && keyboard && !start; ++a) start = input->isActionDown(a) || input->isActionPressed(a);
+		// "Any key" means any but those with work of their own here: Escape quits, the function keys
+		// open panels and the editor, the grave key the console; modifiers alone do nothing
+		for(int k = 0; k < input->getKeyPressCount() && keyboard && !start; ++k) {
+			int key = input->getKeyPresses()[k].key;
+			start = key != base::KEY_NONE && key != base::KEY_ESC && key != base::KEY_GRAVE && (key < base::KEY_F1 || key > base::KEY_F12) &&
+			        key < base::KEY_LSHIFT;
+		}
 		if(start) setState(PLAYING);
 	}
 	if(mouse->pressed == 1 && m_state >= SUNK && mouseFree) restart();

@@ -433,6 +433,26 @@ TEST_F(DemoTest, GotoLaysTheShipOffATown) {
 
 // The click that restarts after an ending is still held when the new game opens: the new game shows
 // its title until the button is let go and pressed again
+// The title says any key sets sail: Return and a letter do, keys with work of their own do not
+TEST_F(DemoTest, AnyKeyButThoseWithWorkOfTheirOwnLeavesTheTitle) {
+	base::Input* input = base::Game::getInput();
+	struct Case {
+		unsigned scan;
+		bool starts;
+	};
+	// PC scan codes: F1, F12, grave, left shift, Return, Q
+	for(Case c: {Case{0x3b, false}, Case{0x58, false}, Case{0x29, false}, Case{0x2a, false}, Case{0x1c, true}, Case{0x10, true}}) {
+		demo->setState(Demo::TITLE);
+		input->update();
+		input->keyEvent(c.scan, true);
+		demo->update();
+		input->update();
+		input->keyEvent(c.scan, false);
+		demo->update();
+		EXPECT_EQ(demo->getState() == Demo::PLAYING, c.starts) << std::hex << c.scan;
+	}
+}
+
 TEST_F(DemoTest, TheRestartingClickDoesNotSkipTheTitle) {
 	base::Input* input = base::Game::getInput();
 	base::GameStateManager manager;
