@@ -142,9 +142,8 @@ inline char* findValueStop(char* p, char quote) {
 #endif
 }
 
-// The list of children being read, kept from one document to the next so it is seldom grown
-thread_local std::vector<XMLElement> spareChildren;
-const size_t LARGEST_SPARE_CHILDREN = 256;
+// Room for the children of a small document, so the list of children being read is seldom grown
+const size_t PENDING_CHILDREN = 64;
 
 }
 
@@ -156,11 +155,7 @@ class XMLReader {
 public:
 	XMLReader(TextArena* arena, size_t length, const char* source)
 	    : m_arena(arena), m_text(arena->text()), m_end(arena->text() + length), m_where{ arena->text(), source } {
-		m_pending.swap(spareChildren);
-	}
-	~XMLReader() {
-		m_pending.clear();
-		if(m_pending.capacity() <= LARGEST_SPARE_CHILDREN) m_pending.swap(spareChildren);
+		m_pending.reserve(PENDING_CHILDREN);
 	}
 	unsigned read(XML& document) {
 		unsigned result = readNodes(document);
