@@ -172,10 +172,11 @@ void Emitter::simulateSlots(uint32_t low, uint32_t high, int queue, Instance* in
 	const size_t count = live.size();
 	const uint32_t span = high - low;
 	const uint32_t* slots = live.data();
+	const bool shared = span < instance->getPoolSize();
 	for(size_t i = 0; i < count; ++i) {
 #ifdef __SSE2__
 		// A share of several threads skips runs of other threads' slots four at a time
-		if(span < instance->getPoolSize()) {
+		if(shared) {
 			while(i + 4 <= count && !anyInShare(slots + i, low, span)) i += 4;
 			if(i >= count) break;
 		}

@@ -24,8 +24,12 @@ template<class Record, class Visit> void visitInListOrder(std::vector<Record>& q
 		for(size_t i = 0; i < queues[0].size(); ++i) visit(queues[0][i]);
 		return;
 	}
-	size_t heads[64] = {};
-	size_t n = queues.size() < 64 ? queues.size() : 64;
+	// Any thread count: the usual few need no allocation
+	size_t few[16] = {};
+	std::vector<size_t> many;
+	const size_t n = queues.size();
+	if(n > 16) many.assign(n, 0);
+	size_t* heads = n > 16 ? many.data() : few;
 	for(;;) {
 		int best = -1;
 		int bestEmitter = 0;
@@ -189,7 +193,7 @@ void Instance::simulate(int first, int stride, float dt, const float* camera, in
 	if(!camera) camera = identity.m;
 	const std::vector<Emitter*>& emitters = m_system->getEmitters();
 	if(stride > 1 && m_particles.size() < SHARED_POOL) {
-		if(first != (order < 0 ? -order : order) % stride) return;
+		if(first != order % stride) return;
 		for(Emitter* e: emitters) {
 			if(dt > 0) e->simulateSlots(0, (uint32_t)m_particles.size(), first, this, dt, camera);
 			else if(e->getRenderer()) e->getRenderer()->writeVertices(0, 1, this, e->getIndex(), camera);

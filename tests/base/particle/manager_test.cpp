@@ -118,7 +118,7 @@ TEST(ParticleManager, WorkersGiveTheSameParticles) {
 			EXPECT_EQ(split.vertices, single.vertices) << threads << " " << c.pool;
 		}
 		Outcome dying = simulate(0, c.steps, 0, true, c.pool);
-		for(int threads: {2, 4}) {
+		for(int threads: {2, 4, 20}) {	// more queues than the merge keeps on the stack too
 			Outcome split = simulate(threads, c.steps, 0, true, c.pool);
 			ASSERT_EQ(split.count, dying.count) << threads;
 			EXPECT_EQ(memcmp(split.particles.data(), dying.particles.data(), dying.particles.size() * sizeof(Particle)), 0)
