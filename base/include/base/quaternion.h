@@ -18,8 +18,9 @@ struct Quaternion {
 
 	/// Rotation by angle radians about axis; the axis need not be unit length, a zero axis gives (cos(angle/2), 0, 0, 0).
 	Quaternion& fromAxisAngle(const vec3& axis, float angle) {
-		float s = (float)sin(angle * 0.5);
-		float c = (float)cos(angle * 0.5);
+		// Single precision: particles build one or two of these for every spawn
+		float s = sinf(angle * 0.5f);
+		float c = cosf(angle * 0.5f);
 		float len = axis.length();
 		if(len != 0) s /= len;
 		return set(c, axis.x * s, axis.y * s, axis.z * s);

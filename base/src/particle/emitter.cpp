@@ -6,24 +6,9 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
+#include "slotscan.h"
 
 namespace particle {
-
-namespace {
-#ifdef __SSE2__
-/// Whether any of four slots lies in [low, low + span): unsigned compares made signed by
-/// flipping the top bit
-inline bool anyInShare(const uint32_t* slots, uint32_t low, uint32_t span) {
-	const __m128i flip = _mm_set1_epi32((int)0x80000000u);
-	__m128i offset = _mm_sub_epi32(_mm_loadu_si128((const __m128i*)slots), _mm_set1_epi32((int)low));
-	__m128i inside = _mm_cmplt_epi32(_mm_xor_si128(offset, flip), _mm_xor_si128(_mm_set1_epi32((int)span), flip));
-	return _mm_movemask_epi8(inside) != 0;
-}
-#endif
-}
 
 Emitter::~Emitter() {}
 
@@ -148,27 +133,70 @@ void Emitter::simulate(int first, int stride, Instance* instance, float dt, cons
 		simulateSlots(0, (uint32_t)instance->getPoolSize(), first, instance, dt, camera);
 		return;
 	}
-	size_t low, high;
-	sliceOf(instance->getPoolSize(), first, stride, low, high);
-	simulateSlots((uint32_t)low, (uint32_t)high, first, instance, dt, camera);
+	uint32_t low, high;
+	instance->getShare(first, stride, low, high);
+	simulateSlots(low, high, first, instance, dt, camera);
+}
+
+struct Emitter::Step {
+	float time, dt;
+	const std::vector<Event*>* timers;
+	char* base;	// vertex block of list position 0, or null
+	size_t room, block;
+	const float* camera;
+	int queue;
+};
+
+void Emitter::beginStep(Step& step, Instance* instance, float dt, const float* camera, int queue) const {
+	step.time = instance->getTime();
+	step.dt = dt;
+	step.timers = &m_eventsByType[Event::TIMER];
+	step.base = nullptr;
+	step.room = step.block = 0;
+	step.camera = camera;
+	step.queue = queue;
+	if(camera && m_renderer && !m_renderer->joinsParticles()) {
+		step.base = m_renderer->getBlock(instance, m_index, 0, step.room);
+		step.block = m_renderer->getBlockSize();
+	}
+}
+
+inline void Emitter::stepParticle(const Step& step, Instance* instance, uint32_t i, Particle& p) const {
+	const float time = step.time, dt = step.dt;
+	for(Affector* a: m_affectors) {
+		if(p.bits & a->getBit()) a->affect(p, time, dt);
+	}
+	p.position += p.velocity * dt;
+	if(p.death < time) instance->queueDeath(const_cast<Emitter*>(this), i, step.queue);
+	for(Event* e: *step.timers) {
+		float age = time - p.birth;
+		if(!e->once) age -= floorf(age / e->time) * e->time;
+		if(age < e->time && e->time <= age + dt) instance->queueEvent(const_cast<Emitter*>(this), e, p, step.queue, i);
+	}
+	if(step.base && i < step.room) m_renderer->writeParticle(step.base + i * step.block, p, step.camera);
+}
+
+void Emitter::simulatePositions(const uint32_t* positions, size_t count, int queue, Instance* instance, float dt, const float* camera) {
+	if(m_index < 0 || m_index >= (int)instance->getEmitterCount() || !count) return;
+	const std::vector<uint32_t>& live = instance->getEmitterState(m_index).live;
+	Step step;
+	beginStep(step, instance, dt, camera, queue);
+	for(size_t k = 0; k < count; ++k) {
+		if(k + 8 < count) __builtin_prefetch(&instance->getParticle(live[positions[k + 8]]));
+		stepParticle(step, instance, positions[k], instance->getParticle(live[positions[k]]));
+	}
 }
 
 void Emitter::simulateSlots(uint32_t low, uint32_t high, int queue, Instance* instance, float dt, const float* camera) {
 	if(m_index < 0 || m_index >= (int)instance->getEmitterCount()) return;
 	const std::vector<uint32_t>& live = instance->getEmitterState(m_index).live;
-	float time = instance->getTime();
-	const std::vector<Event*>& timers = m_eventsByType[Event::TIMER];
 	bool joined = m_renderer && m_renderer->joinsParticles();
 	// Every thread reads the whole list but moves only the particles in its share of the pool: the
 	// live list follows spawn order, which laps the pool ring several times in a particle's life,
 	// so a share of the list would scatter over the whole pool and share lines with other threads.
 	// List position i still lands in vertex block i, and the queues are merged in list order.
-	size_t room = 0, block = 0;
-	char* base = nullptr;
-	if(camera && m_renderer && !joined) {
-		base = m_renderer->getBlock(instance, m_index, 0, room);
-		block = m_renderer->getBlockSize();
-	}
+	Step step;
+	beginStep(step, instance, dt, camera, queue);
 	const size_t count = live.size();
 	const uint32_t span = high - low;
 	const uint32_t* slots = live.data();
@@ -185,18 +213,7 @@ void Emitter::simulateSlots(uint32_t low, uint32_t high, int queue, Instance* in
 		if(slots[i] - low >= span) continue;
 		// Deaths scatter the live list over the pool: fetch the records a few steps ahead
 		if(i + 8 < count) __builtin_prefetch(&instance->getParticle(live[i + 8]));
-		Particle& p = instance->getParticle(live[i]);
-		for(Affector* a: m_affectors) {
-			if(p.bits & a->getBit()) a->affect(p, time, dt);
-		}
-		p.position += p.velocity * dt;
-		if(p.death < time) instance->queueDeath(this, (uint32_t)i, queue);
-		for(Event* e: timers) {
-			float age = time - p.birth;
-			if(!e->once) age -= floorf(age / e->time) * e->time;
-			if(age < e->time && e->time <= age + dt) instance->queueEvent(this, e, p, queue, (uint32_t)i);
-		}
-		if(base && i < room) m_renderer->writeParticle(base + i * block, p, camera);
+		stepParticle(step, instance, (uint32_t)i, instance->getParticle(live[i]));
 	}
 	if(joined && camera) m_renderer->writeVertices(0, 1, instance, m_index, camera);
 }

@@ -5,6 +5,8 @@
 #include <base/particle/system.h>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include "slotscan.h"
 
 namespace particle {
 
@@ -16,36 +18,53 @@ const uint32_t RETIRED = 0xffffffffu;
 /// Pools below this many slots are simulated whole by one thread: sharing them costs more
 /// than it saves
 const size_t SHARED_POOL = 2048;
+/// Shares are cut on whole blocks of 1 << SHARE_BLOCK slots: small enough for even shares, few
+/// enough to count every spawn and death
+const int SHARE_BLOCK = 8;
 
-/// Visits the records of every thread's queue in list order (emitter, then list position), as
-/// one thread would have queued them; each queue is in that order already
-template<class Record, class Visit> void visitInListOrder(std::vector<Record>& queues, Visit visit) {
-	if(queues.size() == 1) {
-		for(size_t i = 0; i < queues[0].size(); ++i) visit(queues[0][i]);
+/// Visits the records of every queue in list order (emitter, then list position), as one thread
+/// would have queued them; each queue is in that order already
+template<class Queue, class Visit> void visitInListOrder(std::vector<Queue>& queues, Visit visit) {
+	// Most steps fill few queues: the usual counts need no allocation
+	Queue* few[64];
+	std::vector<Queue*> many;
+	size_t n = 0;
+	for(Queue& q: queues) {
+		if(q.empty()) continue;
+		if(n < 64) few[n] = &q;
+		else {
+			if(many.empty()) many.assign(few, few + 64);
+			many.push_back(&q);
+		}
+		++n;
+	}
+	if(!n) return;
+	Queue** filled = n > 64 ? many.data() : few;
+	if(n == 1) {
+		for(size_t i = 0; i < filled[0]->size(); ++i) visit((*filled[0])[i]);
 		return;
 	}
-	// Any thread count: the usual few need no allocation
-	size_t few[16] = {};
-	std::vector<size_t> many;
-	const size_t n = queues.size();
-	if(n > 16) many.assign(n, 0);
-	size_t* heads = n > 16 ? many.data() : few;
-	for(;;) {
-		int best = -1;
-		int bestEmitter = 0;
-		uint32_t bestPosition = 0;
-		for(size_t q = 0; q < n; ++q) {
-			if(heads[q] >= queues[q].size()) continue;
-			const auto& r = queues[q][heads[q]];
-			int e = r.emitter->getIndex();
-			if(best < 0 || e < bestEmitter || (e == bestEmitter && r.position < bestPosition)) {
-				best = (int)q;
-				bestEmitter = e;
-				bestPosition = r.position;
-			}
+	// A heap of the queues' heads, keyed by emitter and position
+	struct Head {
+		uint64_t key;
+		Queue* queue;
+		size_t next;
+	};
+	auto keyOf = [](const typename Queue::value_type& r) { return (uint64_t)(uint32_t)r.emitter->getIndex() << 32 | r.position; };
+	auto later = [](const Head& a, const Head& b) { return a.key > b.key; };
+	std::vector<Head> heads;
+	heads.reserve(n);
+	for(size_t q = 0; q < n; ++q) heads.push_back(Head{keyOf((*filled[q])[0]), filled[q], 0});
+	std::make_heap(heads.begin(), heads.end(), later);
+	while(!heads.empty()) {
+		std::pop_heap(heads.begin(), heads.end(), later);
+		Head& h = heads.back();
+		visit((*h.queue)[h.next]);
+		if(++h.next < h.queue->size()) {
+			h.key = keyOf((*h.queue)[h.next]);
+			std::push_heap(heads.begin(), heads.end(), later);
 		}
-		if(best < 0) break;
-		visit(queues[best][heads[best]++]);
+		else heads.pop_back();
 	}
 }
 }
@@ -65,6 +84,9 @@ void Instance::rebuild() {
 	int poolSize = m_system->getPoolSize();
 	m_particles.resize(poolSize > 0 ? poolSize : 0);
 	m_used.assign(m_particles.size(), 0);
+	m_blockLive.assign((m_particles.size() >> SHARE_BLOCK) + 1, 0);
+	m_chunkBounds.clear();
+	m_chunkStride = 0;
 	if(m_liveCount) {
 		for(Particle& p: m_particles) p.birth = p.death = 0;
 	}
@@ -72,7 +94,7 @@ void Instance::rebuild() {
 	m_cursor = 0;
 
 	m_states.clear();
-	for(Emitter* e: m_system->getEmitters()) m_states.push_back(EmitterState{e, 0, e->start, {}, 0});
+	for(Emitter* e: m_system->getEmitters()) m_states.push_back(EmitterState{e, 0, e->start, {}, 0, 0});
 
 	for(RenderBuffer* b: m_buffers) delete b;
 	m_buffers.clear();
@@ -87,9 +109,12 @@ void Instance::rebuild() {
 void Instance::setThreadCount(int count) {
 	if(count < 1) count = 1;
 	if(count == m_threadCount) return;
-	m_eventQueues.assign(count, {});
-	m_deathQueues.assign(count, {});
+	// Pieces' queues first, then each thread's own
+	size_t queues = count > 1 ? (size_t)count * (CHUNKS + 1) : 1;
+	m_eventQueues.assign(queues, {});
+	m_deathQueues.assign(queues, {});
 	m_threadCount = count;
+	m_chunkStride = 0;
 }
 
 bool Instance::hasRoom(const Emitter* emitter) const {
@@ -102,9 +127,14 @@ bool Instance::hasRoom(const Emitter* emitter) const {
 
 Particle* Instance::allocateParticle(Emitter* emitter) {
 	if(!hasRoom(emitter)) return nullptr;
-	m_cursor = (m_cursor + 1) % m_particles.size();
+	if(++m_cursor >= m_particles.size()) m_cursor = 0;
+	// The ring's next records were last written by worker threads: fetch them a few slots ahead
+	size_t ahead = m_cursor + 8;
+	if(ahead >= m_particles.size()) ahead -= m_particles.size();
+	if(ahead < m_particles.size()) __builtin_prefetch(&m_particles[ahead], 1);
 	if(m_used[m_cursor]) return nullptr;
 	m_used[m_cursor] = 1;
+	++m_blockLive[m_cursor >> SHARE_BLOCK];
 	m_states[emitter->getIndex()].live.push_back((uint32_t)m_cursor);
 	++m_liveCount;
 	Particle& p = m_particles[m_cursor];
@@ -131,16 +161,35 @@ void Instance::retire(EmitterState& state, uint32_t position) {
 	uint32_t slot = state.live[position];
 	m_particles[slot].birth = m_particles[slot].death = 0;
 	m_used[slot] = 0;
+	--m_blockLive[slot >> SHARE_BLOCK];
 	--m_liveCount;
 	// Marked, not swapped with the last entry: the list stays in spawn order, so the slices that
 	// worker threads take stay in neighbouring slots and never write one cache line from two threads
 	state.live[position] = RETIRED;
-	++state.removed;
+	if(!state.removed++ || position < state.firstRemoved) state.firstRemoved = position;
 }
 
 void Instance::dropRetired(EmitterState& state) {
 	if(!state.removed) return;
-	state.live.erase(std::remove(state.live.begin(), state.live.end(), RETIRED), state.live.end());
+	// Few entries die in a step: the runs between them move down whole, and the entries before
+	// the first stay where they are
+	std::vector<uint32_t>& live = state.live;
+	uint32_t* data = live.data();
+	const size_t count = live.size();
+	size_t to = state.firstRemoved, from = to;
+	while(from < count) {
+		size_t end = from;
+		while(end < count && data[end] == RETIRED) ++end;
+		size_t run = end;
+#ifdef __SSE2__
+		while(run + 4 <= count && !anyEqual(data + run, RETIRED)) run += 4;
+#endif
+		while(run < count && data[run] != RETIRED) ++run;
+		if(run > end && to != end) memmove(data + to, data + end, (run - end) * sizeof(uint32_t));
+		to += run - end;
+		from = run;
+	}
+	live.resize(to);
 	state.removed = 0;
 }
 
@@ -154,7 +203,12 @@ void Instance::sortByBirth(std::vector<uint32_t>& live) const {
 }
 
 void Instance::update(float dt) {
-	if(!m_active || !m_system) return;
+	// Threads sharing the pool cut it afresh for every step; a new mark leaves every piece untaken
+	++m_generation;
+	if(!m_active || !m_system) {
+		balanceShares();
+		return;
+	}
 	if(dt != 0) {
 		m_time += dt;
 		for(EmitterState& state: m_states) {
@@ -165,7 +219,7 @@ void Instance::update(float dt) {
 			Event::applyEffect(this, r.event, m_particles[r.particle]);
 		});
 		for(auto& q: m_eventQueues) q.clear();
-		visitInListOrder(m_deathQueues, [this](const DeathRecord& r) {
+		auto die = [this](const DeathRecord& r) {
 			EmitterState& state = m_states[r.emitter->getIndex()];
 			// Entries keep their positions until every queue is done; a record can only meet its
 			// own particle or, were it queued twice, the mark of its retirement
@@ -173,7 +227,20 @@ void Instance::update(float dt) {
 			for(Event* e: r.emitter->getEvents(Event::DEATH)) Event::applyEffect(this, e, m_particles[r.particle]);
 			// Death events may have spawned into this list, but only at its end
 			retire(state, r.position);
-		});
+		};
+		// Without death events the order of retirement changes nothing
+		bool ordered = false;
+		for(const EmitterState& state: m_states) ordered |= !state.emitter->getEvents(Event::DEATH).empty();
+		if(ordered) visitInListOrder(m_deathQueues, die);
+		else {
+			for(auto& q: m_deathQueues) {
+				for(size_t i = 0; i < q.size(); ++i) {
+					// Retiring writes records the workers last held
+					if(i + 8 < q.size()) __builtin_prefetch(&m_particles[q[i + 8].particle], 1);
+					die(q[i]);
+				}
+			}
+		}
 		for(auto& q: m_deathQueues) q.clear();
 		for(EmitterState& state: m_states) dropRetired(state);
 	}
@@ -185,6 +252,115 @@ void Instance::update(float dt) {
 		if(r && r->getIndex() >= 0 && r->getIndex() < (int)m_buffers.size()) m_buffers[r->getIndex()]->count += state.live.size();
 	}
 	for(RenderBuffer* b: m_buffers) b->renderer->prepareBuffer(this, b->count, m_threadCount);
+	balanceShares();
+}
+
+bool Instance::isShared(int stride) const { return stride > 1 && m_particles.size() >= SHARED_POOL; }
+
+void Instance::balanceShares() {
+	// Particles die and are born unevenly over the pool: equal ranges of slots once held a
+	// quarter more particles in one share than in another
+	if(!isShared(m_threadCount)) return;
+	const int chunks = m_threadCount * CHUNKS;
+	const uint32_t size = (uint32_t)m_particles.size();
+	m_chunkBounds.resize(chunks + 1);
+	m_chunkBounds[0] = 0;
+	uint64_t total = 0, seen = 0;
+	for(uint32_t n: m_blockLive) total += n;
+	size_t block = 0;
+	for(int c = 1; c < chunks; ++c) {
+		uint64_t want = total * c / chunks;
+		while(block < m_blockLive.size() && seen + m_blockLive[block] <= want) seen += m_blockLive[block++];
+		uint32_t slot = (uint32_t)std::min<uint64_t>((uint64_t)block << SHARE_BLOCK, size);
+		m_chunkBounds[c] = std::max(slot, m_chunkBounds[c - 1]);
+	}
+	m_chunkBounds[chunks] = size;
+	if(m_chunkSlots < (size_t)chunks) {
+		m_chunkTaken.reset(new Mark[chunks]);
+		m_shareListed.reset(new Mark[chunks]);
+		m_chunkSlots = chunks;
+	}
+	m_chunkPositions.resize((size_t)chunks * m_states.size());
+	m_chunkStride = m_threadCount;
+}
+
+void Instance::getShare(int first, int stride, uint32_t& low, uint32_t& high) const {
+	if(stride == m_chunkStride && first >= 0 && first < stride && m_chunkBounds.size() == (size_t)stride * CHUNKS + 1) {
+		low = m_chunkBounds[first * CHUNKS];
+		high = m_chunkBounds[(first + 1) * CHUNKS];
+		return;
+	}
+	size_t begin, end;
+	sliceOf(m_particles.size(), first, stride, begin, end);
+	low = (uint32_t)begin;
+	high = (uint32_t)end;
+}
+
+bool Instance::takeChunk(int chunk) {
+	// A piece is taken once per update, by whichever thread marks it first
+	unsigned now = m_generation;
+	return m_chunkTaken[chunk].update.load(std::memory_order_relaxed) != now &&
+	       m_chunkTaken[chunk].update.exchange(now, std::memory_order_acq_rel) != now;
+}
+
+void Instance::simulateChunk(int chunk, float dt, const float* camera) {
+	const size_t emitters = m_states.size();
+	for(size_t e = 0; e < emitters; ++e) {
+		const std::vector<uint32_t>& positions = m_chunkPositions[chunk * emitters + e];
+		m_states[e].emitter->simulatePositions(positions.data(), positions.size(), chunk, this, dt, camera);
+	}
+}
+
+void Instance::simulateShared(int first, int stride, float dt, const float* camera) {
+	const int chunks = stride * CHUNKS;
+	const size_t emitters = m_states.size();
+	const unsigned now = m_generation;
+	const uint32_t* bounds = m_chunkBounds.data() + first * CHUNKS;
+	const uint32_t low = bounds[0], span = bounds[CHUNKS] - low;
+	// Trails are their owner's whole
+	for(size_t e = 0; e < emitters; ++e) {
+		Emitter* emitter = m_states[e].emitter;
+		RenderData* r = emitter->getRenderer();
+		if(r && r->joinsParticles() && first == RenderData::ownerOf((int)e, stride))
+			emitter->simulateSlots(0, (uint32_t)m_particles.size(), chunks + first, this, dt, camera);
+	}
+	// List the positions of this thread's pieces: each list in rising order
+	for(size_t e = 0; e < emitters; ++e) {
+		std::vector<uint32_t>* lists[CHUNKS];
+		for(int c = 0; c < CHUNKS; ++c) {
+			lists[c] = &m_chunkPositions[(first * CHUNKS + c) * emitters + e];
+			lists[c]->clear();
+		}
+		RenderData* r = m_states[e].emitter->getRenderer();
+		if(r && r->joinsParticles()) continue;
+		const std::vector<uint32_t>& live = m_states[e].live;
+		const uint32_t* slots = live.data();
+		const size_t count = live.size();
+		for(size_t i = 0; i < count; ++i) {
+#ifdef __SSE2__
+			while(i + 4 <= count && !anyInShare(slots + i, low, span)) i += 4;
+			if(i >= count) break;
+#endif
+			uint32_t slot = slots[i];
+			if(slot - low >= span) continue;
+			int c = 0;
+			while(c + 1 < CHUNKS && slot >= bounds[c + 1]) ++c;
+			lists[c]->push_back((uint32_t)i);
+		}
+	}
+	m_shareListed[first].update.store(now, std::memory_order_release);
+	for(int c = first * CHUNKS; c < (first + 1) * CHUNKS; ++c) {
+		if(takeChunk(c)) simulateChunk(c, dt, camera);
+	}
+	// Threads run at uneven speeds: help the others with the pieces they have not reached, from
+	// the far end of their shares. A thread that has not listed its pieces yet keeps them.
+	for(int k = 1; k < stride; ++k) {
+		int other = (first + k) % stride;
+		if(m_shareListed[other].update.load(std::memory_order_acquire) != now) continue;
+		for(int c = (other + 1) * CHUNKS - 1; c >= other * CHUNKS; --c) {
+			if(takeChunk(c)) simulateChunk(c, dt, camera);
+		}
+	}
 }
 
 void Instance::simulate(int first, int stride, float dt, const float* camera, int order) {
@@ -192,7 +368,7 @@ void Instance::simulate(int first, int stride, float dt, const float* camera, in
 	static const Matrix identity;
 	if(!camera) camera = identity.m;
 	const std::vector<Emitter*>& emitters = m_system->getEmitters();
-	if(stride > 1 && m_particles.size() < SHARED_POOL) {
+	if(stride > 1 && !isShared(stride)) {
 		if(first != order % stride) return;
 		for(Emitter* e: emitters) {
 			if(dt > 0) e->simulateSlots(0, (uint32_t)m_particles.size(), first, this, dt, camera);
@@ -202,6 +378,10 @@ void Instance::simulate(int first, int stride, float dt, const float* camera, in
 	}
 	// A particle's vertices depend on nothing but the particle, so each emitter writes them as it
 	// simulates; a step without time only writes them again
+	if(dt > 0 && stride == m_chunkStride && m_chunkBounds.size() == (size_t)stride * CHUNKS + 1 && first >= 0 && first < stride) {
+		simulateShared(first, stride, dt, camera);
+		return;
+	}
 	if(dt > 0) {
 		for(Emitter* e: emitters) e->simulate(first, stride, this, dt, camera);
 		return;

@@ -368,9 +368,9 @@ TEST(ParticlePool, DeathsFromEveryThreadRetireInOneUpdateAndKeepSpawnOrder) {
 	Event again(Event::TIMER);
 	again.target = e;
 	e->count = 1;
-	instance.queueDeath(e, 1, 0);	// B, seen by thread 0
-	instance.queueDeath(e, 1, 0);	// B again: a second record meets its retirement, not D
-	instance.queueDeath(e, 3, 1);	// D, seen by thread 1
+	instance.queueDeath(e, 3, 0);	// D, seen first, by thread 0
+	instance.queueDeath(e, 1, 1);	// B, seen by thread 1
+	instance.queueDeath(e, 1, 1);	// B again: a second record meets its retirement, not D
 	instance.queueEvent(e, &again, instance.getParticle(before[0]), 1);	// thread 1 spawns E first
 	instance.update(0.1f);
 	// B and D are gone in this update; the rest stay in the order they were born, E last
@@ -383,6 +383,34 @@ TEST(ParticlePool, DeathsFromEveryThreadRetireInOneUpdateAndKeepSpawnOrder) {
 	EXPECT_NE(after[2], before[2]);
 	EXPECT_GT(instance.getParticle(after[2]).death, 0.f);
 	EXPECT_EQ(instance.getEmitterState(0).removed, 0u);
+}
+
+// Threads share the pool by slots: the cuts follow the live particles, not the slot count
+TEST(ParticlePool, SharesHoldAboutAsManyParticlesEach) {
+	SystemHolder system;
+	PointEmitter* e = addEmitter(system, 0, 3000);
+	e->life = 100.f;
+	e->limit = 8192;
+	system->setPoolSize(8192);
+	TestInstance instance(system);
+	instance.start();
+	instance.setThreadCount(3);
+	instance.update(0.1f);
+	instance.burst();	// slots 1 to 3000 of 8192
+	instance.update(0.1f);
+	const std::vector<uint32_t>& live = instance.getEmitterState(0).live;
+	ASSERT_EQ(live.size(), 3000u);
+	uint32_t end = 0;
+	for(int t = 0; t < 3; ++t) {
+		uint32_t low, high;
+		instance.getShare(t, 3, low, high);
+		EXPECT_EQ(low, end) << "shares follow each other";
+		end = high;
+		size_t inside = 0;
+		for(uint32_t slot: live) inside += slot >= low && slot < high;
+		EXPECT_NEAR((double)inside, 1000, 256) << t;
+	}
+	EXPECT_EQ(end, 8192u) << "and cover the whole pool";
 }
 
 TEST(ParticleInstance, ZeroStepWritesTheSameVerticesAgain) {

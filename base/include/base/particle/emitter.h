@@ -38,6 +38,8 @@ public:
 	void simulate(int first, int stride, Instance* instance, float dt, const float* camera = nullptr);
 	/// The same for the slots [low, high), queueing on the queues of thread queue
 	void simulateSlots(uint32_t low, uint32_t high, int queue, Instance* instance, float dt, const float* camera);
+	/// The same for the particles at the given live-list positions, in rising order
+	void simulatePositions(const uint32_t* positions, size_t count, int queue, Instance* instance, float dt, const float* camera);
 
 	void setRenderer(RenderData* renderer);
 	RenderData* getRenderer() const { return m_renderer; }
@@ -65,6 +67,11 @@ public:
 	Gradient colour;
 
 private:
+	/// What every particle of one step needs
+	struct Step;
+	void beginStep(Step& step, Instance* instance, float dt, const float* camera, int queue) const;
+	void stepParticle(const Step& step, Instance* instance, uint32_t position, Particle& p) const;
+
 	std::vector<Affector*> m_affectors;
 	std::vector<Event*> m_events;
 	std::vector<Event*> m_eventsByType[Event::TYPE_SLOTS];

@@ -4,7 +4,9 @@
 #include <base/quaternion.h>
 #include <base/vec.h>
 #include <cstddef>
+#include <atomic>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace particle {
@@ -41,6 +43,7 @@ struct EmitterState {
 	bool enabled;
 	std::vector<uint32_t> live;	// pool indices of the live particles; oldest first for joined renderers
 	uint32_t removed = 0;	// entries of live retired in this update and not yet dropped
+	uint32_t firstRemoved = 0;	// the lowest position among them
 };
 
 /// Vertex memory of one renderer in one instance.
@@ -93,6 +96,11 @@ public:
 	/// Thread first of stride: its share of every emitter's particles and vertices. A small pool is
 	/// not worth sharing: the thread order picks alone takes it whole.
 	void simulate(int first, int stride, float dt, const float* camera, int order = 0);
+	/// The pool slots [low, high) whose particles thread first of stride moves when it takes its own
+	/// share alone: shares hold about as many live particles each
+	void getShare(int first, int stride, uint32_t& low, uint32_t& high) const;
+	/// Pieces each thread's share is cut into: a thread done with its own takes pieces of others
+	static const int CHUNKS = 4;
 	/// Every emitter bursts once at the instance's transform
 	void burst();
 
@@ -134,6 +142,15 @@ private:
 	void dropRetired(EmitterState& state);
 	/// Orders a live list from the oldest particle to the newest
 	void sortByBirth(std::vector<uint32_t>& live) const;
+	/// Cuts the pool into CHUNKS pieces per thread, each with about as many live particles
+	void balanceShares();
+	/// Whether threads share this pool rather than one of them taking it whole
+	bool isShared(int stride) const;
+	/// A step of threads sharing the pool: each lists the particles of its own pieces, moves them,
+	/// then moves the pieces other threads have not reached
+	void simulateShared(int first, int stride, float dt, const float* camera);
+	bool takeChunk(int chunk);
+	void simulateChunk(int chunk, float dt, const float* camera);
 
 	uint64_t m_liveCount = 0;
 	uint64_t m_cursor = 0;
@@ -142,10 +159,23 @@ private:
 	std::vector<EmitterState> m_states;
 	std::vector<Particle> m_particles;
 	std::vector<unsigned char> m_used;	// per slot; birth time 0 is a valid birth at the start
-	/// One thread's queues, on cache lines of their own: every push writes the vector's end
-	template<class T> struct alignas(64) Queue : std::vector<T> {};
-	std::vector<Queue<EventRecord>> m_eventQueues;
-	std::vector<Queue<DeathRecord>> m_deathQueues;
+	std::vector<uint32_t> m_blockLive;	// live particles in each block of slots
+	std::vector<uint32_t> m_chunkBounds;	// first slot of each piece, then the pool size
+	int m_chunkStride = 0;	// the thread count the pieces were cut for
+	unsigned m_generation = 0;	// counts updates: marks which update took a piece
+	/// Per piece and emitter, the list positions of its particles; written by one thread a step
+	template<class T> struct alignas(64) Padded : T {};
+	std::vector<Padded<std::vector<uint32_t>>> m_chunkPositions;
+	struct alignas(64) Mark {
+		std::atomic<unsigned> update{0};
+	};
+	std::unique_ptr<Mark[]> m_chunkTaken;	// the update that took each piece
+	std::unique_ptr<Mark[]> m_shareListed;	// the update whose pieces each thread has listed
+	size_t m_chunkSlots = 0;	// pieces the two arrays above hold
+	/// One queue per piece and then one per thread, on cache lines of their own: every push
+	/// writes the vector's end
+	std::vector<Padded<std::vector<EventRecord>>> m_eventQueues;
+	std::vector<Padded<std::vector<DeathRecord>>> m_deathQueues;
 	int m_threadCount = 1;
 	int m_eventDepth = 0;
 };
