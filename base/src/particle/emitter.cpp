@@ -176,14 +176,17 @@ inline void Emitter::stepParticle(const Step& step, Instance* instance, uint32_t
 	if(step.base && i < step.room) m_renderer->writeParticle(step.base + i * step.block, p, step.camera);
 }
 
-void Emitter::simulatePositions(const uint32_t* positions, size_t count, int queue, Instance* instance, float dt, const float* camera) {
+void Emitter::simulateRuns(const ListRun* runs, size_t count, int queue, Instance* instance, float dt, const float* camera) {
 	if(m_index < 0 || m_index >= (int)instance->getEmitterCount() || !count) return;
 	const std::vector<uint32_t>& live = instance->getEmitterState(m_index).live;
 	Step step;
 	beginStep(step, instance, dt, camera, queue);
-	for(size_t k = 0; k < count; ++k) {
-		if(k + 8 < count) __builtin_prefetch(&instance->getParticle(live[positions[k + 8]]));
-		stepParticle(step, instance, positions[k], instance->getParticle(live[positions[k]]));
+	for(size_t r = 0; r < count; ++r) {
+		const uint32_t end = runs[r].end;
+		for(uint32_t i = runs[r].begin; i < end; ++i) {
+			if(i + 8 < end) __builtin_prefetch(&instance->getParticle(live[i + 8]));
+			stepParticle(step, instance, i, instance->getParticle(live[i]));
+		}
 	}
 }
 

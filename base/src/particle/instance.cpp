@@ -280,7 +280,7 @@ void Instance::balanceShares() {
 		m_shareListed.reset(new Mark[chunks]);
 		m_chunkSlots = chunks;
 	}
-	m_chunkPositions.resize((size_t)chunks * m_states.size());
+	m_chunkRuns.resize((size_t)chunks * m_states.size());
 	m_chunkStride = m_threadCount;
 }
 
@@ -306,8 +306,8 @@ bool Instance::takeChunk(int chunk) {
 void Instance::simulateChunk(int chunk, float dt, const float* camera) {
 	const size_t emitters = m_states.size();
 	for(size_t e = 0; e < emitters; ++e) {
-		const std::vector<uint32_t>& positions = m_chunkPositions[chunk * emitters + e];
-		m_states[e].emitter->simulatePositions(positions.data(), positions.size(), chunk, this, dt, camera);
+		const std::vector<ListRun>& runs = m_chunkRuns[chunk * emitters + e];
+		m_states[e].emitter->simulateRuns(runs.data(), runs.size(), chunk, this, dt, camera);
 	}
 }
 
@@ -324,11 +324,12 @@ void Instance::simulateShared(int first, int stride, float dt, const float* came
 		if(r && r->joinsParticles() && first == RenderData::ownerOf((int)e, stride))
 			emitter->simulateSlots(0, (uint32_t)m_particles.size(), chunks + first, this, dt, camera);
 	}
-	// List the positions of this thread's pieces: each list in rising order
+	// List where this thread's pieces lie in the list, as runs of positions in one piece: spawn
+	// order follows the pool ring, so a piece's particles mostly lie in a few long runs
 	for(size_t e = 0; e < emitters; ++e) {
-		std::vector<uint32_t>* lists[CHUNKS];
+		std::vector<ListRun>* lists[CHUNKS];
 		for(int c = 0; c < CHUNKS; ++c) {
-			lists[c] = &m_chunkPositions[(first * CHUNKS + c) * emitters + e];
+			lists[c] = &m_chunkRuns[(first * CHUNKS + c) * emitters + e];
 			lists[c]->clear();
 		}
 		RenderData* r = m_states[e].emitter->getRenderer();
@@ -336,16 +337,27 @@ void Instance::simulateShared(int first, int stride, float dt, const float* came
 		const std::vector<uint32_t>& live = m_states[e].live;
 		const uint32_t* slots = live.data();
 		const size_t count = live.size();
-		for(size_t i = 0; i < count; ++i) {
+		size_t i = 0;
+		while(i < count) {
 #ifdef __SSE2__
 			while(i + 4 <= count && !anyInShare(slots + i, low, span)) i += 4;
 			if(i >= count) break;
 #endif
 			uint32_t slot = slots[i];
-			if(slot - low >= span) continue;
+			if(slot - low >= span) {
+				++i;
+				continue;
+			}
 			int c = 0;
 			while(c + 1 < CHUNKS && slot >= bounds[c + 1]) ++c;
-			lists[c]->push_back((uint32_t)i);
+			const uint32_t pieceLow = bounds[c], pieceSpan = bounds[c + 1] - pieceLow;
+			size_t end = i + 1;
+#ifdef __SSE2__
+			while(end + 4 <= count && allInShare(slots + end, pieceLow, pieceSpan)) end += 4;
+#endif
+			while(end < count && slots[end] - pieceLow < pieceSpan) ++end;
+			lists[c]->push_back(ListRun{(uint32_t)i, (uint32_t)end});
+			i = end;
 		}
 	}
 	m_shareListed[first].update.store(now, std::memory_order_release);

@@ -14,6 +14,7 @@ namespace particle {
 
 class Affector;
 class RenderData;
+struct ListRun;
 
 /// Creates particles by rate or in bursts; the type decides where they start.
 class Emitter : public Object {
@@ -38,8 +39,8 @@ public:
 	void simulate(int first, int stride, Instance* instance, float dt, const float* camera = nullptr);
 	/// The same for the slots [low, high), queueing on the queues of thread queue
 	void simulateSlots(uint32_t low, uint32_t high, int queue, Instance* instance, float dt, const float* camera);
-	/// The same for the particles at the given live-list positions, in rising order
-	void simulatePositions(const uint32_t* positions, size_t count, int queue, Instance* instance, float dt, const float* camera);
+	/// The same for the particles at the given runs of live-list positions, in rising order
+	void simulateRuns(const ListRun* runs, size_t count, int queue, Instance* instance, float dt, const float* camera);
 
 	void setRenderer(RenderData* renderer);
 	RenderData* getRenderer() const { return m_renderer; }

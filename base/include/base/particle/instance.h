@@ -23,6 +23,11 @@ inline void sliceOf(size_t count, int first, int stride, size_t& begin, size_t& 
 	end = count * (first + 1) / stride;
 }
 
+/// The live-list positions [begin, end), all of one piece of the pool
+struct ListRun {
+	uint32_t begin, end;
+};
+
 /// One particle: 72 bytes of floats and bit fields.
 struct Particle {
 	vec3 position;
@@ -163,9 +168,10 @@ private:
 	std::vector<uint32_t> m_chunkBounds;	// first slot of each piece, then the pool size
 	int m_chunkStride = 0;	// the thread count the pieces were cut for
 	unsigned m_generation = 0;	// counts updates: marks which update took a piece
-	/// Per piece and emitter, the list positions of its particles; written by one thread a step
+	/// Per piece and emitter, the runs of list positions holding its particles; written by one
+	/// thread a step
 	template<class T> struct alignas(64) Padded : T {};
-	std::vector<Padded<std::vector<uint32_t>>> m_chunkPositions;
+	std::vector<Padded<std::vector<ListRun>>> m_chunkRuns;
 	struct alignas(64) Mark {
 		std::atomic<unsigned> update{0};
 	};
