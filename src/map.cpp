@@ -21,7 +21,7 @@ void MapIsland::draw() {
 	m_root->getRenderer()->drawLine((int)points.size(), points.data(), 3, r.position(), colour);
 }
 
-Map::Map(World* world, gui::Widget* panel) : m_world(world), m_panel(panel), m_marker(nullptr), m_box(nullptr) {
+Map::Map(World* world, gui::Widget* panel) : m_panel(panel), m_marker(nullptr), m_box(nullptr) {
 	if(!panel) return;
 	m_marker = panel->findWidget("marker");
 	m_box = panel->getWidgetCount() ? panel->getWidget(0u)->cast<gui::ScaleBox>() : nullptr;

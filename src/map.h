@@ -41,7 +41,6 @@ class Map {
 	private:
 	void shift(const Point& delta);
 
-	World* m_world;
 	gui::Widget* m_panel;
 	gui::Widget* m_marker;
 	gui::ScaleBox* m_box;
