@@ -205,7 +205,9 @@ bool Renderer::setImageTexture(int index, int width, int height, unsigned textur
 void Renderer::destroyImage(int index) {
 	if(index <= 0 || !validImage(index)) return;
 	Image& e = m_images[index];
-	if(!removeFromAtlas(index) && e.texture) glDeleteTextures(1, &e.texture);
+	// Only a texture the renderer made is its to delete: a caller's stays the caller's, and a
+	// destroyed entry shows the blank image's texture
+	if(!removeFromAtlas(index) && e.texture && e.owned) glDeleteTextures(1, &e.texture);
 	e.owned = false;
 	const Image& blank = m_images[0];
 	e.name.set(nullptr);

@@ -167,6 +167,17 @@ TEST_F(RendererImages, DestroyedImagesDrawWhiteAndLoseTheirName) {
 	EXPECT_TRUE(renderer->updateImage(atlas, 2, 2, 4, solid(2, 2, 0xff00ff00).data()));
 	EXPECT_EQ(texels(atlas), solid(2, 2, 0xff00ff00));
 	EXPECT_EQ(texels(0), std::vector<unsigned>{ 0xffffffffu });
+	// Destroying twice, or an image showing a caller's texture, deletes no texture but its own
+	const unsigned blank = renderer->getImageTexture(0);
+	renderer->destroyImage(own);
+	EXPECT_TRUE(glIsTexture(blank));
+	unsigned given = 0;
+	glGenTextures(1, &given);
+	glBindTexture(GL_TEXTURE_2D, given);
+	int lent = renderer->createImage("lent", 8, 8, given);
+	renderer->destroyImage(lent);
+	EXPECT_TRUE(glIsTexture(given));
+	glDeleteTextures(1, &given);
 }
 
 TEST_F(RendererImages, UpdatesMoveBetweenAtlasAndOwnTextures) {
