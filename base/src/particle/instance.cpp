@@ -244,14 +244,21 @@ void Instance::update(float dt) {
 		for(auto& q: m_deathQueues) q.clear();
 		for(EmitterState& state: m_states) dropRetired(state);
 	}
-	for(RenderBuffer* b: m_buffers) b->count = 0;
 	for(EmitterState& state: m_states) {
 		RenderData* r = state.emitter->getRenderer();
 		// Bursts between updates append out of order too
 		if(r && r->joinsParticles()) sortByBirth(state.live);
-		if(r && r->getIndex() >= 0 && r->getIndex() < (int)m_buffers.size()) m_buffers[r->getIndex()]->count += state.live.size();
 	}
-	for(RenderBuffer* b: m_buffers) b->renderer->prepareBuffer(this, b->count, m_threadCount);
+	// Counted aside and stored only when changed: worker threads read the buffers every step
+	for(size_t i = 0; i < m_buffers.size(); ++i) {
+		uint64_t count = 0;
+		for(const EmitterState& state: m_states) {
+			RenderData* r = state.emitter->getRenderer();
+			if(r && r->getIndex() == (int)i) count += state.live.size();
+		}
+		if(m_buffers[i]->count != count) m_buffers[i]->count = count;
+		m_buffers[i]->renderer->prepareBuffer(this, count, m_threadCount);
+	}
 	balanceShares();
 }
 

@@ -116,7 +116,7 @@ void RenderData::prepareBuffer(Instance* instance, size_t count, int) const {
 		buffer.capacity = count * block + 16 * block;
 		buffer.data = new char[buffer.capacity];
 	}
-	buffer.count = count;
+	if(buffer.count != count) buffer.count = count;
 }
 
 char* RenderData::getBlock(Instance* instance, int emitterIndex, size_t position, size_t& room) const {
