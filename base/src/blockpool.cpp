@@ -4,14 +4,23 @@
 namespace base {
 
 BlockPool::BlockPool(BlockPool&& other) noexcept
-    : m_blocks(other.m_blocks), m_cursor(other.m_cursor), m_limit(other.m_limit), m_free(other.m_free), m_nextBlock(other.m_nextBlock) {
+    : m_blocks(other.m_blocks), m_cursor(other.m_cursor), m_limit(other.m_limit), m_free(other.m_free), m_nextBlock(other.m_nextBlock),
+      m_lender(other.m_lender) {
 	other.m_blocks = nullptr;
 	other.m_cursor = other.m_limit = nullptr;
 	other.m_free = nullptr;
 	other.m_nextBlock = FIRST_BLOCK;
+	other.m_lender = nullptr;
 }
 
 void BlockPool::grow(size_t size) {
+	if(m_lender) {
+		// The lender's memory is one run shared by many borrowers: taking what is asked wastes none
+		// of it, and the lender's own allocation is as cheap as a block of ours
+		m_cursor = (char*)m_lender->lend(size);
+		m_limit = m_cursor + size;
+		return;
+	}
 	size_t bytes = m_nextBlock > size ? m_nextBlock : size;
 	// Blocks double up to 64 KiB, so small owners stay small and big ones seldom allocate
 	if(m_nextBlock < 65536) m_nextBlock *= 2;
@@ -41,6 +50,10 @@ void BlockPool::freeBlocks() {
 	m_cursor = m_limit = nullptr;
 	m_free = nullptr;
 	m_nextBlock = FIRST_BLOCK;
+	if(m_lender) {
+		m_lender->release();
+		m_lender = nullptr;
+	}
 }
 
 }

@@ -137,6 +137,8 @@ TextArena* TextArena::create(size_t bytes) {
 TextArena::~TextArena() {
 	while(m_chunks) {
 		Chunk* next = m_chunks->next;
+		// Borrowers' pools may have poisoned pieces they gave back
+		BASE_UNPOISON(m_chunks + 1, m_chunks->bytes);
 		free(m_chunks);
 		m_chunks = next;
 	}
@@ -149,10 +151,25 @@ SharedString::Count* TextArena::newChunk() {
 	static_assert(sizeof(Chunk) <= sizeof(SharedString::Count), "a chunk starts with one count's room");
 	Chunk* chunk = (Chunk*)malloc(sizeof(SharedString::Count) * (counts + 1));
 	chunk->next = m_chunks;
+	chunk->bytes = sizeof(SharedString::Count) * counts;
 	m_chunks = chunk;
 	m_cursor = (SharedString::Count*)chunk + 1;
 	m_limit = m_cursor + counts;
 	return m_cursor++;
+}
+
+void TextArena::newLendChunk(size_t bytes) {
+	// Chunks double up to 64 KiB: below the size the C library maps afresh from the system, whose
+	// pages would fault in again for every document
+	size_t size = m_nextLendChunk > bytes ? m_nextLendChunk : bytes;
+	if(m_nextLendChunk < 65536) m_nextLendChunk *= 2;
+	static_assert(sizeof(Chunk) % 16 == 0, "lent pieces stay aligned to 16");
+	Chunk* chunk = (Chunk*)malloc(sizeof(Chunk) + size);
+	chunk->next = m_chunks;
+	chunk->bytes = size;
+	m_chunks = chunk;
+	m_lendCursor = (char*)(chunk + 1);
+	m_lendLimit = m_lendCursor + size;
 }
 
 void TextArena::release() {

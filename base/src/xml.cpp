@@ -144,6 +144,8 @@ inline char* findValueStop(char* p, char quote) {
 
 // Room for the children of a small document, so the list of children being read is seldom grown
 const size_t PENDING_CHILDREN = 64;
+// Nesting of a usual document
+const size_t OPEN_ELEMENTS = 32;
 
 }
 
@@ -156,6 +158,7 @@ public:
 	XMLReader(TextArena* arena, size_t length, const char* source)
 	    : m_arena(arena), m_text(arena->text()), m_end(arena->text() + length), m_where{ arena->text(), source } {
 		m_pending.reserve(PENDING_CHILDREN);
+		m_open.reserve(OPEN_ELEMENTS);
 	}
 	unsigned read(XML& document) {
 		unsigned result = readNodes(document);
@@ -180,10 +183,26 @@ private:
 	}
 	// A child of the innermost open element
 	XMLElement& addChild(SharedString&& name, XMLElement::Type type) {
-		m_pending.emplace_back(type);
-		XMLElement& child = m_pending.back();
+		XMLElement& child = m_pending.emplace(type);
 		child.m_name = static_cast<SharedString&&>(name);
 		return child;
+	}
+	// Attributes of one start tag, in the order read
+	struct Attributes {
+		static constexpr uint32_t MOST = 64;
+		const char* names[MOST];
+		char* values[MOST];
+		uint32_t count = 0;
+	};
+	// Sets the attributes on the element, their table and entries taken from the arena
+	void setAttributes(XMLElement& element, Attributes& attributes) {
+		if(!attributes.count) return;
+		element.m_attributes.borrowFrom(m_arena);
+		SharedString* values[Attributes::MOST];
+		element.m_attributes.insertAll(attributes.names, attributes.count, values);
+		// In order, so a repeated name keeps its last value
+		for(uint32_t i = 0; i < attributes.count; ++i) *values[i] = m_arena->share(attributes.values[i]);
+		attributes.count = 0;
 	}
 	// Closes the innermost open element, which takes its waiting children
 	void close(XML& document) {
@@ -192,10 +211,16 @@ private:
 		const size_t first = index == DOCUMENT ? 0 : index + 1;
 		const size_t count = m_pending.size() - first;
 		if(!count) return;
-		std::vector<XMLElement>& children = (index == DOCUMENT ? document : m_pending[index]).m_children;
-		children.reserve(children.size() + count);
-		for(size_t i = first; i < m_pending.size(); ++i) children.push_back(static_cast<XMLElement&&>(m_pending[i]));
-		m_pending.erase(m_pending.begin() + first, m_pending.end());
+		XMLElement::ChildList& children = (index == DOCUMENT ? document : m_pending[index]).m_children;
+		if(!children.hasRoom()) {
+			// The usual case: room of the final size from the arena, the children moved in bytewise
+			children.adopt(&m_pending[first], count, m_arena);
+			m_pending.forget(first);
+			return;
+		}
+		// A document that had children before reading keeps them first
+		for(size_t i = first; i < m_pending.size(); ++i) children.emplace(static_cast<XMLElement&&>(m_pending[i]));
+		while(m_pending.size() > first) m_pending.popBack();
 	}
 
 	TextArena* m_arena;
@@ -203,7 +228,7 @@ private:
 	char* m_end;
 	Location m_where;
 	std::vector<Open> m_open;
-	std::vector<XMLElement> m_pending;
+	XMLElement::ChildList m_pending;
 };
 
 unsigned XMLReader::readNodes(XML& document) {
@@ -320,9 +345,13 @@ unsigned XMLReader::readNodes(XML& document) {
 		p = nameEnd;
 
 		bool opened = false;
+		// The attributes wait until the tag ends and then go into the table together; whatever
+		// was read before an error is set too
+		Attributes attributes;
 		for(;;) {
 			p = skipSpace(p);
 			if(!*p) {
+				setAttributes(*element, attributes);
 				return fail("Expected '>'", p);
 			}
 			if(*p == '>') {
@@ -332,6 +361,7 @@ unsigned XMLReader::readNodes(XML& document) {
 			}
 			if(*p == '/') {
 				if(p[1] != '>') {
+					setAttributes(*element, attributes);
 					return fail("Expected >", p);
 				}
 				p += 2;
@@ -341,26 +371,34 @@ unsigned XMLReader::readNodes(XML& document) {
 			char* attributeEnd = skipName(p);
 			p = skipSpace(attributeEnd);
 			if(*p != '=') {
+				setAttributes(*element, attributes);
 				return fail("Expected '='", p);
 			}
 			p = skipSpace(p + 1);
 			const char quote = *p;
 			if(quote != '"' && quote != '\'') {
+				setAttributes(*element, attributes);
 				return fail("Expected \"", p);
 			}
 			char* value = p + 1;
 			char* close = findValueStop(value, quote);
 			char* reference = nullptr;
 			while(*close != quote) {
-				if(!*close) return fail("No end quote", p);
+				if(!*close) {
+					setAttributes(*element, attributes);
+					return fail("No end quote", p);
+				}
 				if(!reference) reference = close;
 				close = findValueStop(close + 1, quote);
 			}
 			*attributeEnd = 0;	// already passed: the '=' has been read
 			*(reference ? decodeEntities(reference, close) : close) = 0;
-			element->m_attributes[attributeName] = m_arena->share(value);
+			if(attributes.count == Attributes::MOST) setAttributes(*element, attributes);
+			attributes.names[attributes.count] = attributeName;
+			attributes.values[attributes.count++] = value;
 			p = close + 1;
 		}
+		setAttributes(*element, attributes);
 		if(!opened) continue;
 		m_open.push_back(Open{ index, nameText, nameLength });
 

@@ -5,11 +5,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <cctype>
+#include <vector>
 
 namespace base {
-
-// Most nodes have no attributes, so the attribute table is left to the first insertion
-XMLElement::XMLElement(Type type) : m_type(type), m_attributes(0) {}
 
 XMLElement::XMLElement(const char* name) : m_type(TAG), m_name(name), m_attributes(0) {}
 
@@ -26,10 +24,10 @@ XMLElement::XMLElement(const XMLElement& other) : XMLElement(other, NodeOnly()) 
 	while(!work.empty()) {
 		Pending next = work.back();
 		work.pop_back();
-		const std::vector<XMLElement>& from = next.from->m_children;
-		std::vector<XMLElement>& to = next.to->m_children;
+		const ChildList& from = next.from->m_children;
+		ChildList& to = next.to->m_children;
 		to.reserve(from.size());
-		for(const XMLElement& child : from) to.push_back(XMLElement(child, NodeOnly()));
+		for(const XMLElement& child : from) to.emplace(child, NodeOnly());
 		for(size_t i = 0; i < from.size(); ++i) {
 			if(!from[i].m_children.empty()) work.push_back(Pending{ &from[i], &to[i] });
 		}
@@ -52,14 +50,64 @@ XMLElement::~XMLElement() {
 		return;
 	}
 	// Deeper ones move their children out into one list before they die, so no destructor below recurses
-	std::vector<XMLElement> pending;
+	ChildList pending;
 	pending.swap(m_children);
 	while(!pending.empty()) {
 		XMLElement last(static_cast<XMLElement&&>(pending.back()));
-		pending.pop_back();
-		for(XMLElement& child : last.m_children) pending.push_back(static_cast<XMLElement&&>(child));
+		pending.popBack();
+		for(XMLElement& child : last.m_children) pending.emplace(static_cast<XMLElement&&>(child));
 		last.m_children.clear();
 	}
+}
+
+XMLElement* XMLElement::ChildList::allocate(size_t capacity, TextArena* arena) {
+	const size_t bytes = sizeof(Header) + capacity * sizeof(XMLElement);
+	Header* header;
+	if(arena) {
+		header = (Header*)arena->lend(bytes);
+		arena->retain();
+	}
+	else header = (Header*)malloc(bytes);
+	header->arena = arena;
+	return (XMLElement*)(header + 1);
+}
+
+void XMLElement::ChildList::freeRoom() {
+	Header* header = (Header*)m_items - 1;
+	if(header->arena) header->arena->release();
+	else free(header);
+	m_items = nullptr;
+	m_capacity = 0;
+}
+
+void XMLElement::ChildList::moveInto(XMLElement* room, size_t capacity) {
+	if(m_items) {
+		memcpy((void*)room, (const void*)m_items, m_size * sizeof(XMLElement));
+		freeRoom();
+	}
+	m_items = room;
+	m_capacity = (uint32_t)capacity;
+}
+
+void XMLElement::ChildList::reserve(size_t capacity) {
+	if(capacity > m_capacity) moveInto(allocate(capacity, nullptr), capacity);
+}
+
+void XMLElement::ChildList::popBack() {
+	m_items[--m_size].~XMLElement();
+}
+
+void XMLElement::ChildList::clear() {
+	// Emptied first, so that nothing reached from a child's destructor sees the dying ones
+	const size_t size = m_size;
+	m_size = 0;
+	for(size_t i = 0; i < size; ++i) m_items[i].~XMLElement();
+}
+
+void XMLElement::ChildList::adopt(XMLElement* items, size_t count, TextArena* arena) {
+	m_items = allocate(count, arena);
+	memcpy((void*)m_items, (const void*)items, count * sizeof(XMLElement));
+	m_size = m_capacity = (uint32_t)count;
 }
 
 XMLElement& XMLElement::operator=(const XMLElement& other) {
@@ -177,29 +225,25 @@ void XMLElement::setAttribute(const char* name, int value, bool hex) {
 XMLElement& XMLElement::addChild(const XMLElement& element) {
 	// A copy first: the element may live in this child list, which is about to grow
 	XMLElement copy(element);
-	m_children.push_back(static_cast<XMLElement&&>(copy));
-	return m_children.back();
+	return m_children.emplace(static_cast<XMLElement&&>(copy));
 }
 
 XMLElement& XMLElement::addChild(XMLElement&& element) {
-	m_children.push_back(static_cast<XMLElement&&>(element));
-	return m_children.back();
+	return m_children.emplace(static_cast<XMLElement&&>(element));
 }
 
 XMLElement& XMLElement::addChild(const char* name) {
-	m_children.emplace_back(name);
-	return m_children.back();
+	return m_children.emplace(name);
 }
 
 XMLElement& XMLElement::addChild(const SharedString& name) {
-	m_children.emplace_back(name);
-	return m_children.back();
+	return m_children.emplace(name);
 }
 
 XMLElement& XMLElement::addText(const char* text) {
-	m_children.emplace_back(TEXT);
-	m_children.back().m_name = SharedString(text);
-	return m_children.back();
+	XMLElement& child = m_children.emplace(TEXT);
+	child.m_name = SharedString(text);
+	return child;
 }
 
 void XMLElement::setText(const char* text) {

@@ -47,3 +47,47 @@ TEST(BlockPoolDeathTest, ErasedEntryIsPoisoned) {
 	EXPECT_DEATH(printf("%c\n", *(volatile const char*)key), "use-after-poison");
 }
 #endif
+
+namespace {
+// Lends from a buffer of its own and counts the references held on it
+struct CountingLender final : base::MemoryLender {
+	alignas(16) char memory[4096];
+	size_t used = 0;
+	int references = 0;
+	void* lend(size_t bytes) override {
+		void* piece = memory + used;
+		used += (bytes + 15) & ~(size_t)15;
+		return piece;
+	}
+	void retain() override { ++references; }
+	void release() override { --references; }
+};
+}
+
+TEST(BlockPool, BorrowedPiecesComeFromTheLenderUntilReset) {
+	CountingLender lender;
+	BlockPool pool;
+	pool.borrowFrom(&lender);
+	pool.borrowFrom(&lender);	// a pool borrows once
+	EXPECT_EQ(lender.references, 1);
+	char* a = (char*)pool.take(32);
+	pool.reserve(96);
+	char* b = (char*)pool.take(48);
+	char* c = (char*)pool.take(48);
+	for(char* p : { a, b, c }) EXPECT_TRUE(p >= lender.memory && p < lender.memory + sizeof(lender.memory));
+	EXPECT_EQ(c, b + 48);	// the reserved room is one run
+	pool.give(a, 32);
+	EXPECT_EQ(pool.take(32), a);
+	void* big = pool.take(1000);	// large pieces still come from the heap
+	pool.give(big, 1000);
+	BlockPool moved(static_cast<BlockPool&&>(pool));
+	pool.reset();
+	EXPECT_EQ(lender.references, 1);
+	moved.reset();
+	EXPECT_EQ(lender.references, 0);
+	// After a reset the pool takes from the heap again
+	char* heap = (char*)moved.take(32);
+	EXPECT_FALSE(heap >= lender.memory && heap < lender.memory + sizeof(lender.memory));
+	moved.reset();
+	EXPECT_EQ(lender.references, 0);
+}

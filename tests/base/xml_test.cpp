@@ -476,3 +476,42 @@ TEST(XMLWriter, WhatCannotBeWrittenAsIsReadsBack) {
 	EXPECT_EQ(nameless.output, "XML Parse Error: Expected a tag name [ b='1'/></a>] (text line 1)\n");
 	EXPECT_EQ(nameless.document.size(), 1u);
 }
+
+// The nodes of a read document take memory from the document's text: they keep working when
+// changed, moved out and kept after the document is gone, and a document read on top of children
+// keeps them first
+TEST(XMLReader, ReadNodesOutliveTheirDocument) {
+	base::XMLElement kept;
+	{
+		base::XML doc = base::XML::parse("<root a='1' b='2'><item n='0'><leaf>x</leaf></item><item n='1'/></root>");
+		base::XMLElement& item = const_cast<base::XMLElement&>(doc.child("item"));
+		for(int i = 0; i < 20; ++i) item.setAttribute(("k" + std::to_string(i)).c_str(), i);
+		for(int i = 0; i < 10; ++i) item.addChild("more");
+		doc.setAttribute("a", "changed");
+		kept = static_cast<base::XMLElement&&>(doc);
+	}
+	base::XMLElement copy(kept);
+	kept = base::XMLElement("gone");
+	base::XML written1;
+	written1 = copy;
+	base::XML built;
+	built = base::XMLElement("root");
+	built.setAttribute("a", "changed");
+	built.setAttribute("b", 2);
+	base::XMLElement& item = built.addChild("item");
+	item.setAttribute("n", 0);
+	item.addChild("leaf").addText("x");
+	for(int i = 0; i < 20; ++i) item.setAttribute(("k" + std::to_string(i)).c_str(), i);
+	for(int i = 0; i < 10; ++i) item.addChild("more");
+	built.addChild("item").setAttribute("n", 1);
+	EXPECT_EQ(written(written1), written(built));
+
+	base::XML doc;
+	doc.addChild("old");
+	std::string text = "<a><b/></a>";
+	EXPECT_EQ(doc.parseBuffer(&text[0]), 0u);
+	EXPECT_STREQ(doc.name(), "a");
+	ASSERT_EQ(doc.size(), 2u);
+	EXPECT_STREQ(doc.begin()->name(), "old");
+	EXPECT_STREQ((doc.begin() + 1)->name(), "b");
+}

@@ -22,6 +22,19 @@
 
 namespace base {
 
+/// An owner of memory that lends pieces of it for as long as it lives: borrowers keep it alive
+/// with a reference each and never give single pieces back
+class MemoryLender {
+public:
+	/// A piece of that many bytes (a multiple of 16), aligned to 16; the caller holds a reference
+	virtual void* lend(size_t bytes) = 0;
+	virtual void retain() = 0;
+	virtual void release() = 0;
+
+protected:
+	~MemoryLender() = default;
+};
+
 /// Small-object allocator for one owner: pieces come from growing blocks and go back to
 /// free lists by size, so many small records cost no malloc each. Everything goes at reset.
 class BlockPool {
@@ -58,6 +71,12 @@ public:
 		return piece;
 	}
 
+	/// Makes the next takes of that many bytes in all (each no larger than LARGEST) come from the
+	/// current block, starting another of at least that size if need be
+	void reserve(size_t bytes) {
+		if((size_t)(m_limit - m_cursor) < bytes) grow(bytes);
+	}
+
 	/// Returns a piece from take with the same size
 	void give(void* piece, size_t size) {
 		if(size > LARGEST) {
@@ -73,7 +92,15 @@ public:
 
 	/// Frees every block: all pieces from take become invalid (larger ones must be given back first)
 	void reset() {
-		if(m_blocks) freeBlocks();
+		if(m_blocks || m_lender) freeBlocks();
+	}
+
+	/// Takes later pieces from the lender's memory, holding one reference on it until reset;
+	/// only for a pool that holds nothing
+	void borrowFrom(MemoryLender* lender) {
+		if(m_blocks || m_lender || !lender) return;
+		lender->retain();
+		m_lender = lender;
 	}
 
 private:
@@ -96,6 +123,8 @@ private:
 	char* m_limit = nullptr;
 	void** m_free = nullptr;
 	size_t m_nextBlock = FIRST_BLOCK;
+	// Where blocks come from instead of the heap, if set: borrowed pieces are as large as asked
+	MemoryLender* m_lender = nullptr;
 };
 
 }

@@ -108,6 +108,12 @@ public:
 		return *this;
 	}
 
+	/// Takes its tables and entries from the lender's memory from now on, keeping the lender alive
+	/// until the map is destroyed; only for a map that has no table yet
+	void borrowFrom(MemoryLender* lender) {
+		if(!m_slots) m_pool.borrowFrom(lender);
+	}
+
 	/// Entries go back to the pool, which keeps its blocks for the next ones
 	void clear() {
 		for(uint32_t i = 0; i < m_capacity; ++i) {
@@ -129,7 +135,9 @@ public:
 		uint32_t oldCapacity = m_capacity;
 		setTable(capacity);
 		for(uint32_t i = 0; i < oldCapacity; ++i) {
-			// Keys are unique, so each one's probe ends at the first empty slot
+			// Keys are unique, so each one's probe ends at the first empty slot. The control bytes are
+			// read one at a time: a group load just after the last entry's byte was stored would
+			// wait for that store to reach the cache
 			if(old[i]) fill(probeEmpty(home(oldHashes[i])), old[i], oldHashes[i]);
 		}
 		freeTable(old, oldCapacity);
@@ -156,6 +164,81 @@ public:
 		}
 		runCheck();
 		return m_slots[s]->value;
+	}
+
+	/// Inserts the keys as operator[] would one after another, leaving every entry in the same slot
+	/// with the same growth, but without building the tables passed through on the way. The value
+	/// of keys[i] goes to values[i] (a repeated key gives its one value each time). Meant for a
+	/// map that has no entries yet; into any other the keys go one by one.
+	void insertAll(const char* const* keys, uint32_t n, V** values) {
+		// Short lists are laid out first in a table of their own: one owner byte per slot
+		const uint32_t LONGEST = 64, LARGEST_TABLE = 256;
+		if(!n) return;
+		const uint32_t start = m_slots ? m_capacity : 8;
+		bool simple = m_count == 0 && n <= LONGEST && start <= LARGEST_TABLE;
+		for(uint32_t i = 0; simple && i < n; ++i) simple = keys[i] != nullptr;
+		if(!simple) {
+			for(uint32_t i = 0; i < n; ++i) values[i] = &(*this)[keys[i]];
+			return;
+		}
+		uint32_t hashes[LONGEST];
+		size_t lengths[LONGEST];
+		uint8_t first[LONGEST];	// the index of the key's first occurrence
+		uint8_t owners[2][LARGEST_TABLE];	// 1 + index of the key in each slot, 0 for empty
+		uint8_t* table = owners[0];
+		uint32_t capacity = start, count = 0;
+		uint64_t divisor = ~(uint64_t)0 / capacity + 1;
+		memset(table, 0, capacity);
+		size_t bytes = 0;
+		for(uint32_t i = 0; i < n; ++i) {
+			hashes[i] = hash(keys[i], lengths[i]);
+			first[i] = (uint8_t)i;
+			for(uint32_t j = 0; j < i; ++j) {
+				if(first[j] == j && hashes[j] == hashes[i] && lengths[j] == lengths[i] && memcmp(keys[j], keys[i], lengths[i]) == 0) {
+					first[i] = (uint8_t)j;
+					break;
+				}
+			}
+			if(first[i] != i) continue;
+			if(count * 1.5f > capacity) {
+				const uint32_t grown = (uint32_t)(capacity * 1.5f);
+				const uint32_t next = grown > count ? grown : count + 1;
+				if(next > LARGEST_TABLE) {
+					for(uint32_t k = 0; k < n; ++k) values[k] = &(*this)[keys[k]];
+					return;
+				}
+				uint8_t* rebuilt = table == owners[0] ? owners[1] : owners[0];
+				memset(rebuilt, 0, next);
+				const uint64_t nextDivisor = ~(uint64_t)0 / next + 1;
+				for(uint32_t s = 0; s < capacity; ++s) {
+					if(table[s]) rebuilt[firstFree(rebuilt, remainder(hashes[table[s] - 1], next, nextDivisor), next)] = table[s];
+				}
+				table = rebuilt;
+				capacity = next;
+				divisor = nextDivisor;
+			}
+			table[firstFree(table, remainder(hashes[i], capacity, divisor), capacity)] = (uint8_t)(i + 1);
+			++count;
+			const size_t size = entrySize(lengths[i]);
+			if(size <= BlockPool::LARGEST) bytes += size;
+		}
+		if(!m_slots || capacity != m_capacity) {
+			if(tableSize(capacity) <= BlockPool::LARGEST) bytes += tableSize(capacity);
+			m_pool.reserve(bytes);
+			freeTable(m_slots, m_capacity);
+			setTable(capacity);
+		}
+		else m_pool.reserve(bytes);
+		for(uint32_t s = 0; s < capacity; ++s) {
+			if(!table[s]) continue;
+			const uint32_t i = table[s] - 1;
+			Entry* entry = createEntry(keys[i], lengths[i]);
+			fill(s, entry, hashes[i]);
+			values[i] = &entry->value;
+		}
+		for(uint32_t i = 0; i < n; ++i) values[i] = values[first[i]];
+		m_count = count;
+		runCheck();
 	}
 
 	V& set(const char* key, const V& value) {
@@ -275,7 +358,9 @@ private:
 	}
 
 	// h % capacity without a division (exact for all 32-bit values)
-	uint32_t home(uint32_t h) const { return (uint32_t)(((unsigned __int128)(m_divisor * h) * m_capacity) >> 64); }
+	uint32_t home(uint32_t h) const { return remainder(h, m_capacity, m_divisor); }
+	// h % n, given divisor = 2^64 / n rounded up
+	static uint32_t remainder(uint32_t h, uint32_t n, uint64_t divisor) { return (uint32_t)(((unsigned __int128)(divisor * h) * n) >> 64); }
 
 	static constexpr uint8_t EMPTY = 0x80;
 	static constexpr uint32_t GROUP = 16;
@@ -344,17 +429,21 @@ private:
 		return NOT_FOUND;
 	}
 
-	// First empty slot from slot i on (there is one whenever this is called)
-	uint32_t probeEmpty(uint32_t i) const {
-		for(;;) {
-			uint32_t empty = ~fullMask(m_control + i) & 0xFFFF;
-			uint32_t step = m_capacity - i;
-			if(step < GROUP) empty &= (1u << step) - 1;
-			else step = GROUP;
-			if(empty) return i + ctz(empty);
-			i += step;
-			if(i == m_capacity) i = 0;
+	// First empty slot of an owner table from slot i on
+	static uint32_t firstFree(const uint8_t* owners, uint32_t i, uint32_t capacity) {
+		while(owners[i]) {
+			if(++i == capacity) i = 0;
 		}
+		return i;
+	}
+
+	// First empty slot from slot i on (there is one whenever this is called). Tables being rebuilt
+	// are at most half full, so runs are short and a byte at a time is quickest
+	uint32_t probeEmpty(uint32_t i) const {
+		while(m_control[i] != EMPTY) {
+			if(++i == m_capacity) i = 0;
+		}
+		return i;
 	}
 
 	/// Slot of the key's entry, or NOT_FOUND
@@ -418,9 +507,9 @@ private:
 		for(uint32_t i = 0; i < m_capacity; ++i) {
 			Entry* e = m_slots[i];
 			if(!e) continue;
-			size_t size = entrySize(strlen(e->key));
+			const bool pooled = isPooled(e->key);
 			e->~Entry();
-			if(size > BlockPool::LARGEST) free(e);
+			if(!pooled) free(e);
 		}
 		if(m_slots && tableSize(m_capacity) > BlockPool::LARGEST) free(m_slots);
 		m_slots = nullptr;
@@ -447,6 +536,20 @@ private:
 	}
 
 	static size_t entrySize(size_t length) { return BlockPool::round(sizeof(Entry) + length + 1); }
+	// Whether an entry with this key came from the pool: whether the key ends within the longest
+	// pooled key. It is read a word at a time: the copy starts 8-aligned right after its entry, in
+	// a piece rounded up to 16 bytes, so the word holding the terminator lies inside the piece,
+	// and the longest pooled key ends at a word's end
+	static bool isPooled(const char* key) {
+		static_assert(sizeof(Entry) % 8 == 0, "key copies start on a word");
+		const size_t longest = BlockPool::LARGEST - sizeof(Entry) - 1;
+		for(size_t n = 0; n <= longest; n += 8) {
+			uint64_t word;
+			memcpy(&word, key + n, 8);
+			if((word - 0x0101010101010101ull) & ~word & 0x8080808080808080ull) return true;
+		}
+		return false;
+	}
 
 	// The key copy lives in the same piece, right after the entry
 	Entry* createEntry(const char* key, size_t length, const V* value = nullptr) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <base/blockpool.h>
 #include <cstddef>
 
 namespace base {
@@ -71,7 +72,7 @@ public:
 	SharedString& operator=(const SharedString& other);
 	SharedString& operator=(SharedString&& other) noexcept {
 		if(&other != this) {
-			drop();
+			if(m_text) drop();
 			m_text = other.m_text;
 			m_count = other.m_count;
 			other.m_text = nullptr;
@@ -107,8 +108,10 @@ protected:
 
 /// One block of text that many SharedStrings point into, with their counts: a reader copies its
 /// whole input here once and shares pieces of it instead of copying each name and value out.
-/// The arena goes when the last string made from it and its maker's own reference are released.
-class TextArena {
+/// It also lends memory to what the reader builds from the text (lists and tables), so a document
+/// costs a few allocations rather than several for each node.
+/// The arena goes when the last string or borrower made from it and its maker's own reference are released.
+class TextArena final : public MemoryLender {
 public:
 	/// Room for a text of that many bytes, its terminator and 15 zero bytes after it, so a scan may
 	/// read 16 bytes at a time up to the terminator; the maker holds one reference
@@ -122,7 +125,15 @@ public:
 		++m_live;
 		return SharedString(text, count);
 	}
-	void release();
+	void* lend(size_t bytes) override {
+		bytes = (bytes + 15) & ~(size_t)15;
+		if((size_t)(m_lendLimit - m_lendCursor) < bytes) newLendChunk(bytes);
+		void* piece = m_lendCursor;
+		m_lendCursor += bytes;
+		return piece;
+	}
+	void retain() override { ++m_live; }
+	void release() override;
 
 private:
 	friend class SharedString;
@@ -130,9 +141,12 @@ private:
 	~TextArena();
 	struct Chunk {
 		Chunk* next;
+		size_t bytes;	// after this header
 	};
 	/// Starts a new chunk of counts and takes its first
 	SharedString::Count* newChunk();
+	/// Starts a new chunk of lent memory with room for at least that many bytes
+	void newLendChunk(size_t bytes);
 
 	char* m_text = nullptr;
 	size_t m_capacity = 0;	// bytes of the block holding this record and the text
@@ -141,6 +155,9 @@ private:
 	SharedString::Count* m_cursor = nullptr;
 	SharedString::Count* m_limit = nullptr;
 	size_t m_nextChunk = 64;
+	char* m_lendCursor = nullptr;
+	char* m_lendLimit = nullptr;
+	size_t m_nextLendChunk = 4096;
 };
 
 // Inline for the common cases: a text still shared with others, and a piece of an arena that

@@ -2,7 +2,8 @@
 
 #include <base/string.h>
 #include <base/hashmap.h>
-#include <vector>
+#include <cstdint>
+#include <new>
 
 namespace base {
 
@@ -11,10 +12,11 @@ namespace base {
 class XMLElement {
 public:
 	enum Type : unsigned { TAG = 0, TEXT = 1, COMMENT = 3 };
-	typedef std::vector<XMLElement>::const_iterator iterator;
+	typedef const XMLElement* iterator;
 	typedef HashMap<SharedString> AttributeMap;
 
-	explicit XMLElement(Type type = TAG);
+	// Most nodes have no attributes, so the attribute table is left to the first insertion
+	explicit XMLElement(Type type = TAG) : m_type(type), m_attributes(0) {}
 	/// An element with a copy of the tag name (null gives no name)
 	XMLElement(const char* name);
 	/// An element sharing the tag name's text
@@ -73,9 +75,73 @@ protected:
 	/// The node's type, name and attributes without its children
 	XMLElement(const XMLElement& other, NodeOnly);
 
+	/// Children in order. Their room comes from the heap, or is lent by the arena of the text a
+	/// document was read from, which it keeps alive. Elements hold nothing that points into
+	/// themselves, so moving the room copies them bytewise.
+	class ChildList {
+	public:
+		ChildList() = default;
+		ChildList(const ChildList&) = delete;
+		ChildList& operator=(const ChildList&) = delete;
+		ChildList(ChildList&& other) noexcept : m_items(other.m_items), m_size(other.m_size), m_capacity(other.m_capacity) {
+			other.m_items = nullptr;
+			other.m_size = other.m_capacity = 0;
+		}
+		ChildList& operator=(ChildList&& other) noexcept {
+			ChildList old(static_cast<ChildList&&>(*this));
+			swap(other);
+			return *this;
+		}
+		~ChildList();
+
+		XMLElement* begin() const { return m_items; }
+		XMLElement* end() const { return m_items + m_size; }
+		size_t size() const { return m_size; }
+		bool empty() const { return m_size == 0; }
+		XMLElement& operator[](size_t i) const { return m_items[i]; }
+		XMLElement& back() const { return m_items[m_size - 1]; }
+
+		template<class... Args> XMLElement& emplace(Args&&... args);
+		void reserve(size_t capacity);
+		void popBack();
+		/// Destroys the children and keeps the room
+		void clear();
+		void swap(ChildList& other) {
+			ChildList held(static_cast<ChildList&&>(other));
+			other.m_items = m_items;
+			other.m_size = m_size;
+			other.m_capacity = m_capacity;
+			m_items = held.m_items;
+			m_size = held.m_size;
+			m_capacity = held.m_capacity;
+			held.m_items = nullptr;
+			held.m_size = held.m_capacity = 0;
+		}
+		/// Moves count elements bytewise from items into new room lent by the arena; only for a list without room
+		void adopt(XMLElement* items, size_t count, TextArena* arena);
+		/// Shortens the list to that size without destroying the items after it, which were moved away bytewise
+		void forget(size_t size) { m_size = (uint32_t)size; }
+		bool hasRoom() const { return m_items != nullptr; }
+
+	private:
+		// Before the first item: who lent the room, or null for the heap
+		struct alignas(16) Header {
+			TextArena* arena;
+		};
+		static XMLElement* allocate(size_t capacity, TextArena* arena);
+		void freeRoom();
+		size_t grownCapacity() const { return m_capacity < 4 ? 4 : (size_t)m_capacity * 2; }
+		// Moves the items into heap room of that capacity and frees the old room
+		void moveInto(XMLElement* room, size_t capacity);
+
+		XMLElement* m_items = nullptr;
+		uint32_t m_size = 0;
+		uint32_t m_capacity = 0;
+	};
+
 	Type m_type;
 	SharedString m_name;	// tag name, or the text of text and comment nodes
-	std::vector<XMLElement> m_children;
+	ChildList m_children;
 	AttributeMap m_attributes;	// its table is made with the first attribute (8 slots)
 
 	friend class XMLReader;
@@ -101,5 +167,22 @@ public:
 	char* toString() const;
 	bool save(const char* path) const;
 };
+
+inline XMLElement::ChildList::~ChildList() {
+	if(!m_items) return;
+	clear();
+	freeRoom();
+}
+
+template<class... Args>
+inline XMLElement& XMLElement::ChildList::emplace(Args&&... args) {
+	// The new item is made before the old ones move, as the arguments may be among them
+	const size_t capacity = m_size == m_capacity ? grownCapacity() : m_capacity;
+	XMLElement* room = capacity == m_capacity ? m_items : allocate(capacity, nullptr);
+	XMLElement* item = new(room + m_size) XMLElement(static_cast<Args&&>(args)...);
+	if(room != m_items) moveInto(room, capacity);
+	++m_size;
+	return *item;
+}
 
 }
