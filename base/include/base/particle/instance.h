@@ -105,7 +105,7 @@ public:
 	/// share alone: shares hold about as many live particles each
 	void getShare(int first, int stride, uint32_t& low, uint32_t& high) const;
 	/// Pieces each thread's share is cut into: a thread done with its own takes pieces of others
-	static const int CHUNKS = 4;
+	static const int CHUNKS = 8;
 	/// Every emitter bursts once at the instance's transform
 	void burst();
 
