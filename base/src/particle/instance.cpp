@@ -25,26 +25,20 @@ const int SHARE_BLOCK = 8;
 /// Visits the records of every queue in list order (emitter, then list position), as one thread
 /// would have queued them; each queue is in that order already
 template<class Queue, class Visit> void visitInListOrder(std::vector<Queue>& queues, Visit visit) {
-	// Most steps fill few queues: the usual counts need no allocation
-	Queue* few[64];
-	std::vector<Queue*> many;
 	size_t n = 0;
+	Queue* only = nullptr;
 	for(Queue& q: queues) {
-		if(q.empty()) continue;
-		if(n < 64) few[n] = &q;
-		else {
-			if(many.empty()) many.assign(few, few + 64);
-			many.push_back(&q);
+		if(!q.empty()) {
+			++n;
+			only = &q;
 		}
-		++n;
 	}
-	if(!n) return;
-	Queue** filled = n > 64 ? many.data() : few;
 	if(n == 1) {
-		for(size_t i = 0; i < filled[0]->size(); ++i) visit((*filled[0])[i]);
+		for(size_t i = 0; i < only->size(); ++i) visit((*only)[i]);
 		return;
 	}
-	// A heap of the queues' heads, keyed by emitter and position
+	// A heap of the filled queues' heads, keyed by emitter and position; the usual counts fit on
+	// the stack
 	struct Head {
 		uint64_t key;
 		Queue* queue;
@@ -52,19 +46,23 @@ template<class Queue, class Visit> void visitInListOrder(std::vector<Queue>& que
 	};
 	auto keyOf = [](const typename Queue::value_type& r) { return (uint64_t)(uint32_t)r.emitter->getIndex() << 32 | r.position; };
 	auto later = [](const Head& a, const Head& b) { return a.key > b.key; };
-	std::vector<Head> heads;
-	heads.reserve(n);
-	for(size_t q = 0; q < n; ++q) heads.push_back(Head{keyOf((*filled[q])[0]), filled[q], 0});
-	std::make_heap(heads.begin(), heads.end(), later);
-	while(!heads.empty()) {
-		std::pop_heap(heads.begin(), heads.end(), later);
-		Head& h = heads.back();
+	Head few[64];
+	std::vector<Head> many(n > 64 ? n : 0);
+	Head* heads = n > 64 ? many.data() : few;
+	size_t filled = 0;
+	for(Queue& q: queues) {
+		if(!q.empty()) heads[filled++] = Head{keyOf(q[0]), &q, 0};
+	}
+	std::make_heap(heads, heads + n, later);
+	while(n) {
+		std::pop_heap(heads, heads + n, later);
+		Head& h = heads[n - 1];
 		visit((*h.queue)[h.next]);
 		if(++h.next < h.queue->size()) {
 			h.key = keyOf((*h.queue)[h.next]);
-			std::push_heap(heads.begin(), heads.end(), later);
+			std::push_heap(heads, heads + n, later);
 		}
-		else heads.pop_back();
+		else --n;
 	}
 }
 }
