@@ -19,12 +19,23 @@ vec3 randomInBall() {
 void PointEmitter::emit(Particle& p, const Matrix&, float t) {
 	if(velocity.evaluate(t) == 0) return;
 	const Quaternion& q = p.orientation;
-	vec3 d = q * vec3(0, 1, 0);
 	float c = cone.evaluate(t) * DEGREES;
-	if(c != 0) {
+	vec3 d;
+	if(c == 0) d = q * vec3(0, 1, 0);
+	else {
 		float phi = base::randomFloat() * 6.28318530717f;
-		vec3 axis = Quaternion(d.normalised(), phi) * (q * vec3(1, 0, 0));
-		d = Quaternion(axis.normalise(), c) * d;
+		if(fabsf(q.lengthSquared() - 1) < 1e-4f) {
+			// A rotation keeps the local axes square: the local X axis turned about d by phi is
+			// q(cos phi, 0, -sin phi), and d turned about that by c is the one rotation below.
+			// Every spawn comes here, so this saves two axis rotations and a normalisation each
+			float sinC = sinf(c), cosC = cosf(c);
+			d = q * vec3(sinC * sinf(phi), cosC, sinC * cosf(phi));
+		}
+		else {
+			d = q * vec3(0, 1, 0);
+			vec3 axis = Quaternion(d.normalised(), phi) * (q * vec3(1, 0, 0));
+			d = Quaternion(axis.normalise(), c) * d;
+		}
 	}
 	p.velocity += d * velocity.evaluate(t);
 }

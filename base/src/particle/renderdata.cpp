@@ -3,6 +3,7 @@
 #include <base/particle/emitter.h>
 #include <base/particle/system.h>
 #include <base/string.h>
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -112,8 +113,12 @@ void RenderData::prepareBuffer(Instance* instance, size_t count, int) const {
 	RenderBuffer& buffer = instance->getBuffer(m_index);
 	size_t block = getBlockSize();
 	if(count * block > buffer.capacity) {
+		// Grown by half again each time, up to the pool: a count that creeps up one burst at a
+		// time would otherwise take a new buffer, and fault in its pages, nearly every frame
+		size_t most = std::max(instance->getPoolSize(), count) * block;
+		size_t capacity = std::min(std::max(count * block + 16 * block, buffer.capacity + buffer.capacity / 2), most);
 		delete[] buffer.data;
-		buffer.capacity = count * block + 16 * block;
+		buffer.capacity = capacity;
 		buffer.data = new char[buffer.capacity];
 	}
 	if(buffer.count != count) buffer.count = count;

@@ -46,6 +46,31 @@ TEST(ParticleEmitterTypes, PointEmitterConeAndSpeed) {
 	}
 }
 
+// The cone direction for turned emitters, with a unit and a non-unit orientation, against the
+// construction itself: the local X axis turned about the direction by the random azimuth, then
+// the direction turned about that axis by the cone angle
+TEST(ParticleEmitterTypes, PointEmitterConeFollowsTheOrientation) {
+	PointEmitter e;
+	e.velocity = 2.f;
+	e.cone = 25.f;
+	const float c = 25 * 3.14159265359f / 180;
+	for(int i = 0; i < 200; ++i) {
+		base::seedRandom(100 + i);
+		vec3 axis(base::randomFloat() - 0.5f, base::randomFloat() - 0.5f, base::randomFloat() - 0.5f);
+		Quaternion q(axis, base::randomFloat() * 6.28f);
+		if(i % 4 == 3) q.x += 0.3f;	// a sprite angle kept in the orientation
+		base::seedRandom(7 * i);
+		float phi = base::randomFloat() * 6.28318530717f;
+		vec3 d = q * vec3(0, 1, 0);
+		vec3 turned = Quaternion(d.normalised(), phi) * (q * vec3(1, 0, 0));
+		vec3 expected = Quaternion(turned.normalise(), c) * d * 2.f;
+		Particle p = at(vec3(), q);
+		base::seedRandom(7 * i);
+		e.emit(p, identity, 0);
+		EXPECT_TRUE(nearVec(p.velocity, expected, 2e-4f)) << i;
+	}
+}
+
 TEST(ParticleEmitterTypes, SpheresBoxesAndRings) {
 	base::seedRandom(11);
 	SphereEmitter ball;

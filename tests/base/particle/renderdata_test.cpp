@@ -279,3 +279,31 @@ TEST(ParticleRenderer, RibbonsAreWrittenByOneThread) {
 	scene.instance.simulate(0, 2, 0, Matrix().m);
 	EXPECT_EQ(memcmp(buffer.data, single.data(), 8 * 48), 0);
 }
+
+// An emitter that adds a few particles a frame grows its vertex buffer a few times, not every
+// frame, and never past what its pool can hold
+TEST(ParticleRenderer, VertexBuffersGrowInFewSteps) {
+	SystemHolder system;
+	system->setPoolSize(2000);
+	PointEmitter* e = new PointEmitter();
+	e->rate = 180.f;
+	e->limit = 2000;
+	e->life = 1e6f;
+	e->setRenderer(new SpriteRenderer());
+	system->addEmitter(e);
+	TestInstance instance(system);
+	instance.start();
+	const RenderBuffer& buffer = instance.getBuffer(0);
+	const size_t block = buffer.renderer->getBlockSize();
+	int grown = 0;
+	size_t capacity = 0;
+	for(int frame = 0; frame < 900; ++frame) {
+		instance.update(1 / 60.f);
+		if(buffer.capacity != capacity) ++grown;
+		capacity = buffer.capacity;
+		ASSERT_GE(capacity, buffer.count * block);
+		ASSERT_LE(capacity, 2000 * block);
+	}
+	EXPECT_EQ(buffer.count, 2000u);
+	EXPECT_LE(grown, 12);
+}
