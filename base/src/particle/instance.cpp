@@ -126,10 +126,14 @@ bool Instance::hasRoom(const Emitter* emitter) const {
 Particle* Instance::allocateParticle(Emitter* emitter) {
 	if(!hasRoom(emitter)) return nullptr;
 	if(++m_cursor >= m_particles.size()) m_cursor = 0;
-	// The ring's next records were last written by worker threads: fetch them a few slots ahead
-	size_t ahead = m_cursor + 8;
+	// The ring's next records were last written by worker threads: fetch both lines of one far
+	// enough ahead to cover the trip from another core
+	size_t ahead = m_cursor + 24;
 	if(ahead >= m_particles.size()) ahead -= m_particles.size();
-	if(ahead < m_particles.size()) __builtin_prefetch(&m_particles[ahead], 1);
+	if(ahead < m_particles.size()) {
+		__builtin_prefetch(&m_particles[ahead], 1);
+		__builtin_prefetch((const char*)&m_particles[ahead] + 64, 1);
+	}
 	if(m_used[m_cursor]) return nullptr;
 	m_used[m_cursor] = 1;
 	++m_blockLive[m_cursor >> SHARE_BLOCK];
@@ -234,7 +238,7 @@ void Instance::update(float dt) {
 			for(auto& q: m_deathQueues) {
 				for(size_t i = 0; i < q.size(); ++i) {
 					// Retiring writes records the workers last held
-					if(i + 8 < q.size()) __builtin_prefetch(&m_particles[q[i + 8].particle], 1);
+					if(i + 16 < q.size()) __builtin_prefetch(&m_particles[q[i + 16].particle], 1);
 					die(q[i]);
 				}
 			}
