@@ -179,10 +179,14 @@ void Instance::dropRetired(EmitterState& state) {
 	uint32_t* data = live.data();
 	const size_t count = live.size();
 	size_t to = state.firstRemoved, from = to;
+	// Once the last mark is passed the rest moves in one piece, unscanned: the oldest particles
+	// die first, so the marks mostly lie in the front of the list
+	size_t marks = state.removed;
 	while(from < count) {
 		size_t end = from;
 		while(end < count && data[end] == RETIRED) ++end;
-		size_t run = end;
+		marks -= std::min(marks, end - from);
+		size_t run = marks ? end : count;
 #ifdef __SSE2__
 		while(run + 4 <= count && !anyEqual(data + run, RETIRED)) run += 4;
 #endif
