@@ -208,6 +208,7 @@ TEST(ParticleManager, ThreadCountsChangeAndStop) {
 	manager.setThreadCount(2);
 	manager.stop();
 	EXPECT_FALSE(manager.isRunning());
+	EXPECT_EQ(manager.getThreadCount(), 0);
 	manager.update(0.1f, nullptr);
 	EXPECT_EQ(instance.uploads, 4);
 }
