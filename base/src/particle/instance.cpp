@@ -107,10 +107,18 @@ void Instance::rebuild() {
 void Instance::setThreadCount(int count) {
 	if(count < 1) count = 1;
 	if(count == m_threadCount) return;
+	// What the last step queued is applied by the next update whoever simulates then: it moves
+	// to the first queue, merged into list order
+	std::vector<EventRecord> events;
+	std::vector<DeathRecord> deaths;
+	visitInListOrder(m_eventQueues, [&events](const EventRecord& r) { events.push_back(r); });
+	visitInListOrder(m_deathQueues, [&deaths](const DeathRecord& r) { deaths.push_back(r); });
 	// Pieces' queues first, then each thread's own
 	size_t queues = count > 1 ? (size_t)count * (CHUNKS + 1) : 1;
 	m_eventQueues.assign(queues, {});
 	m_deathQueues.assign(queues, {});
+	m_eventQueues[0].assign(events.begin(), events.end());
+	m_deathQueues[0].assign(deaths.begin(), deaths.end());
 	m_threadCount = count;
 	m_chunkStride = 0;
 }

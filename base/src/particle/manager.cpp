@@ -121,6 +121,7 @@ void Manager::joinThreads() {
 	// The workers wait at the start barrier between frames; one more start lets them see the flag
 	if(m_parties > 1) barrier();
 	for(base::Thread* worker: m_workers) worker->wait();
+	m_stride = 0;
 }
 
 void Manager::barrier() {

@@ -5,6 +5,7 @@
 #include <base/random.h>
 #include <gtest/gtest.h>
 #include <cstring>
+#include <functional>
 
 using namespace particle;
 
@@ -43,6 +44,12 @@ System* deterministicSystem(bool dying = false, float busy = 1) {
 		Event* death = new Event(Event::DEATH);
 		death->target = box;
 		ring->addEvent(death);
+		// And every quarter second of its life a ring particle sheds one more: timers are queued
+		// by the step that sees them and applied by the next update
+		Event* timer = new Event(Event::TIMER);
+		timer->target = box;
+		timer->time = 0.25f;
+		ring->addEvent(timer);
 	}
 	// A trail joins its particles, so one thread takes it whole
 	PointEmitter* trail = new PointEmitter();
@@ -75,7 +82,9 @@ struct Outcome {
 	uint64_t count;
 };
 
-Outcome simulate(int threads, int steps, unsigned refused = 0, bool dying = false, int pool = 500) {
+// between, when given, runs before every step with the step's number
+Outcome simulate(int threads, int steps, unsigned refused = 0, bool dying = false, int pool = 500,
+                 const std::function<void(Manager&, int)>& between = nullptr) {
 	// A large pool is kept busy, so its ring laps while particles live and the live lists wander
 	SystemHolder system(deterministicSystem(dying, pool > 500 ? 4.f : 1.f));
 	base::seedRandom(7);
@@ -85,7 +94,10 @@ Outcome simulate(int threads, int steps, unsigned refused = 0, bool dying = fals
 	if(threads) manager.setThreadCount(threads);
 	manager.add(&instance);
 	Matrix camera;
-	for(int i = 0; i < steps; ++i) manager.update(1 / 60.f, camera.m);
+	for(int i = 0; i < steps; ++i) {
+		if(between) between(manager, i);
+		manager.update(1 / 60.f, camera.m);
+	}
 	Outcome run;
 	for(int e = 0; e < 3; ++e)
 		for(uint32_t slot: instance.getEmitterState(e).live) run.particles.push_back(instance.getParticle(slot));
@@ -156,6 +168,26 @@ TEST(ParticleManager, WorkersThatFailToStartLeaveNoSliceBehind) {
 	EXPECT_EQ(instance.uploads, 1);
 }
 
+// What a step queues the next update applies: workers that change in between hand it on
+TEST(ParticleManager, ThreadCountChangesKeepWhatTheLastStepQueued) {
+	auto change = [](Manager& manager, int step) {
+		switch(step) {
+		case 20: manager.setThreadCount(3); break;
+		case 40: manager.setThreadCount(0); break;
+		case 60: manager.setThreadCount(2); break;
+		case 80: manager.stop(); break;
+		case 100: manager.setThreadCount(4); break;
+		}
+	};
+	for(int pool: {500, 2048}) {
+		Outcome single = simulate(0, 120, 0, true, pool);
+		Outcome changing = simulate(2, 120, 0, true, pool, change);
+		ASSERT_EQ(changing.count, single.count) << pool;
+		EXPECT_EQ(memcmp(changing.particles.data(), single.particles.data(), single.particles.size() * sizeof(Particle)), 0) << pool;
+		EXPECT_EQ(changing.vertices, single.vertices) << pool;
+	}
+}
+
 TEST(ParticleManager, ThreadCountsChangeAndStop) {
 	SystemHolder system(deterministicSystem());
 	TestInstance instance(system);
@@ -176,6 +208,7 @@ TEST(ParticleManager, ThreadCountsChangeAndStop) {
 	manager.setThreadCount(2);
 	manager.stop();
 	EXPECT_FALSE(manager.isRunning());
+	EXPECT_EQ(manager.getThreadCount(), 0);
 	manager.update(0.1f, nullptr);
 	EXPECT_EQ(instance.uploads, 4);
 }
