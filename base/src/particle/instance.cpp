@@ -100,8 +100,16 @@ void Instance::rebuild() {
 		m_buffers.push_back(new RenderBuffer());
 		m_buffers.back()->renderer = r;
 	}
-	for(auto& q: m_eventQueues) q.clear();
-	for(auto& q: m_deathQueues) q.clear();
+	// The pool may have crossed the size worth sharing
+	m_eventQueues.assign(queueCount(m_threadCount), {});
+	m_deathQueues.assign(queueCount(m_threadCount), {});
+}
+
+size_t Instance::queueCount(int threads) const {
+	// Pieces' queues first, then each thread's own. A pool too small to share needs only the
+	// threads' own: every update walks every queue, and a game keeps many small effects
+	if(threads < 1) return 1;
+	return isShared(threads) ? (size_t)threads * (CHUNKS + 1) : (size_t)threads;
 }
 
 void Instance::setThreadCount(int count) {
@@ -113,8 +121,7 @@ void Instance::setThreadCount(int count) {
 	std::vector<DeathRecord> deaths;
 	visitInListOrder(m_eventQueues, [&events](const EventRecord& r) { events.push_back(r); });
 	visitInListOrder(m_deathQueues, [&deaths](const DeathRecord& r) { deaths.push_back(r); });
-	// Pieces' queues first, then each thread's own
-	size_t queues = count > 1 ? (size_t)count * (CHUNKS + 1) : 1;
+	size_t queues = queueCount(count);
 	m_eventQueues.assign(queues, {});
 	m_deathQueues.assign(queues, {});
 	m_eventQueues[0].assign(events.begin(), events.end());

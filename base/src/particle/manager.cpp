@@ -155,7 +155,9 @@ void Manager::workerLoop(int index) {
 	for(;;) {
 		barrier();
 		if(!m_running) break;
-		for(size_t i = 0; i < m_instances.size(); ++i) m_instances[i]->simulate(index, m_stride, m_dt, m_camera, (int)i);
+		for(size_t i = 0; i < m_instances.size(); ++i) {
+			if(m_instances[i]->isShared(m_stride)) m_instances[i]->simulate(index, m_stride, m_dt, m_camera, (int)i);
+		}
 		RenderData::finishWriting();
 		barrier();
 	}
@@ -169,10 +171,20 @@ void Manager::update(float dt, const float* camera) {
 		RenderData::finishWriting();
 	}
 	else {
-		m_dt = dt;
-		std::copy(camera, camera + 16, m_camera);
-		barrier();
-		barrier();
+		// A small instance costs more to hand to another core and back than to move here, while
+		// its update has just left it in this core's cache: the workers share only the large ones
+		bool shared = false;
+		for(Instance* instance: m_instances) {
+			if(instance->isShared(m_stride)) shared = true;
+			else instance->simulate(0, 1, dt, camera);
+		}
+		RenderData::finishWriting();
+		if(shared) {
+			m_dt = dt;
+			std::copy(camera, camera + 16, m_camera);
+			barrier();
+			barrier();
+		}
 	}
 	for(Instance* instance: m_instances) instance->upload();
 }

@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 #include <cstring>
 #include <functional>
+#include <mutex>
+#include <set>
+#include <thread>
 
 using namespace particle;
 
@@ -287,4 +290,51 @@ TEST(ParticleManager, WorkersRetireTheDeadAndFireTheirEvents) {
 	EXPECT_EQ(instance.getParticleCount(), instance.getEmitterState(0).live.size() + instance.getEmitterState(1).live.size());
 	for(int e = 0; e < 2; ++e)
 		for(Particle* p: liveParticles(instance, e)) EXPECT_GT(p->death, instance.getTime() - 3 / 60.f);
+}
+
+namespace {
+// Notes every thread that moves a particle
+class ThreadRecorder : public Affector {
+public:
+	void affect(Particle&, float, float) override {
+		std::lock_guard<std::mutex> lock(mutex);
+		threads.insert(std::this_thread::get_id());
+	}
+	std::set<std::thread::id> take() {
+		std::lock_guard<std::mutex> lock(mutex);
+		return std::move(threads);
+	}
+	std::mutex mutex;
+	std::set<std::thread::id> threads;
+};
+}
+
+// Small effects are moved by the calling thread even with workers, and large ones by the
+// workers; an effect whose pool grows past the size worth sharing is then shared out
+TEST(ParticleManager, WorkersTakeOnlyLargeEffects) {
+	SystemHolder small(deterministicSystem(true)), large(deterministicSystem(true, 4));
+	small->setPoolSize(500);
+	large->setPoolSize(4096);
+	ThreadRecorder* smallSeen = new ThreadRecorder(), *largeSeen = new ThreadRecorder();
+	small->getEmitters()[0]->addAffector(smallSeen);
+	large->getEmitters()[0]->addAffector(largeSeen);
+	TestInstance a(small), b(large), c(small);
+	Manager manager;
+	manager.setThreadCount(2);
+	for(TestInstance* i: {&a, &b, &c}) manager.add(i);
+	Matrix camera;
+	for(int i = 0; i < 30; ++i) manager.update(1 / 60.f, camera.m);
+	const std::thread::id self = std::this_thread::get_id();
+	EXPECT_EQ(smallSeen->take(), std::set<std::thread::id>{self});
+	std::set<std::thread::id> workers = largeSeen->take();
+	EXPECT_EQ(workers.size(), 2u);
+	EXPECT_EQ(workers.count(self), 0u);
+
+	// The grown pool needs a queue for every piece: its deaths and events still come back
+	small->setPoolSize(3000);
+	a.rebuild();
+	for(int i = 0; i < 120; ++i) manager.update(1 / 60.f, camera.m);
+	EXPECT_GT(a.getParticleCount(), 100u);
+	EXPECT_EQ(smallSeen->take().count(self), 1u);	// c is still small
+	manager.stop();
 }

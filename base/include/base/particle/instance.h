@@ -152,6 +152,8 @@ private:
 	void balanceShares();
 	/// Whether threads share this pool rather than one of them taking it whole
 	bool isShared(int stride) const;
+	/// Event and death queues for so many threads
+	size_t queueCount(int threads) const;
 	/// A step of threads sharing the pool: each lists the particles of its own pieces, moves them,
 	/// then moves the pieces other threads have not reached
 	void simulateShared(int first, int stride, float dt, const float* camera);
