@@ -155,8 +155,9 @@ void Manager::workerLoop(int index) {
 	for(;;) {
 		barrier();
 		if(!m_running) break;
-		for(size_t i = 0; i < m_instances.size(); ++i) {
-			if(m_instances[i]->isShared(m_stride)) m_instances[i]->simulate(index, m_stride, m_dt, m_camera, (int)i);
+		// The small ones were moved by the main thread before the start
+		for(Instance* instance: m_instances) {
+			if(instance->isShared(m_stride)) instance->simulate(index, m_stride, m_dt, m_camera);
 		}
 		RenderData::finishWriting();
 		barrier();
