@@ -66,7 +66,7 @@ Demo::Demo(script::Variable& data, gui::Root* gui)
     : GameState(false), m_gui(gui), m_data(data), m_camera(nullptr), m_reflectionCamera(nullptr), m_scene(nullptr), m_world(nullptr),
       m_dayTime(0), m_state(PLAYING), m_player(nullptr), m_inventoryPanel(nullptr), m_tradePanel(nullptr), m_hasPartner(false),
       m_clockHand(nullptr), m_ocean(nullptr), m_map(nullptr), m_spawner(nullptr), m_freeCamera(false), m_panelWasOpen(false),
-      m_escapeLine(0), m_clickPending(true), m_clickDeadline(0), m_gameTime(0), m_restarting(false), m_staleButtons(0) {
+      m_escapeLine(0), m_clickPending(true), m_clickDeadline(0), m_gameTime(0), m_restarting(false), m_staleButtons(0), m_playable(true) {
 	m_scene = new base::Scene();
 	m_camera = new base::OrbitCamera(90, 0, 0.1f, 200);
 	m_camera->setDistanceLimits(3, 38);
@@ -94,6 +94,14 @@ Demo::Demo(script::Variable& data, gui::Root* gui)
 
 	loadDataFile("data/items.def");
 	loadDataFile("data/ships.def");
+	// Without the player's ship there is no game: it would start with an empty hold and starve at once
+	m_playable = m_data.find("ships.pirate").isObject();
+	if(!m_playable) {
+		printf("Error: data/ships.def does not define \"ships.pirate\", the player's ship; the game cannot start\n");
+		setLabel(gui, "instructiontext", "The game cannot start: data/ships.def does not define \"ships.pirate\", the player's ship.\n\n"
+		                                 "Press Escape to quit.");
+		setVisible(gui, "setsail", false);
+	}
 	m_world = new World(m_data, m_scene->getRoot());
 	m_player = new Ship(m_data["ships"]["pirate"]);
 	m_world->addObject(m_player);
@@ -200,6 +208,7 @@ void Demo::resize(const Point& size) {
 
 void Demo::setState(int state, const char* text) {
 	if(state == m_state) return;
+	if(state == PLAYING && !m_playable && m_state == TITLE) return;
 	setVisible(m_gui, "sunk", state == SUNK);
 	setVisible(m_gui, "starved", state == STARVED);
 	setVisible(m_gui, "escaped", state == ESCAPED);

@@ -35,6 +35,7 @@ class Demo : public base::GameState {
 
 	void setState(int state, const char* text = nullptr);
 	int getState() const { return m_state; }
+	bool isPlayable() const { return m_playable; }
 	void setZoom(float distance);
 	void updateTrading(const vec3& position, float range);
 	void spawnShips(float dt);
@@ -99,6 +100,8 @@ class Demo : public base::GameState {
 	float m_gameTime;
 	bool m_restarting;
 	unsigned m_staleButtons;
+	/// The player's ship is defined: without it the game stays on its title screen
+	bool m_playable;
 	std::deque<Island*> m_treeQueue;
 
 	static int s_lastDay;

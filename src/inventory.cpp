@@ -21,12 +21,13 @@ int capacityOf(const script::Variable& item) {
 	return item.get("capacity").toInt();
 }
 
-// A stack holds at least one unit: a capacity below that would make endless or negative stacks
+// Capacity 0 is an item without a stack size (its stacks hold 0 units); a negative one would make
+// negative stacks and overflow removal
 bool hasValidCapacity(const script::Variable& item) {
 	int capacity = capacityOf(item);
-	if(capacity >= 1) return true;
+	if(capacity >= 0) return true;
 	const char* name = item.get("name").getString();
-	printf("Error: Item '%s' has capacity %d; a stack holds at least 1\n", name ? name : "", capacity);
+	printf("Error: Item '%s' has capacity %d; a stack cannot hold fewer than 0\n", name ? name : "", capacity);
 	return false;
 }
 
@@ -96,9 +97,12 @@ bool Inventory::addRandom(const script::Variable& item, const script::Variable& 
 		stacks = MAX_STACKS;
 	}
 	int cap = capacityOf(item);
+	bool stackable = item.get("stackable").toBool();
 	for(int i = 0; i < stacks; ++i) {
 		Stack stack{ item, randomCounts && cap != 0 ? base::random() % cap : cap };
 		if(add(stack) != ALL) return false;
+		// Zero-sized stacks of a stackable item all merge into the first: more of them add nothing
+		if(cap == 0 && stackable) break;
 	}
 	return true;
 }

@@ -8,10 +8,22 @@
 #include <base/string.h>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 namespace {
 
 int capacityOf(const script::Variable& item) { return item.get("capacity").toInt(); }
+
+std::vector<Inventory::Stack> slotsOf(const Inventory& inventory) {
+	std::vector<Inventory::Stack> slots;
+	slots.reserve(inventory.getSlotCount());
+	for(int i = 0; i < inventory.getSlotCount(); ++i) slots.push_back(inventory.getSlot(i));
+	return slots;
+}
+
+void restoreSlots(Inventory& inventory, const std::vector<Inventory::Stack>& slots) {
+	for(int i = 0; i < inventory.getSlotCount() && i < (int)slots.size(); ++i) inventory.getSlot(i) = slots[i];
+}
 
 vec2 flatPosition(Object* owner) {
 	if(!owner) return vec2();
@@ -133,6 +145,12 @@ bool InventoryUI::trade(Inventory::Stack& stack, Inventory::Stack* target) {
 	int price = getTradePrice(stack);
 	if(buying && other->getGold() < price) return false;
 	int before = stack.count;
+	// Kept to call the sale off when the hold has no room for its gold
+	std::vector<Inventory::Stack> sellerSlots, buyerSlots;
+	if(selling) {
+		sellerSlots = slotsOf(*m_inventory);
+		buyerSlots = slotsOf(*other);
+	}
 	int placed;
 	if(target) {
 		if(target->item.isNull()) {
@@ -159,7 +177,18 @@ bool InventoryUI::trade(Inventory::Stack& stack, Inventory::Stack* target) {
 		price = getTradePrice(moved);
 	}
 	if(buying) other->removeGold(price);
-	else if(selling && price > 0) m_inventory->addGold(price);
+	else if(selling && price > 0) {
+		int unplaced = m_inventory->addGold(price);
+		if(unplaced > 0) {
+			// Goods never leave without their price: both inventories go back as they were
+			restoreSlots(*m_inventory, sellerSlots);
+			restoreSlots(*other, buyerSlots);
+			printf("The hold has no room for %d gold: the sale is called off\n", price);
+			refresh();
+			m_linked->refresh();
+			return false;
+		}
+	}
 	refresh();
 	m_linked->refresh();
 	return true;

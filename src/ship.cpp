@@ -72,7 +72,8 @@ Ship::Ship(script::Variable& definition)
 	setActive(true);
 	m_team = definition.get("team").toInt();
 	m_hull = definition.get("health").toFloat();
-	if(m_hull == 0 || !(m_hull == m_hull)) m_hull = 10;
+	// A ship that starts sunk cannot be sailed: only a positive, finite hull is taken
+	if(!(m_hull > 0) || std::isinf(m_hull)) m_hull = 10;
 	showCannons(definition.get("cannons").toInt());
 }
 
@@ -97,7 +98,10 @@ void Ship::setDebugLines(DebugLines* lines) {
 }
 
 void Ship::setCrew(int crew) {
-	m_sailors = crew + m_data.find("data.bonus").toInt();
+	// Sailors scale speed, reload and turning by 1 + 0.1 x sailors: below 0 the ship would sail
+	// backwards and never reload, and a sum past int is undefined
+	long long sailors = (long long)crew + m_data.find("data.bonus").toInt();
+	m_sailors = (int)std::max(0LL, std::min(sailors, (long long)MAX_SAILORS));
 }
 
 int Ship::getCannonCount() const {

@@ -22,6 +22,8 @@ class Ship : public Object {
 	static constexpr float RADIUS = 2;
 	/// A sunk computer ship leaves the world below this depth
 	static constexpr float SUNK_DEPTH = -3;
+	/// Crew and bonus together; more would make a ship faster than anything can follow
+	static constexpr int MAX_SAILORS = 1000;
 
 	/// Built from a ship definition: its model, markers, team, health and cannons
 	explicit Ship(script::Variable& definition);

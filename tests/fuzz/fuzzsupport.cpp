@@ -6,9 +6,7 @@
 #include <cstdio>
 #include <dlfcn.h>
 #include <cstdlib>
-#include <set>
 #include <unistd.h>
-#include <vector>
 
 extern "C" {
 // Leaks inside system libraries (GL driver, SDL) are not ours
@@ -65,22 +63,8 @@ void openGL() {
 }
 
 void releaseScriptValues(script::Variable& root) {
-	// Copies share their containers and keep the members alive while their holders are emptied
-	std::vector<script::Variable> work(1, root);
-	std::set<const void*> seen;
-	while(!work.empty()) {
-		script::Variable v = work.back();
-		work.pop_back();
-		if(!(v.isObject() || v.isArray()) || v.size() == 0) continue;
-		if(!seen.insert(v.begin()->value).second) continue;
-		std::vector<unsigned> names;
-		for(const script::Variable::Entry& e : v) {
-			work.push_back(*e.value);
-			names.push_back(e.id);
-		}
-		if(v.isArray()) while(v.size()) v.erase(v.size() - 1);
-		else for(unsigned id : names) v.erase(id);
-	}
+	root = script::Variable();
+	script::Variable::collectCycles();
 }
 
 }

@@ -19,9 +19,8 @@ std::string text(const uint8_t* data, size_t size);
 const char* file(const uint8_t* data, size_t size, const char* extension);
 /// A hidden window with an OpenGL context (Mesa's software renderer), made once
 void openGL();
-/// Empties every object and array reachable from a script value. Script containers are counted
-/// references, so a value that holds itself ("x.s = x") is kept by design; emptied, it goes, and
-/// the leak checker still sees memory that nothing reaches.
+/// Drops the input's script value and frees what it left holding only itself ("x.s = x"), so the
+/// leak checker sees memory that nothing reaches
 void releaseScriptValues(script::Variable& root);
 
 }

@@ -4,6 +4,7 @@
 #include <base/random.h>
 #include <base/script/variable.h>
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <set>
 
 using testing::internal::CaptureStdout;
@@ -98,8 +99,33 @@ TEST_F(GameDataFile, ErrorsKeepWhatCameBefore) {
 
 	// Missing and empty files change nothing
 	EXPECT_EQ(load(path("missing.def")), "Error: Failed to read " + path("missing.def") + "\n");
-	EXPECT_EQ(load(write("empty.def", "")), "");
+	EXPECT_EQ(load(write("empty.def", "")), "Warning: " + path("empty.def") + " is empty: it defines nothing\n");
+	EXPECT_EQ(load(write("blank.def", " \n\t\r\n")), "Warning: " + path("blank.def") + " is empty: it defines nothing\n");
 	EXPECT_EQ(data.find("items.food.capacity").toInt(), 20);
+}
+
+TEST_F(GameDataFile, NumbersTheRulesCannotUseAreBroughtIntoRange) {
+	std::string file = write("ships.def",
+		"ships = { a = { health = -5 bonus = 2147483647 } b = { health = 1e30 bonus = -3 } c = { health = \"strong\" bonus = 4 } }\n"
+		"items = { rum = { cost = -100 sell = 50 } }\n");
+	std::string out = load(file);
+	struct Case { const char* path; float value; const char* line; };
+	const Case cases[] = {
+		{ "ships.a.health", 10, "ships.a.health = -5 is outside 0 to 10000; 10 used" },
+		{ "ships.a.bonus", 100, "ships.a.bonus = 2147483648 is outside 0 to 100; 100 used" },
+		{ "ships.b.health", 10000, "ships.b.health = 1e+30 is outside 0 to 10000; 10000 used" },
+		{ "ships.b.bonus", 0, "ships.b.bonus = -3 is outside 0 to 100; 0 used" },
+		{ "ships.c.health", 10, "ships.c.health = \"strong\" is not a number; 10 used" },
+		{ "items.rum.cost", 0, "items.rum.cost = -100 is outside 0 to 1e+09; 0 used" },
+	};
+	for(const Case& c : cases) {
+		EXPECT_FLOAT_EQ(data.find(c.path).toFloat(), c.value) << c.path;
+		EXPECT_NE(out.find("Warning: " + file + ": " + c.line + "\n"), std::string::npos) << out;
+	}
+	// Values in range are left as they are, and said nothing of
+	EXPECT_EQ(data.find("ships.c.bonus").toInt(), 4);
+	EXPECT_EQ(data.find("items.rum.sell").toInt(), 50);
+	EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 6) << out;
 }
 
 TEST_F(GameDataFile, ReadingAgainReplacesTheMembers) {

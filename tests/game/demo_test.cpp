@@ -204,6 +204,41 @@ TEST_F(DemoTest, PartlyPlacedStackCostsWhatWasPlaced) {
 	EXPECT_EQ(hold()->getGold(), gold - one);
 }
 
+TEST_F(DemoTest, ASaleWhoseGoldFindsNoRoomIsCalledOff) {
+	Town* town = firstTown();
+	ASSERT_NE(town, nullptr);
+	sailTo(town);
+	Inventory* store = town->getInventory();
+	const script::Variable& rum = item("rum");
+	int cap = rum.get("capacity").toInt();
+	// The shop takes one unit: every slot full but one rum stack one short of full
+	store->clear();
+	for(int i = 0; i < store->getSlotCount(); ++i) store->getSlot(i) = Inventory::Stack{ item("cannon"), 1 };
+	store->getSlot(5) = Inventory::Stack{ rum, cap - 1 };
+	// The hold: a full gold stack, the rum and nothing free
+	hold()->clear();
+	for(int i = 0; i < hold()->getSlotCount(); ++i) hold()->getSlot(i) = Inventory::Stack{ item("cannon"), 1 };
+	hold()->getSlot(0) = Inventory::Stack{ Inventory::getGoldItem(), Inventory::getGoldItem().get("capacity").toInt() };
+	hold()->getSlot(3) = Inventory::Stack{ rum, cap };
+	int gold = hold()->getGold();
+	InventoryUI* mine = demo->getInventoryPanel();
+	ASSERT_GT(mine->getTradePrice(Inventory::Stack{ rum, 1 }), 0);
+	testing::internal::CaptureStdout();
+	EXPECT_FALSE(mine->trade(hold()->getSlot(3), nullptr));
+	std::string out = testing::internal::GetCapturedStdout();
+	EXPECT_NE(out.find("the sale is called off"), std::string::npos) << out;
+	// Nothing changed hands
+	EXPECT_EQ(hold()->getSlot(3).count, cap);
+	EXPECT_EQ(store->getSlot(5).count, cap - 1);
+	EXPECT_EQ(hold()->getGold(), gold);
+	// With a free slot for the gold the same sale goes through and is paid
+	hold()->getSlot(7) = Inventory::Stack();
+	EXPECT_TRUE(mine->trade(hold()->getSlot(3), nullptr));
+	EXPECT_EQ(hold()->getSlot(3).count, cap - 1);
+	EXPECT_EQ(store->getSlot(5).count, cap);
+	EXPECT_EQ(hold()->getGold(), gold + mine->getTradePrice(Inventory::Stack{ rum, 1 }));
+}
+
 TEST_F(DemoTest, LootsASunkShipForFreeAndDropsItWhenItGoes) {
 	Ship* wreck = new Ship(data["ships"]["merchant"]);
 	wreck->setController(nullptr);

@@ -244,17 +244,50 @@ TEST_F(GameInventory, ChangeNotification) {
 	EXPECT_EQ(calls, 1);
 }
 
-TEST_F(GameInventory, CapacitiesBelowOneAreRefused) {
-	// A negative capacity made removal overflow; a zero one made restocking place empty stacks without end
-	for(int capacity : { 0, -5, -1000000 }) {
+TEST_F(GameInventory, NegativeCapacitiesAreRefused) {
+	// A negative capacity made removal overflow
+	for(int capacity : { -5, -1000000 }) {
 		script::Variable bad = define("bad", capacity, true, 10, 5);
 		Inventory shop(nullptr, Inventory::SHOP);
 		CaptureStdout();
 		EXPECT_EQ(shop.addItem(bad), Inventory::NONE);
 		EXPECT_FALSE(shop.addRandom(bad, script::Variable(2000000000), false));
-		std::string message = "Error: Item 'bad' has capacity " + std::to_string(capacity) + "; a stack holds at least 1\n";
+		std::string message = "Error: Item 'bad' has capacity " + std::to_string(capacity) + "; a stack cannot hold fewer than 0\n";
 		EXPECT_EQ(GetCapturedStdout(), message + message);
 		EXPECT_EQ(shop.getCount(bad), 0);
 		shop.removeItem(bad, 2147483647);
 	}
+}
+
+TEST_F(GameInventory, ItemsWithoutCapacityGiveZeroSizedStacks) {
+	script::Variable letter = define("letter", 0, true, 70, 40);
+	script::Variable idol = define("idol", 0, false, 500, 300);
+	script::Variable bare;
+	bare.makeObject();	// no "capacity" at all
+	Inventory hold(nullptr, Inventory::PLAYER);
+	CaptureStdout();
+	EXPECT_EQ(hold.addItem(letter), Inventory::ALL);
+	EXPECT_EQ(hold.addItem(letter), Inventory::ALL);	// merges into the first: still one slot
+	EXPECT_EQ(hold.addItem(idol), Inventory::ALL);
+	EXPECT_EQ(hold.addItem(idol), Inventory::ALL);	// not stackable: a slot of its own
+	EXPECT_EQ(hold.addItem(bare), Inventory::ALL);
+	EXPECT_EQ(GetCapturedStdout(), "");
+	EXPECT_EQ(counts(hold), (std::vector<int>{ 0, 0, 0, 0 }));
+	// A zero-sized stack counts as one
+	EXPECT_EQ(hold.getCount(letter), 1);
+	EXPECT_EQ(hold.getCount(idol), 2);
+	// No count scaling: the price is the full stack's
+	EXPECT_EQ(hold.getPrice(hold.getSlot(0), vec2()), 40);
+
+	// Restocking with billions of stacks ends: stackable ones merge into one slot, others stop when
+	// the shop is full
+	Inventory shop(nullptr, Inventory::SHOP);
+	EXPECT_TRUE(shop.addRandom(letter, script::Variable(2000000000), true));
+	EXPECT_EQ(counts(shop), (std::vector<int>{ 0 }));
+	CaptureStdout();
+	EXPECT_FALSE(shop.addRandom(idol, script::Variable(2000000000), true));
+	GetCapturedStdout();
+	EXPECT_EQ(shop.getCount(idol), 35);
+	shop.removeItem(idol, 2147483647);
+	EXPECT_EQ(shop.getCount(idol), 0);
 }

@@ -63,7 +63,8 @@ const float PI = 3.14159265f;
 TEST_F(GameShip, BuiltFromItsDefinition) {
 	CaptureStdout();
 	struct Case { const char* health; float hull; };
-	const Case cases[] = { { nullptr, 10 }, { "0", 10 }, { "35", 35 } };
+	// A ship never starts sunk: a negative or endless health gives the default hull
+	const Case cases[] = { { nullptr, 10 }, { "0", 10 }, { "35", 35 }, { "-20", 10 }, { "nan", 10 }, { "inf", 10 } };
 	for(const Case& c : cases) {
 		script::Variable definition;
 		definition.makeObject();
@@ -99,6 +100,23 @@ TEST_F(GameShip, BuiltFromItsDefinition) {
 	EXPECT_EQ(navy->showCannons(100), 14);
 	EXPECT_EQ(navy->showCannons(-2), 0);
 	EXPECT_EQ(navy->getCannonCount(), 0);
+}
+
+TEST_F(GameShip, SailorsStayWithinTheirRange) {
+	// Crew and bonus beyond int sailed the ship off at speed and stopped its guns; below 0 it sailed backwards
+	struct Case { int crew; float bonus; int sailors; };
+	const Case cases[] = {
+		{ 3, 2, 5 }, { 2147483647, 2147483647.0f, Ship::MAX_SAILORS }, { 1, 2147483647.0f, Ship::MAX_SAILORS },
+		{ 0, -50, 0 }, { -2147483647 - 1, -2147483647.0f, 0 },
+	};
+	for(const Case& c : cases) {
+		script::Variable definition;
+		definition.makeObject();
+		definition["bonus"] = c.bonus;
+		Ship ship(definition);
+		ship.setCrew(c.crew);
+		EXPECT_EQ(ship.getSailors(), c.sailors) << c.crew << " + " << c.bonus;
+	}
 }
 
 TEST_F(GameShip, SpeedFollowsTheWindAngle) {

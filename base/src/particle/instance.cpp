@@ -79,8 +79,13 @@ Instance::~Instance() {
 
 void Instance::rebuild() {
 	if(!m_system) return;
-	int poolSize = m_system->getPoolSize();
-	m_particles.resize(poolSize > 0 ? poolSize : 0);
+	// No more particles can live at once than the emitters' limits allow: a damaged file's pool of
+	// millions would otherwise be allocated for every instance of a small effect
+	long long poolSize = m_system->getPoolSize();
+	long long limits = 0;
+	for(const Emitter* e: m_system->getEmitters()) limits += e->limit > 0 ? e->limit : 0;
+	if(poolSize > limits) poolSize = limits;
+	m_particles.resize(poolSize > 0 ? (size_t)poolSize : 0);
 	m_used.assign(m_particles.size(), 0);
 	m_blockLive.assign((m_particles.size() >> SHARE_BLOCK) + 1, 0);
 	m_chunkBounds.clear();

@@ -314,6 +314,8 @@ void Console::execute(const char* line) {
 		printf("Set %.*s to %s\n", length, line, text.str());
 	}
 	delete expression;
+	// A line such as "x = []  x.s = x  x = 0" leaves a value holding only itself
+	script::Variable::collectCycles();
 }
 
 void Console::extendCompletion(char* completion, const char* candidate) {

@@ -28,8 +28,12 @@ bool Script::run(Variable& root) const {
 		printf("Script Error: Invalid context");
 		return false;
 	}
-	Context context(root);
-	m_root->evaluate(context);
+	{
+		Context context(root);
+		m_root->evaluate(context);
+	}
+	// What the script left holding only itself goes now, while nothing points into it
+	Variable::collectCycles();
 	return true;
 }
 

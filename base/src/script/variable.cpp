@@ -5,6 +5,7 @@
 #include <cstring>
 #include <cmath>
 #include <climits>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -42,8 +43,45 @@ char* copyText(const char* text) {
 	return strdup(text ? text : "");
 }
 
+// Containers whose count fell but not to 0: only those can be left holding nothing but each other.
+// Listed per thread, as values belong to one thread; a thread collects what it listed as it ends
+struct Candidates {
+	std::vector<Variable::Container*> list;
+	~Candidates();
+};
+thread_local bool candidatesClosed = false;
+
+Candidates& candidates() {
+	thread_local Candidates list;
+	return list;
+}
+
+Candidates::~Candidates() {
+	Variable::collectCycles();
+	for(Variable::Container* c: list) c->candidate = -1;
+	list.clear();
+	candidatesClosed = true;
+}
+
+void unlist(Variable::Container* c) {
+	std::vector<Variable::Container*>& list = candidates().list;
+	Variable::Container* last = list.back();
+	list[c->candidate] = last;
+	last->candidate = c->candidate;
+	list.pop_back();
+	c->candidate = -1;
+}
+
 void releaseContainer(Variable::Container* c) {
-	if(--c->references != 0) return;
+	if(--c->references != 0) {
+		if(c->candidate < 0 && !c->values.empty() && !candidatesClosed) {
+			std::vector<Variable::Container*>& list = candidates().list;
+			c->candidate = (int)list.size();
+			list.push_back(c);
+		}
+		return;
+	}
+	if(c->candidate >= 0) unlist(c);
 	// Containers that this one held alone are deleted by the outermost call, one after another,
 	// so a value nested thousands deep does not nest as many destructors on the stack. They wait
 	// linked through themselves: a list of its own would be one more block to grow and free, and
@@ -151,6 +189,73 @@ Variable Variable::clone(int depth) const {
 		for(size_t i = 0; i < c->keys.size(); ++i) result.createMember(c->keys[i]) = c->values[i].clone(depth - 1);
 	}
 	return result;
+}
+
+unsigned Variable::collectCycles() {
+	if(candidatesClosed) return 0;
+	std::vector<Container*> graph;
+	graph.swap(candidates().list);
+	if(graph.empty()) return 0;
+	// Everything the listed containers reach, with the references each gets from inside that graph
+	struct Node {
+		int inner = 0;
+		bool live = false;
+	};
+	std::unordered_map<Container*, Node> nodes;
+	for(Container* c: graph) {
+		c->candidate = -1;
+		nodes.emplace(c, Node());
+	}
+	auto containerOf = [](const Variable& v) -> Container* {
+		unsigned type = v.getType();
+		bool holds = type == TYPE_OBJECT || type == TYPE_ARRAY || componentCount(type);
+		return holds ? v.m_value.c : nullptr;
+	};
+	for(size_t i = 0; i < graph.size(); ++i) {
+		for(const Variable& v: graph[i]->values) {
+			Container* d = containerOf(v);
+			if(!d) continue;
+			auto found = nodes.emplace(d, Node());
+			if(found.second) graph.push_back(d);
+			++found.first->second.inner;
+		}
+	}
+	// A container with references from outside the graph is live, and so is all it reaches
+	std::vector<Container*> work;
+	for(Container* c: graph) {
+		Node& n = nodes[c];
+		if(c->references > n.inner) {
+			n.live = true;
+			work.push_back(c);
+		}
+	}
+	while(!work.empty()) {
+		Container* c = work.back();
+		work.pop_back();
+		for(const Variable& v: c->values) {
+			Container* d = containerOf(v);
+			if(!d) continue;
+			Node& n = nodes[d];
+			if(n.live) continue;
+			n.live = true;
+			work.push_back(d);
+		}
+	}
+	std::vector<Container*> garbage;
+	for(Container* c: graph) {
+		if(!nodes[c].live) garbage.push_back(c);
+	}
+	// Held while all are emptied, so none is deleted under another's members; then each has only
+	// that reference left
+	for(Container* c: garbage) ++c->references;
+	for(Container* c: garbage) {
+		std::vector<Variable> values;
+		values.swap(c->values);
+		c->keys.clear();
+		c->slots.clear();
+	}
+	for(Container* c: garbage) releaseContainer(c);
+	return (unsigned)garbage.size();
 }
 
 // ---- Lookups ---------------------------------------------------------------

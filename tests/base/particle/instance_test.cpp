@@ -313,6 +313,30 @@ TEST(ParticlePool, FullPoolsLimitsAndTheRingCursor) {
 	}
 }
 
+TEST(ParticlePool, NoLargerThanTheEmittersCanFill) {
+	// A pool of a million for a trail of 64 cost every cannon ball tens of megabytes
+	struct Case { int pool; std::vector<int> limits; size_t size; };
+	const Case cases[] = {
+		{ 1048576, {64}, 64 },
+		{ 1048576, {64, 100, 0, -5}, 164 },
+		{ 50, {64, 100}, 50 },	// the file's own pool is smaller: kept
+		{ 1000, {}, 0 },
+	};
+	for(const Case& c : cases) {
+		SystemHolder system;
+		system->setPoolSize(c.pool);
+		for(int limit : c.limits) addEmitter(system, 1000)->limit = limit;
+		TestInstance instance(system);
+		Manager manager;
+		manager.add(&instance);
+		EXPECT_EQ(instance.getPoolSize(), c.size) << c.pool;
+		EXPECT_EQ(system->getPoolSize(), c.pool) << "the system keeps what its file says";
+		// The emitters still fill to their limits
+		for(int i = 0; i < 30; ++i) step(manager, 1 / 60.f);
+		EXPECT_EQ(instance.getParticleCount(), c.size) << c.pool;
+	}
+}
+
 TEST(ParticlePool, BirthsAtTimeZeroKeepTheirSlots) {
 	SystemHolder system;
 	system->setPoolSize(4);

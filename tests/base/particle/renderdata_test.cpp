@@ -263,7 +263,9 @@ TEST(ParticleRenderer, RibbonsAreWrittenByOneThread) {
 	EXPECT_EQ(memcmp(smallBuffer.data, whole.data(), 4 * 48), 0);
 
 	RibbonScene scene(2);
+	// A pool large enough for threads to share, which its emitters' limits can fill
 	scene.system->setPoolSize(4096);
+	for(Emitter* e: scene.system->getEmitters()) e->limit = 2048;
 	scene.instance.rebuild();
 	for(int i = 0; i < 5; ++i) scene.spawn(0, vec3((float)i, 0, 0), 1 + i * 0.1f, 1);
 	for(int i = 0; i < 3; ++i) scene.spawn(1, vec3(0, (float)i, 0), 1 + i * 0.1f, 1);

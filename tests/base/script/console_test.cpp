@@ -519,3 +519,18 @@ TEST_F(ConsoleGL, ALongInputLineScrollsToKeepTheCursorInView) {
 	EXPECT_GT(promptPixels, 5);
 	EXPECT_LT(promptPixels, 60);
 }
+
+TEST_F(ConsoleTest, ALineLeavingAValueHoldingItselfFreesIt) {
+	script::Variable outside;
+	outside.makeObject();
+	console.getData()["outside"] = outside;
+	shown([&] {
+		console.execute("x = [] * 200");
+		console.execute("x.s = x");
+		console.execute("x.o = outside");
+	});
+	EXPECT_EQ(outside.useCount(), 3);
+	shown([&] { console.execute("x = 0"); });
+	// The array held itself and the outside value; freed, it lets go of both
+	EXPECT_EQ(outside.useCount(), 2);
+}

@@ -299,3 +299,61 @@ TEST(ScriptVariable, ChangeCallback) {
 	v = four;
 	EXPECT_EQ(calls, 2);
 }
+
+TEST(ScriptVariable, CyclesGoOnceNothingOutsideHoldsThem) {
+	Variable::collectCycles();
+	// A value holding itself, as a script makes it: kept while the root holds it
+	Variable root;
+	root.makeObject();
+	Variable outside;
+	outside.makeObject();
+	root["outside"] = outside;
+	script::Script s;
+	ASSERT_TRUE(s.compile("x = [] * 200\nx.s = x\nx.o = outside\n"));
+	ASSERT_TRUE(s.run(root));
+	bool holdsItself = false;
+	for(const Variable::Entry& e : root.get("x")) holdsItself |= *e.value == root.get("x");
+	ASSERT_TRUE(holdsItself) << root.toString(2, true, false).str();
+	EXPECT_EQ(outside.useCount(), 3);	// here, in the root and in x
+	// Gone from the root: nothing but itself holds it, and the next script's end frees it
+	root.erase("x");
+	EXPECT_EQ(outside.useCount(), 3);
+	script::Script next;
+	ASSERT_TRUE(next.compile("y = 1"));
+	ASSERT_TRUE(next.run(root));
+	EXPECT_EQ(outside.useCount(), 2);
+	EXPECT_EQ(Variable::collectCycles(), 0u);
+
+	// A ring of two held from outside through one of them stays whole; dropped, both go
+	{
+		Variable a, b;
+		a.makeObject();
+		b.makeObject();
+		a["b"] = b;
+		b["a"] = a;
+		b["o"] = outside;
+		a = Variable();
+		EXPECT_EQ(Variable::collectCycles(), 0u);
+		ASSERT_TRUE(b.get("a").isObject());
+		EXPECT_TRUE(b.get("a").get("b") == b);
+		EXPECT_EQ(outside.useCount(), 3);
+	}
+	EXPECT_EQ(Variable::collectCycles(), 2u);
+	EXPECT_EQ(outside.useCount(), 2);
+
+	// A ring held by a live value inside another ring: only what nothing live reaches goes
+	Variable keep;
+	keep.makeArray();
+	{
+		Variable dead, live;
+		dead.makeObject();
+		live.makeObject();
+		dead["self"] = dead;
+		dead["live"] = live;
+		live["self"] = live;
+		keep.set(0u, live);
+	}
+	EXPECT_EQ(Variable::collectCycles(), 1u);
+	EXPECT_TRUE(keep.get(0).get("self") == keep.get(0));
+	EXPECT_FALSE(keep.get(0).has("dead"));
+}

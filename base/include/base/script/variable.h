@@ -81,6 +81,11 @@ public:
 	/// The one read-only null that every missed lookup returns
 	static Variable& nullValue();
 
+	/// Frees the containers of this thread that only hold each other ("x.s = x" with x gone), which
+	/// counting alone keeps; returns how many went. Scripts and console lines run call it when done,
+	/// and a thread calls it as it ends. Values belong to one thread at a time.
+	static unsigned collectCycles();
+
 	/// Copy with containers of its own for objects and arrays down to depth levels (at most MAX_DEPTH)
 	Variable clone(int depth) const;
 
@@ -237,6 +242,9 @@ struct Variable::Container {
 		int references = 1;
 		Container* nextReleased;	// once no value refers to it, while it waits to be deleted
 	};
+	/// Place in its thread's list of containers whose count fell but not to 0, which may be held by
+	/// cycles alone; -1 when not listed
+	int candidate = -1;
 
 	unsigned slot(unsigned id) const { return id < slots.size() ? slots[id] : 255u; }
 };

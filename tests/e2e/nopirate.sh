@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# Whole-program test: run on a copy of data/ whose ships.def was cut off in its first lines, so the
+# player's ship "ships.pirate" is never defined. The game says which file and key it needs, on
+# standard output and on its title screen, and stays there: keys and clicks do not start a game that
+# would starve at once. Escape ends it with 0. Screenshots are kept as nopirate-*.png in the output folder.
+set -u
+GAME="$1"; OUT="${2:-/tmp}"
+source="$(dirname "$(readlink -f "$0")")/../../data"
+
+copy=$(mktemp -d)
+. "$(dirname "$(readlink -f "$0")")/display.sh"
+extra_cleanup() { rm -rf "$copy"; }
+LOG="$OUT/nopirate-game.log"; SHOTS=nopirate-
+
+cp -r "$source" "$copy/data"
+# Damaged as a file cut short is: the first ten lines only, ending inside the ships' table
+head -n 10 "$source/ships.def" > "$copy/data/ships.def"
+cd "$copy"
+start_game
+xdotool windowmove --sync "$wid" 0 0 windowfocus --sync "$wid" || fail "cannot focus the window"
+
+printed "^Error: data/ships\.def does not define \"ships\.pirate\", the player's ship; the game cannot start$" 180 ||
+	fail "the missing definition was not named"
+
+# The title's brass lettering (224..724, 100..160); the "Set sail" button is not offered
+titled() { [ "$(brass "$1" 500 60 224 100)" -gt 300 ]; }
+offered() { [ "$(rgb "$1" 424 435)" = "43 69 96" ]; }
+await title 'titled title' 180 || fail "no title screen"
+offered title && fail "the title screen offers to set sail"
+# The instructions' box says why: its text differs from the shipped instructions only in being there;
+# it holds bright lines of text (240..708, 234..414)
+[ "$(bright title 468 180 240 234)" -gt 300 ] || fail "no text in the instructions box"
+
+# Keys and clicks as a player starts a game with
+tap s
+tap w
+xdotool mousemove --window "$wid" 474 300; sleep 0.3
+xdotool mousedown 1; sleep 0.4; xdotool mouseup 1
+# Every shot over the next seconds, and a day of play later, still shows the title and no ending
+deadline=$((SECONDS + 12))
+n=0
+while [ "$SECONDS" -lt "$deadline" ]; do
+	shot "after$n"
+	titled "after$n" || fail "the game left its title screen (shot after$n)"
+	# The endings' brass banners (224..724, 196..256) never show
+	[ "$(brass "after$n" 500 60 224 196)" -lt 50 ] || fail "an ending showed (shot after$n)"
+	n=$((n + 1))
+	sleep 0.5
+done
+
+# Escape on the title screen ends the program
+tap Escape
+for _ in $(seq 600); do kill -0 "$game" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$game" 2>/dev/null && fail "still running 60 seconds after Escape"
+code=0
+wait "$game" || code=$?
+game=""
+[ "$code" -eq 0 ] || fail "exit code $code"
+echo "no-pirate test passed"
