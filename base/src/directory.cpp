@@ -2,6 +2,7 @@
 #include <base/path.h>
 #include "platform/listdirectory.h"
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 namespace base {
@@ -12,8 +13,13 @@ Directory::Directory(const char* path) {
 
 static void addEntry(const char* name, bool isDirectory, void* user) {
 	Directory::Entry entry;
-	strncpy(entry.name, name, sizeof(entry.name) - 1);
-	entry.name[sizeof(entry.name) - 1] = 0;
+	size_t length = strlen(name);
+	// Not listed rather than listed under a name that is not its own
+	if(length >= sizeof(entry.name)) {
+		printf("Warning: Name too long to list: %.64s...\n", name);
+		return;
+	}
+	memcpy(entry.name, name, length + 1);
 	const char* dot = strchr(entry.name, '.');
 	entry.extension = dot ? (int)(dot - entry.name) + 1 : (int)strlen(entry.name);
 	entry.directory = isDirectory ? 1 : 0;

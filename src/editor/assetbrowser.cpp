@@ -1,4 +1,5 @@
 #include "editor/assetbrowser.h"
+#include "editor/particleeditorcomponent.h"
 #include "editor/sceneeditor.h"
 #include <base/cameracontrol.h>
 #include <base/compositorchain.h>
@@ -40,8 +41,8 @@ namespace editor {
 
 namespace {
 
-// Directory listings keep 63 characters of a name: a longer one could not be found again
-constexpr size_t NAME_LIMIT = 63;
+// The longest entry name the system allows; listings keep names whole up to it
+constexpr size_t NAME_LIMIT = NAME_MAX;
 
 bool isRegularFile(const char* path) {
 	struct stat s;
@@ -57,11 +58,6 @@ bool entryExists(const char* path) {
 const char* extensionOf(const char* name) {
 	const char* dot = strchr(name, '.');
 	return dot ? dot + 1 : "";
-}
-
-bool endsWith(const char* text, const char* suffix) {
-	size_t a = strlen(text), b = strlen(suffix);
-	return a >= b && strcmp(text + a - b, suffix) == 0;
 }
 
 /// Moves a file unless the target exists, in one step where the system allows it
@@ -175,9 +171,10 @@ void AssetBrowser::initialise() {
 		if(gui::Button* yes = m_confirm->getWidget<gui::Button>("confirmyes")) {
 			yes->eventPressed.bind([this](gui::Button*) {
 				m_confirm->setVisible(false);
-				base::String name = m_pendingDelete;
+				// The file asked about, wherever the browser has gone since
+				base::String folder = m_pendingFolder, name = m_pendingDelete;
 				m_pendingDelete = "";
-				if(name.length()) deleteFile(name);
+				if(name.length()) deleteFile(folder, name);
 			});
 		}
 		if(gui::Button* no = m_confirm->getWidget<gui::Button>("confirmno")) {
@@ -226,7 +223,15 @@ const char* AssetBrowser::checkName(const char* name) {
 	if(!name || !name[0]) return "the name is empty";
 	if(strchr(name, '/')) return "names may not contain '/'";
 	if(strcmp(name, ".") == 0 || strcmp(name, "..") == 0) return "the name leaves the folder";
-	if(strlen(name) > NAME_LIMIT) return "the name is longer than 63 characters";
+	if(strlen(name) > NAME_LIMIT) return "the name is too long";
+	return nullptr;
+}
+
+const char* AssetBrowser::checkNewName(const char* name) {
+	if(const char* why = checkName(name)) return why;
+	// The listing leaves such names out: the file would vanish from the browser
+	if(name[0] == '.') return "names starting with '.' are hidden";
+	if(strspn(name, " \t") == strlen(name)) return "the name is blank";
 	return nullptr;
 }
 
@@ -547,6 +552,7 @@ void AssetBrowser::askDelete(const char* name) {
 		return;
 	}
 	m_pendingDelete = name;
+	m_pendingFolder = m_folder;
 	if(gui::Label* text = m_confirm->getWidget<gui::Label>("confirmtext")) {
 		text->setCaption(base::String::format("Delete %s%s?", m_folder.str(), name));
 	}
@@ -556,13 +562,19 @@ void AssetBrowser::askDelete(const char* name) {
 }
 
 bool AssetBrowser::deleteFile(const char* name) {
-	if(const char* why = checkName(name)) {
-		report("Error: Cannot delete '%s': %s", name ? name : "", why);
+	return deleteFile(m_folder, name);
+}
+
+bool AssetBrowser::deleteFile(const base::String& folder, const char* name) {
+	const char* why = checkFolder(folder);
+	if(!why) why = checkName(name);
+	if(why) {
+		report("Error: Cannot delete '%s%s': %s", folder.str(), name ? name : "", why);
 		return false;
 	}
-	base::String path = m_root + m_folder + name;
+	base::String path = m_root + folder + name;
 	bool ok = false;
-	if(!insideRoot(m_root + m_folder) || !isRegularFile(path)) report("Error: Cannot delete %s: not a file in the data folder", path.str());
+	if(!insideRoot(m_root + folder) || !isRegularFile(path)) report("Error: Cannot delete %s: not a file in the data folder", path.str());
 	else if(remove(path) != 0) report("Error: Cannot delete %s: %s", path.str(), strerror(errno));
 	else {
 		report("Deleted %s", path.str());
@@ -573,16 +585,21 @@ bool AssetBrowser::deleteFile(const char* name) {
 }
 
 bool AssetBrowser::renameFile(const char* name, const char* newName) {
-	const char* why = checkName(name);
-	if(!why) why = checkName(newName);
+	return renameFile(m_folder, name, newName);
+}
+
+bool AssetBrowser::renameFile(const base::String& folder, const char* name, const char* newName) {
+	const char* why = checkFolder(folder);
+	if(!why) why = checkName(name);
+	if(!why && (!newName || strcmp(name, newName) != 0)) why = checkNewName(newName);
 	if(why) {
 		report("Error: Cannot rename '%s' to '%s': %s", name ? name : "", newName ? newName : "", why);
 		return false;
 	}
 	if(strcmp(name, newName) == 0) return true;
-	base::String from = m_root + m_folder + name;
-	base::String to = m_root + m_folder + newName;
-	if(!insideRoot(m_root + m_folder) || !isRegularFile(from)) {
+	base::String from = m_root + folder + name;
+	base::String to = m_root + folder + newName;
+	if(!insideRoot(m_root + folder) || !isRegularFile(from)) {
 		report("Error: Cannot rename %s: not a file in the data folder", from.str());
 		return false;
 	}
@@ -590,15 +607,20 @@ bool AssetBrowser::renameFile(const char* name, const char* newName) {
 		report("Error: Cannot rename %s: %s already exists", from.str(), to.str());
 		return false;
 	}
+	struct stat before;
+	bool known = lstat(from, &before) == 0;
 	if(!renameNoReplace(from, to)) {
 		report("Error: Cannot rename %s -> %s: %s", from.str(), to.str(), strerror(errno));
 		return false;
 	}
 	report("Rename %s -> %s", from.str(), to.str());
 	refreshItems();
-	// A particle system loaded from this file follows it; other files are no particle systems
-	base::Resources* hub = base::Resources::getInstance();
-	if(hub && endsWith(name, ".pt") && endsWith(newName, ".pt")) hub->particles.reload((m_folder + newName).str());
+	// An open particle editor saves to the new name from now on, not back to the old one
+	if(known && getOwner()) {
+		if(ParticleEditorComponent* particles = getOwner()->getTool<ParticleEditorComponent>()) {
+			particles->fileRenamed(before.st_dev, before.st_ino, to, (folder + newName).str());
+		}
+	}
 	return true;
 }
 
@@ -612,6 +634,7 @@ void AssetBrowser::renameFile(gui::Widget* item) {
 	box->setSize(item->getSize().x, box->getSize().y);
 	box->setPosition(0, item->getSize().y - box->getSize().y);
 	box->setText(label->getCaption());
+	m_renameFolder = m_folder;
 	box->select(0, 999);
 	box->setFocus();
 	label->setVisible(false);
@@ -635,7 +658,7 @@ void AssetBrowser::onRenameEnter(gui::Textbox* box) {
 	base::String oldName = label ? label->getCaption() : "";
 	base::String newName = box->getText();
 	endRename(box);
-	if(oldName.length()) renameFile(oldName, newName);
+	if(oldName.length()) renameFile(m_renameFolder, oldName, newName);
 }
 
 void AssetBrowser::onRenameLost(gui::Widget* box) {
@@ -651,8 +674,12 @@ base::String AssetBrowser::newParticleFile() {
 	static const char text[] = "system = { emitters = [] }";
 	FILE* file = fopen(path, "wbx");
 	bool ok = file && fwrite(text, 1, sizeof(text) - 1, file) == sizeof(text) - 1;
-	int error = errno;
-	if(file && fclose(file) != 0) ok = false;
+	// The reason of the first failure: a full disk shows only when the buffer is flushed
+	int error = ok ? 0 : errno;
+	if(file && fclose(file) != 0 && ok) {
+		ok = false;
+		error = errno;
+	}
 	if(!ok) {
 		if(file) remove(path);
 		report("Error: Cannot create %s: %s", path.str(), strerror(error));

@@ -44,6 +44,9 @@ class AssetBrowser : public EditorComponent {
 	bool duplicateFile(const char* name);
 	bool deleteFile(const char* name);
 	bool renameFile(const char* name, const char* newName);
+	/// The same in a folder of the root (empty or ending in "/"), wherever the browser is
+	bool deleteFile(const base::String& folder, const char* name);
+	bool renameFile(const base::String& folder, const char* name, const char* newName);
 	/// A new empty particle file in the current folder; its full path, or empty on failure
 	base::String newParticleFile();
 	/// Asks before deleting: the confirmation names the file and deletes it on "Delete"
@@ -53,6 +56,8 @@ class AssetBrowser : public EditorComponent {
 
 	/// Null when the name is a valid entry name, else why it is refused
 	static const char* checkName(const char* name);
+	/// As checkName, and also refuses what a file may not be renamed to: hidden or blank names
+	static const char* checkNewName(const char* name);
 	/// Null when the folder (relative, each part ending in "/") is valid, else why not
 	static const char* checkFolder(const char* folder);
 	/// Case-sensitive match with "*" for any run and "?" for any one character
@@ -120,7 +125,10 @@ class AssetBrowser : public EditorComponent {
 	gui::Popup* m_crumbMenu;
 	gui::Widget* m_confirm;
 	gui::Widget* m_prototype;
+	// A pending action keeps the folder it was asked in
 	base::String m_pendingDelete;
+	base::String m_pendingFolder;
+	base::String m_renameFolder;
 	// A double click is two releases at one point of the same item
 	Point m_lastClick;
 	gui::Widget* m_lastClickItem;

@@ -136,6 +136,14 @@ ParticleEditor::ParticleEditor(ParticleEditorComponent* component, particle::Sys
 	}
 	if(gradientEditor) {
 		replaceWidget(gradientEditor, "gradient", new GradientBox(Rect(0, 0, 10, 10), nullptr));
+		// The swatch shows the key's colour itself: a tinted panel would darken it
+		if(gui::Widget* old = gradientEditor->findWidget("swatch")) {
+			if(!old->cast<GradientBox>()) {
+				base::String tip = old->getTip();
+				if(gui::Widget* swatch = replaceWidget(gradientEditor, "swatch", new GradientBox(Rect(0, 0, 10, 10), nullptr)))
+					swatch->setTip(tip);
+			}
+		}
 		gradientEditor->setVisible(false);
 	}
 	if(graphEditor) {

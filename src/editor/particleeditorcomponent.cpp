@@ -7,25 +7,56 @@
 #include "editor/sceneeditor.h"
 #include <base/gui/root.h>
 #include <base/gui/button.h>
+#include <base/gui/label.h>
 #include <base/gui/textbox.h>
+#include <base/gui/window.h>
 #include <base/resources.h>
 #include <base/resourcemanager.h>
+#include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <sys/stat.h>
 
 namespace editor {
 
 namespace {
 particle::Manager* defaultManager = nullptr;
+
+// Particle files are saved under this folder and nowhere else
+const char DATA[] = "data";
+
+/// Null when a name relative to the data folder stays inside it, else why not
+const char* leavesData(const char* name) {
+	if(!name || !name[0]) return "the name is empty";
+	if(name[0] == '/') return "the path leaves the data folder";
+	for(const char* s = name; *s;) {
+		size_t length = strcspn(s, "/");
+		if((length == 1 && s[0] == '.') || (length == 2 && s[0] == '.' && s[1] == '.')) return "the path leaves the data folder";
+		s += length;
+		if(*s == '/') ++s;
+	}
+	// A folder linked to somewhere else leaves it as well
+	char data[PATH_MAX], real[PATH_MAX];
+	base::String folder = base::String::format("%s/%s", DATA, name);
+	char* slash = strrchr(const_cast<char*>(folder.str()), '/');
+	*slash = 0;
+	if(!realpath(DATA, data) || !realpath(folder.str(), real)) return nullptr;	// a missing folder fails the write
+	size_t n = strlen(data);
+	if(strncmp(data, real, n) != 0 || (real[n] && real[n] != '/')) return "the path leaves the data folder";
+	return nullptr;
+}
 }
 
 void ParticleEditorComponent::setDefaultManager(particle::Manager* manager) {
 	defaultManager = manager;
 }
 
-ParticleEditorComponent::ParticleEditorComponent() : m_window(nullptr), m_manager(defaultManager) {}
+ParticleEditorComponent::ParticleEditorComponent() : m_window(nullptr), m_manager(defaultManager), m_closing(false) {}
 
 ParticleEditorComponent::~ParticleEditorComponent() {
+	m_closing = true;
 	// Each editor takes its window out of the editor's root, which outlives the tools
 	while(!m_editors.empty()) delete m_editors.back();
 }
@@ -39,6 +70,15 @@ void ParticleEditorComponent::initialise() {
 }
 
 void ParticleEditorComponent::forgetEditor(ParticleEditor* editor) {
+	// The system keeps the edits, so they wait for the next opening or for Save
+	base::Resources* hub = base::Resources::getInstance();
+	bool held = hub && hub->particles.getName(editor->getSystem());
+	OpenFile* file = editor->isModified() && held ? findFile(editor->getSystem()) : nullptr;
+	if(file) {
+		file->unsaved = true;
+		if(!m_closing) printf("Warning: Unsaved changes to %s are kept for the next opening of the file\n", file->path.str());
+	}
+	else if(editor->isModified() && m_closing) printf("Warning: Unsaved changes lost\n");
 	for(size_t i = 0; i < m_editors.size(); ++i) {
 		if(m_editors[i] == editor) {
 			m_editors[i] = m_editors.back();
@@ -73,8 +113,26 @@ ParticleEditor* ParticleEditorComponent::openEditor(particle::System* system, co
 	window->setVisible(true);
 	gui::Widget* top = root->getRootWidget();
 	top->add(window);
+	// Saves are reported in the window: a line along the foot of the graph unless the layout has one
+	if(!window->getWidget<gui::Label>("status")) {
+		gui::Widget* graph = window->findWidget("graph");
+		gui::Widget* holder = graph && graph->getParent() ? graph->getParent() : window;
+		Rect r = graph ? graph->getRect() : Rect(0, holder->getSize().y - 22, holder->getSize().x, 22);
+		gui::Label* status = new gui::Label(Rect(r.x, r.y + r.height - 22, r.width, 22), root->getSkin("default"));
+		status->setName("status");
+		status->setAnchor("lrb");
+		status->setTangible(0);
+		status->setVisible(false);
+		holder->add(status);
+	}
 	ParticleEditor* editor = new ParticleEditor(this, system, window, name);
 	m_editors.push_back(editor);
+	OpenFile& file = recordFile(system, name);
+	if(file.unsaved) {
+		file.unsaved = false;
+		editor->setModified();
+		showStatus(editor, base::String::format("Unsaved changes to %s", file.path.str()));
+	}
 	if(gui::Button* save = window->getWidget<gui::Button>("save")) save->eventPressed.bind([this](gui::Button*) { saveAll(); });
 	// Cascade: a new window never hides exactly behind another
 	for(bool moved = true; moved;) {
@@ -95,22 +153,116 @@ ParticleEditor* ParticleEditorComponent::openEditor(particle::System* system, co
 	return editor;
 }
 
+ParticleEditorComponent::OpenFile* ParticleEditorComponent::findFile(const particle::System* system) {
+	for(OpenFile& f: m_files) if(f.system == system) return &f;
+	return nullptr;
+}
+
+const ParticleEditorComponent::OpenFile* ParticleEditorComponent::findFile(const particle::System* system) const {
+	for(const OpenFile& f: m_files) if(f.system == system) return &f;
+	return nullptr;
+}
+
+const char* ParticleEditorComponent::getSavePath(const particle::System* system) const {
+	const OpenFile* f = findFile(system);
+	return f ? f->path.str() : "";
+}
+
+bool ParticleEditorComponent::hasUnsavedEdits(const particle::System* system) const {
+	const OpenFile* f = findFile(system);
+	return f && f->unsaved;
+}
+
+ParticleEditorComponent::OpenFile& ParticleEditorComponent::recordFile(particle::System* system, const char* name) {
+	if(OpenFile* f = findFile(system)) return *f;
+	base::Resources* hub = base::Resources::getInstance();
+	const char* known = hub ? hub->particles.getName(system) : nullptr;
+	OpenFile f{system, base::String::format("%s/%s", DATA, known ? known : name ? name : ""), false, 0, 0, false};
+	// The file as it is now: a save must not land on whatever takes its name later
+	struct stat s;
+	if(stat(f.path, &s) == 0) {
+		f.known = true;
+		f.device = s.st_dev;
+		f.inode = s.st_ino;
+	}
+	m_files.push_back(f);
+	return m_files.back();
+}
+
+void ParticleEditorComponent::fileRenamed(dev_t device, ino_t inode, const char* path, const char* name) {
+	char data[PATH_MAX], real[PATH_MAX];
+	if(!path || !realpath(DATA, data) || !realpath(path, real)) return;
+	size_t n = strlen(data);
+	// Outside the data folder the system cannot follow; a save then refuses, as for a deleted file
+	if(strncmp(data, real, n) != 0 || real[n] != '/') return;
+	const char* relative = real + n + 1;
+	base::Resources* hub = base::Resources::getInstance();
+	for(OpenFile& f: m_files) {
+		if(!f.known || f.device != device || f.inode != inode) continue;
+		f.path = base::String::format("%s/%s", DATA, relative);
+		// The new name opens this system, not a second copy read from the file
+		if(hub) hub->particles.add(name ? name : relative, f.system);
+		for(ParticleEditor* e: m_editors) {
+			if(e->getSystem() != f.system) continue;
+			if(gui::Window* w = gui::Widget::cast<gui::Window>(e->getWindow())) w->setCaption(base::String::format("Particle Editor - %s", relative));
+		}
+		printf("Particle system %s is now saved as %s\n", relative, f.path.str());
+	}
+}
+
+void ParticleEditorComponent::showStatus(ParticleEditor* editor, const char* line) {
+	gui::Label* status = editor && editor->getWindow() ? editor->getWindow()->getWidget<gui::Label>("status") : nullptr;
+	if(!status) return;
+	status->setCaption(line);
+	status->setVisible(true);
+}
+
+bool ParticleEditorComponent::save(OpenFile& file, ParticleEditor* editor) {
+	base::String error;
+	const char* name = file.path.str() + sizeof(DATA);
+	struct stat now;
+	bool exists = stat(file.path, &now) == 0;
+	if(const char* why = leavesData(name)) error = why;
+	else if(file.known && !exists) error = "the file was renamed or deleted since it was opened";
+	else if(file.known && (now.st_dev != file.device || now.st_ino != file.inode)) error = "the file was replaced since it was opened";
+	else if(!file.known && exists) error = "another file of that name appeared since it was opened";
+	// The old file stays whole when the new one cannot be written
+	else if(!writeParticleSystem(file.system, file.path)) error = strerror(errno);
+	base::String line;
+	if(error.empty()) {
+		line = base::String::format("Saved %s", file.path.str());
+		if(stat(file.path, &now) == 0) {
+			file.known = true;
+			file.device = now.st_dev;
+			file.inode = now.st_ino;
+		}
+		file.unsaved = false;
+	}
+	else line = base::String::format("Error: Could not save %s: %s", file.path.str(), error.str());
+	printf("%s\n", line.str());
+	showStatus(editor, line);
+	return error.empty();
+}
+
 void ParticleEditorComponent::saveAll() {
 	base::Resources* hub = base::Resources::getInstance();
 	for(ParticleEditor* e: m_editors) {
 		if(!e->isModified()) continue;
 		const char* name = hub ? hub->particles.getName(e->getSystem()) : nullptr;
-		if(!name) {
+		OpenFile* file = findFile(e->getSystem());
+		if(!name || !file) {
 			printf("Error: Particle system not in resourve manager\n");
+			showStatus(e, "Error: This particle system has no file to save to");
 			continue;
 		}
-		base::String path = base::String::format("data/%s", name);
-		// The old file stays whole when the new one cannot be written
-		if(writeParticleSystem(e->getSystem(), path.str())) {
-			printf("Saved %s\n", path.str());
-			e->clearModified();
-		}
-		else printf("Error: Could not save %s\n", path.str());
+		if(save(*file, e)) e->clearModified();
+	}
+	// Edits whose editor was closed
+	for(OpenFile& f: m_files) {
+		bool open = false;
+		for(ParticleEditor* e: m_editors) open = open || e->getSystem() == f.system;
+		// Only while the hub still holds the system
+		if(f.unsaved && !open && hub && hub->particles.getName(f.system)) save(f, nullptr);
 	}
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "editor/editorcomponent.h"
+#include <base/string.h>
+#include <sys/types.h>
 #include <vector>
 
 namespace gui { class Widget; }
@@ -27,8 +29,16 @@ class ParticleEditorComponent : public EditorComponent {
 	bool openParticleFile(const char* name);
 	/// Raises the editor already showing the system, or opens a new one
 	ParticleEditor* openEditor(particle::System* system, const char* name);
-	/// Writes every modified system back to its file
+	/// Writes every modified system back to its file, also those whose editor was closed unsaved.
+	/// A file is only written inside data/, and only while it is still the file that was opened.
 	void saveAll();
+	/// The file read as that device and inode was renamed: its system is saved to the new path
+	/// (relative to the working folder) and the hub knows it by the new name (relative to data/)
+	void fileRenamed(dev_t device, ino_t inode, const char* path, const char* name);
+	/// Where the system is saved; empty when it has no file record
+	const char* getSavePath(const particle::System* system) const;
+	/// Whether a system keeps edits of a closed editor that were not saved
+	bool hasUnsavedEdits(const particle::System* system) const;
 
 	/// Editors opened later restart the instances of this manager after changes
 	void setParticleManager(particle::Manager* manager) { m_manager = manager; }
@@ -42,9 +52,27 @@ class ParticleEditorComponent : public EditorComponent {
 	void forgetEditor(ParticleEditor* editor);
 
 	private:
+	/// A system opened from a file: where it goes back and which file that was
+	struct OpenFile {
+		particle::System* system;
+		base::String path;
+		bool known;	// the file existed when opened or last saved
+		dev_t device;
+		ino_t inode;
+		bool unsaved;	// edits left by a closed editor
+	};
+	OpenFile* findFile(const particle::System* system);
+	const OpenFile* findFile(const particle::System* system) const;
+	OpenFile& recordFile(particle::System* system, const char* name);
+	/// Writes one system; false with the reason said in the console and the editor's window
+	bool save(OpenFile& file, ParticleEditor* editor);
+	void showStatus(ParticleEditor* editor, const char* line);
+
 	gui::Widget* m_window;
 	particle::Manager* m_manager;
 	std::vector<ParticleEditor*> m_editors;
+	std::vector<OpenFile> m_files;
+	bool m_closing;
 };
 
 }

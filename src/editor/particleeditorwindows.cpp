@@ -28,6 +28,17 @@ namespace {
 template<class T> T* part(gui::Widget* window, const char* name) {
 	return window ? window->getWidget<T>(name) : nullptr;
 }
+// The swatch takes the colour opaque; a gradient box shows it as one key
+void showSwatch(gui::Widget* window, unsigned colour) {
+	gui::Widget* swatch = window ? window->getWidget<gui::Widget>("swatch") : nullptr;
+	if(!swatch) return;
+	swatch->setColour((int)(colour & 0xffffff), 1.f);
+	if(editor::GradientBox* box = swatch->cast<editor::GradientBox>()) {
+		particle::Gradient key;
+		key.add(0, colour | 0xff000000u);
+		box->setGradient(key);
+	}
+}
 ColourPicker* colourPicker(gui::Root* root) {
 	gui::Popup* popup = root ? root->getWidget<gui::Popup>("colourpopup") : nullptr;
 	return popup ? popup->getWidget<ColourPicker>(0u) : nullptr;
@@ -105,7 +116,7 @@ void ParticleEditor::onGradientKeySelected(GradientBox* g, int index) {
 	unsigned colour = valid ? g->getGradient()[index].value : 0xffffffffu;
 	if(auto* text = part<gui::Textbox>(gradientEditor, "colour")) text->setText(base::String::format("#%X", colour).str());
 	if(auto* key = part<gui::SpinboxFloat>(gradientEditor, "key")) key->setValue(valid ? g->getGradient()[index].time : 0.f, false);
-	if(auto* swatch = part<gui::Widget>(gradientEditor, "swatch")) swatch->setColour((int)(colour & 0xffffff), 1.f);
+	showSwatch(gradientEditor, colour);
 }
 
 void ParticleEditor::onGradientKeyChanged(GradientBox* g, int index) {
@@ -137,7 +148,7 @@ void ParticleEditor::onColourEntered(gui::Textbox* box) {
 		g->setKeyColour(selected, colour);
 	}
 	else if(g->eventKeySelected) g->eventKeySelected(g, selected);
-	if(auto* swatch = part<gui::Widget>(gradientEditor, "swatch")) swatch->setColour((int)(g->getGradient()[selected].value & 0xffffff), 1.f);
+	showSwatch(gradientEditor, g->getGradient()[selected].value);
 	g->setFocus();
 	applyGradient();
 }

@@ -7,8 +7,12 @@
 #include <base/particle/renderdata.h>
 #include <base/particle/system.h>
 #include <base/script/variable.h>
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <map>
 #include <vector>
 
@@ -21,6 +25,12 @@ using particle::RenderData;
 namespace {
 
 const char TABS[] = "\t\t\t\t\t";
+
+mode_t currentUmask() {
+	mode_t mask = umask(022);
+	umask(mask);
+	return mask;
+}
 int tabs(int depth) { return depth < 0 ? 0 : depth > 5 ? 5 : depth; }
 
 /// One write: how often each object is referred to, the shared names, and the text so far.
@@ -193,16 +203,53 @@ base::String particleSystemText(const particle::System* system) {
 }
 
 bool writeParticleSystem(const particle::System* system, const char* path) {
-	if(!system || !path || !*path) return false;
+	if(!system || !path || !*path) {
+		errno = EINVAL;
+		return false;
+	}
+	struct stat target;
+	bool exists = stat(path, &target) == 0;
+	if(exists && !S_ISREG(target.st_mode)) {
+		errno = EISDIR;
+		return false;
+	}
+	// A file that may not be written is not replaced behind its back; without any write bit it is
+	// read-only for everyone, even for a user the system would let through
+	if(exists && (access(path, W_OK) != 0 || (target.st_mode & 0222) == 0)) {
+		errno = EACCES;
+		return false;
+	}
 	base::String text = particleSystemText(system);
-	base::String temporary = base::String::format("%s.tmp", path);
-	FILE* file = fopen(temporary.str(), "w");
-	if(!file) return false;
+	// A hidden name of its own beside the file, so no file of the user's is taken over
+	const char* slash = strrchr(path, '/');
+	base::String temporary = slash ? base::String::format("%.*s.%s.XXXXXX", (int)(slash - path + 1), path, slash + 1)
+	                               : base::String::format(".%s.XXXXXX", path);
+	int fd = mkstemp(const_cast<char*>(temporary.str()));
+	if(fd < 0) return false;
+	// The new file keeps the old one's mode; a new one gets what creating it would give
+	mode_t mode = exists ? target.st_mode & 07777 : 0666 & ~currentUmask();
+	FILE* file = fchmod(fd, mode) == 0 ? fdopen(fd, "w") : nullptr;
+	if(!file) {
+		int error = errno;
+		close(fd);
+		remove(temporary.str());
+		errno = error;
+		return false;
+	}
 	size_t length = text.length();
 	bool written = fwrite(text.str(), 1, length, file) == length;
-	written = fflush(file) == 0 && written;
-	written = fclose(file) == 0 && written;
+	int error = written ? 0 : errno;
+	if(fflush(file) != 0 && written) {
+		written = false;
+		error = errno;
+	}
+	if(fclose(file) != 0 && written) {
+		written = false;
+		error = errno;
+	}
 	if(written && rename(temporary.str(), path) == 0) return true;
+	if(written) error = errno;
 	remove(temporary.str());
+	errno = error;
 	return false;
 }

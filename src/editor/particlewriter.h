@@ -9,7 +9,8 @@ namespace particle { class System; }
 /// Empty for a null system.
 base::String particleSystemText(const particle::System* system);
 
-/// Writes the system as a particle file. The text goes to a temporary file beside the path that
-/// then replaces it, so a failed write leaves the old file whole. False for a null system or
-/// when the file cannot be written.
+/// Writes the system as a particle file. The text goes to a temporary file of its own beside the
+/// path that then replaces it, so a failed write leaves the old file whole; the file keeps its
+/// mode. False, with errno saying why, for a null system, a path that is no regular file, a file
+/// that may not be written (no write bit counts as read-only) or a failed write.
 bool writeParticleSystem(const particle::System* system, const char* path);

@@ -205,20 +205,27 @@ TEST_F(FileTest, DirectoryListingOrder) {
 	write("1.txt", "");
 	mkdir("c");
 	mkdir("B");
+	// Names are kept whole up to the system's limit: a sibling sharing the first 63 characters stays apart
 	std::string longName(70, 'n');
+	std::string sibling = std::string(63, 'n') + "x.pt";
+	std::string longest(255, 'o');
 	write(longName, "");
+	write(sibling, "");
+	write(longest, "");
 	base::Directory directory((dir + "/./").c_str());
 	EXPECT_EQ(std::string(directory.path()), dir + "/");
 	std::vector<std::string> names;
 	for(const base::Directory::Entry& entry : directory) names.push_back(entry.name);
-	std::vector<std::string> expected = { ".", "..", "B", "c", "1.txt", "A", "b.txt", longName.substr(0, 63), "_x" };
+	std::vector<std::string> expected = { ".", "..", "B", "c", "1.txt", "A", "b.txt", longName, sibling, longest, "_x" };
 	EXPECT_EQ(names, expected);
 	EXPECT_TRUE(directory.contains("b.txt"));
 	EXPECT_FALSE(directory.contains("B.txt"));
+	EXPECT_TRUE(directory.contains(longest.c_str()));
+	EXPECT_FALSE(directory.contains(longName.substr(0, 63).c_str()));
 
 	std::vector<int> flags;
 	for(const base::Directory::Entry& entry : directory) flags.push_back(entry.directory);
-	EXPECT_EQ(flags, std::vector<int>({ 1, 1, 1, 1, 0, 0, 0, 0, 0 }));
+	EXPECT_EQ(flags, std::vector<int>({ 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0 }));
 
 	write("readme", "");
 	write("a.png", "");
@@ -228,7 +235,7 @@ TEST_F(FileTest, DirectoryListingOrder) {
 		if(!strcmp(entry.name, "a.png")) { EXPECT_EQ(entry.extension, 2); }
 		if(!strcmp(entry.name, ".git")) { EXPECT_EQ(entry.extension, 1); }
 	}
-	EXPECT_EQ(directory.size(), 12u);	// listed afresh by the loop
+	EXPECT_EQ(directory.size(), 14u);	// listed afresh by the loop
 
 	base::Directory missing((dir + "/missing").c_str());
 	EXPECT_EQ(missing.begin(), missing.end());

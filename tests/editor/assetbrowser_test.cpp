@@ -6,16 +6,21 @@
 #include <base/resources.h>
 #include <base/gui/button.h>
 #include <base/gui/iconlist.h>
+#include <base/gui/label.h>
 #include <base/gui/popup.h>
 #include <base/gui/root.h>
 #include <base/gui/textbox.h>
 #include <base/gui/window.h>
 #include <gtest/gtest.h>
 #include <algorithm>
+#include <cerrno>
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -113,8 +118,13 @@ TEST(AssetBrowserNames, EntryNamesAndFoldersThatLeaveTheFolderAreRefused) {
 		EXPECT_TRUE(editor::AssetBrowser::checkName(bad)) << bad;
 	}
 	EXPECT_TRUE(editor::AssetBrowser::checkName(nullptr));
-	EXPECT_TRUE(editor::AssetBrowser::checkName(std::string(64, 'a').c_str()));
+	// Whole names up to the system's limit
+	EXPECT_FALSE(editor::AssetBrowser::checkName(std::string(255, 'a').c_str()));
+	EXPECT_TRUE(editor::AssetBrowser::checkName(std::string(256, 'a').c_str()));
 	for(const char* good : { "fire.pt", "x_12.pt", "..hidden", "a..b", ".pt" }) EXPECT_FALSE(editor::AssetBrowser::checkName(good)) << good;
+	// A file is not renamed out of sight: hidden and blank names are refused
+	for(const char* bad : { ".pt", ".hidden", "..x", " ", "\t  ", "", "a/b" }) EXPECT_TRUE(editor::AssetBrowser::checkNewName(bad)) << bad;
+	for(const char* good : { "fire.pt", " x.pt", "a b", "x." }) EXPECT_FALSE(editor::AssetBrowser::checkNewName(good)) << good;
 	for(const char* bad : { "/tmp/", "../", "models/../../", "a//", "./" }) EXPECT_TRUE(editor::AssetBrowser::checkFolder(bad)) << bad;
 	for(const char* good : { "", "models/", "a/b/" }) EXPECT_FALSE(editor::AssetBrowser::checkFolder(good)) << good;
 }
@@ -368,4 +378,84 @@ TEST_F(AssetBrowserTest, PreviewsAnImageOnceAndAModelRenderedOffscreen) {
 	EXPECT_NE(centre & 0xffffff00u, corner & 0xffffff00u) << std::hex << centre << " " << corner;
 	saveFrame(512, 512, "assetbrowser_model.png");
 	base::FrameBuffer::getScreen()->bind();
+}
+
+TEST_F(AssetBrowserTest, AConfirmedDeleteRemovesTheFileAskedAboutWhereverTheBrowserWent) {
+	ASSERT_EQ(mkdir((scratch + "A").c_str(), 0755), 0);
+	ASSERT_EQ(mkdir((scratch + "B").c_str(), 0755), 0);
+	write("A/same.png", "a");
+	write("B/same.png", "b");
+	browseScratch();
+	quiet([&] { browser->setFolder("A/"); });
+	browser->askDelete("same.png");
+	gui::Widget* confirm = browser->getConfirm();
+	ASSERT_TRUE(confirm && confirm->isVisible());
+	EXPECT_STREQ(confirm->getWidget<gui::Label>("confirmtext")->getCaption(), "Delete A/same.png?");
+	quiet([&] { browser->setFolder("B/"); });
+	gui::Button* yes = confirm->getWidget<gui::Button>("confirmyes");
+	std::string out = quiet([&] { yes->eventPressed(yes); });
+	EXPECT_NE(out.find("Deleted " + scratch + "A/same.png"), std::string::npos) << out;
+	EXPECT_FALSE(exists("A/same.png"));
+	EXPECT_EQ(read("B/same.png"), "b");
+	// The browser still shows the folder it is in
+	EXPECT_STREQ(browser->getFolder(), "B/");
+	EXPECT_TRUE(browser->findItem("same.png"));
+
+}
+
+TEST_F(AssetBrowserTest, LongNamesAreListedWholeAndActionsHitOnlyTheirOwnFile) {
+	std::string prefix(63, 'l');
+	std::string first = prefix + "a.png", second = prefix + "b.png", longest = std::string(240, 'm') + ".png";
+	write(first, "a");
+	write(second, "b");
+	write(longest, "m");
+	browseScratch();
+	EXPECT_EQ(captions(), (std::vector<std::string>{ first, second, longest }));
+	std::string out = quiet([&] { EXPECT_TRUE(browser->deleteFile(second.c_str())); });
+	EXPECT_NE(out.find("Deleted " + scratch + second), std::string::npos) << out;
+	EXPECT_EQ(read(first), "a");
+	EXPECT_FALSE(exists(second));
+	quiet([&] { EXPECT_TRUE(browser->duplicateFile(longest.c_str())); });
+	EXPECT_EQ(read(std::string(240, 'm') + "_1.png"), "m");
+	quiet([&] { EXPECT_TRUE(browser->renameFile(first.c_str(), (prefix + "c.png").c_str())); });
+	EXPECT_EQ(read(prefix + "c.png"), "a");
+}
+
+TEST_F(AssetBrowserTest, RenamesToHiddenOrBlankNamesAreRefusedAndSaidInTheWindow) {
+	write("keep.pt", "k");
+	browseScratch();
+	for(const char* bad : { ".keep.pt", "   ", "." }) {
+		gui::Widget* item = browser->findItem("keep.pt");
+		ASSERT_TRUE(item) << bad;
+		browser->renameFile(item);
+		gui::Textbox* box = gui::Widget::cast<gui::Textbox>(editor->getGUI()->getFocusedWidget());
+		ASSERT_TRUE(box);
+		box->setText(bad);
+		std::string out = quiet([&] { box->eventEnter(box); });
+		browser->update();
+		EXPECT_NE(out.find("Error: Cannot rename 'keep.pt'"), std::string::npos) << bad << out;
+		EXPECT_EQ(read("keep.pt"), "k") << bad;
+		gui::Label* status = browser->getWindow()->getWidget<gui::Label>("status");
+		ASSERT_TRUE(status);
+		EXPECT_NE(std::string(status->getCaption()).find("Cannot rename"), std::string::npos);
+	}
+	EXPECT_EQ(captions(), (std::vector<std::string>{ "keep.pt" }));
+}
+
+TEST_F(AssetBrowserTest, ANewParticleFileOnAFullDiskSaysWhy) {
+	browseScratch();
+	// The file may hold no more than 16 bytes: the text fails to go out when the file is closed
+	struct rlimit old;
+	getrlimit(RLIMIT_FSIZE, &old);
+	void (*handler)(int) = signal(SIGXFSZ, SIG_IGN);
+	struct rlimit small = old;
+	small.rlim_cur = 16;
+	std::string out = quiet([&] {
+		setrlimit(RLIMIT_FSIZE, &small);
+		EXPECT_TRUE(browser->newParticleFile().empty());
+		setrlimit(RLIMIT_FSIZE, &old);
+	});
+	signal(SIGXFSZ, handler);
+	EXPECT_NE(out.find("Error: Cannot create " + scratch + "particles.pt: " + strerror(EFBIG)), std::string::npos) << out;
+	EXPECT_FALSE(exists("particles.pt"));
 }

@@ -1,3 +1,4 @@
+#include "editor/assetbrowser.h"
 #include "editor/particleeditor.h"
 #include "editor/particleeditorcomponent.h"
 #include "editor/particlenode.h"
@@ -24,6 +25,8 @@
 #include <base/particle/manager.h>
 #include <base/particle/renderdata.h>
 #include <gtest/gtest.h>
+#include <cerrno>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <unistd.h>
@@ -469,9 +472,15 @@ TEST_F(ParticleEditorTest, GradientEditorEditsTheSelectedKey) {
 	EXPECT_EQ(box->colour[0].value, 0xff00ff00u);
 	EXPECT_EQ(swatch->getGradient()[0].value, 0xff00ff00u);
 	EXPECT_EQ(window->findWidget("swatch")->getColour() & 0xffffff, 0x00ff00u);
+	// The window's swatch draws the key's colour itself, opaque, not a tinted panel
+	editor::GradientBox* shown = window->getWidget<editor::GradientBox>("swatch");
+	ASSERT_TRUE(shown);
+	EXPECT_FALSE(shown->isEditable());
+	EXPECT_EQ(shown->getGradient().getColour(0), 0xff00ff00u);
 	colour->setText("4000ff00");
 	colour->eventEnter(colour);
 	EXPECT_EQ(box->colour[0].value, 0x4000ff00u);
+	EXPECT_EQ(shown->getGradient().getColour(0), 0xff00ff00u);
 	colour->setText("#zz");
 	colour->eventEnter(colour);
 	EXPECT_STREQ(colour->getText(), "#4000FF00");
@@ -502,17 +511,44 @@ TEST_F(ParticleEditorTest, GradientEditorEditsTheSelectedKey) {
 	EXPECT_EQ(box->colour[1].value, 0xff0000ffu);
 }
 
+namespace {
+// A scratch folder with a data folder of its own, the working folder while it lives
+struct ScratchData {
+	char dir[32] = "/tmp/particleeditorXXXXXX";
+	std::string data;
+	ScratchData() {
+		EXPECT_TRUE(mkdtemp(dir));
+		data = std::string(dir) + "/data";
+		mkdir(data.c_str(), 0755);
+		EXPECT_EQ(chdir(dir), 0);
+	}
+	~ScratchData() {
+		EXPECT_EQ(chdir(SAIL_SOURCE_DIR), 0);
+		EXPECT_EQ(system((std::string("rm -rf '") + dir + "'").c_str()), 0);
+	}
+	void write(const std::string& name, const char* text) {
+		FILE* f = fopen((std::string(dir) + "/" + name).c_str(), "w");
+		ASSERT_TRUE(f);
+		fputs(text, f);
+		fclose(f);
+	}
+	std::string read(const std::string& name) { return readFileText((std::string(dir) + "/" + name).c_str()); }
+	bool exists(const std::string& name) {
+		struct stat s;
+		return lstat((std::string(dir) + "/" + name).c_str(), &s) == 0;
+	}
+};
+const char* SPRAY = "system = { emitters[] = { type = \"PointEmitter\" rate = 3 } }";
+std::string statusOf(ParticleEditor* e) {
+	gui::Label* status = e->getWindow()->getWidget<gui::Label>("status");
+	return status && status->isVisible() ? status->getCaption() : "";
+}
+}
+
 TEST_F(ParticleEditorTest, SavingWritesModifiedSystemsBack) {
 	// A copy of a game effect in a folder of its own, so the data files stay as they are
-	char dir[] = "/tmp/particleeditorXXXXXX";
-	ASSERT_TRUE(mkdtemp(dir));
-	std::string data = std::string(dir) + "/data";
-	mkdir(data.c_str(), 0755);
-	FILE* f = fopen((data + "/spray.pt").c_str(), "w");
-	ASSERT_TRUE(f);
-	fputs("system = { emitters[] = { type = \"PointEmitter\" rate = 3 } }", f);
-	fclose(f);
-	ASSERT_EQ(chdir(dir), 0);
+	ScratchData scratch;
+	scratch.write("data/spray.pt", SPRAY);
 	hub->addPath("data");
 	ParticleEditor* e = open("spray.pt");
 	ASSERT_TRUE(e);
@@ -520,25 +556,120 @@ TEST_F(ParticleEditorTest, SavingWritesModifiedSystemsBack) {
 	EXPECT_EQ(capture([&] { component->saveAll(); }), "");	// nothing changed by the editor yet
 	e->setModified();
 	EXPECT_EQ(capture([&] { component->saveAll(); }), "Saved data/spray.pt\n");
+	EXPECT_EQ(statusOf(e), "Saved data/spray.pt");
 	EXPECT_FALSE(e->isModified());
-	script::Variable back = runScript(readFileText((data + "/spray.pt").c_str()).c_str());
+	script::Variable back = runScript(scratch.read("data/spray.pt").c_str());
 	EXPECT_EQ(back["system"]["emitters"][0]["rate"].toFloat(), 9);
 
-	// A file that cannot be replaced keeps its old text, and the editor says so and stays modified
+	// A read-only file is refused, in the console and in the editor's window, and keeps its text
+	std::string before = scratch.read("data/spray.pt");
+	ASSERT_EQ(chmod((scratch.data + "/spray.pt").c_str(), 0444), 0);
 	e->setModified();
-	mkdir((data + "/spray.pt.tmp").c_str(), 0755);
-	EXPECT_EQ(capture([&] { component->saveAll(); }), "Error: Could not save data/spray.pt\n");
+	std::string expected = std::string("Error: Could not save data/spray.pt: ") + strerror(EACCES);
+	EXPECT_EQ(capture([&] { component->saveAll(); }), expected + "\n");
+	EXPECT_EQ(statusOf(e), expected);
 	EXPECT_TRUE(e->isModified());
-	rmdir((data + "/spray.pt.tmp").c_str());
+	EXPECT_EQ(scratch.read("data/spray.pt"), before);
+	ASSERT_EQ(chmod((scratch.data + "/spray.pt").c_str(), 0640), 0);
+	EXPECT_EQ(capture([&] { component->saveAll(); }), "Saved data/spray.pt\n");
+	struct stat st;
+	ASSERT_EQ(stat((scratch.data + "/spray.pt").c_str(), &st), 0);
+	EXPECT_EQ(st.st_mode & 0777, 0640u);
+
 	// A system the hub does not know
 	System* loose = createSystem(runScript("system = { emitters = [] }")["system"]);
 	ParticleEditor* looseEditor = component->openEditor(loose, "loose");
 	looseEditor->setModified();
 	EXPECT_NE(capture([&] { component->saveAll(); }).find("Error: Particle system not in resourve manager\n"), std::string::npos);
+	EXPECT_FALSE(scratch.exists("data/loose"));
 	delete looseEditor;
 	destroySystem(loose);
-	unlink((data + "/spray.pt").c_str());
-	rmdir(data.c_str());
-	rmdir(dir);
-	ASSERT_EQ(chdir(SAIL_SOURCE_DIR), 0);
+}
+
+TEST_F(ParticleEditorTest, SavingStaysInsideTheDataFolder) {
+	ScratchData scratch;
+	scratch.write("outside.pt", SPRAY);
+	mkdir((std::string(scratch.dir) + "/elsewhere").c_str(), 0755);
+	scratch.write("elsewhere/linked.pt", SPRAY);
+	ASSERT_EQ(symlink("../elsewhere", (scratch.data + "/link").c_str()), 0);
+	hub->addPath("data");
+	for(const char* name: {"../outside.pt", "link/linked.pt"}) {
+		ParticleEditor* e = open(name);
+		ASSERT_TRUE(e) << name;
+		e->setModified();
+		std::string out = capture([&] { component->saveAll(); });
+		EXPECT_NE(out.find(std::string("Error: Could not save data/") + name + ": the path leaves the data folder"), std::string::npos) << out;
+		EXPECT_TRUE(e->isModified());
+		delete e;
+	}
+	EXPECT_EQ(scratch.read("outside.pt"), SPRAY);
+	EXPECT_EQ(scratch.read("elsewhere/linked.pt"), SPRAY);
+}
+
+TEST_F(ParticleEditorTest, ARenamedFileIsSavedUnderItsNewNameAndAReplacedOneNotAtAll) {
+	ScratchData scratch;
+	scratch.write("data/spray.pt", SPRAY);
+	hub->addPath("data");
+	ParticleEditor* e = open("spray.pt");
+	ASSERT_TRUE(e);
+	// Renamed in the asset browser: the editor follows the file
+	editor::AssetBrowser* browser = scene->getTool<editor::AssetBrowser>();
+	ASSERT_TRUE(browser);
+	capture([&] {
+		browser->setRootPath("./data/");
+		EXPECT_TRUE(browser->renameFile("spray.pt", "mist.pt"));
+	});
+	EXPECT_STREQ(component->getSavePath(e->getSystem()), "data/mist.pt");
+	EXPECT_EQ(hub->particles.get("mist.pt"), e->getSystem());
+	e->setModified();
+	EXPECT_EQ(capture([&] { component->saveAll(); }), "Saved data/mist.pt\n");
+	EXPECT_FALSE(scratch.exists("data/spray.pt"));
+
+	// Renamed behind the editor's back and another file put in its place: nothing is overwritten
+	ASSERT_EQ(rename((scratch.data + "/mist.pt").c_str(), (scratch.data + "/fog.pt").c_str()), 0);
+	e->setModified();
+	std::string out = capture([&] { component->saveAll(); });
+	EXPECT_NE(out.find("Error: Could not save data/mist.pt: the file was renamed or deleted since it was opened"), std::string::npos) << out;
+	scratch.write("data/mist.pt", "system = { emitters = [] }");
+	out = capture([&] { component->saveAll(); });
+	EXPECT_NE(out.find("Error: Could not save data/mist.pt: the file was replaced since it was opened"), std::string::npos) << out;
+	EXPECT_EQ(scratch.read("data/mist.pt"), "system = { emitters = [] }");
+	EXPECT_NE(statusOf(e).find("replaced"), std::string::npos);
+	EXPECT_TRUE(e->isModified());
+}
+
+TEST_F(ParticleEditorTest, ClosingWithUnsavedEditsKeepsThemForTheNextOpening) {
+	ScratchData scratch;
+	scratch.write("data/spray.pt", SPRAY);
+	hub->addPath("data");
+	ParticleEditor* e = open("spray.pt");
+	ASSERT_TRUE(e);
+	System* system = e->getSystem();
+	static_cast<Emitter*>(system->getEmitters()[0])->rate = 7.f;
+	e->setModified();
+	gui::Window* window = gui::Widget::cast<gui::Window>(e->getWindow());
+	ASSERT_TRUE(window && window->eventClosed);
+	std::string out = capture([&] { window->eventClosed(window); });
+	EXPECT_NE(out.find("Warning: Unsaved changes to data/spray.pt are kept"), std::string::npos) << out;
+	EXPECT_TRUE(component->getEditors().empty());
+	EXPECT_TRUE(component->hasUnsavedEdits(system));
+	// Opened again, the editor shows them as unsaved, and Save writes them
+	e = open("spray.pt");
+	ASSERT_TRUE(e);
+	EXPECT_TRUE(e->isModified());
+	EXPECT_EQ(statusOf(e), "Unsaved changes to data/spray.pt");
+	EXPECT_EQ(capture([&] { component->saveAll(); }), "Saved data/spray.pt\n");
+	EXPECT_EQ(runScript(scratch.read("data/spray.pt").c_str())["system"]["emitters"][0]["rate"].toFloat(), 7);
+
+	// Closed again unsaved, the edits are written by the Save of another editor
+	static_cast<Emitter*>(system->getEmitters()[0])->rate = 5.f;
+	e->setModified();
+	window = gui::Widget::cast<gui::Window>(e->getWindow());
+	capture([&] { window->eventClosed(window); });
+	scratch.write("data/other.pt", SPRAY);
+	ParticleEditor* other = open("other.pt");
+	ASSERT_TRUE(other);
+	EXPECT_EQ(capture([&] { component->saveAll(); }), "Saved data/spray.pt\n");
+	EXPECT_FALSE(component->hasUnsavedEdits(system));
+	EXPECT_EQ(runScript(scratch.read("data/spray.pt").c_str())["system"]["emitters"][0]["rate"].toFloat(), 5);
 }

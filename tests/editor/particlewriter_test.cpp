@@ -8,7 +8,11 @@
 #include <base/particle/renderdata.h>
 #include <base/particle/system.h>
 #include <gtest/gtest.h>
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <filesystem>
 #include <fstream>
@@ -305,6 +309,9 @@ TEST(ParticleWriter, EveryValueFormAndPropertyKindReadsBack) {
 	vortex.axis = vec3(1, 2, 3);
 	Colourise fade;
 	fade.colour.add(0, 0);	// one key: written as one colour
+	Colourise late;
+	late.colour.add(0.6f, 0xff112233u);	// one key later on: its time stays
+	ring->addAffector(&late);
 	Event toggle(Event::TIMER);
 	toggle.effect = 7;	// no name: kept as a number
 	toggle.once = true;
@@ -356,22 +363,60 @@ TEST(ParticleWriter, SavingReplacesTheFileOnlyWhenTheWriteSucceeded) {
 	PointEmitter* e = make(s, new PointEmitter());
 	EXPECT_TRUE(writeParticleSystem(&s, path.c_str()));
 	EXPECT_EQ(readFile(path), textOf(&s));
-	EXPECT_FALSE(fs::exists(path + ".tmp"));
 
-	// The temporary file cannot be made: the old file stays whole
+	// A file of the user's named like a temporary one is neither used nor emptied
 	e->count = 9;
-	fs::create_directory(path + ".tmp");
+	std::ofstream(path + ".tmp") << "mine";
+	EXPECT_TRUE(writeParticleSystem(&s, path.c_str()));
+	EXPECT_EQ(readFile(path + ".tmp"), "mine");
+	EXPECT_EQ(readFile(path), textOf(&s));
+
+	// The file keeps its mode; one that may not be written is refused and stays as it was
+	ASSERT_EQ(chmod(path.c_str(), 0640), 0);
+	e->count = 3;
+	EXPECT_TRUE(writeParticleSystem(&s, path.c_str()));
+	struct stat st;
+	ASSERT_EQ(stat(path.c_str(), &st), 0);
+	EXPECT_EQ(st.st_mode & 0777, 0640u);
 	std::string before = readFile(path);
+	ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+	e->count = 4;
+	errno = 0;
 	EXPECT_FALSE(writeParticleSystem(&s, path.c_str()));
+	EXPECT_EQ(errno, EACCES);
 	EXPECT_EQ(readFile(path), before);
-	fs::remove(path + ".tmp");
-	// Nothing can replace a folder: the temporary file goes again
+	ASSERT_EQ(stat(path.c_str(), &st), 0);
+	EXPECT_EQ(st.st_mode & 0777, 0444u);
+	ASSERT_EQ(chmod(path.c_str(), 0644), 0);
+
+	// A write that fails half way (the disk is full) leaves the old file whole and says why
+	{
+		struct rlimit old;
+		getrlimit(RLIMIT_FSIZE, &old);
+		void (*handler)(int) = signal(SIGXFSZ, SIG_IGN);
+		struct rlimit small = old;
+		small.rlim_cur = 16;
+		setrlimit(RLIMIT_FSIZE, &small);
+		errno = 0;
+		bool saved = writeParticleSystem(&s, path.c_str());
+		int error = errno;
+		setrlimit(RLIMIT_FSIZE, &old);
+		signal(SIGXFSZ, handler);
+		EXPECT_FALSE(saved);
+		EXPECT_EQ(error, EFBIG);
+	}
+	EXPECT_EQ(readFile(path), before);
+	// Only the user's file and the effect are left: no temporary file stays behind
+	int files = 0;
+	for(const auto& entry: fs::directory_iterator(dir)) files += entry.is_regular_file() ? 1 : 0;
+	EXPECT_EQ(files, 2);
+
+	// Nothing can replace a folder
 	fs::create_directory(dir / "folder.pt");
 	fs::path inside = dir / "folder.pt" / "keep";
 	std::ofstream(inside.string()) << "x";
 	EXPECT_FALSE(writeParticleSystem(&s, (dir / "folder.pt").c_str()));
 	EXPECT_TRUE(fs::exists(inside));
-	EXPECT_FALSE(fs::exists(dir / "folder.pt.tmp"));
 	EXPECT_FALSE(writeParticleSystem(nullptr, path.c_str()));
 	EXPECT_FALSE(writeParticleSystem(&s, (dir / "missing" / "x.pt").c_str()));
 	s.removeEmitter(e);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <climits>
 #include <cstddef>
 #include <vector>
 
@@ -9,7 +10,8 @@ namespace base {
 class Directory {
 public:
 	struct Entry {
-		char name[64];	// longer names are cut to 63 characters
+		// Whole names up to the platform's limit: a cut name would lead to another file
+		char name[NAME_MAX + 1];
 		int extension;	// index after the first '.', or the name's length
 		int directory;	// 1 for a directory
 	};

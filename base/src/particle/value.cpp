@@ -146,7 +146,8 @@ script::Variable toVariable(const Value& v) {
 
 script::Variable toVariable(const Gradient& g) {
 	script::Variable result;
-	if(g.size() < 2) result = g.getColour(0);
+	// A lone key away from 0 is written with its time, which a bare colour would lose
+	if(g.size() < 2 && (g.empty() || g[0].time == 0)) result = g.getColour(0);
 	else if(g.size() == 2 && g[0].time == 0 && g[1].time == 1) {
 		result.makeArray();
 		result[0u] = g[0].value;

@@ -201,4 +201,11 @@ TEST(ParticleGradient, FromAndToScript) {
 	Gradient backOne = particle::toGradient(particle::toVariable(one));
 	ASSERT_EQ(backOne.size(), 1);
 	EXPECT_EQ(backOne[0].value, 0xff00ff00u);
+	// A lone key away from 0 keeps its time
+	Gradient late;
+	late.add(0.75f, 0xff0000ffu);
+	Gradient backLate = particle::toGradient(particle::toVariable(late));
+	ASSERT_EQ(backLate.size(), 1);
+	EXPECT_EQ(backLate[0].time, 0.75f);
+	EXPECT_EQ(backLate[0].value, 0xff0000ffu);
 }
