@@ -1,4 +1,7 @@
 #include <base/intersection.h>
+#include <base/random.h>
+#include <algorithm>
+#include <cmath>
 #include <gtest/gtest.h>
 #include "maths_expect.h"
 
@@ -149,6 +152,42 @@ TEST(Intersection, RayAndLineTriangle) {
 	ASSERT_TRUE(intersectLineTriangle(vec3(0.2f, 0.3f, 4), vec3(0.2f, 0.3f, 2), a, b, c, t));
 	EXPECT_FLOAT_EQ(t, 2); // not limited to 0..1
 	EXPECT_FALSE(intersectLineTriangle(vec3(2, 2, 4), vec3(2, 2, 2), a, b, c, t));
+}
+
+// The ray test takes its weights from the corners relative to the origin, in one division: it must
+// agree with the line's weights and the weighted corner's distance, bar rays that graze an edge
+TEST(Intersection, RayTriangleMatchesTheLineWeights) {
+	base::seedRandom(11);
+	auto range = [](float lo, float hi) { return lo + (hi - lo) * base::randomFloat(); };
+	int hits = 0, compared = 0;
+	double meanDifference = 0;
+	for(int i = 0; i < 200000; ++i) {
+		const vec3 a(range(-5, 5), range(-5, 5), range(-5, 5)), b(range(-5, 5), range(-5, 5), range(-5, 5)), c(range(-5, 5), range(-5, 5), range(-5, 5));
+		const vec3 origin(range(-20, 20), range(-20, 20), range(-20, 20));
+		// Half the rays aim at a point of the triangle, some of them from behind
+		vec3 dir(range(-1, 1), range(-1, 1), range(-1, 1));
+		if(i % 2) dir = (a + (b - a) * range(0, 1) + (c - a) * range(0, 0.5f) - origin) * range(-0.5f, 2);
+		vec3 uvw;
+		const bool line = base::lineTriangleWeights(origin, dir, a, b, c, uvw);
+		// Weights within a hair of zero decide by rounding alone
+		if(line && std::min(std::fabs(uvw.x), std::min(std::fabs(uvw.y), std::fabs(uvw.z))) < 1e-4f) continue;
+		const float expected = line ? (a * uvw.x + b * uvw.y + c * uvw.z - origin).dot(dir) / dir.dot(dir) : 0;
+		if(line && std::fabs(expected) < 1e-4f) continue; // the origin on the plane
+		float t = -99;
+		const bool hit = intersectRayTriangle(origin, dir, a, b, c, t);
+		++compared;
+		ASSERT_EQ(hit, line && expected >= 0) << i;
+		if(line) {
+			// Rays almost along the plane lose a few digits in either form
+			const double difference = std::fabs(t - expected) / std::max(1.f, std::fabs(expected));
+			EXPECT_LT(difference, 1e-2) << i;
+			meanDifference += difference;
+		}
+		hits += hit;
+	}
+	EXPECT_LT(meanDifference / compared, 1e-6);
+	EXPECT_GT(compared, 190000);
+	EXPECT_GT(hits, 20000);
 }
 
 TEST(Intersection, Segments2D) {

@@ -34,16 +34,18 @@ public:
 	template<class E, class M>
 	class Iterator {
 	public:
-		Iterator(Entry** position, M* map) : m_position(position), m_map(map) {
-			uint32_t i = index();
-			if(i < m_map->m_capacity) {
+		// The table's pointers are copied in, so a step reads nothing of the map itself
+		Iterator(Entry** position, M* map)
+		    : m_slots(map->m_slots), m_control(map->m_control), m_index((uint32_t)(position - map->m_slots)), m_capacity(map->m_capacity) {
+			m_group = m_index & ~(GROUP - 1);
+			if(m_index < m_capacity) {
 				// Later slots of the position's group; shifted in two steps, as the last slot leaves none
-				m_ahead = (fullMask(m_map->m_control + (i & ~(GROUP - 1))) >> (i & (GROUP - 1)) >> 1) << ((i & (GROUP - 1)) + 1);
+				m_ahead = (fullMask(m_control + m_group) >> (m_index & (GROUP - 1)) >> 1) << ((m_index & (GROUP - 1)) + 1);
+				if(!m_slots[m_index]) advance();
 			}
-			if(!isValid()) advance();
 		}
-		E& operator*() const { return **m_position; }
-		E* operator->() const { return *m_position; }
+		E& operator*() const { return *m_slots[m_index]; }
+		E* operator->() const { return m_slots[m_index]; }
 		Iterator& operator++() {
 			advance();
 			return *this;
@@ -53,34 +55,35 @@ public:
 			advance();
 			return old;
 		}
-		bool operator==(const Iterator& o) const { return m_position == o.m_position; }
-		bool operator!=(const Iterator& o) const { return m_position != o.m_position; }
+		bool operator==(const Iterator& o) const { return m_index == o.m_index; }
+		bool operator!=(const Iterator& o) const { return m_index != o.m_index; }
 		void advance() {
-			uint32_t i = index();
-			if(i >= m_map->m_capacity) return;
+			if(m_index >= m_capacity) return;
 			// Steps through a mask of the group's occupied slots, taken when the group was entered,
 			// so that one step does not wait for the control bytes that the previous step read.
 			// The byte after the last slot reads as occupied, so the scan stops at the end.
-			uint32_t group = i & ~(GROUP - 1);
 			for(;;) {
 				while(!m_ahead) {
-					group += GROUP;
-					m_ahead = fullMask(m_map->m_control + group);
+					m_group += GROUP;
+					m_ahead = fullMask(m_control + m_group);
 				}
-				i = group + ctz(m_ahead);
+				const uint32_t i = m_group + ctz(m_ahead);
 				m_ahead &= m_ahead - 1;
 				// A slot emptied by an erase since the group was entered is passed over
-				if(m_map->m_control[i] != EMPTY) break;
+				if(m_control[i] != EMPTY) {
+					m_index = i;
+					return;
+				}
 			}
-			m_position = m_map->m_slots + i;
 		}
-		bool isValid() const { return m_position == m_map->m_slots + m_map->m_capacity || *m_position; }
+		bool isValid() const { return m_index == m_capacity || m_slots[m_index]; }
 
 	private:
-		uint32_t index() const { return (uint32_t)(m_position - m_map->m_slots); }
-
-		Entry** m_position;
-		M* m_map;
+		Entry* const* m_slots;
+		const uint8_t* m_control;
+		uint32_t m_index;
+		uint32_t m_capacity;
+		uint32_t m_group = 0;
 		// Occupied slots after the position in its group of sixteen, one bit each
 		uint32_t m_ahead = 0;
 	};

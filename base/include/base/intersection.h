@@ -121,9 +121,20 @@ inline bool lineTriangleWeights(const vec3& p, const vec3& pq, const vec3& a, co
 
 /// Ray against a triangle from either side; t ≥ 0 on a hit (a negative t is written for a triangle behind).
 inline bool intersectRayTriangle(const vec3& origin, const vec3& dir, const vec3& a, const vec3& b, const vec3& c, float& t) {
-	vec3 uvw;
-	if(!base::lineTriangleWeights(origin, dir, a, b, c, uvw)) return false;
-	t = (a * uvw.x + b * uvw.y + c * uvw.z - origin).dot(dir) / dir.dot(dir);
+	// The weights of the line test, with the corners taken from the origin: its cross product with
+	// the line vanishes, and two crosses with dir give all three volumes
+	const vec3 A = a - origin, B = b - origin, C = c - origin;
+	const vec3 n = dir.cross(C);
+	const float u = B.dot(n), v = -A.dot(n);
+	if((u < 0 && v > 0) || (u > 0 && v < 0)) return false;
+	const float w = A.dot(dir.cross(B));
+	const bool below = (u < 0) | (v < 0) | (w < 0);
+	const bool above = (u > 0) | (v > 0) | (w > 0);
+	if(below & above) return false;
+	const float sum = u + v + w;
+	if(sum == 0) return false;
+	// The weighted corner's distance along dir, with both divisions in one
+	t = (u * A.dot(dir) + v * B.dot(dir) + w * C.dot(dir)) / (sum * dir.dot(dir));
 	return t >= 0;
 }
 /// Infinite line through p and q against a triangle, either side and edges included; barycentric weights of a, b, c.
