@@ -61,7 +61,8 @@ TEST_F(ContainersTest, PopupChainsHideWithTheFocus) {
 	EXPECT_TRUE(menu->hasFocus());
 	sub->popup(more, 1);
 	EXPECT_EQ(sub->getOwnerPopup(), menu);
-	EXPECT_EQ(sub->getPosition(), Point(170, 34));
+	// Right of "More", moved in by the 10 pixels it would stand beyond the root's edge
+	EXPECT_EQ(sub->getPosition(), Point(160, 34));
 	EXPECT_TRUE(menu->hasFocus());
 
 	// Into the sub-menu: the chain stays open; back into the menu: the sub-menu goes

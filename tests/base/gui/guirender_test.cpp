@@ -137,7 +137,9 @@ TEST_F(GuiRenderTest, LongCaptionsEndInDotsInsteadOfBeingCut) {
 		EXPECT_EQ(text.substr(text.size() - 3), "...") << room;
 		std::string start = text.substr(0, text.size() - 3);
 		EXPECT_EQ(std::string(name).compare(0, start.size(), start), 0) << text;
-		if(!start.empty()) EXPECT_LE(skin->font->getTextSize(text.c_str(), skin->fontSize).x, room) << text;
+		if(!start.empty()) {
+			EXPECT_LE(skin->font->getTextSize(text.c_str(), skin->fontSize).x, room) << text;
+		}
 		std::string longer = std::string(name).substr(0, start.size() + 1) + "...";
 		EXPECT_GT(skin->font->getTextSize(longer.c_str(), skin->fontSize).x, room) << text;
 	}
