@@ -31,14 +31,15 @@ static void stackRows(gui::Widget* list) {
 }
 
 CompositorEditor::CompositorEditor(gui::Root* root)
-	: m_root(root), m_window(nullptr), m_graphList(nullptr), m_nodeList(nullptr),
+	: m_root(root), m_window(nullptr), m_passTypes(nullptr), m_nodeTemplate(nullptr), m_graphList(nullptr), m_nodeList(nullptr),
 	  m_formatList(new gui::ItemList()), m_targetList(new gui::ItemList()), m_currentGraph(nullptr), m_currentCompositor(nullptr), m_graphEditor(nullptr),
-	  m_selectedGraph(-1), m_chain(nullptr) {
+	  m_selectedGraph(-1), m_dragged(false), m_chain(nullptr) {
 }
 
 CompositorEditor::~CompositorEditor() {
 	delete m_formatList;
 	delete m_targetList;
+	delete m_nodeTemplate;
 	// The chain points at its graph
 	delete m_chain;
 	for(base::CompositorGraph* g : m_ownedGraphs) delete g;
@@ -73,6 +74,11 @@ bool CompositorEditor::setup(gui::Widget* window) {
 		return false;
 	}
 	m_window->setVisible(false);
+	delete m_nodeTemplate;
+	m_nodeTemplate = nullptr;
+	gui::Widget* node = m_root ? m_root->getTemplate("graphnode") : nullptr;
+	if(node && node->cast<CompositorNode>()) m_nodeTemplate = node->clone();
+	m_passTypes = m_window->getWidget<gui::Popup>("passtypes");
 	gui::Widget* graph = m_window->findWidget("graph");
 	if(graph) {
 		for(gui::Widget* child : *graph) child->setVisible(false);
@@ -91,8 +97,7 @@ bool CompositorEditor::setup(gui::Widget* window) {
 		else delete row;
 	});
 	bindButton("addpass", [this](gui::Button* button) {
-		gui::Popup* types = m_window->getWidget<gui::Popup>("passtypes");
-		if(types && m_currentCompositor) types->popup(button, 3);
+		if(m_passTypes && m_currentCompositor) m_passTypes->popup(button, 3);
 	});
 	bindButton("newscene", [this](gui::Button*) { addPass("scene"); });
 	bindButton("newquad", [this](gui::Button*) { addPass("quad"); });
@@ -156,15 +161,15 @@ void CompositorEditor::onCompositorSelected(gui::Listbox*, gui::ListItem& row) {
 }
 
 void CompositorEditor::onCompositorDragged(gui::Widget* list, const Point& local, int buttons) {
-	if(!buttons || !m_graphEditor || !m_currentGraph || !m_currentCompositor || !m_nodeList || m_nodeList->getSelectedIndex() < 0) return;
+	if(!buttons) m_dragged = false;
+	if(!buttons || m_dragged || !m_graphEditor || !m_currentGraph || !m_currentCompositor || !m_nodeList || m_nodeList->getSelectedIndex() < 0) return;
 	Point mouse = list->getAbsolutePosition() + local;
 	if(!m_graphEditor->getAbsoluteRect().contains(mouse)) return;
 	for(gui::Widget* w : *m_graphEditor) w->setSelected(false);
 	CompositorNode* node = createGraphNode(m_currentCompositor, 0);
 	node->setSelected(true);
 	node->startDrag();
-	// One node per drag
-	m_nodeList->selectItem(-1, false);
+	m_dragged = true;
 }
 
 
@@ -247,7 +252,16 @@ void CompositorEditor::onRemoveRow(gui::Button* button) {
 
 
 void CompositorEditor::showDetails(base::Compositor* compositor) {
-	if(compositor != m_currentCompositor) m_currentCompositor = compositor;
+	m_currentCompositor = compositor;
+	// The list shows whose details these are, also after a drag has let go of its row
+	if(m_nodeList) {
+		int current = -1;
+		for(size_t i = 0; i < m_compositors.size(); ++i) {
+			if(m_compositors[i].compositor == compositor) current = (int)i;
+		}
+		if(current != m_nodeList->getSelectedIndex()) m_nodeList->selectItem(current, false);
+		if(current >= 0) m_nodeList->scrollToItem((unsigned)current);
+	}
 	if(!m_window) return;
 	gui::Widget* details = m_window->findWidget("details");
 	bool shown = compositor && compositor != base::Compositor::getOutput();
@@ -319,7 +333,7 @@ base::CompositorPass* CompositorEditor::addPass(const char* kind) {
 		passes->add(row, (unsigned)std::max(0, passes->getWidgetCount() - 1));
 		stackRows(passes);
 	}
-	if(gui::Popup* types = m_window ? m_window->getWidget<gui::Popup>("passtypes") : nullptr) types->setVisible(false);
+	if(m_passTypes) m_passTypes->hide();
 	return pass;
 }
 
@@ -370,7 +384,15 @@ const char* CompositorEditor::selectedGraphName() const {
 
 CompositorNode* CompositorEditor::createGraphNode(base::Compositor* compositor, int index) {
 	if(!m_graphEditor || !m_root || !compositor) return nullptr;
-	CompositorNode* node = m_root->createWidget<CompositorNode>("compositornode");
+	CompositorNode* node = nullptr;
+	if(m_nodeTemplate) {
+		node = gui::Widget::cast<CompositorNode>(m_nodeTemplate->clone());
+		if(node) {
+			node->setName(nullptr);
+			node->setTemplateWidget(false);
+		}
+	}
+	else node = m_root->createWidget<CompositorNode>("graphnode");
 	if(!node) node = new CompositorNode(Rect(0, 0, 120, 24), m_root->getSkin("button"));
 	m_graphEditor->add(node);
 	node->compositor = compositor;

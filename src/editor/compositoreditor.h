@@ -14,7 +14,7 @@ class CompositorChain;
 class CompositorGraph;
 class Resources;
 }
-namespace gui { class Root; class Widget; class Listbox; class ListItem; class ItemList; }
+namespace gui { class Root; class Widget; class Listbox; class ListItem; class ItemList; class Popup; }
 
 namespace editor {
 
@@ -123,6 +123,10 @@ class CompositorEditor : public EditorComponent {
 
 	gui::Root* m_root;
 	gui::Widget* m_window;
+	// Taken when the layout is set up: the pop-up leaves the window when it opens, and another
+	// tool's layout may bring a template of the same name into the shared root
+	gui::Popup* m_passTypes;
+	gui::Widget* m_nodeTemplate;
 	gui::Listbox* m_graphList;
 	gui::Listbox* m_nodeList;
 	// Rows shared by every "value" combo box of the buffer formats and every pass "target"
@@ -134,6 +138,8 @@ class CompositorEditor : public EditorComponent {
 	std::vector<GraphRow> m_graphs;
 	std::vector<CompositorRow> m_compositors;
 	int m_selectedGraph;
+	// One node per drag: set when a drag has made its node, cleared when the buttons are up
+	bool m_dragged;
 	base::CompositorChain* m_chain;
 	// Graphs and compositors made here live as long as the editor: chains and rows point at them
 	std::vector<base::CompositorGraph*> m_ownedGraphs;

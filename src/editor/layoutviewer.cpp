@@ -208,11 +208,15 @@ void LayoutProperties::addTransform(gui::Widget* panel, base::SceneNode* node) {
 	gui::Root* root = panel->getRoot();
 	for(int v = 0; v < 3; ++v) {
 		addLabel(category, values[v].caption, 12);
-		gui::Widget* row = new gui::Widget(Rect(0, 0, 100, 20), nullptr);
-		row->setLayout(new gui::HorizontalLayout(0, 2));
-		row->setAnchor("lr");
-		category->add(row);
+		gui::Widget* row = nullptr;
 		for(int i = 0; i < values[v].count; ++i) {
+			// At most three boxes side by side: four would be too narrow for a quaternion's digits
+			if(!row || (values[v].count > 3 && i == 2)) {
+				row = new gui::Widget(Rect(0, 0, 100, 20), nullptr);
+				row->setLayout(new gui::HorizontalLayout(0, 2));
+				row->setAnchor("lr");
+				category->add(row);
+			}
 			const char name[3] = { values[v].prefix, (char)('1' + i), 0 };
 			gui::SpinboxFloat* box = root->createWidget<gui::SpinboxFloat>("spinboxf", name);
 			if(!box) continue;

@@ -265,7 +265,7 @@ TEST_F(CompositorEditorTest, TheLayoutHoldsEveryWidgetTheEditorUses) {
 	                         "quadpass", "copypass", "buffer", "listitem", "textitem" }) {
 		EXPECT_TRUE(window->findWidget(name)) << name;
 	}
-	for(const char* name : { "compositornode", "nodeinput", "nodeoutput" }) EXPECT_TRUE(root->getTemplate(name)) << name;
+	for(const char* name : { "graphnode", "nodeinput", "nodeoutput" }) EXPECT_TRUE(root->getTemplate(name)) << name;
 	EXPECT_TRUE(window->findWidget("inputs")->findTemplateWidget("add"));
 	EXPECT_EQ(view->getParent(), window->findWidget("graph"));
 }
@@ -321,6 +321,84 @@ TEST_F(CompositorEditorTest, DetailsListConnectorsAndPassesAndAddThem) {
 	EXPECT_STREQ(passes->getWidget(1u)->getName(), "scenepass");
 	EXPECT_STREQ(passes->getWidget(2u)->getName(), "addpass");
 	EXPECT_TRUE(passes->getWidget(1u)->isVisible());
+}
+
+}
+
+#include "editor/particlenode.h"
+#include <base/gui/popup.h>
+
+namespace {
+
+TEST_F(CompositorEditorTest, AddPassOpensItsMenuEveryTime) {
+	gui::Widget* window = root->getRootWidget()->findWidget("compositoreditor");
+	gui::Widget* passes = window->findWidget("passes");
+	press(window->findWidget("newnode"));
+	Compositor* fresh = editor->getCurrentCompositor();
+	ASSERT_TRUE(fresh);
+	// Opened, the menu stands in the root widget, no longer under the window
+	const char* kinds[] = { "newscene", "newquad", "newclear" };
+	for(const char* kind : kinds) {
+		press(window->findWidget("addpass"));
+		gui::Popup* menu = root->getWidget<gui::Popup>("passtypes");
+		ASSERT_TRUE(menu) << kind;
+		EXPECT_TRUE(menu->isVisible()) << kind;
+		press(menu->findWidget(kind));
+		EXPECT_FALSE(menu->isVisible()) << kind;
+	}
+	ASSERT_EQ(fresh->getPassCount(), 3);
+	EXPECT_TRUE(dynamic_cast<base::CompositorPassQuad*>(fresh->getPass(1)));
+	EXPECT_TRUE(dynamic_cast<base::CompositorPassClear*>(fresh->getPass(2)));
+	EXPECT_EQ(passes->getWidgetCount(), 4);
+}
+
+TEST_F(CompositorEditorTest, TheNodeListShowsWhoseDetailsAreShown) {
+	gui::Listbox* nodes = root->getWidget<gui::Listbox>("nodelist");
+	ASSERT_TRUE(nodes);
+	int main = row("Main");
+	ASSERT_GE(main, 0);
+	capture([&] { root->getWidget<gui::Listbox>("graphlist")->selectItem(main, true); });
+	const auto& rows = editor->getCompositorRows();
+	auto rowOf = [&](const Compositor* c) {
+		for(size_t i = 0; i < rows.size(); ++i) if(rows[i].compositor == c) return (int)i;
+		return -1;
+	};
+	nodes->selectItem(0, true);
+	// A node pressed in the graph selects its compositor's row
+	for(gui::Widget* w : *view) {
+		CompositorNode* n = w->cast<CompositorNode>();
+		if(!n || n->compositor == Compositor::getOutput() || rowOf(n->compositor) == 0) continue;
+		ASSERT_TRUE(n->eventPressed);
+		n->eventPressed(n);
+		EXPECT_EQ(editor->getCurrentCompositor(), n->compositor);
+		EXPECT_EQ(nodes->getSelectedIndex(), rowOf(n->compositor)) << rows[rowOf(n->compositor)].name;
+	}
+	// Also when the compositor shown is already the current one
+	nodes->selectItem(-1, false);
+	editor->showDetails(editor->getCurrentCompositor());
+	EXPECT_EQ(nodes->getSelectedIndex(), rowOf(editor->getCurrentCompositor()));
+	editor->showDetails(nullptr);
+	EXPECT_EQ(nodes->getSelectedIndex(), -1);
+	press(root->getRootWidget()->findWidget("compositoreditor")->findWidget("newnode"));
+	EXPECT_STREQ(nodes->getItem((unsigned)nodes->getSelectedIndex()).getText(), "New Compositor");
+}
+
+TEST_F(CompositorEditorTest, GraphNodesKeepTheirLookWhenAnotherToolBringsItsGraphNode) {
+	// The particle editor's layout, loaded later into the same root, has its own "graphnode"
+	gui::Root::registerWidget<editor::ParticleNode>();
+	capture([&] { root->load(SAIL_SOURCE_DIR "/data/editor/particles.xml", nullptr, gui::Root::LOAD_ALL); });
+	ASSERT_TRUE(root->getTemplate("graphnode"));
+	ASSERT_TRUE(root->getTemplate("graphnode")->cast<editor::ParticleNode>());
+	std::string out = capture([&] { root->getWidget<gui::Listbox>("graphlist")->selectItem(row("Main"), true); });
+	EXPECT_EQ(out.find("Warning"), std::string::npos) << out;
+	ASSERT_GT(view->getWidgetCount(), 1);
+	for(gui::Widget* w : *view) {
+		CompositorNode* n = w->cast<CompositorNode>();
+		ASSERT_TRUE(n);
+		EXPECT_FALSE(n->isTemplateWidget());
+		EXPECT_EQ(n->getSize().x, 150);	// the compositor layout's node, not the particle editor's
+		EXPECT_TRUE(n->findTemplateWidget("_in"));
+	}
 }
 
 }

@@ -17,6 +17,8 @@
 #include <base/gui/spinbox.h>
 #include <base/gui/textbox.h>
 #include <base/gui/treeview.h>
+#include <base/gui/font.h>
+#include <base/gui/skin.h>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
@@ -308,6 +310,17 @@ TEST_F(LayoutViewerTest, TransformSpinBoxesEditTheNodeAndFollowIt) {
 	for(int i = 0; i < 10; ++i) {
 		ASSERT_TRUE(spin(names[i])) << names[i];
 		EXPECT_EQ(spin(names[i])->getValue(), start[i]) << names[i];
+	}
+	// Each box has room for what it shows: a far position, or a turned node's sign, "0." and six digits
+	struct Room { const char* name; const char* text; };
+	for(const Room& r : { Room{ "p1", "-1523.47" }, Room{ "o1", "-0.0441827" }, Room{ "o2", "-0.0441827" }, Room{ "o3", "-0.0441827" },
+	                      Room{ "o4", "-0.0441827" } }) {
+		gui::Textbox* text = spin(r.name)->getTextbox();
+		const gui::Skin* skin = text->getSkin();
+		ASSERT_TRUE(skin && skin->font) << r.name;
+		// Text starts at twice the state's offset and ends at the field's 3-pixel border
+		const int room = text->getSize().x - 2 * skin->getStateRecord(0).textPos.x - 3;
+		EXPECT_GE(room, skin->font->getTextSize(r.text, skin->fontSize).x) << r.name;
 	}
 	spin("p1")->setValue(5, true);
 	spin("s3")->setValue(2, true);

@@ -320,13 +320,13 @@ namespace {
 TEST_F(NodeGraphTest, DrawsNodesOverTheirColouredLinks) {
 	gui::Root::registerWidget<editor::CompositorNode>();
 	EXPECT_EQ(capture([&] { root->load(SAIL_SOURCE_DIR "/data/editor/compositor.xml", nullptr, gui::Root::LOAD_TEMPLATES); }), "Loading gui " SAIL_SOURCE_DIR "/data/editor/compositor.xml\n");
-	ASSERT_TRUE(root->getTemplate("compositornode"));
+	ASSERT_TRUE(root->getTemplate("graphnode"));
 	root->resize(320, 200);
 	editor->setSize(320, 200);
 	editor->setConnectorType(0, 0, 0xff2020, 1);
 	Node* nodes[2];
 	for(int i = 0; i < 2; ++i) {
-		nodes[i] = root->createWidget<Node>("compositornode");
+		nodes[i] = root->createWidget<Node>("graphnode");
 		ASSERT_TRUE(nodes[i]);
 		editor->add(nodes[i], i ? 170 : 10, i ? 100 : 20);
 		nodes[i]->setCaption(i ? "final" : "scene");

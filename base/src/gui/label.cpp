@@ -49,6 +49,7 @@ void Label::setCaption(const char* caption) {
 	m_caption = copyCaption(caption);
 	delete[] old;
 	m_measuredFont = nullptr;
+	m_shortFont = nullptr;
 	if(m_wrap) wordWrap();
 	else m_breaks.clear();
 	updateAutosize();
@@ -67,6 +68,7 @@ void Label::setWordWrap(bool wrap) {
 
 void Label::setFontSize(int size) {
 	m_fontSize = size;
+	m_shortFont = nullptr;
 	if(m_wrap) wordWrap();
 	updateAutosize();
 }
@@ -163,6 +165,7 @@ void Label::initialise(Root* root, const PropertyMap& properties) {
 		if(atoi(v)) setWordWrap(true);
 	}
 	if(const char* v = properties.value("fontsize")) setFontSize(atoi(v));
+	if(const char* v = properties.value("ellipsis")) setEllipsis(atoi(v) != 0);
 	if(const char* v = properties.value("caption")) setCaption(v);
 }
 
@@ -175,7 +178,38 @@ void Label::copyData(const Widget* source) {
 	delete[] m_caption;
 	m_caption = copyCaption(label->m_caption);
 	m_breaks = label->m_breaks;
+	m_ellipsis = label->m_ellipsis;
 	m_measuredFont = nullptr;
+	m_shortFont = nullptr;
+}
+
+const char* Label::shortenedCaption(int room) const {
+	const Font* font = m_skin ? m_skin->font : nullptr;
+	if(!font || !m_caption) return m_caption;
+	const int size = fontSize();
+	if(m_shortFont == font && m_shortSize == size && m_shortRoom == room) return m_short.data();
+	m_shortFont = font;
+	m_shortSize = size;
+	m_shortRoom = room;
+	// The longest run of whole characters that fits with the dots after it; the dots alone otherwise
+	const size_t length = strlen(m_caption);
+	m_short.assign(length + 4, 0);
+	size_t fits = 0;
+	const char* p = m_caption;
+	unsigned c;
+	while(*p) {
+		const char* next = p;
+		if(!nextCodePoint(next, c) || next <= p) break;
+		const size_t end = (size_t)(next - m_caption);
+		memcpy(m_short.data(), m_caption, end);
+		memcpy(m_short.data() + end, "...", 4);
+		if(font->getTextSize(m_short.data(), size).x > room) break;
+		fits = end;
+		p = next;
+	}
+	memcpy(m_short.data(), m_caption, fits);
+	memcpy(m_short.data() + fits, "...", 4);
+	return m_short.data();
 }
 
 void Label::drawCaption(const Rect& rect) {
@@ -189,13 +223,20 @@ void Label::drawCaption(const Rect& rect) {
 	const int align = m_align ? m_align : m_skin->fontAlign;
 	AppliedBreaks applied(m_caption, m_breaks);
 	Point pos = rect.position();
-	if(align != 5) {
+	const char* text = m_caption;
+	if(align != 5 || m_ellipsis) {
 		if(m_measuredFont != m_skin->font || m_measuredSize != size) {
 			m_measured = m_skin->font->getTextSize(m_caption, size);
 			m_measuredFont = m_skin->font;
 			m_measuredSize = size;
 		}
-		const Point& extent = m_measured;
+		Point extent = m_measured;
+		// One line too long for the rectangle ends in dots rather than being cut
+		const int room = rect.width - 2 * state.textPos.x;
+		if(m_ellipsis && !m_wrap && extent.x > room && !strchr(m_caption, '\n')) {
+			text = shortenedCaption(room);
+			extent = m_skin->font->getTextSize(text, size);
+		}
 		switch(align & 3) {
 			case 2: pos.x = rect.x + rect.width - extent.x; break;
 			case 3: pos.x = rect.x + rect.width / 2 - extent.x / 2; break;
@@ -208,7 +249,7 @@ void Label::drawCaption(const Rect& rect) {
 	// A caption through a skin sits at twice the state's text offset
 	pos += state.textPos;
 	pos += state.textPos;
-	renderer->drawText(pos, m_caption, 0, m_skin->font, size, colour);
+	renderer->drawText(pos, text, 0, m_skin->font, size, colour);
 }
 
 void Label::draw() {

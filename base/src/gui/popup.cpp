@@ -31,7 +31,12 @@ void Popup::initialise(Root* root, const PropertyMap& properties) {
 void Popup::popup(Root* root, const Point& rootPoint, Widget* owner) {
 	if(!root) return;
 	removeFromParent();
-	root->getRootWidget()->add(this, rootPoint.x, rootPoint.y);
+	// Kept inside the root: a pop-up beyond its edge could be neither seen nor used
+	const Point area = root->getRootWidget()->getSize();
+	Point p = rootPoint;
+	p.x = std::max(0, std::min(p.x, area.x - m_rect.width));
+	p.y = std::max(0, std::min(p.y, area.y - m_rect.height));
+	root->getRootWidget()->add(this, p.x, p.y);
 	setVisible(true);
 	leaveOwner();
 	for(Widget* w = owner; w; w = w->getParent()) {
@@ -48,12 +53,20 @@ void Popup::popup(Root* root, const Point& rootPoint, Widget* owner) {
 
 void Popup::popup(Widget* beside, int side) {
 	if(!beside || !beside->getRoot()) return;
-	Point p = beside->getAbsolutePosition();
+	const Point corner = beside->getAbsolutePosition();
+	const Point size = beside->getSize();
+	const Point area = beside->getRoot()->getRootWidget()->getSize();
+	// Turned to the other side of the widget when there is no room on the side asked for
+	const Point before(corner.x - m_rect.width, corner.y - m_rect.height);
+	const Point after(corner.x + size.x, corner.y + size.y);
+	const bool roomBefore[2] = { before.x >= 0, before.y >= 0 };
+	const bool roomAfter[2] = { after.x + m_rect.width <= area.x, after.y + m_rect.height <= area.y };
+	Point p = corner;
 	switch(side) {
-		case 0: p.x -= m_rect.width; break;
-		case 1: p.x += beside->getSize().x; break;
-		case 2: p.y -= m_rect.height; break;
-		case 3: p.y += beside->getSize().y; break;
+		case 0: p.x = roomBefore[0] || !roomAfter[0] ? before.x : after.x; break;
+		case 1: p.x = roomAfter[0] || !roomBefore[0] ? after.x : before.x; break;
+		case 2: p.y = roomBefore[1] || !roomAfter[1] ? before.y : after.y; break;
+		case 3: p.y = roomAfter[1] || !roomBefore[1] ? after.y : before.y; break;
 	}
 	popup(beside->getRoot(), p, beside);
 }

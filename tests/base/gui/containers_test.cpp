@@ -61,7 +61,8 @@ TEST_F(ContainersTest, PopupChainsHideWithTheFocus) {
 	EXPECT_TRUE(menu->hasFocus());
 	sub->popup(more, 1);
 	EXPECT_EQ(sub->getOwnerPopup(), menu);
-	EXPECT_EQ(sub->getPosition(), Point(170, 34));
+	// Right of "More", moved in by the 10 pixels it would stand beyond the root's edge
+	EXPECT_EQ(sub->getPosition(), Point(160, 34));
 	EXPECT_TRUE(menu->hasFocus());
 
 	// Into the sub-menu: the chain stays open; back into the menu: the sub-menu goes
@@ -99,6 +100,41 @@ TEST_F(ContainersTest, PopupChainsHideWithTheFocus) {
 	click(260, 180);
 	EXPECT_EQ(deepLost, 3);
 	delete sub;
+}
+
+TEST_F(ContainersTest, PopupsStayInsideTheRoot) {
+	// The root is 320 x 200; the menu 160 x 48
+	Popup* menu = root->createWidget<Popup>("popup", "menu");
+	ASSERT_TRUE(menu);
+	Delegate<void(Button*)> none;
+	menu->addItem(root, "menuitem", "a", "A", none);
+	menu->addItem(root, "menuitem", "b", "B", none);
+	Button* field = root->createWidget<Button>("button", "field");
+	root->getRootWidget()->add(field, 0, 0);
+	field->setSize(40, 20);
+	struct Case { Point at; int side; Point expected; };
+	const Case cases[] = {
+		{ { 100, 50 }, 1, { 140, 50 } },		// room on the side asked for
+		{ { 100, 50 }, 3, { 100, 70 } },
+		{ { 260, 50 }, 1, { 100, 50 } },		// no room right: turned to the left
+		{ { 20, 50 }, 0, { 60, 50 } },		// no room left: turned to the right
+		{ { 100, 170 }, 3, { 100, 122 } },	// no room below: above
+		{ { 100, 20 }, 2, { 100, 40 } },		// no room above: below
+		{ { 250, 170 }, 3, { 160, 122 } },	// above, and pushed in from the right edge
+		{ { 140, 20 }, 1, { 160, 20 } },		// no room on either side: kept inside, over the widget
+	};
+	for(const Case& c : cases) {
+		field->setPosition(c.at);
+		menu->popup(field, c.side);
+		EXPECT_EQ(menu->getPosition(), c.expected) << c.at.x << "," << c.at.y << " side " << c.side;
+		menu->hide();
+	}
+	// A point given directly is moved in as well
+	menu->popup(root, Point(300, 190), nullptr);
+	EXPECT_EQ(menu->getPosition(), Point(160, 152));
+	menu->popup(root, Point(-20, -5), nullptr);
+	EXPECT_EQ(menu->getPosition(), Point(0, 0));
+	delete menu;
 }
 
 TEST_F(ContainersTest, DragHandlesMoveAndResizeTheirParent) {

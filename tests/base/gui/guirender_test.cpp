@@ -1,4 +1,7 @@
 #include "toolkitfixture.h"
+#include <base/gui/font.h>
+#include <base/gui/skin.h>
+#include <string>
 
 using namespace gui;
 
@@ -22,10 +25,8 @@ TEST_F(GuiRenderTest, SkinnedWindowButtonAndCaption) {
 	drawFrame("gui_render.png");
 	// Button fill left of its caption: the normal state's colour
 	EXPECT_EQ(rgb(247, 174), 0x2b4560u);
-	// The window's translucent navy panel over the sea
-	unsigned panel = rgb(14, 150);
-	EXPECT_NEAR(channel(panel, 16), 24, 4);
-	EXPECT_NEAR(channel(panel, 0), 50, 4);
+	// The window's navy panel, solid over the sea
+	EXPECT_EQ(rgb(14, 150), 0x141e2au);
 	// Brass caption text somewhere on the caption bar
 	int brass = 0;
 	for(int y = 12; y < 34; ++y) {
@@ -113,4 +114,65 @@ TEST_F(GuiRenderTest, TextBoxSelectionCaretAndHint) {
 	}
 	EXPECT_EQ(faint, 0);
 	Textbox::setClock(nullptr);
+}
+
+namespace {
+struct ShortLabel : Label {
+	using Label::Label;
+	using Label::shortenedCaption;
+};
+}
+
+TEST_F(GuiRenderTest, LongCaptionsEndInDotsInsteadOfBeingCut) {
+	Skin* skin = root->getSkin("townname");
+	ASSERT_TRUE(skin && skin->font);
+	const char* name = "Kestrel Harbour";
+	const int full = skin->font->getTextSize(name, skin->fontSize).x;
+	const int dots = skin->font->getTextSize("...", skin->fontSize).x;
+	ShortLabel label(Rect(0, 0, 60, 20), skin, name);
+	// The longest start of whole characters that fits with the dots
+	for(int room : { 0, dots, 60, full - 1 }) {
+		std::string text = label.shortenedCaption(room);
+		ASSERT_GE(text.size(), 3u) << room;
+		EXPECT_EQ(text.substr(text.size() - 3), "...") << room;
+		std::string start = text.substr(0, text.size() - 3);
+		EXPECT_EQ(std::string(name).compare(0, start.size(), start), 0) << text;
+		if(!start.empty()) {
+			EXPECT_LE(skin->font->getTextSize(text.c_str(), skin->fontSize).x, room) << text;
+		}
+		std::string longer = std::string(name).substr(0, start.size() + 1) + "...";
+		EXPECT_GT(skin->font->getTextSize(longer.c_str(), skin->fontSize).x, room) << text;
+	}
+	// Cut only between characters of several bytes
+	label.setCaption("\xc3\x8ele \xc3\x89t\xc3\xa9");
+	for(int room = 0; room < 80; room += 3) {
+		std::string text = label.shortenedCaption(room);
+		const char* p = text.c_str();
+		unsigned c;
+		while(*p && nextCodePoint(p, c)) {}
+		EXPECT_EQ(*p, 0) << room;
+	}
+
+	// Drawn: the shortened name stays within its label; without dots it runs over both sides
+	build(R"(<gui>
+		<widget class="Label" name="cut" skin="townname" rect="130 20 60 20"><property caption="Kestrel Harbour"/></widget>
+		<widget class="Label" name="dots" skin="townname" rect="130 60 60 20"><property caption="Kestrel Harbour" ellipsis="1"/></widget>
+		<widget class="Label" name="fits" skin="townname" rect="100 100 120 20"><property caption="Kestrel" ellipsis="1"/></widget>
+	</gui>)");
+	ASSERT_TRUE(root->getWidget<Label>("dots")->getEllipsis());
+	drawFrame("gui_ellipsis.png");
+	auto bright = [&](int x0, int x1, int y0, int y1) {
+		int n = 0;
+		for(int y = y0; y < y1; ++y) {
+			for(int x = x0; x < x1; ++x) if(channel(rgb(x, y), 16) > 200) ++n;
+		}
+		return n;
+	};
+	EXPECT_GT(bright(100, 130, 20, 40), 0);
+	EXPECT_EQ(bright(100, 130, 60, 80), 0);
+	EXPECT_EQ(bright(190, 220, 60, 80), 0);
+	EXPECT_GT(bright(130, 190, 60, 80), 20);
+	// A caption that fits is drawn whole, centred as before
+	EXPECT_GT(bright(130, 190, 100, 120), 20);
+	EXPECT_EQ(bright(100, 125, 100, 120), 0);
 }

@@ -31,6 +31,9 @@ class Label : public Widget {
 	/// Alignment bits as for skins; 0 uses the skin's
 	virtual void setAlignment(int align);
 
+	/// A one-line caption wider than the label is drawn shortened, ending in "..."
+	void setEllipsis(bool ellipsis) { m_ellipsis = ellipsis; }
+	bool getEllipsis() const { return m_ellipsis; }
 	bool getWordWrap() const { return m_wrap; }
 	int getFontSize() const { return m_fontSize; }
 	int getAlignment() const { return m_align; }
@@ -44,6 +47,8 @@ class Label : public Widget {
 	void drawCaption(const Rect& rect);
 	/// Measures with the breaks applied
 	Point measureCaption(const char* text) const;
+	/// The caption cut after whole characters with "..." added, fitting the room; kept between frames
+	const char* shortenedCaption(int room) const;
 
 	char* m_caption;
 	// The caption's measured size with its breaks, kept between frames for one font and size
@@ -53,7 +58,11 @@ class Label : public Widget {
 	int m_fontSize;
 	int m_align;
 	bool m_wrap;
+	bool m_ellipsis = false;
 	std::vector<int> m_breaks;
+	mutable std::vector<char> m_short;
+	mutable const Font* m_shortFont = nullptr;
+	mutable int m_shortSize = 0, m_shortRoom = 0;
 };
 
 }
