@@ -115,13 +115,14 @@ Demo::Demo(script::Variable& data, gui::Root* gui)
 	m_map = new Map(m_world, gui ? gui->getWidget<gui::Widget>("map") : nullptr);
 	m_data["wind"] = vec2(10, 0);
 
-	m_player->setPosition(vec3(75, 0, 240));
-	m_player->setHeading(1.5707963f);
+	// Moved west off any land, every island checked again after each move; then the bow turned from
+	// east, by up to a quarter turn, toward the first heading with 120 units of open water ahead (six
+	// seconds at full sail: a coast nearer would grind the hull at once), else moved further west
+	vec3 start(75, 0, 240);
+	float heading = m_world->findClearStart(start, 1.5707963f, vec3(-10, 0, 0), 120, 5);
+	m_player->setPosition(start);
+	m_player->setHeading(heading);
 	m_player->stop();
-	for(Object* object : m_world->getObjects()) {
-		Island* island = object->asIsland();
-		while(island && island->getHeight(m_player->getPosition()) > 0) m_player->setPosition(m_player->getPosition() - vec3(10, 0, 0));
-	}
 	Inventory::setItemTable(m_data.get("items"));
 	if(!m_data.get("items").has("treasure")) m_data["items"]["treasure"].makeObject();
 	Inventory::setGoldItem(m_data.get("items").get("treasure"));

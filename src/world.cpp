@@ -3,6 +3,7 @@
 #include "island.h"
 #include "particles.h"
 #include <algorithm>
+#include <cmath>
 
 World::EffectFactory World::s_effectFactory = nullptr;
 World::EffectBurst World::s_effectBurst = nullptr;
@@ -163,4 +164,50 @@ vec3 World::findOpenWater(vec3 position, const vec3& step, int limit) const {
 		position += step;
 	}
 	return position;
+}
+
+bool World::isClearAhead(const vec3& position, float heading, float distance, float radius) const {
+	vec2 forward(sinf(heading), cosf(heading)), right(forward.y, -forward.x);
+	vec2 windDir = getWind().normalised();
+	// The ship makes at least the wind times its sail efficiency, and drifts a tenth of the wind
+	float efficiency = std::min(1.0f, std::max(0.3f, 1.2f + forward.dot(windDir)));
+	float drift = windDir.dot(right) * 0.1f / efficiency;
+	vec2 from(position.x, position.z), end = from + forward * distance;
+	float reach = radius * 1.5f + fabsf(drift) * distance;
+	std::vector<const Island*> near;
+	for(Object* object : m_objects) {
+		const Island* island = object->asIsland();
+		if(!island) continue;
+		const BoundingBox& b = island->getBounds();
+		if(b.max.x < std::min(from.x, end.x) - reach || b.min.x > std::max(from.x, end.x) + reach) continue;
+		if(b.max.z < std::min(from.y, end.y) - reach || b.min.z > std::max(from.y, end.y) + reach) continue;
+		near.push_back(island);
+	}
+	if(near.empty()) return true;
+	// Land heights lie on a one-unit grid: one-unit samples across the swept band miss none. The band
+	// starts behind the ship, which must not lie against a coast already
+	for(float t = -radius; t <= distance; t += 1) {
+		float shift = drift * std::max(0.0f, t);
+		for(float s = std::min(0.0f, shift) - radius; s <= std::max(0.0f, shift) + radius; s += 1) {
+			vec2 p = from + forward * t + right * s;
+			for(const Island* island : near) {
+				if(island->getHeight(p) > 0) return false;
+			}
+		}
+	}
+	return true;
+}
+
+float World::findClearStart(vec3& position, float heading, const vec3& step, float distance, float radius, int limit) const {
+	const float turn = 3.14159265f / 12;
+	for(int moves = 0; moves < limit; ++moves) {
+		position = findOpenWater(position, step, limit);
+		for(int i = 0; i <= 12; ++i) {
+			// 0, +15, -15, +30, ... degrees up to a quarter turn each way
+			float candidate = heading + turn * ((i + 1) / 2) * (i & 1 ? 1 : -1);
+			if(isClearAhead(position, candidate, distance, radius)) return candidate;
+		}
+		position += step;
+	}
+	return heading;
 }

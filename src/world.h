@@ -57,6 +57,13 @@ class World {
 	/// Moves position by step until no island has land under it, checking every island again after
 	/// each move (a move off one island may end on another); gives up after limit moves
 	vec3 findOpenWater(vec3 position, const vec3& step, int limit = 1000) const;
+	/// Whether a ship of a radius sails distance from position on heading with no land under it, the
+	/// wind's drift included (a tenth of the wind, at the slowest full sail the heading allows)
+	bool isClearAhead(const vec3& position, float heading, float distance, float radius) const;
+	/// A start whose bow faces open water: off land as findOpenWater leaves it, turned from heading by
+	/// up to a quarter turn either way, the smaller turns first, until distance ahead is clear; with no
+	/// clear heading the position moves on by step. Returns the heading; position is updated.
+	float findClearStart(vec3& position, float heading, const vec3& step, float distance, float radius, int limit = 1000) const;
 
 	/// The game's rules run on this fixed step, whatever the frame time
 	static constexpr float STEP = 1.0f / 60;

@@ -1,0 +1,223 @@
+#include "base/resources/resourcefixture.h"
+#include "demo.h"
+#include "inventory.h"
+#include "island.h"
+#include "map.h"
+#include "ship.h"
+#include "town.h"
+#include "world.h"
+#include <base/gui/root.h>
+#include <base/layoutextension.h>
+#include <base/model.h>
+#include <base/random.h>
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <queue>
+#include <unistd.h>
+#include <vector>
+
+// The first minutes of a new player: the worlds the generator makes one after another in a run (the
+// first is the one every fresh start shows), the time to sail from the start to the nearest town
+// against the days of food in the starting hold, and the start itself
+
+namespace {
+
+/// The sea of one world on a grid, land grown by the ship's radius, with the quickest route from a
+/// point to the nearest of some harbours at full sail under a steady wind
+class SeaChart {
+	public:
+	static constexpr float CELL = 2;
+	static constexpr float LEFT = -300, TOP = -120, RIGHT = 1700, BOTTOM = 720;
+
+	SeaChart(const World& world, float radius) : m_columns(int((RIGHT - LEFT) / CELL)), m_rows(int((BOTTOM - TOP) / CELL)), m_blocked(m_columns * m_rows, 0) {
+		int reach = (int)ceilf(radius / CELL);
+		for(Object* object : world.getObjects()) {
+			const Island* island = object->asIsland();
+			if(!island) continue;
+			vec3 corner = island->getPosition();
+			float cell = island->getCellSize();
+			for(int r = 0; r < island->getRows(); ++r) {
+				for(int c = 0; c < island->getColumns(); ++c) {
+					if(island->getHeights()[c + r * island->getColumns()] <= 0) continue;
+					vec2 land(corner.x + c * cell, corner.z + r * cell);
+					int column = cellOf(land.x, LEFT), row = cellOf(land.y, TOP);
+					for(int y = row - reach; y <= row + reach; ++y) {
+						for(int x = column - reach; x <= column + reach; ++x) {
+							if(inside(x, y) && centre(x, y).distance(land) <= radius) m_blocked[x + y * m_columns] = 1;
+						}
+					}
+				}
+			}
+		}
+	}
+
+	/// Seconds from start until within range of one of the harbours; negative when none can be reached
+	float sailingTime(const vec2& start, const std::vector<vec2>& harbours, float range, const vec2& wind, int sailors) const {
+		int first = nearestOpen(cellOf(start.x, LEFT), cellOf(start.y, TOP));
+		if(first < 0) return -1;
+		std::vector<char> goal(m_blocked.size(), 0);
+		for(const vec2& h : harbours) {
+			int column = cellOf(h.x, LEFT), row = cellOf(h.y, TOP), reach = (int)(range / CELL) + 1;
+			for(int y = row - reach; y <= row + reach; ++y)
+				for(int x = column - reach; x <= column + reach; ++x)
+					if(inside(x, y) && centre(x, y).distance(h) < range) goal[x + y * m_columns] = 1;
+		}
+		// Sixteen headings; the long ones check both cells they cross
+		struct Move { int x, y; float seconds; };
+		std::vector<Move> moves;
+		vec2 windDir = wind.normalised();
+		for(int x = -2; x <= 2; ++x) {
+			for(int y = -2; y <= 2; ++y) {
+				if((x == 0 && y == 0) || (abs(x) == 2 && abs(y) != 1) || (abs(y) == 2 && abs(x) != 1)) continue;
+				vec2 d = vec2((float)x, (float)y).normalised();
+				// The ship's rule: full from across the wind to running before it, down to 0.3 into it; and the drift
+				float e = std::min(1.0f, std::max(0.3f, 1.2f + d.dot(windDir)));
+				float speed = wind.length() * e * (1 + 0.1f * sailors) + d.dot(wind * 0.1f);
+				moves.push_back(Move{ x, y, CELL * vec2((float)x, (float)y).length() / speed });
+			}
+		}
+		std::vector<float> time(m_blocked.size(), 1e30f);
+		typedef std::pair<float, int> Entry;
+		std::priority_queue<Entry, std::vector<Entry>, std::greater<Entry>> queue;
+		time[first] = 0;
+		queue.push(Entry(0, first));
+		while(!queue.empty()) {
+			Entry e = queue.top();
+			queue.pop();
+			if(e.first > time[e.second]) continue;
+			if(goal[e.second]) return e.first;
+			int x = e.second % m_columns, y = e.second / m_columns;
+			for(const Move& m : moves) {
+				int nx = x + m.x, ny = y + m.y;
+				if(!isSea(nx, ny)) continue;
+				if((abs(m.x) == 2 || abs(m.y) == 2) && (!isSea(x + m.x / 2, y + m.y / 2) || !isSea(x + (m.x + (m.x > 0) - (m.x < 0)) / 2, y + (m.y + (m.y > 0) - (m.y < 0)) / 2))) continue;
+				int next = nx + ny * m_columns;
+				float t = e.first + m.seconds;
+				if(t < time[next]) time[next] = t, queue.push(Entry(t, next));
+			}
+		}
+		return -1;
+	}
+
+	private:
+	static int cellOf(float v, float origin) { return (int)floorf((v - origin) / CELL); }
+	vec2 centre(int x, int y) const { return vec2(LEFT + (x + 0.5f) * CELL, TOP + (y + 0.5f) * CELL); }
+	bool inside(int x, int y) const { return x >= 0 && y >= 0 && x < m_columns && y < m_rows; }
+	bool isSea(int x, int y) const { return inside(x, y) && !m_blocked[x + y * m_columns]; }
+	/// A start hard by the coast sets out from the nearest open cell
+	int nearestOpen(int column, int row) const {
+		for(int ring = 0; ring < 8; ++ring)
+			for(int y = row - ring; y <= row + ring; ++y)
+				for(int x = column - ring; x <= column + ring; ++x)
+					if(isSea(x, y)) return x + y * m_columns;
+		return -1;
+	}
+
+	int m_columns, m_rows;
+	std::vector<char> m_blocked;
+};
+
+class FirstMinutes : public HubTest {
+protected:
+	static constexpr int WORLDS = 50;
+	script::Variable data;
+	gui::Root* root = nullptr;
+	char cwd[1024] = {};
+
+	void SetUp() override {
+		HubTest::SetUp();
+		ASSERT_NE(getcwd(cwd, sizeof(cwd)), nullptr);
+		ASSERT_EQ(chdir(SAIL_SOURCE_DIR), 0);
+		static bool layouts = false;
+		if(!layouts) base::Model::registerExtension("layout", LayoutExtension::create);
+		layouts = true;
+		gui::Root::registerWidget<MapIsland>();
+		hub->addPath("data");
+		hub->shaders.addPath("data/shaders");
+		testing::internal::CaptureStdout();
+		hub->loadResourceFile("data/compositor.xml");
+		root = new gui::Root(948, 533);
+		root->load("data/gui.xml");
+		testing::internal::GetCapturedStdout();
+		data.makeObject();
+	}
+	void TearDown() override {
+		delete root;
+		Inventory::setItemTable(script::Variable());
+		Inventory::setGoldItem(script::Variable());
+		if(chdir(cwd) != 0) ADD_FAILURE() << "cannot return to " << cwd;
+		HubTest::TearDown();
+	}
+	/// Each world of a fresh run in turn, the generator going on from where the last one left it
+	void eachWorld(int count, const std::function<void(int, Demo*)>& visit) {
+		base::seedRandom(1);
+		for(int i = 0; i < count; ++i) {
+			Demo::resetClock();
+			testing::internal::CaptureStdout();
+			Demo* demo = new Demo(data, root);
+			testing::internal::GetCapturedStdout();
+			visit(i, demo);
+			delete demo;
+		}
+	}
+};
+
+}
+
+// The food aboard at the start lasts at least twice the sail to the nearest town on nine worlds in
+// ten, the first among them
+TEST_F(FirstMinutes, FoodLastsTwiceTheSailToTheNearestTown) {
+	int good = 0;
+	bool firstGood = false;
+	std::vector<float> ratios;
+	eachWorld(WORLDS, [&](int index, Demo* demo) {
+		Ship* player = demo->getPlayer();
+		std::vector<vec2> harbours;
+		for(Object* o : demo->getWorld()->getObjects())
+			if(Town* t = o->asTown()) harbours.push_back(vec2(t->getPosition().x, t->getPosition().z));
+		SeaChart chart(*demo->getWorld(), 2.5f);
+		const script::Variable& items = data.get("items");
+		Inventory* hold = player->getInventory();
+		int crew = hold->getCount(items.get("crew")), food = hold->getCount(items.get("food"));
+		int sailors = crew + data.find("ships.pirate.bonus").toInt();
+		vec3 p = player->getPosition();
+		float sail = chart.sailingTime(vec2(p.x, p.z), harbours, 9.5f, demo->getWorld()->getWind(), sailors);
+		float foodTime = Demo::foodDays(food, crew) * 200 * World::STEP;
+		bool ok = sail >= 0 && foodTime >= 2 * sail;
+		good += ok;
+		if(index == 0) firstGood = ok;
+		ratios.push_back(sail > 0 ? foodTime / sail : 0);
+		vec2 bow = player->getForward();
+		printf("World %2d: %2zu towns, start (%.0f, %.0f) bow %3.0f degrees from east, nearest town %5.1f s, food %d for crew %d, %5.1f s%s\n", index, harbours.size(), p.x,
+		       p.z, atan2f(bow.y, bow.x) * 57.29578f, sail, food, crew, foodTime, ok ? "" : "  short");
+	});
+	std::sort(ratios.begin(), ratios.end());
+	printf("Food lasts twice the sail on %d of %d worlds (%d%%); median food / sail %.1f\n", good, WORLDS, good * 100 / WORLDS, ratios[WORLDS / 2]);
+	EXPECT_TRUE(firstGood) << "the world of every fresh start";
+	EXPECT_GE(good * 100, 90 * WORLDS);
+}
+
+// The bow faces open water at the start: the sea some way ahead is clear, and the first seconds at
+// full sail touch no coast
+TEST_F(FirstMinutes, StartFacesOpenWater) {
+	eachWorld(WORLDS, [&](int index, Demo* demo) {
+		Ship* player = demo->getPlayer();
+		// The crew is mustered (and sets the speed) when the game begins
+		demo->begin();
+		vec3 start = player->getPosition();
+		vec2 forward = player->getForward();
+		for(float ahead = 0; ahead <= 100; ahead += 1) {
+			vec3 p = start + vec3(forward.x, 0, forward.y) * ahead;
+			for(Object* o : demo->getWorld()->getObjects()) {
+				Island* island = o->asIsland();
+				EXPECT_FALSE(island && island->getHeight(p) > 0) << "world " << index << ": land " << ahead << " units ahead of (" << start.x << ", " << start.z << ")";
+			}
+		}
+		float hull = player->getHull();
+		player->setCourse(vec2(), 1);
+		for(int i = 0; i < 360; ++i) demo->getWorld()->update(World::STEP);
+		EXPECT_EQ(player->getHull(), hull) << "world " << index << ": the first six seconds from (" << start.x << ", " << start.z << ") touched land";
+	});
+}
