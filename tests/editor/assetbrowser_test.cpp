@@ -450,11 +450,24 @@ TEST_F(AssetBrowserTest, ANewParticleFileOnAFullDiskSaysWhy) {
 	void (*handler)(int) = signal(SIGXFSZ, SIG_IGN);
 	struct rlimit small = old;
 	small.rlim_cur = 16;
-	std::string out = quiet([&] {
-		setrlimit(RLIMIT_FSIZE, &small);
-		EXPECT_TRUE(browser->newParticleFile().empty());
-		setrlimit(RLIMIT_FSIZE, &old);
-	});
+	// Captured through a pipe: a capture file would be held to the same 16 bytes whenever standard
+	// output is unbuffered
+	int pipeEnds[2];
+	ASSERT_EQ(pipe(pipeEnds), 0);
+	fflush(stdout);
+	const int savedOut = dup(1);
+	dup2(pipeEnds[1], 1);
+	setrlimit(RLIMIT_FSIZE, &small);
+	EXPECT_TRUE(browser->newParticleFile().empty());
+	fflush(stdout);
+	setrlimit(RLIMIT_FSIZE, &old);
+	dup2(savedOut, 1);
+	close(savedOut);
+	close(pipeEnds[1]);
+	std::string out;
+	char chunk[512];
+	for(ssize_t n; (n = ::read(pipeEnds[0], chunk, sizeof chunk)) > 0;) out.append(chunk, (size_t)n);
+	close(pipeEnds[0]);
 	signal(SIGXFSZ, handler);
 	EXPECT_NE(out.find("Error: Cannot create " + scratch + "particles.pt: " + strerror(EFBIG)), std::string::npos) << out;
 	EXPECT_FALSE(exists("particles.pt"));
