@@ -94,7 +94,7 @@ ShaderPart* ShaderPartLoader::load(const char* name, ResourceManager<ShaderPart>
 bool ShaderPartLoader::reload(const char* name, ShaderPart* part, ResourceManager<ShaderPart>* manager) {
 	ShaderPart* fresh = load(name, manager);
 	if(!fresh) return false;
-	*part = *fresh;
+	part->replace(*fresh);
 	delete fresh;
 	return true;
 }

@@ -214,6 +214,18 @@ TEST_F(HubTest, CompileShaderReportsIncompleteAndBrokenShaders) {
 	std::string output = GetCapturedStdout();
 	EXPECT_EQ(output.find("Incomplete shader lonely\n"), 0u);
 	EXPECT_NE(output.find("Errors compiling broken:\n"), std::string::npos);
+
+	// A material's shader is named with the files its stages came from: the name alone does not
+	// say which file to mend
+	write("lit.glsl", "#version 130\nvoid main() { this is not glsl }\n");
+	write("lit.mat", "<material><shader name='lit' file='lit.glsl'/></material>");
+	write("two.mat", "<material><shader name='two'><source type='vertex' file='v.vert'/><source type='fragment' file='bad.frag'/></shader></material>");
+	CaptureStdout();
+	hub->materials.get("lit.mat");
+	hub->materials.get("two.mat");
+	output = GetCapturedStdout();
+	EXPECT_NE(output.find("Errors compiling lit (" + path("lit.glsl") + "):\n"), std::string::npos) << output;
+	EXPECT_NE(output.find("Errors compiling two (" + path("v.vert") + ", " + path("bad.frag") + "):\n"), std::string::npos) << output;
 }
 
 TEST_F(HubTest, ModelAndParticleFilesThatAreMissing) {
@@ -339,11 +351,21 @@ TEST_F(HubTest, ReloadingAShaderReplacesItsProgram) {
 	ASSERT_TRUE(base::Resources::compileShader(shader, "r"));
 	shader->bind();
 	unsigned old = shader->getHandle();
+	base::ShaderPart* fragment = hub->shaderParts.getExisting("r.frag");
+	ASSERT_NE(fragment, nullptr);
+	unsigned oldFragment = fragment->getHandle();
+	ASSERT_NE(oldFragment, 0u);
 	write("r.frag", "#version 130\nout vec4 buf0;\nvoid main() { buf0 = vec4(0.0, 1.0, 0.0, 1.0); }\n");
 	EXPECT_TRUE(hub->shaders.reload("r.vert,r.frag"));
 	EXPECT_TRUE(shader->isCompiled());
 	EXPECT_NE(shader->getHandle(), old);
 	EXPECT_FALSE(glIsProgram(old));
+	// The reloaded part compiled its new source into its own shader object, leaving none behind
+	EXPECT_EQ(fragment->getHandle(), oldFragment);
+	EXPECT_TRUE(fragment->isCompiled());
+	GLint attached = 0;
+	glGetProgramiv(shader->getHandle(), GL_ATTACHED_SHADERS, &attached);
+	EXPECT_EQ(attached, 2);
 	// Bound before the reload: binding again uses the new program
 	shader->bind();
 	GLint program = 0;
