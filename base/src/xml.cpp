@@ -462,6 +462,8 @@ XML XML::load(const char* path) {
 		length = strlen(arena->text());
 		XMLReader(arena, length, path).read(document);
 	}
+	// Every reader of a file expects an element: one without names the file here
+	if(!document.name()) printf("Error: '%s' holds no XML element\n", path);
 	arena->release();
 	return document;
 }

@@ -45,9 +45,7 @@ Widget* Root::load(const char* path, Widget* parent, unsigned flags) {
 	// Everything the file defines is missing after this, so it is named with the reason; the
 	// reader has already said why a file that is there could not be read
 	struct stat info;
-	if(xml.name()) {}
-	else if(stat(path, &info) != 0) printf("Error: Cannot read '%s': %s\n", path, strerror(errno));
-	else if(S_ISREG(info.st_mode) && info.st_size > 0) printf("Error: '%s' holds no XML element\n", path);
+	if(!xml.name() && stat(path, &info) != 0) printf("Error: Cannot read '%s': %s\n", path, strerror(errno));
 	return loadDocument(xml, parent ? parent : m_rootWidget, flags);
 }
 
