@@ -104,23 +104,36 @@ base::Model* Object::loadModel(const char* name, unsigned flags, int animationSe
 	return model;
 }
 
+namespace {
+const char* standardMaterial(int bones) { return bones == 0 ? "object.mat" : bones == 4 ? "animated.mat" : "animated1.mat"; }
+
+// A material that failed before has been reported: a damaged file is said once, not once for
+// every object that asks for it
+bool failedBefore(base::Resources* hub, const char* name) {
+	base::ResourceManager<base::Material>::Entry* entry = name ? hub->materials.getEntry(name) : nullptr;
+	return entry && entry->count == base::ResourceManager<base::Material>::FAILED;
+}
+}
+
 base::Material* Object::getMaterial(const char* name, int bones, const char* fallback) {
 	base::Resources* hub = base::Resources::getInstance();
 	if(!hub) return nullptr;
 	if(!name || !name[0]) {
 		if(fallback && fallback[0]) return getMaterial(fallback, bones, nullptr);
-		const char* standard = bones == 0 ? "object.mat" : bones == 4 ? "animated.mat" : "animated1.mat";
+		const char* standard = standardMaterial(bones);
+		bool known = failedBefore(hub, standard);
 		base::Material* material = hub->materials.get(standard);
-		if(!material) printf("Error: Missing default material %s\n", standard);
+		if(!material && !known) printf("Error: Missing default material %s\n", standard);
 		return material;
 	}
 
 	base::Material* material = strstr(name, ".mat") ? hub->materials.get(name) : hub->materials.getExisting(name);
 	if(material) return material;
 
+	bool known = failedBefore(hub, fallback && fallback[0] ? fallback : standardMaterial(bones));
 	base::Material* original = getMaterial(fallback, bones, nullptr);
 	if(!original) {
-		printf("Error: No material for '%s'\n", name);
+		if(!known) printf("Error: No material for '%s'\n", name);
 		return nullptr;
 	}
 	material = original->clone();

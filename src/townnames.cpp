@@ -1,4 +1,5 @@
 #include "townnames.h"
+#include <base/file.h>
 #include <base/random.h>
 #include <cstdio>
 #include <cstring>
@@ -11,17 +12,29 @@ std::vector<base::String>& getTownNames() {
 void loadTownNames(const char* path) {
 	std::vector<base::String>& names = getTownNames();
 	names.clear();
-	FILE* file = fopen(path, "r");
-	if(!file) return;
-	char line[512];
-	while(fgets(line, sizeof(line), file)) {
-		size_t length = strlen(line);
-		if(length && line[length - 1] == '\n') line[--length] = 0;
-		// Files written with CR LF line ends give the same names
-		if(length && line[length - 1] == '\r') line[--length] = 0;
-		if(length) names.push_back(base::String(line));
+	// The file reader names a file that is there but cannot be read, with the reason
+	base::File file(path, base::File::READ_ALL, false);
+	if(!file.data()) {
+		if(file.missing()) printf("Warning: No town names in '%s': %s; towns are named \"Town\"\n", path, file.reason());
+		return;
 	}
-	fclose(file);
+	// Lines longer than 511 characters are read in pieces of 511, each a name
+	const char* text = file.data();
+	const char* end = text + file.size();
+	while(text < end) {
+		const char* stop = (const char*)memchr(text, '\n', end - text);
+		const char* lineEnd = stop ? stop : end;
+		while(lineEnd - text > 511) {
+			names.push_back(base::String(text, 511));
+			text += 511;
+		}
+		size_t length = lineEnd - text;
+		// Files written with CR LF line ends give the same names
+		if(length && text[length - 1] == '\r') --length;
+		if(length) names.push_back(base::String(text, length));
+		text = stop ? stop + 1 : end;
+	}
+	if(names.empty()) printf("Warning: No town names in '%s': the file is empty; towns are named \"Town\"\n", path);
 }
 
 base::String takeTownName() {

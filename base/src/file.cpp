@@ -17,7 +17,7 @@ static char* duplicate(const char* text) {
 	return text ? strdup(text) : nullptr;
 }
 
-File::File() : m_name(nullptr), m_path(nullptr), m_data(nullptr), m_stream(nullptr), m_size(0), m_mode(READ_ALL) {}
+File::File() : m_name(nullptr), m_path(nullptr), m_data(nullptr), m_stream(nullptr), m_size(0), m_mode(READ_ALL), m_error(0) {}
 
 File::File(const char* name, int mode, bool search) : File() {
 	m_name = duplicate(name);
@@ -43,6 +43,7 @@ File& File::operator=(File&& other) {
 	m_stream = other.m_stream;
 	m_size = other.m_size;
 	m_mode = other.m_mode;
+	m_error = other.m_error;
 	other.m_name = other.m_path = other.m_data = nullptr;
 	other.m_stream = nullptr;
 	other.m_size = 0;
@@ -78,41 +79,74 @@ static int64_t regularFileSize(FILE* stream) {
 	return size;
 }
 
+// Why a path could not be opened for reading. A missing file is left to the caller, which knows
+// whether it was optional; every other reason is said here, naming the file.
+bool File::fail(int error) {
+	m_error = error;
+	if(error != ENOENT) printf("Error: Cannot read '%s': %s\n", m_path, reason());
+	close();
+	return false;
+}
+
+FILE* File::openStream(const char* path) {
+	if(!path) return nullptr;
+	FILE* stream = fopen(path, "rb");
+	if(!stream) {
+		if(errno != ENOENT) printf("Error: Cannot read '%s': %s\n", path, strerror(errno));
+		return nullptr;
+	}
+	if(regularFileSize(stream) < 0) {
+		printf("Error: Cannot read '%s': not a regular file\n", path);
+		fclose(stream);
+		return nullptr;
+	}
+	return stream;
+}
+
+const char* File::reason() const {
+	switch(m_error) {
+	case 0: return "";
+	case NOT_REGULAR: return "not a regular file";
+	case ENOMEM: return "out of memory";
+	default: return strerror(m_error);
+	}
+}
+
 bool File::open() {
 	close();
+	m_error = 0;
 	if(!m_path) return false;
 	switch(m_mode) {
 	case READ:
 	case READ_ALL: {
 		m_stream = fopen(m_path, "rb");
-		if(!m_stream) return false;
+		if(!m_stream) return fail(errno ? errno : ENOENT);
 		int64_t size = regularFileSize(m_stream);
-		if(size < 0) {
-			printf("Error: Cannot read '%s': not a regular file\n", m_path);
-			close();
-			return false;
-		}
+		if(size < 0) return fail(NOT_REGULAR);
 		m_size = size;
 		if(m_mode == READ) return true;
 		m_data = (uint64_t)size < SIZE_MAX ? new(std::nothrow) char[size + 1] : nullptr;
-		if(!m_data) {
-			printf("Error: Cannot read '%s': out of memory\n", m_path);
-			close();
-			return false;
-		}
+		if(!m_data) return fail(ENOMEM);
 		m_size = fread(m_data, 1, size, m_stream);
 		m_data[m_size] = 0;
+		if(ferror(m_stream)) {
+			// A read error (EIO, EISDIR on odd file systems) is no shorter file
+			int error = errno ? errno : EIO;
+			return fail(error);
+		}
 		fclose(m_stream);
 		m_stream = nullptr;
 		return true;
 	}
 	case WRITE:
 		m_stream = fopen(m_path, "wb");
+		if(!m_stream) m_error = errno;
 		return m_stream != nullptr;
 	case READ_WRITE:
 		// An existing file keeps its contents; a missing one is created
 		m_stream = fopen(m_path, "r+b");
 		if(!m_stream && errno == ENOENT) m_stream = fopen(m_path, "w+b");
+		if(!m_stream) m_error = errno;
 		return m_stream != nullptr;
 	default:
 		return true;

@@ -111,4 +111,20 @@ String String::format(const char* format, ...) {
 	return result;
 }
 
+String String::excerpt(const char* text, size_t most) {
+	String result;
+	if(!text) return result;
+	char out[4 * 256 + 1];
+	if(most > 256) most = 256;
+	size_t length = 0;
+	for(size_t i = 0; i < most && text[i] && text[i] != '\n' && text[i] != '\r'; ++i) {
+		unsigned char c = (unsigned char)text[i];
+		if(c >= 0x20 && c < 0x7f) out[length++] = (char)c;
+		else length += snprintf(out + length, 5, "\\x%02x", c);
+	}
+	out[length] = 0;
+	if(length) result = String(out);
+	return result;
+}
+
 }

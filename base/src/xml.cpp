@@ -1,5 +1,6 @@
 #include <base/xml.h>
 #include <base/file.h>
+#include <base/string.h>
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -117,7 +118,8 @@ struct Location {
 };
 
 void parseError(const Location& where, const char* reason, const char* at) {
-	printf("XML Parse Error: %s [%.32s] (%s line %d)\n", reason, at, where.name(), where.line(at));
+	// The excerpt of a damaged file stops at its line and shows no raw bytes
+	printf("XML Parse Error: %s [%s] (%s line %d)\n", reason, String::excerpt(at).str(), where.name(), where.line(at));
 }
 
 }
@@ -293,12 +295,12 @@ unsigned XMLReader::readNodes(XML& document) {
 			if(!gt) return fail("Extected '>'", name + strlen(name));
 			*gt = 0;
 			if(m_open.empty()) {
-				printf("XML: Invalid closing tag '%s'. No element is open (%s line %d)\n", name, m_where.name(), m_where.line(name));
+				printf("XML: Invalid closing tag '%s'. No element is open (%s line %d)\n", String::excerpt(name).str(), m_where.name(), m_where.line(name));
 				return offset(gt + 1);
 			}
 			const char* expected = m_open.back().name;
 			if(!expected || strcmp(name, expected) != 0) {
-				printf("XML: Invalid closing tag '%s'. Expected %s (%s line %d)\n", name, expected ? expected : "", m_where.name(), m_where.line(name));
+				printf("XML: Invalid closing tag '%s'. Expected %s (%s line %d)\n", String::excerpt(name).str(), expected ? expected : "", m_where.name(), m_where.line(name));
 				return offset(gt + 1);
 			}
 			close(document);
@@ -445,8 +447,13 @@ XML XML::parse(const char* text) {
 
 XML XML::load(const char* path) {
 	XML document;
+	// A file that exists but cannot be read is reported by File, naming it and the reason
 	File file(path, File::READ, false);
 	if(!file.isOpen() || file.size() < 0 || (uint64_t)file.size() >= SIZE_MAX / 2) return document;
+	if(file.size() == 0) {
+		printf("Error: '%s' is empty\n", path);
+		return document;
+	}
 	// Read straight into the text the document's strings will point into
 	TextArena* arena = TextArena::create((size_t)file.size());
 	size_t length = file.read(arena->text(), (size_t)file.size());
@@ -455,6 +462,8 @@ XML XML::load(const char* path) {
 		length = strlen(arena->text());
 		XMLReader(arena, length, path).read(document);
 	}
+	// Every reader of a file expects an element: one without names the file here
+	if(!document.name()) printf("Error: '%s' holds no XML element\n", path);
 	arena->release();
 	return document;
 }

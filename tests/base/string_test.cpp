@@ -200,3 +200,15 @@ TEST(SharedString, ReleaseWithZeroCountReports) {
 	*count = 1;
 	s.release();
 }
+
+TEST(String, ExcerptShowsNoRawBytes) {
+	struct { const char* text; size_t most; const char* shown; } cases[] = {
+		{ "<mesh size='2'>", 32, "<mesh size='2'>" },
+		{ "abc\ndef", 32, "abc" },
+		{ "a\x01\xff\tb", 32, "a\\x01\\xff\\x09b" },
+		{ "0123456789", 4, "0123" },
+		{ "", 32, "" },
+	};
+	for(auto& c : cases) EXPECT_STREQ(c.shown, base::String::excerpt(c.text, c.most).str()) << c.text;
+	EXPECT_STREQ("", base::String::excerpt(nullptr).str());
+}

@@ -52,6 +52,9 @@ TEST(XMLReader, ResultsAndMessages) {
 		{ "<a/ >", 2, "a", "XML Parse Error: Expected > [/ >] (text line 1)\n" },
 		{ "<a><!-- open", 12, "a", "XML Parse Error: Extected '-->' [] (text line 1)\n" },
 		{ "<a></a", 6, "a", "XML Parse Error: Extected '>' [] (text line 1)\n" },
+		// A damaged file's bytes are shown escaped, up to the end of their line
+		{ "<a b=\x01\x89\x1b[2J\nmore>", 5, "a", "XML Parse Error: Expected \" [\\x01\\x89\\x1b[2J] (text line 1)\n" },
+		{ "<a></\x7f\tb>", 9, "a", "XML: Invalid closing tag '\\x7f\\x09b'. Expected a (text line 1)\n" },
 		{ "<a>truncated text", 17, "a", "" },
 		{ "<a><b>", 6, "a", "" },
 		{ "<a></a><b/>ignored", 0, "a", "" },
@@ -322,7 +325,7 @@ TEST(XMLWriter, RoundTripThroughAFile) {
 	base::XML damaged = base::XML::load(path);
 	std::string out = testing::internal::GetCapturedStdout();
 	unlink(path);
-	EXPECT_EQ(out, "XML Parse Error: Expected \" [2/>\n</doc>\n] (" + std::string(path) + " line 3)\n");
+	EXPECT_EQ(out, "XML Parse Error: Expected \" [2/>] (" + std::string(path) + " line 3)\n");
 	EXPECT_EQ(damaged.size(), 2u);	// what came before the error stays
 
 	EXPECT_FALSE(doc.save("/nonexistent/dir/x.xml"));
@@ -446,7 +449,7 @@ TEST(XMLReader, MessagesNameTheFileAndLine) {
 	base::XML doc = base::XML::load(path);
 	std::string output = testing::internal::GetCapturedStdout();
 	unlink(path);
-	EXPECT_EQ(output, std::string("XML Parse Error: Expected \" [1/>\n</a>\n] (") + path + " line 3)\n");
+	EXPECT_EQ(output, std::string("XML Parse Error: Expected \" [1/>] (") + path + " line 3)\n");
 }
 
 TEST(XMLWriter, WhatCannotBeWrittenAsIsReadsBack) {

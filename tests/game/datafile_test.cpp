@@ -153,9 +153,19 @@ TEST_F(GameDataFile, TownNamesOnePerLine) {
 
 	loadTownNames(write("towns.def", "Saltmere\nNo line feed").c_str());
 	EXPECT_EQ(getTownNames().size(), 2u);
-	loadTownNames(path("none.def").c_str());
-	EXPECT_TRUE(getTownNames().empty());
-	EXPECT_STREQ(takeTownName().str(), "Town");
+	// A file that gives no names says why
+	struct { std::string path, message; } cases[] = {
+		{ path("none.def"), "Warning: No town names in '" + path("none.def") + "': No such file or directory; towns are named \"Town\"\n" },
+		{ write("towns.def", "\n\r\n"), "Warning: No town names in '" + path("towns.def") + "': the file is empty; towns are named \"Town\"\n" },
+		{ path(""), "Error: Cannot read '" + path("") + "': not a regular file\n" },
+	};
+	for(auto& c : cases) {
+		testing::internal::CaptureStdout();
+		loadTownNames(c.path.c_str());
+		EXPECT_EQ(testing::internal::GetCapturedStdout(), c.message);
+		EXPECT_TRUE(getTownNames().empty());
+		EXPECT_STREQ(takeTownName().str(), "Town");
+	}
 }
 
 TEST_F(GameDataFile, EveryShippedTownNameIsUsedOnce) {

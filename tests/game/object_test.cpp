@@ -126,6 +126,15 @@ TEST_F(GameMaterial, MissingDefaultFailsInOrder) {
 	EXPECT_EQ(loaded("#ff0000"), nullptr);
 }
 
+TEST_F(GameMaterial, ADamagedDefaultIsReportedOnce) {
+	// Every object of the world asks for it: the file is named once, not once per object
+	write("object.mat", "\x89\x01 garbage \xff");
+	CaptureStdout();
+	for(int i = 0; i < 50; ++i) EXPECT_EQ(Object::getMaterial("textures/town", 0, nullptr), nullptr);
+	EXPECT_EQ(GetCapturedStdout(), "Error: '" + path("object.mat") + "' holds no XML element\n"
+		"Error: Missing default material object.mat\nError: No material for 'textures/town'\n");
+}
+
 TEST_F(GameMaterial, ModelMeshesBecomeDrawables) {
 	base::Model* model = new base::Model();
 	model->addMesh("Hull", base::createBox(vec3(1, 1, 1)), "#803010");

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -21,8 +22,17 @@ public:
 	File& operator=(const File&) = delete;
 	~File();
 
-	/// Opens the resolved path by mode; false when nothing could be opened or read.
+	/// Opens the resolved path by mode; false when nothing could be opened or read. For reading,
+	/// every reason but a missing file is printed as an "Error: Cannot read" line naming the file.
 	bool open();
+	/// Why the last open failed ("No such file or directory", "Permission denied", "not a regular
+	/// file", ...); empty when it did not fail.
+	const char* reason() const;
+	/// A regular file opened for binary reading at its start, for readers that need a stream;
+	/// null, with the same "Error: Cannot read" line as open() for all but a missing file.
+	static FILE* openStream(const char* path);
+	/// True when the last open failed because nothing exists at the path
+	bool missing() const { return m_error == ENOENT; }
 	void close();
 
 	size_t read(void* buffer, size_t count);
@@ -48,7 +58,9 @@ public:
 	bool resolvePath();
 
 private:
+	static constexpr int NOT_REGULAR = -1;
 	void freePath();
+	bool fail(int error);
 
 	char* m_name;
 	char* m_path;
@@ -56,6 +68,7 @@ private:
 	FILE* m_stream;
 	int64_t m_size;
 	int m_mode;
+	int m_error;	// errno of the last failed open, or NOT_REGULAR
 };
 
 }

@@ -83,8 +83,9 @@ public:
 	/// registered, and each extension it returns is added. The name is not copied.
 	static void registerExtension(const char* name, ModelExtension* (*reader)(const XMLElement& element));
 
-	/// The model of a "model" element (the tag is not checked); never null.
-	static Model* read(const XMLElement& root);
+	/// The model of a "model" element (the tag is not checked); never null. Messages name the
+	/// file, "text" without one.
+	static Model* read(const XMLElement& root, const char* file = nullptr);
 	/// Null, with a message, when the file's root is not a "model" element.
 	static Model* load(const char* path);
 	static Model* parse(const char* text);
@@ -97,9 +98,9 @@ public:
 
 private:
 	/// Null, with a message, for a mesh whose indices or skin groups do not fit it.
-	static Mesh* readMesh(const XMLElement& element);
-	static Skeleton* readSkeleton(const XMLElement& element);
-	static void readBone(const XMLElement& element, Skeleton* skeleton, Bone* parent);
+	static Mesh* readMesh(const XMLElement& element, const char* file);
+	static Skeleton* readSkeleton(const XMLElement& element, const char* file);
+	static void readBone(const XMLElement& element, Skeleton* skeleton, Bone* parent, const char* file);
 	static Animation* readAnimation(const XMLElement& element);
 
 	struct SkinOutput {

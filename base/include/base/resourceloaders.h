@@ -66,8 +66,10 @@ public:
 	bool reload(const char* name, Shader* shader, ResourceManager<Shader>* manager) override;
 	void destroy(Shader* shader) override;
 
-	/// The whole text of a file found through the manager's search paths; release with delete[]
-	static char* readFile(const char* name, const ResourceManagerBase* manager);
+	/// The whole text of a file found through the manager's search paths; release with delete[].
+	/// found receives the path of the file even when it could not be read (which is then said),
+	/// and stays empty when there is no such file.
+	static char* readFile(const char* name, const ResourceManagerBase* manager, String* found = nullptr);
 
 private:
 	ResourceManager<ShaderPart>* m_parts;
@@ -88,8 +90,9 @@ private:
 /// Models from XML model files; their embedded materials are registered as "model:material".
 class ModelLoader : public ResourceLoader<Model> {
 public:
-	/// The model format reader: a new model, or null when it cannot read the document
-	typedef Model* (*Reader)(const XMLElement& root, const char* name);
+	/// The model format reader: a new model, or null when it cannot read the document; path is
+	/// the file it came from, for messages
+	typedef Model* (*Reader)(const XMLElement& root, const char* path);
 
 	explicit ModelLoader(Resources* hub) : m_hub(hub) {}
 	Model* load(const char* name, ResourceManager<Model>* manager) override;

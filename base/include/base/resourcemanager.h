@@ -39,7 +39,8 @@ public:
 	void addPath(const char* directory);
 	const std::vector<char*>& getPaths() const { return m_paths; }
 
-	/// Writes the first "directory/name" that opens for reading into buffer. Without search paths
+	/// Writes the first "directory/name" where something exists into buffer (readable or not: its
+	/// loader says why it cannot be read). Without search paths
 	/// the bare name is tried. Paths that do not fit the buffer are skipped, never cut short.
 	bool findFile(const char* name, char* buffer, size_t capacity) const;
 

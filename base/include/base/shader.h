@@ -21,6 +21,9 @@ class ShaderPart {
 	ShaderPart(ShaderPart&& other) noexcept;
 	/// Shares the other's source and copies its defines; our GL shader is abandoned
 	ShaderPart& operator=(const ShaderPart& other);
+	/// The same, but keeps our GL shader for the next compile to fill again, so that a reloaded
+	/// part leaves no shader object behind and programs holding it need only be linked again
+	void replace(const ShaderPart& other);
 	~ShaderPart();
 
 	void setSource(const char* source);

@@ -45,6 +45,9 @@ public:
 
 	/// printf-style formatting
 	static String format(const char* format, ...) __attribute__((format(printf, 1, 2)));
+	/// Up to most characters of a text for a diagnostic line: it stops at the end of the line, and
+	/// bytes that are not printable ASCII are written as \xNN, so damaged files print no raw bytes
+	static String excerpt(const char* text, size_t most = 32);
 
 private:
 	/// Takes ownership of a malloc'ed buffer

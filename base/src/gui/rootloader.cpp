@@ -1,4 +1,7 @@
 // The GUI XML reader of the root: fonts, skins, generated images, icon lists, templates and widget trees
+#include <sys/stat.h>
+#include <cerrno>
+#include <cstring>
 #include <base/gui/root.h>
 #include <base/gui/parse.h>
 #include <base/gui/renderer.h>
@@ -36,8 +39,13 @@ const char* text(const base::XMLElement& e, const char* name, const char* fallba
 }
 
 Widget* Root::load(const char* path, Widget* parent, unsigned flags) {
-	printf("Loading gui %s\n", path ? path : "");
-	base::XML xml = base::XML::load(path ? path : "");
+	if(!path) path = "";
+	printf("Loading gui %s\n", path);
+	base::XML xml = base::XML::load(path);
+	// Everything the file defines is missing after this, so it is named with the reason; the
+	// reader has already said why a file that is there could not be read
+	struct stat info;
+	if(!xml.name() && stat(path, &info) != 0) printf("Error: Cannot read '%s': %s\n", path, strerror(errno));
 	return loadDocument(xml, parent ? parent : m_rootWidget, flags);
 }
 

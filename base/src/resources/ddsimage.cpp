@@ -1,3 +1,4 @@
+#include <base/file.h>
 #include <base/ddsimage.h>
 #include <cstdint>
 #include <cstdio>
@@ -149,7 +150,7 @@ static int readPixelFormat(const unsigned char* head) {
 
 DDSImage DDSImage::load(const char* path) {
 	DDSImage image;
-	FILE* file = path ? fopen(path, "rb") : nullptr;
+	FILE* file = File::openStream(path);
 	if(!file) return image;
 	unsigned char head[HEADER_END];
 	size_t got = fread(head, 1, HEADER_END, file);

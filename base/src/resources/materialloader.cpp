@@ -30,6 +30,8 @@ Material* MaterialLoader::load(const char* name, ResourceManager<Material>* mana
 		Resources::readResourceList(m_hub, document, nullptr);
 		const char* first = document.child("material").attribute("name", "");
 		material = manager->getExisting(first);
+		// An empty or foreign file has already been named by the XML reader
+		if(!material && document.name() && !document.child("material").name()) printf("Error: '%s' defines no material\n", path);
 	}
 	m_loading.pop_back();
 	return material;

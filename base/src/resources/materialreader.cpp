@@ -139,13 +139,22 @@ Shader* Resources::readInlineShader(Resources* hub, const XMLElement& e) {
 	hub->m_inlineShaders.push_back(shader);
 	const char* defines = e.attribute("defines", "");
 	const char* file = e.attribute("file", "");
+	// Compile errors name the files the stages came from: the shader's name alone does not say
+	// which file to mend
+	String files;
+	auto read = [&](const char* name) {
+		String found;
+		char* text = ShaderLoader::readFile(name, &hub->shaders, &found);
+		// A file that is there but cannot be read has said why
+		if(!text && found.empty()) printf("Error: Shader file not found: %s\n", name);
+		if(text && !strstr(files.str(), found.str())) files = files.empty() ? found : files + ", " + found;
+		return text;
+	};
 	if(!isEmpty(file)) {
-		if(char* source = ShaderLoader::readFile(file, &hub->shaders)) {
+		if(char* source = read(file)) {
 			hub->m_inlineParts.push_back(shader->attach(new ShaderPart(ShaderPart::VERTEX, source, defines)));
 			hub->m_inlineParts.push_back(shader->attach(new ShaderPart(ShaderPart::FRAGMENT, source, defines)));
 			delete [] source;
-		} else {
-			printf("Error: Shader file not found: %s\n", file);
 		}
 		if(isEmpty(name)) name = file;
 	}
@@ -153,13 +162,15 @@ Shader* Resources::readInlineShader(Resources* hub, const XMLElement& e) {
 		if(source != "source") continue;
 		int type = lookupEnum(source.attribute("type", ""), 3, sourceTypes);
 		const char* sourceFile = source.attribute("file", "");
-		char* text = type < 0 ? nullptr : ShaderLoader::readFile(sourceFile, &hub->shaders);
+		char* text = type < 0 ? nullptr : read(sourceFile);
 		if(type < 0) printf("Invalid shader attachment type %s\n", source.attribute("type", ""));
-		else if(!text) printf("Error: Shader file not found: %s\n", sourceFile);
-		else hub->m_inlineParts.push_back(shader->attach(new ShaderPart((ShaderPart::Type)type, text, source.attribute("defines", defines))));
+		else if(text) hub->m_inlineParts.push_back(shader->attach(new ShaderPart((ShaderPart::Type)type, text, source.attribute("defines", defines))));
 		delete [] text;
 	}
-	if(!shader->isCompiled()) compileShader(shader, name);
+	if(!shader->isCompiled()) {
+		String label = files.empty() ? String(name) : String::format("%s (%s)", name, files.str());
+		compileShader(shader, label.str());
+	}
 	return shader;
 }
 

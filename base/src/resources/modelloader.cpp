@@ -10,13 +10,13 @@
 namespace base {
 
 namespace {
-Model* readModelFormat(const XMLElement& root, const char* name) {
+Model* readModelFormat(const XMLElement& root, const char* path) {
 	// An empty or damaged file has no model root and is no model
 	if(root != "model") {
-		printf("Invalid model file '%s'\n", name ? name : "");
+		printf("Invalid model file '%s'\n", path ? path : "");
 		return nullptr;
 	}
-	return Model::read(root);
+	return Model::read(root, path);
 }
 // The engine's own model format unless a program installs another
 ModelLoader::Reader modelReader = readModelFormat;
@@ -46,7 +46,7 @@ Model* ModelLoader::load(const char* name, ResourceManager<Model>* manager) {
 		snprintf(materialName, sizeof(materialName), "%s:%s", name, e.attribute("name", ""));
 		m_hub->materials.add(materialName, Resources::readMaterial(m_hub, e, materialName), nullptr, 1);
 	}
-	Model* model = modelReader ? modelReader(document, name) : nullptr;
+	Model* model = modelReader ? modelReader(document, path) : nullptr;
 	if(!model) {
 		printf("Failed to load %s\n", path);
 		return nullptr;

@@ -4,9 +4,11 @@
 #include <base/mesh.h>
 #include <base/modelextension.h>
 #include <base/skeleton.h>
+#include <base/string.h>
 #include <base/xml.h>
 #include <algorithm>
 #include <charconv>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -58,7 +60,7 @@ struct AttributeSource {
 
 /// Semantic and size of a vertex attribute element; false when the element is not one or is
 /// dropped (with its message).
-bool attributeOf(const XMLElement& e, VertexAttribute::Semantic& semantic, int& components) {
+bool attributeOf(const XMLElement& e, VertexAttribute::Semantic& semantic, int& components, const char* file, const char* mesh) {
 	if(e == "vertices") semantic = VertexAttribute::VERTEX, components = 3;
 	else if(e == "normals") semantic = VertexAttribute::NORMAL, components = 3;
 	else if(e == "texcoords") semantic = VertexAttribute::TEXCOORD, components = 2;
@@ -67,7 +69,7 @@ bool attributeOf(const XMLElement& e, VertexAttribute::Semantic& semantic, int& 
 		components = e.attribute("elements", 3);
 		if(components == 0) return false;
 		if(components < 1 || components > 4) {
-			printf("QMF Error: invalid tangent size %d\n", components);
+			printf("QMF Error: %s: invalid tangent size %d in mesh '%s'\n", file, components, mesh);
 			return false;
 		}
 	}
@@ -92,6 +94,30 @@ char* allocate(size_t bytes) {
 
 const char* meshName(const XMLElement& e) {
 	return e.attribute("name", "");
+}
+
+/// A count attribute: absent gives the fallback; a value that is not a whole base-10 number from 0
+/// to INT_MAX is refused with a line naming the file, since a count that reads as 0 would still
+/// leave the indices after it believed.
+bool countAttribute(const XMLElement& e, const char* attribute, int fallback, int& out, const char* file, const char* mesh) {
+	const char* text = e.attribute(attribute, (const char*)nullptr);
+	if(!text) {
+		out = fallback;
+		return true;
+	}
+	const char* s = text;
+	const char* end = s + strlen(s);
+	while(s < end && isSpace(*s)) ++s;
+	while(end > s && isSpace(end[-1])) --end;
+	if(s < end && *s == '+') ++s;
+	long long value = -1;
+	std::from_chars_result r = std::from_chars(s, end, value);
+	if(r.ec == std::errc() && r.ptr == end && value >= 0 && value <= INT_MAX) {
+		out = (int)value;
+		return true;
+	}
+	printf("QMF Error: %s: mesh '%s' has %s '%s' on '%s', which is not a count\n", file, mesh, attribute, String::excerpt(text).str(), e.name());
+	return false;
 }
 
 /// Reads count base-10 integers, each below limit, into storage of T; missing ones stay 0.
@@ -121,10 +147,9 @@ size_t paddedIndexBytes(int n) {
 	return (n * 2 + 3) & ~3;
 }
 
-bool readSkin(const XMLElement& skin, Mesh* mesh, size_t count, const char* name) {
-	int size = skin.attribute("size", 0);
-	int n = skin.attribute("weightspervertex", 0);
-	if(size < 0) size = 0;
+bool readSkin(const XMLElement& skin, Mesh* mesh, size_t count, const char* name, const char* file) {
+	int size = 0, n = 0;
+	if(!countAttribute(skin, "size", 0, size, file, name) || !countAttribute(skin, "weightspervertex", 0, n, file, name)) return false;
 	const XMLElement* weights = nullptr;
 	const XMLElement* indices = nullptr;
 	int groups = 0;
@@ -135,7 +160,7 @@ bool readSkin(const XMLElement& skin, Mesh* mesh, size_t count, const char* name
 	}
 	// Every skin bone is named by a group, so a larger size only asks for memory
 	if(groups != size && (groups > size || size > 65536)) {
-		printf("QMF Error: mesh '%s' has %d skin groups for size %d\n", name, groups, size);
+		printf("QMF Error: %s: mesh '%s' has %d skin groups for size %d\n", file, name, groups, size);
 		return false;
 	}
 	bool validWeights = n >= 1 && n <= 4;
@@ -143,7 +168,7 @@ bool readSkin(const XMLElement& skin, Mesh* mesh, size_t count, const char* name
 	int g = 0;
 	for(const XMLElement& c : skin) if(isTag(c, "group")) mesh->setSkinBoneName(g++, c.attribute("name", ""));
 	if(!validWeights) {
-		printf("QMF Error: invalid skin weights per vertex %d\n", n);
+		printf("QMF Error: %s: invalid skin weights per vertex %d in mesh '%s'\n", file, n, name);
 		return true;
 	}
 	if(!weights || !indices) {
@@ -155,14 +180,14 @@ bool readSkin(const XMLElement& skin, Mesh* mesh, size_t count, const char* name
 	char* data = allocate(count * stride);
 	uint16_t* boneIndices = (uint16_t*)allocate(values * 2);
 	if(!data || !boneIndices) {
-		printf("QMF Error: mesh '%s' is too large\n", name);
+		printf("QMF Error: %s: mesh '%s' is too large\n", file, name);
 		delete[] data;
 		delete[] (char*)boneIndices;
 		return false;
 	}
 	long bad = 0;
 	if(!readIndices(*indices, boneIndices, values, size, bad)) {
-		printf("QMF Error: skin index %ld out of range in mesh '%s'\n", bad, name);
+		printf("QMF Error: %s: skin index %ld out of range in mesh '%s'\n", file, bad, name);
 		delete[] data;
 		delete[] (char*)boneIndices;
 		return false;
@@ -204,7 +229,7 @@ Model* Model::load(const char* path) {
 		printf("Invalid model file '%s'\n", path ? path : "");
 		return nullptr;
 	}
-	return read(xml);
+	return read(xml, path);
 }
 
 Model* Model::parse(const char* text) {
@@ -216,18 +241,19 @@ Model* Model::parse(const char* text) {
 	return read(xml);
 }
 
-Model* Model::read(const XMLElement& root) {
+Model* Model::read(const XMLElement& root, const char* file) {
+	if(!file) file = "text";
 	Model* model = new Model();
 	if(root.attribute("version", 1.0) < 2 && root.child("animation").name()) printf("Warning: Old model version. Animations will be broken\n");
 	for(const XMLElement& child : root) {
 		if(child.type() != XMLElement::TAG) continue;
 		if(child == "mesh") {
-			if(Mesh* mesh = readMesh(child)) {
+			if(Mesh* mesh = readMesh(child, file)) {
 				int index = model->addMesh(meshName(child), mesh);
 				model->setMaterialName(index, child.child("material").attribute("name", ""));
 			}
 		}
-		else if(child == "skeleton") model->setSkeleton(readSkeleton(child));
+		else if(child == "skeleton") model->setSkeleton(readSkeleton(child, file));
 		else if(child == "animation") model->addAnimation(readAnimation(child));
 		for(const ExtensionReader& reader : extensionReaders()) {
 			if(child != reader.name) continue;
@@ -237,30 +263,31 @@ Model* Model::read(const XMLElement& root) {
 	return model;
 }
 
-Mesh* Model::readMesh(const XMLElement& e) {
+Mesh* Model::readMesh(const XMLElement& e, const char* file) {
 	const char* name = meshName(e);
 	std::vector<AttributeSource> sources;
 	size_t stride = 0;
 	for(const XMLElement& c : e) {
 		AttributeSource a = {&c, VertexAttribute::VERTEX, 0, stride};
-		if(c.type() != XMLElement::TAG || !attributeOf(c, a.semantic, a.components)) continue;
+		if(c.type() != XMLElement::TAG || !attributeOf(c, a.semantic, a.components, file, name)) continue;
 		sources.push_back(a);
 		stride += 4 * a.components;
 	}
 
-	int size = e.attribute("size", 0);
-	size_t count = size > 0 ? size : 0;
+	int size = 0;
+	if(!countAttribute(e, "size", 0, size, file, name)) return nullptr;
+	size_t count = size;
 	// A size is believed only as far as the file holds data for it
 	size_t most = 0;
 	for(const AttributeSource& a : sources) most = std::max(most, capacity(*a.element) / a.components);
 	if(count > most) {
-		if(sources.empty()) printf("QMF Error: mesh '%s' of %zu vertices has no vertex data\n", name, count);
-		else printf("QMF Error: mesh '%s' claims %zu vertices, more than its data holds\n", name, count);
+		if(sources.empty()) printf("QMF Error: %s: mesh '%s' of %zu vertices has no vertex data\n", file, name, count);
+		else printf("QMF Error: %s: mesh '%s' claims %zu vertices, more than its data holds\n", file, name, count);
 		return nullptr;
 	}
 	char* data = allocate(count * stride);
 	if(!data) {
-		printf("QMF Error: mesh '%s' is too large\n", name);
+		printf("QMF Error: %s: mesh '%s' is too large\n", file, name);
 		return nullptr;
 	}
 	for(const AttributeSource& a : sources) {
@@ -284,20 +311,22 @@ Mesh* Model::readMesh(const XMLElement& e) {
 	bool valid = true;
 	const XMLElement& polygons = e.child("polygons");
 	if(polygons.name()) {
-		int triangles = polygons.attribute("size", 0);
-		size_t indexCount = triangles > 0 ? (size_t)triangles * 3 : 0;
+		int triangles = 0;
+		valid = countAttribute(polygons, "size", 0, triangles, file, name);
+		size_t indexCount = (size_t)triangles * 3;
 		// Meshes beyond 16-bit vertex numbers get 32-bit indices
 		bool wide = count > 65536;
 		size_t width = wide ? 4 : 2;
-		char* indices = indexCount <= capacity(polygons) ? allocate(indexCount * width) : nullptr;
+		char* indices = valid && indexCount <= capacity(polygons) ? allocate(indexCount * width) : nullptr;
 		long bad = 0;
-		if(!indices) {
-			printf("QMF Error: mesh '%s' has more polygons than its data holds\n", name);
+		if(!valid) {}
+		else if(!indices) {
+			printf("QMF Error: %s: mesh '%s' has more polygons than its data holds\n", file, name);
 			valid = false;
 		}
 		else if(wide ? !readIndices(polygons, (uint32_t*)indices, indexCount, (long)count, bad)
 		             : !readIndices(polygons, (uint16_t*)indices, indexCount, (long)count, bad)) {
-			printf("QMF Error: polygon index %ld out of range in mesh '%s'\n", bad, name);
+			printf("QMF Error: %s: polygon index %ld out of range in mesh '%s' of %zu vertices\n", file, bad, name, count);
 			delete[] indices;
 			valid = false;
 		}
@@ -309,30 +338,30 @@ Mesh* Model::readMesh(const XMLElement& e) {
 	}
 
 	const XMLElement& skin = e.child("skin");
-	if(valid && skin.size()) valid = readSkin(skin, mesh, count, name);
+	if(valid && skin.size()) valid = readSkin(skin, mesh, count, name, file);
 	if(valid) return mesh;
 	mesh->addReference();
 	mesh->release();
 	return nullptr;
 }
 
-Skeleton* Model::readSkeleton(const XMLElement& e) {
+Skeleton* Model::readSkeleton(const XMLElement& e, const char* file) {
 	Skeleton* skeleton = new Skeleton();
-	for(const XMLElement& c : e) if(isTag(c, "bone")) readBone(c, skeleton, nullptr);
+	for(const XMLElement& c : e) if(isTag(c, "bone")) readBone(c, skeleton, nullptr, file);
 	skeleton->buildRestPose();
 	return skeleton;
 }
 
-void Model::readBone(const XMLElement& e, Skeleton* skeleton, Bone* parent) {
+void Model::readBone(const XMLElement& e, Skeleton* skeleton, Bone* parent, const char* file) {
 	const XMLElement& matrix = e.child("matrix");
 	if(!matrix.name()) {
-		printf("QMF Error: bone has no matrix\n");
+		printf("QMF Error: %s: bone '%s' has no matrix\n", file, e.attribute("name", ""));
 		return;
 	}
 	Matrix m;
 	Numbers(matrix).floats(m.m, 16);
 	Bone* bone = skeleton->addBone(parent, e.attribute("name", ""), m, e.attribute("length", 1.0f));
-	for(const XMLElement& c : e) if(isTag(c, "bone")) readBone(c, skeleton, bone);
+	for(const XMLElement& c : e) if(isTag(c, "bone")) readBone(c, skeleton, bone, file);
 }
 
 Animation* Model::readAnimation(const XMLElement& e) {

@@ -30,14 +30,22 @@ particle::System* ParticleLoader::load(const char* name, ResourceManager<particl
 		printf("ParticleLoader: File not found %s\n", name);
 		return nullptr;
 	}
+	// A file that is there but cannot be read has said why
 	File file(path, File::READ_ALL, false);
 	if(!file.data()) return nullptr;
+	if(file.size() == 0) {
+		printf("Error: '%s' is empty\n", path);
+		return nullptr;
+	}
 	script::Variable root;
 	script::Script script;
 	// The parser's message gives the line; this one gives the file
-	if(!script.compile(file.data())) printf("Error: %s: read only up to its first error\n", path);
+	bool compiled = script.compile(file.data());
+	if(!compiled) printf("Error: %s: read only up to its first error\n", path);
 	script.run(root);
-	return particleBuilder ? particleBuilder(root["system"]) : nullptr;
+	particle::System* system = particleBuilder ? particleBuilder(root["system"]) : nullptr;
+	if(!system && compiled) printf("Error: %s: describes no particle system\n", path);
+	return system;
 }
 
 void ParticleLoader::destroy(particle::System* system) {

@@ -1,4 +1,5 @@
 // PNG reading and writing for base::Image through libpng
+#include <base/file.h>
 #include <base/image.h>
 #include <png.h>
 #include <csetjmp>
@@ -98,7 +99,8 @@ Image Image::loadPNG(const char* path) {
 	Image image;
 	if(!path) return image;
 	PNGReadState s;
-	s.file = fopen(path, "rb");
+	// A missing file is silent; one that exists but cannot be read says why
+	s.file = File::openStream(path);
 	if(!s.file) return image;
 	unsigned char signature[8];
 	if(fread(signature, 1, 8, s.file) != 8 || png_sig_cmp(signature, 0, 8) != 0) {

@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <sys/stat.h>
 
 namespace base {
 
@@ -17,24 +18,24 @@ void ResourceManagerBase::addPath(const char* directory) {
 	if(directory && directory[0]) appendPath(directory);
 }
 
-static bool opens(const char* path) {
-	FILE* file = fopen(path, "rb");
-	if(!file) return false;
-	fclose(file);
-	return true;
+// Whether something is at the path: a file that exists but cannot be read is found, so that its
+// loader says why it cannot be read instead of calling it missing
+static bool exists(const char* path) {
+	struct stat info;
+	return stat(path, &info) == 0;
 }
 
 bool ResourceManagerBase::findFile(const char* name, char* buffer, size_t capacity) const {
 	if(!name || !buffer || !capacity) return false;
 	if(m_paths.empty()) {
-		if(strlen(name) >= capacity || !opens(name)) return false;
+		if(strlen(name) >= capacity || !exists(name)) return false;
 		strcpy(buffer, name);
 		return true;
 	}
 	for(const char* directory : m_paths) {
 		// A cut path could open some other file
 		int length = snprintf(buffer, capacity, "%s/%s", directory, name);
-		if(length >= 0 && (size_t)length < capacity && opens(buffer)) return true;
+		if(length >= 0 && (size_t)length < capacity && exists(buffer)) return true;
 	}
 	buffer[0] = 0;
 	return false;

@@ -24,12 +24,19 @@ String stageName(char stage, const char* name) {
 
 }
 
-char* ShaderLoader::readFile(const char* name, const ResourceManagerBase* manager) {
+char* ShaderLoader::readFile(const char* name, const ResourceManagerBase* manager, String* found) {
 	char path[1024];
+	if(found) *found = String();
 	if(!name || !manager->findFile(name, path, sizeof(path))) return nullptr;
+	if(found) *found = String(path);
 	// Only regular files: a name that finds a directory or a device has no length to trust
 	File file(path, File::READ_ALL, false);
 	if(!file.data()) return nullptr;
+	// No stage can be made of nothing; said here, where the file is known
+	if(file.size() == 0) {
+		printf("Error: '%s' is empty\n", path);
+		return nullptr;
+	}
 	char* text = new char[file.size() + 1];
 	memcpy(text, file.data(), file.size() + 1);
 	return text;
@@ -72,9 +79,11 @@ ShaderPart* ShaderPartLoader::load(const char* name, ResourceManager<ShaderPart>
 		}
 	}
 
-	char* source = ShaderLoader::readFile(base.str(), m_shaders);
+	String found;
+	char* source = ShaderLoader::readFile(base.str(), m_shaders, &found);
 	if(!source) {
-		printf("Error: Missing shader file: '%s'\n", base.str());
+		// A file that is there but cannot be read has said why
+		if(found.empty()) printf("Error: Missing shader file: '%s'\n", base.str());
 		return nullptr;
 	}
 	ShaderPart* part = new ShaderPart((ShaderPart::Type)stage, source, defines);
@@ -85,7 +94,7 @@ ShaderPart* ShaderPartLoader::load(const char* name, ResourceManager<ShaderPart>
 bool ShaderPartLoader::reload(const char* name, ShaderPart* part, ResourceManager<ShaderPart>* manager) {
 	ShaderPart* fresh = load(name, manager);
 	if(!fresh) return false;
-	*part = *fresh;
+	part->replace(*fresh);
 	delete fresh;
 	return true;
 }
@@ -108,7 +117,8 @@ Shader* ShaderLoader::load(const char* name, ResourceManager<Shader>* manager) {
 		ShaderPart* vertex = m_parts->getExisting(vertexName);
 		ShaderPart* fragment = m_parts->getExisting(fragmentName);
 		if(!vertex && !fragment) {
-			char* source = manager ? readFile(name, manager) : nullptr;
+			String found;
+			char* source = manager ? readFile(name, manager, &found) : nullptr;
 			if(source) {
 				vertex = new ShaderPart(ShaderPart::VERTEX, source);
 				fragment = new ShaderPart(ShaderPart::FRAGMENT, source);

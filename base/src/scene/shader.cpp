@@ -65,6 +65,19 @@ ShaderPart& ShaderPart::operator=(const ShaderPart& other) {
 	return *this;
 }
 
+void ShaderPart::replace(const ShaderPart& other) {
+	if(this == &other) return;
+	unsigned shader = m_shader;
+	bool sameStage = m_type == other.m_type;
+	*this = other;
+	if(sameStage) m_shader = shader;
+	else if(shader) {
+		glDeleteShader(shader);
+		GL_CHECK_ERROR;
+	}
+	m_changed = true;
+}
+
 ShaderPart::~ShaderPart() {}
 
 void ShaderPart::setSource(const char* source) {

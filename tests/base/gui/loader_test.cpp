@@ -358,6 +358,22 @@ TEST_F(LoaderTest, FilesAndDetachedWidgets) {
 	EXPECT_EQ(detached->getParent(), nullptr);
 	EXPECT_EQ(root->getWidget<Widget>("only"), first);
 	delete detached;
-	EXPECT_EQ(root->load(dir.file("missing.xml").c_str()), nullptr);
 	EXPECT_EQ(root->loadWidgetFile(dir.file("missing.xml").c_str()), nullptr);
+
+	// A file that gives no widgets is named with its reason: everything it defines will be missing
+	std::string empty = dir.file("empty.xml"), words = dir.file("words.xml"), missing = dir.file("missing.xml");
+	fclose(fopen(empty.c_str(), "w"));
+	f = fopen(words.c_str(), "w");
+	fputs("no markup here", f);
+	fclose(f);
+	struct { std::string path, message; } cases[] = {
+		{ missing, "Error: Cannot read '" + missing + "': No such file or directory\n" },
+		{ empty, "Error: '" + empty + "' is empty\n" },
+		{ words, "Error: '" + words + "' holds no XML element\n" },
+		{ dir.file(""), "Error: Cannot read '" + dir.file("") + "': not a regular file\n" },
+	};
+	for(auto& c : cases) {
+		out = capture([&] { EXPECT_EQ(root->load(c.path.c_str()), nullptr); });
+		EXPECT_EQ(out, "Loading gui " + c.path + "\n" + c.message);
+	}
 }

@@ -61,7 +61,7 @@ TEST(ModelReader, TangentsAndColoursFormats) {
 		{"<tangents elements='0'/>", VertexAttribute::TANGENT, VertexAttribute::NONE, ""},
 		{"<tangents elements='4'>1 2 3 4 1 2 3 4 1 2 3 4</tangents>", VertexAttribute::TANGENT, VertexAttribute::FLOAT4, ""},
 		{"<tangents>1 2 3 1 2 3 1 2 3</tangents>", VertexAttribute::TANGENT, VertexAttribute::FLOAT3, ""},
-		{"<tangents elements='7'>1</tangents>", VertexAttribute::TANGENT, VertexAttribute::NONE, "QMF Error: invalid tangent size 7\n"},
+		{"<tangents elements='7'>1</tangents>", VertexAttribute::TANGENT, VertexAttribute::NONE, "QMF Error: text: invalid tangent size 7 in mesh ''\n"},
 		{"<colours type='rgb'>1 0 0 1 0 0 1 0 0</colours>", VertexAttribute::COLOUR, VertexAttribute::FLOAT3, ""},
 		{"<colours>1 0 0 1 1 0 0 1 1 0 0 1</colours>", VertexAttribute::COLOUR, VertexAttribute::FLOAT4, ""},
 		{"<colours type='bgr'>1 0 0 1 0 0 1 0 0</colours>", VertexAttribute::COLOUR, VertexAttribute::NONE, "Error: invalid vertex colour format\n"},
@@ -112,13 +112,13 @@ TEST(ModelReader, PolygonsAndMaterial) {
 
 TEST(ModelReader, OutOfRangeIndicesRejectTheMesh) {
 	struct { const char* mesh; const char* message; } cases[] = {
-		{"<polygons size='1'>0 1 3</polygons>", "QMF Error: polygon index 3 out of range in mesh 'm'\n"},
-		{"<polygons size='1'>0 -1 2</polygons>", "QMF Error: polygon index -1 out of range in mesh 'm'\n"},
-		{"<polygons size='1'>0 1 65536</polygons>", "QMF Error: polygon index 65536 out of range in mesh 'm'\n"},
+		{"<polygons size='1'>0 1 3</polygons>", "QMF Error: text: polygon index 3 out of range in mesh 'm' of 3 vertices\n"},
+		{"<polygons size='1'>0 -1 2</polygons>", "QMF Error: text: polygon index -1 out of range in mesh 'm' of 3 vertices\n"},
+		{"<polygons size='1'>0 1 65536</polygons>", "QMF Error: text: polygon index 65536 out of range in mesh 'm' of 3 vertices\n"},
 		{"<skin size='1' weightspervertex='1'><group name='a'/><weights>1 1 1</weights><indices>0 1 0</indices></skin>",
-		 "QMF Error: skin index 1 out of range in mesh 'm'\n"},
+		 "QMF Error: text: skin index 1 out of range in mesh 'm'\n"},
 		{"<skin size='1' weightspervertex='1'><group name='a'/><group name='b'/><weights>1 1 1</weights><indices>0 0 0</indices></skin>",
-		 "QMF Error: mesh 'm' has 2 skin groups for size 1\n"},
+		 "QMF Error: text: mesh 'm' has 2 skin groups for size 1\n"},
 	};
 	for(auto c : cases) {
 		Read r(std::string("<mesh name='m' size='3'>") + triangle + c.mesh + "</mesh><mesh name='next' size='3'>" + triangle + "</mesh>");
@@ -160,7 +160,7 @@ TEST(ModelReader, SkinBuffer) {
 	EXPECT_STREQ("a", missing.mesh()->getSkinBoneName(0));
 
 	Read wide("<mesh size='1'><vertices>0 0 0</vertices><skin size='1' weightspervertex='6'><group name='a'/><weights>1</weights><indices>0</indices></skin></mesh>");
-	EXPECT_EQ("QMF Error: invalid skin weights per vertex 6\n", wide.output);
+	EXPECT_EQ("QMF Error: text: invalid skin weights per vertex 6 in mesh ''\n", wide.output);
 	EXPECT_EQ(nullptr, wide.mesh()->getSkinBuffer());
 	EXPECT_EQ(0, wide.mesh()->getWeightsPerVertex());
 }
@@ -172,7 +172,7 @@ TEST(ModelReader, SkeletonSkipsBonesWithoutMatrix) {
 		"<bone name='lost'><bone name='lostchild'><matrix>1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1</matrix></bone></bone>"
 		"<bone name='last'><matrix>1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1</matrix></bone>"
 		"</skeleton>");
-	EXPECT_EQ("QMF Error: bone has no matrix\n", r.output);
+	EXPECT_EQ("QMF Error: text: bone 'lost' has no matrix\n", r.output);
 	Skeleton* s = r.model->getSkeleton();
 	ASSERT_NE(nullptr, s);
 	ASSERT_EQ(3, s->getBoneCount());
@@ -259,13 +259,13 @@ TEST(ModelReader, SizesAreBelievedOnlyAsFarAsTheFileHoldsData) {
 	// Each would have allocated gigabytes or indexed past the vertex data
 	struct { const char* mesh; const char* message; } cases[] = {
 		{"<mesh name='m' size='200000000'><vertices>0 0 0</vertices><normals>0 1 0</normals></mesh>",
-		 "QMF Error: mesh 'm' claims 200000000 vertices, more than its data holds\n"},
-		{"<mesh name='m' size='2147483647'/>", "QMF Error: mesh 'm' of 2147483647 vertices has no vertex data\n"},
-		{"<mesh name='m' size='3'><polygons size='1'>0 1 2</polygons></mesh>", "QMF Error: mesh 'm' of 3 vertices has no vertex data\n"},
+		 "QMF Error: text: mesh 'm' claims 200000000 vertices, more than its data holds\n"},
+		{"<mesh name='m' size='2147483647'/>", "QMF Error: text: mesh 'm' of 2147483647 vertices has no vertex data\n"},
+		{"<mesh name='m' size='3'><polygons size='1'>0 1 2</polygons></mesh>", "QMF Error: text: mesh 'm' of 3 vertices has no vertex data\n"},
 		{"<mesh name='m' size='1'><vertices>0 0 0</vertices><polygons size='700000000'>0 0 0</polygons></mesh>",
-		 "QMF Error: mesh 'm' has more polygons than its data holds\n"},
+		 "QMF Error: text: mesh 'm' has more polygons than its data holds\n"},
 		{"<mesh name='m' size='1'><vertices>0 0 0</vertices><skin size='2000000000' weightspervertex='1'><group/><weights>1</weights><indices>0</indices></skin></mesh>",
-		 "QMF Error: mesh 'm' has 1 skin groups for size 2000000000\n"},
+		 "QMF Error: text: mesh 'm' has 1 skin groups for size 2000000000\n"},
 	};
 	for(auto c : cases) {
 		Read r(c.mesh);
@@ -274,7 +274,45 @@ TEST(ModelReader, SizesAreBelievedOnlyAsFarAsTheFileHoldsData) {
 	}
 	// A mesh without vertices has no vertex to index
 	Read bare("<mesh name='m'><polygons size='1'>0 0 0</polygons></mesh>");
-	EXPECT_EQ("QMF Error: polygon index 0 out of range in mesh 'm'\n", bare.output);
+	EXPECT_EQ("QMF Error: text: polygon index 0 out of range in mesh 'm' of 0 vertices\n", bare.output);
+}
+
+TEST(ModelReader, CountsThatAreNotNumbersRefuseTheMesh) {
+	// A count that read as 0 would leave the indices after it believed
+	struct { std::string mesh; const char* message; } cases[] = {
+		{"<mesh name='m' size='value4'><vertices>0 0 0</vertices><polygons size='1'>0 0 0</polygons></mesh>",
+		 "QMF Error: text: mesh 'm' has size 'value4' on 'mesh', which is not a count\n"},
+		{"<mesh name='m' size='-1'><vertices>0 0 0</vertices></mesh>", "QMF Error: text: mesh 'm' has size '-1' on 'mesh', which is not a count\n"},
+		{"<mesh name='m' size='3'>" + std::string(triangle) + "<polygons size='1x'>0 1 2</polygons></mesh>",
+		 "QMF Error: text: mesh 'm' has size '1x' on 'polygons', which is not a count\n"},
+		{"<mesh name='m' size='1'><vertices>0 0 0</vertices><skin size='one' weightspervertex='1'><group/><weights>1</weights><indices>0</indices></skin></mesh>",
+		 "QMF Error: text: mesh 'm' has size 'one' on 'skin', which is not a count\n"},
+		{"<mesh name='m' size='1'><vertices>0 0 0</vertices><skin size='1' weightspervertex='1.5'><group/><weights>1</weights><indices>0</indices></skin></mesh>",
+		 "QMF Error: text: mesh 'm' has weightspervertex '1.5' on 'skin', which is not a count\n"},
+		// The damaged value is shown without its raw bytes
+		{"<mesh name='m' size='4\x01\xff'><vertices>0 0 0</vertices></mesh>", "QMF Error: text: mesh 'm' has size '4\\x01\\xff' on 'mesh', which is not a count\n"},
+	};
+	for(auto c : cases) {
+		Read r(c.mesh + "<mesh name='next' size='3'>" + triangle + "</mesh>");
+		EXPECT_EQ(c.message, r.output) << c.mesh;
+		ASSERT_EQ(1, r.model->getMeshCount()) << c.mesh;
+		EXPECT_STREQ("next", r.model->getMeshName(0));
+	}
+	// Blanks around a count are no fault
+	Read spaced(std::string("<mesh size=' 3 '>") + triangle + "<polygons size=' 1'>0 1 2</polygons></mesh>");
+	EXPECT_EQ("", spaced.output);
+	EXPECT_EQ(3, spaced.mesh()->getIndexCount());
+
+	// The damaged flag found by fuzzing: its polygons and skin index vertices it does not have
+	testing::internal::CaptureStdout();
+	const std::string file = SAIL_SOURCE_DIR "/tests/fuzz/crashes/model/skin-size-not-a-number.qmf";
+	Model* flag = Model::load(file.c_str());
+	std::string output = testing::internal::GetCapturedStdout();
+	ASSERT_NE(nullptr, flag);
+	EXPECT_EQ(0, flag->getMeshCount());
+	EXPECT_EQ("XML Parse Error: Expected '=' [\" weightspervertex=\"2\">] (" + file + " line 10)\n"
+		"QMF Error: " + file + ": mesh 'Flag' has size 'value4' on 'mesh', which is not a count\n", output);
+	delete flag;
 }
 
 TEST(ModelReader, OddSkinWeightCountsKeepVerticesAligned) {

@@ -12,7 +12,9 @@
 #include <base/xml.h>
 #include <base/particle/system.h>
 #include <base/thread.h>
+#include <functional>
 #include <vector>
+#include <unistd.h>
 
 using testing::internal::CaptureStdout;
 using testing::internal::GetCapturedStdout;
@@ -149,9 +151,9 @@ TEST_F(HubTest, ShaderFilesMustBeRegularFiles) {
 	CaptureStdout();
 	EXPECT_EQ(hub->shaderParts.get("folder.vert"), nullptr);
 	EXPECT_EQ(hub->shaders.get("folder.vert"), nullptr);
-	std::string output = GetCapturedStdout();
-	EXPECT_NE(output.find("not a regular file"), std::string::npos) << output;
-	EXPECT_NE(output.find("Error: Missing shader file: 'folder.vert'"), std::string::npos) << output;
+	// Found, but not a file: said as such, not as a missing file
+	EXPECT_EQ(GetCapturedStdout(), "Error: Cannot read '" + path("folder.vert") + "': not a regular file\n"
+		"Error: Cannot read '" + path("folder.vert") + "': not a regular file\nFailed to create shader folder.vert\n");
 }
 
 TEST_F(HubTest, ShaderPartVariantSharesTheRegisteredSource) {
@@ -212,6 +214,18 @@ TEST_F(HubTest, CompileShaderReportsIncompleteAndBrokenShaders) {
 	std::string output = GetCapturedStdout();
 	EXPECT_EQ(output.find("Incomplete shader lonely\n"), 0u);
 	EXPECT_NE(output.find("Errors compiling broken:\n"), std::string::npos);
+
+	// A material's shader is named with the files its stages came from: the name alone does not
+	// say which file to mend
+	write("lit.glsl", "#version 130\nvoid main() { this is not glsl }\n");
+	write("lit.mat", "<material><shader name='lit' file='lit.glsl'/></material>");
+	write("two.mat", "<material><shader name='two'><source type='vertex' file='v.vert'/><source type='fragment' file='bad.frag'/></shader></material>");
+	CaptureStdout();
+	hub->materials.get("lit.mat");
+	hub->materials.get("two.mat");
+	output = GetCapturedStdout();
+	EXPECT_NE(output.find("Errors compiling lit (" + path("lit.glsl") + "):\n"), std::string::npos) << output;
+	EXPECT_NE(output.find("Errors compiling two (" + path("v.vert") + ", " + path("bad.frag") + "):\n"), std::string::npos) << output;
 }
 
 TEST_F(HubTest, ModelAndParticleFilesThatAreMissing) {
@@ -295,7 +309,8 @@ TEST_F(HubTest, EmptyAndGarbageModelFilesFailToLoad) {
 		CaptureStdout();
 		EXPECT_EQ(hub->models.get(f[0]), nullptr) << f[0];
 		std::string output = GetCapturedStdout();
-		EXPECT_NE(output.find(std::string("Invalid model file '") + f[0] + "'"), std::string::npos) << output;
+		EXPECT_NE(output.find("Invalid model file '" + path(f[0]) + "'"), std::string::npos) << output;
+		EXPECT_EQ(output.find("is empty") != std::string::npos, f[1][0] == 0) << output;
 		EXPECT_NE(output.find("Failed to load"), std::string::npos) << output;
 		EXPECT_EQ(output.find("Loaded"), std::string::npos) << output;
 	}
@@ -336,11 +351,21 @@ TEST_F(HubTest, ReloadingAShaderReplacesItsProgram) {
 	ASSERT_TRUE(base::Resources::compileShader(shader, "r"));
 	shader->bind();
 	unsigned old = shader->getHandle();
+	base::ShaderPart* fragment = hub->shaderParts.getExisting("r.frag");
+	ASSERT_NE(fragment, nullptr);
+	unsigned oldFragment = fragment->getHandle();
+	ASSERT_NE(oldFragment, 0u);
 	write("r.frag", "#version 130\nout vec4 buf0;\nvoid main() { buf0 = vec4(0.0, 1.0, 0.0, 1.0); }\n");
 	EXPECT_TRUE(hub->shaders.reload("r.vert,r.frag"));
 	EXPECT_TRUE(shader->isCompiled());
 	EXPECT_NE(shader->getHandle(), old);
 	EXPECT_FALSE(glIsProgram(old));
+	// The reloaded part compiled its new source into its own shader object, leaving none behind
+	EXPECT_EQ(fragment->getHandle(), oldFragment);
+	EXPECT_TRUE(fragment->isCompiled());
+	GLint attached = 0;
+	glGetProgramiv(shader->getHandle(), GL_ATTACHED_SHADERS, &attached);
+	EXPECT_EQ(attached, 2);
 	// Bound before the reload: binding again uses the new program
 	shader->bind();
 	GLint program = 0;
@@ -385,4 +410,68 @@ TEST_F(HubTest, TexturesReloadWhileTheLoaderThreadRuns) {
 	EXPECT_TRUE(settle(texture));
 	EXPECT_EQ(texturePixels(texture, 3), std::vector<unsigned char>(12, 0xff));
 	GetCapturedStdout();
+}
+
+// Each reader names the file and the real reason it cannot use it, never "not found" for a file
+// that is there
+TEST_F(HubTest, UnusableFilesSayWhy) {
+	base::Image pixel(1, 1, 3);
+	struct Case { const char* name; std::function<bool()> load; } cases[] = {
+		{ "ship.qmf", [this] { return hub->models.get("ship.qmf") != nullptr; } },
+		{ "hull.mat", [this] { return hub->materials.get("hull.mat") != nullptr; } },
+		{ "smoke.pt", [this] { return hub->particles.get("smoke.pt") != nullptr; } },
+		{ "wave.frag", [this] { return hub->shaderParts.get("wave.frag") != nullptr; } },
+		{ "sail.png", [this] { return hub->textures.get("sail.png") != nullptr; } },
+		{ "rock.dds", [this] { return hub->textures.get("rock.dds") != nullptr; } },
+	};
+	auto expectReason = [](const std::string& output, const std::string& line) {
+		EXPECT_NE(output.find(line), std::string::npos) << output;
+		EXPECT_EQ(output.find("not found"), std::string::npos) << output;
+		EXPECT_EQ(output.find("Missing"), std::string::npos) << output;
+	};
+	for(Case& c : cases) {
+		SCOPED_TRACE(c.name);
+		// A folder in the file's place
+		ASSERT_EQ(mkdir(path(c.name).c_str(), 0755), 0);
+		CaptureStdout();
+		EXPECT_FALSE(c.load());
+		expectReason(GetCapturedStdout(), "Error: Cannot read '" + path(c.name) + "': not a regular file\n");
+		rmdir(path(c.name).c_str());
+	}
+	// Empty files: the reader of each format says so, or says it is not of its format
+	HubTest::TearDown();
+	HubTest::SetUp();
+	for(Case& c : cases) {
+		SCOPED_TRACE(c.name);
+		write(c.name, "");
+		CaptureStdout();
+		EXPECT_FALSE(c.load());
+		std::string output = GetCapturedStdout();
+		EXPECT_NE(output.find(path(c.name)), std::string::npos) << output;
+		EXPECT_EQ(output.find("not found"), std::string::npos) << output;
+	}
+	// Without permission to read. Root reads files of mode 000, so as root the files are read as
+	// the unprivileged user "nobody" for this case
+	HubTest::TearDown();
+	HubTest::SetUp();
+	chmod(dir.c_str(), 0755);
+	uid_t user = geteuid();
+	if(user == 0 && seteuid(65534) != 0) GTEST_SKIP() << "running as root and cannot act as another user, so a file of mode 000 stays readable";
+	for(Case& c : cases) {
+		SCOPED_TRACE(c.name);
+		if(user == 0) {
+			EXPECT_EQ(seteuid(0), 0);
+		}
+		write(c.name, "x");
+		chmod(path(c.name).c_str(), 0);
+		if(user == 0) {
+			EXPECT_EQ(seteuid(65534), 0);
+		}
+		CaptureStdout();
+		EXPECT_FALSE(c.load());
+		expectReason(GetCapturedStdout(), "Error: Cannot read '" + path(c.name) + "': Permission denied\n");
+	}
+	if(user == 0) {
+		EXPECT_EQ(seteuid(0), 0);
+	}
 }
