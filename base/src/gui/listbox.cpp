@@ -23,10 +23,13 @@ int checkedRowHeight(int height, const char* name) {
 }
 
 Listbox::Listbox(const Rect& rect, Skin* skin)
-	: Widget(rect, skin), m_scroll(nullptr), m_multi(false), m_rowHeight(20), m_template(nullptr), m_ringStart(0), m_firstShown(0), m_shownCount(0) {
+	: Widget(rect, skin), m_scroll(nullptr), m_multi(false), m_rowHeight(20), m_template(nullptr), m_ringStart(0), m_firstShown(0), m_shownCount(0), m_dropOwner(nullptr) {
 }
 
 Listbox::~Listbox() {
+	// Shown in the root widget, the list can go with the root before its combo box
+	if(m_dropOwner && m_dropOwner->m_popup == this) m_dropOwner->m_popup = nullptr;
+	m_dropOwner = nullptr;
 	if(m_template && !m_template->getParent(true)) delete m_template;
 	for(Widget* w : m_cache) if(!w->getParent(true)) delete w;
 	m_cache.clear();
@@ -424,19 +427,24 @@ Combobox::Combobox(const Rect& rect, Skin* skin) : Widget(rect, skin), m_popup(n
 }
 
 Combobox::~Combobox() {
-	// A pop-up shown in the root widget is not among the children that go with this widget
-	if(m_popup && m_root && m_popup->getParent(true) == m_root->getRootWidget()) {
-		m_popup->getParent(true)->remove(m_popup);
-		delete m_popup;
+	// A pop-up shown in the root widget is not among the children that go with this widget; it
+	// goes too, however this widget is deleted (an ancestor or deleteChildren has already taken
+	// the root away)
+	if(Listbox* popup = m_popup) {
 		m_popup = nullptr;
+		popup->m_dropOwner = nullptr;
+		if(popup->getParent(true) != this) delete popup;
 	}
 	releaseList();
 }
 
 void Combobox::initialise(Root* root, const PropertyMap& properties) {
 	Widget::initialise(root, properties);
-	m_popup = getTemplateWidget<Listbox>("_list");
+	Listbox* popup = getTemplateWidget<Listbox>("_list");
+	if(m_popup && m_popup != popup && m_popup->m_dropOwner == this) m_popup->m_dropOwner = nullptr;
+	m_popup = popup;
 	if(m_popup) {
+		m_popup->m_dropOwner = this;
 		m_popup->setMultiSelect(false);
 		m_popup->eventSelected.bind(this, &Combobox::onListSelected);
 		m_popup->eventMouseUp.bind(this, &Combobox::onListReleased);

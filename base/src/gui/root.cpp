@@ -60,9 +60,9 @@ void Root::markTemplateParts(Widget* widget) {
 		child->setTemplateWidget();
 		markTemplateParts(child);
 	}
-	widget->m_templateCount = (int8_t)std::min<size_t>(widget->m_children.size(), 127);
+	widget->m_templateCount = (int)widget->m_children.size();
 	Widget* client = widget->m_client;
-	client->m_templateCount = (int8_t)std::min<size_t>(client->m_children.size(), 127);
+	client->m_templateCount = (int)client->m_children.size();
 }
 
 Root::Root(const Point& size, Renderer* renderer) : Root(size.x, size.y, renderer) {}

@@ -19,7 +19,7 @@ void ScaleBox::copyData(const Widget*) {
 	if(m_children.size() < 2 || m_children[0] != m_client) return;
 	Widget* own = m_client;
 	m_client = this;
-	const int8_t parts = m_templateCount;
+	const int parts = m_templateCount;
 	remove(own);
 	m_templateCount = parts;
 	delete own;

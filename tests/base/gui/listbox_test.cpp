@@ -252,6 +252,43 @@ TEST_F(ListboxTest, ComboBoxDropsItsListAndShowsTheChoice) {
 	EXPECT_EQ(root->getRootWidget()->getWidgetCount(), 0);
 }
 
+TEST_F(ListboxTest, ADroppedListGoesWithItsComboBoxHoweverThatIsDeleted) {
+	root->resize(320, 400);
+	enum { DIRECTLY, WITH_ITS_PARENT, BY_DELETE_CHILDREN, WITH_THE_ROOT_WIDGETS_CHILDREN, PARENT_RAISED_OVER_THE_LIST, WITH_THE_ROOT };
+	for(int way = DIRECTLY; way <= WITH_THE_ROOT; ++way) {
+		SCOPED_TRACE(way);
+		Widget* panel = build(R"(<gui><widget name="panel" rect="0 0 200 200">
+			<widget template="combobox" name="port" rect="10 10 160 24"><item>Nassau</item><item>Havana</item></widget></widget></gui>)");
+		Combobox* combo = root->getWidget<Combobox>("port");
+		ASSERT_TRUE(panel && combo);
+		int chosen = 0;
+		combo->eventSelected.bind([&](Combobox*, ListItem&) { ++chosen; });
+		click(160, 22);
+		ASSERT_TRUE(combo->getPopup()->isVisible());
+		ASSERT_EQ(combo->getPopup()->getParent(true), root->getRootWidget());
+		switch(way) {
+		case DIRECTLY: delete combo; break;
+		case WITH_ITS_PARENT: delete panel; break;
+		case BY_DELETE_CHILDREN: panel->deleteChildren(); break;
+		case WITH_THE_ROOT_WIDGETS_CHILDREN: root->getRootWidget()->deleteChildren(); break;
+		case PARENT_RAISED_OVER_THE_LIST:
+			panel->raise();
+			root->getRootWidget()->deleteChildren();
+			break;
+		case WITH_THE_ROOT:
+			panel->raise();
+			delete root;
+			root = nullptr;
+			return;
+		}
+		// Where the first row of the list was: nothing is there to choose
+		click(60, 40);
+		EXPECT_EQ(chosen, 0);
+		for(Widget* w : *root->getRootWidget()) EXPECT_EQ(w, panel);
+		root->getRootWidget()->deleteChildren();
+	}
+}
+
 TEST_F(ListboxTest, ComboBoxTextIsTypedAndChoosingARowSetsIt) {
 	root->resize(320, 400);
 	Combobox* combo = Widget::cast<Combobox>(build(R"(<gui><widget template="combobox" name="port" rect="10 10 160 24">
