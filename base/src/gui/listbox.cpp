@@ -6,6 +6,7 @@
 #include <base/gui/root.h>
 #include <base/gui/skin.h>
 #include <base/gui/font.h>
+#include <base/gui/parse.h>
 #include <base/gui/renderer.h>
 #include <base/input.h>
 #include <algorithm>
@@ -82,7 +83,7 @@ void Listbox::initialise(Root* root, const PropertyMap& properties) {
 			m_rowHeight = checkedRowHeight(font ? font->getLineHeight((int)m_skin->fontSize) : 0, getName());
 		}
 	}
-	if(const char* v = properties.value("rowheight")) m_rowHeight = checkedRowHeight(atoi(v), getName());
+	if(const char* v = properties.value("rowheight")) m_rowHeight = checkedRowHeight(parseInt(v, 0, -PIXEL_LIMIT, PIXEL_LIMIT), getName());
 	loadItems(properties);
 	refreshScrollbar();
 }

@@ -308,6 +308,31 @@ TEST_F(LoaderTest, ItemCountsAreBounded) {
 	EXPECT_NE(out.find("Error: Item count 999999999 of 'p'"), std::string::npos) << out;
 }
 
+TEST_F(LoaderTest, WhatOneDocumentMayCreateIsBounded) {
+	// Eighteen templates, each two copies of the one before: every level doubles
+	std::string out = capture([&] { root->load(SAIL_SOURCE_DIR "/tests/fuzz/crashes/gui/templates-doubling-at-each-level.xml"); });
+	const std::string error = "Error: GUI document creates more than 100000 widgets; 't";
+	ASSERT_NE(out.find(error), std::string::npos) << out.substr(0, 2000);
+	EXPECT_EQ(out.find(error), out.rfind("Error: GUI document creates"));		// said once
+	std::function<int(const Widget*)> count = [&](const Widget* w) {
+		int n = 1;
+		for(const Widget* c : w->getChildren()) n += count(c);
+		return n;
+	};
+	int made = count(root->getRootWidget()) - 1;
+	for(const char* name : root->getTemplateNames()) made += count(root->getTemplate(name));
+	EXPECT_LE(made, 100000);
+	EXPECT_GT(made, 50000);		// levels up to the limit were made
+	// The next document starts afresh, and code may still clone what was made
+	out = load(R"(<gui><widget template="t3" name="small"/></gui>)");
+	EXPECT_EQ(out, "Loading gui\n");
+	ASSERT_TRUE(root->getWidget<Widget>("small"));
+	Widget* copy = root->createWidget<Widget>("t3", "copy");
+	ASSERT_TRUE(copy);
+	EXPECT_EQ(count(copy), 15);
+	delete copy;
+}
+
 TEST_F(LoaderTest, DesignSizeAdaptsAnchorsToTheRoot) {
 	root->resize(948, 533);
 	load(R"(<gui width="800" height="600">
