@@ -218,13 +218,7 @@ void Listbox::updateItemWidget(ListItem& row, Widget* rowWidget) {
 		const char* name = child->getName();
 		const int column = strcmp(name, "_item") == 0 ? 0 : columnOfName(name);
 		if(column < 0) return;
-		const Any& value = row.getValue((unsigned)column);
-		// Row widgets are recycled: a column this row lacks must not show another row's text
-		if(value.empty()) {
-			if(Label* label = child->cast<Label>()) label->setCaption("");
-			return;
-		}
-		setItemWidgetValue(child, value);
+		setItemWidgetValue(child, row.getValue((unsigned)column));
 	};
 	for(Widget* child : *client) fill(child);
 	for(int i = 0; i < rowWidget->getTemplateWidgetCount(); ++i) fill(rowWidget->getTemplateWidget((unsigned)i));
