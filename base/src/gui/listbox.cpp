@@ -24,7 +24,7 @@ int checkedRowHeight(int height, const char* name) {
 }
 
 Listbox::Listbox(const Rect& rect, Skin* skin)
-	: Widget(rect, skin), m_scroll(nullptr), m_multi(false), m_rowHeight(20), m_template(nullptr), m_ringStart(0), m_firstShown(0), m_shownCount(0), m_dropOwner(nullptr) {
+	: Widget(rect, skin), m_scroll(nullptr), m_multi(false), m_rowHeight(20), m_template(nullptr), m_ringStart(0), m_firstShown(0), m_shownCount(0), m_dropOwner(nullptr), m_fixedRowHeight(0) {
 }
 
 Listbox::~Listbox() {
@@ -47,7 +47,7 @@ Point Listbox::clientOffset() const {
 }
 
 void Listbox::setRowHeight(int height) {
-	m_rowHeight = checkedRowHeight(height, getName());
+	m_rowHeight = m_fixedRowHeight = checkedRowHeight(height, getName());
 	refreshScrollbar();
 	updateItems(true);
 }
@@ -83,7 +83,8 @@ void Listbox::initialise(Root* root, const PropertyMap& properties) {
 			m_rowHeight = checkedRowHeight(font ? font->getLineHeight((int)m_skin->fontSize) : 0, getName());
 		}
 	}
-	if(const char* v = properties.value("rowheight")) m_rowHeight = checkedRowHeight(parseInt(v, 0, -PIXEL_LIMIT, PIXEL_LIMIT), getName());
+	if(const char* v = properties.value("rowheight")) m_fixedRowHeight = checkedRowHeight(parseInt(v, 0, -PIXEL_LIMIT, PIXEL_LIMIT), getName());
+	if(m_fixedRowHeight) m_rowHeight = m_fixedRowHeight;
 	loadItems(properties);
 	refreshScrollbar();
 }
@@ -94,6 +95,7 @@ void Listbox::copyData(const Widget* source) {
 	for(unsigned i = 0; i < list->getItemCount(); ++i) addItem(list->getItem(i));
 	m_multi = list->m_multi;
 	m_rowHeight = list->m_rowHeight;
+	m_fixedRowHeight = list->m_fixedRowHeight;
 }
 
 void Listbox::setItemTemplate(Widget* widget) {

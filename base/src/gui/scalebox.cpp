@@ -14,7 +14,9 @@ ScaleBox::ScaleBox(const Rect& rect, Skin* skin) : Widget(rect, skin), m_scale(1
 	m_client = client;
 }
 
-void ScaleBox::copyData(const Widget*) {
+void ScaleBox::copyData(const Widget* source) {
+	// The copied client already has the scaled size
+	if(const ScaleBox* box = source->cast<ScaleBox>()) m_scale = box->m_scale;
 	// A clone brings the source's client among its copied parts: the one made here goes
 	if(m_children.size() < 2 || m_children[0] != m_client) return;
 	Widget* own = m_client;

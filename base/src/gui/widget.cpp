@@ -831,6 +831,7 @@ Widget* Widget::clone(const char* className) const {
 	copy->m_colour = m_colour;
 	copy->m_templateCount = m_templateCount;
 	copy->m_name = copyText(m_name);
+	copy->m_tip = copyText(m_tip);
 	for(const Widget* child : m_children) {
 		Widget* c = child->clone(nullptr);
 		if(!c) {

@@ -39,6 +39,10 @@ void Window::initialise(Root* root, const PropertyMap& properties) {
 	if(close) close->eventPressed.bind(this, &Window::onClosePressed);
 }
 
+void Window::copyData(const Widget* source) {
+	if(const Window* window = source->cast<Window>()) m_minimum = window->m_minimum;
+}
+
 void Window::setCaption(const char* caption) {
 	if(m_captionPart) m_captionPart->setCaption(caption);
 }

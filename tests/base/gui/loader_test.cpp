@@ -5,6 +5,7 @@
 #include <base/gui/iconlist.h>
 #include <base/gui/renderer.h>
 #include <base/gui/widgets.h>
+#include <base/gui/listbox.h>
 #include "tempdirectory.h"
 #include <functional>
 #include <map>
@@ -385,4 +386,38 @@ TEST_F(LoaderTest, FilesAndDetachedWidgets) {
 	delete detached;
 	EXPECT_EQ(root->load(dir.file("missing.xml").c_str()), nullptr);
 	EXPECT_EQ(root->loadWidgetFile(dir.file("missing.xml").c_str()), nullptr);
+}
+
+TEST_F(LoaderTest, ClonesKeepTheirTemplatesProperties) {
+	load(R"(<gui>
+		<template name="hold" class="Window" skin="" rect="0 0 300 200" tip="The hold"><property minimum="260 180"/></template>
+		<template name="gauge" class="ProgressBar" skin="" rect="0 0 20 100"><property orientation="vertical" min="2" max="12" value="7"/>
+			<widget name="_progress" skin="" rect="0 0 20 100"/></template>
+		<template name="zoom" class="ScaleBox" skin="" rect="0 0 100 100"><property scale="2"/></template>
+		<template name="tall" class="Listbox" skin="" rect="0 0 100 100"><property rowheight="30"/>
+			<widget name="_item" skin="" rect="0 0 100 20"/></template>
+		<widget template="hold" name="hold"/>
+		<widget template="gauge" name="gauge"/>
+		<widget template="zoom" name="zoom"/>
+		<widget template="tall" name="tall"/>
+	</gui>)");
+	gui::Window* window = root->getWidget<gui::Window>("hold");
+	ASSERT_TRUE(window);
+	EXPECT_EQ(window->getMinimumSize(), Point(260, 180));
+	EXPECT_STREQ(window->getTip(), "The hold");
+	gui::ProgressBar* gauge = root->getWidget<gui::ProgressBar>("gauge");
+	ASSERT_TRUE(gauge);
+	EXPECT_FLOAT_EQ(gauge->getMinimum(), 2);
+	EXPECT_FLOAT_EQ(gauge->getMaximum(), 12);
+	EXPECT_FLOAT_EQ(gauge->getValue(), 7);
+	// Vertical: the bar is half the track high
+	Widget* bar = gauge->findTemplateWidget("_progress");
+	ASSERT_TRUE(bar);
+	EXPECT_EQ(bar->getSize(), Point(20, 50));
+	gui::ScaleBox* zoom = root->getWidget<gui::ScaleBox>("zoom");
+	ASSERT_TRUE(zoom);
+	EXPECT_FLOAT_EQ(zoom->getScale(), 2);
+	gui::Listbox* tall = root->getWidget<gui::Listbox>("tall");
+	ASSERT_TRUE(tall);
+	EXPECT_EQ(tall->getRowHeight(), 30);
 }

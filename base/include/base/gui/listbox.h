@@ -85,6 +85,8 @@ class Listbox : public Widget, public ItemList {
 	unsigned m_shownCount;
 	/// The combo box this list drops down for; told when the list goes first
 	class Combobox* m_dropOwner;
+	/// A row height given by the file or by code, over the item template's; 0 when none
+	int m_fixedRowHeight;
 };
 
 /// A field showing the chosen row with a button that drops a list box of the same rows.
