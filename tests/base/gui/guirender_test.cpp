@@ -147,3 +147,26 @@ TEST_F(GuiRenderTest, ExtremeNumbersInALayoutAreHeldOnReading) {
 	// Drawn without overflowing, and the rest of the frame is intact
 	EXPECT_EQ(rgb(300, 190), 0x406080u);
 }
+
+TEST_F(GuiRenderTest, FarAlignedTextKeepsItsOffsetFromTheFarEdge) {
+	build(R"(<gui>
+		<skin name="padded"><state name="normal" offset="6 3" forecolour="0xffffff"/><font name="helvetica" size="14" align="right bottom"/></skin>
+		<widget name="box" skin="none" rect="10 10 100 30"><widget class="Label" skin="padded" rect="0 0 100 30"><property caption="WWW"/></widget></widget>
+	</gui>)");
+	drawFrame("gui_far_aligned.png");
+	// The caption's white pixels end twice the offset in from the right and bottom edges
+	int right = -1, bottom = -1;
+	for(int y = 10; y < 40; ++y) {
+		for(int x = 10; x < 110; ++x) {
+			const unsigned c = rgb(x, y);
+			if(channel(c, 16) > 200 && channel(c, 8) > 200 && channel(c, 0) > 200) {
+				right = std::max(right, x);
+				bottom = std::max(bottom, y);
+			}
+		}
+	}
+	EXPECT_LE(right, 10 + 100 - 12 - 1);
+	EXPECT_GT(right, 10 + 100 - 12 - 6);
+	EXPECT_LE(bottom, 10 + 30 - 6 - 1);
+	EXPECT_GT(bottom, 10 + 30 - 6 - 12);
+}
