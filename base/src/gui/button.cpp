@@ -79,8 +79,10 @@ void Checkbox::onMouseButton(const Point& local, int pressed, int released) {
 }
 
 void Checkbox::onMouseMove(const Point& previous, const Point& current, int buttons) {
+	Root* root = m_root;
 	Widget::onMouseMove(previous, current, buttons);
-	if(!m_drag || !buttons || !m_root) return;
+	// The move handler may have deleted this box; dragging needs the mouse held on it anyway
+	if(!holdsHover(root, this) || !m_drag || !buttons) return;
 	if(current.x >= 0 && current.y >= 0 && current.x < m_rect.width && current.y < m_rect.height) return;
 	Point p((int)(m_transform.transformX((float)current.x, (float)current.y) + 0.5f), (int)(m_transform.transformY((float)current.x, (float)current.y) + 0.5f));
 	Checkbox* other = m_root->getRootWidget()->getWidgetAt<Checkbox>(p);

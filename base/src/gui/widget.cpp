@@ -656,6 +656,10 @@ bool Widget::holdsFocus(const Root* root, const Widget* widget) {
 	return root && ownsPart(widget, root->m_focus);
 }
 
+bool Widget::holdsHover(const Root* root, const Widget* widget) {
+	return root && ownsPart(widget, root->m_hover);
+}
+
 void Widget::setHover() {
 	if(!m_root) return;
 	// Taken first, so that the root forgets this widget should the exit handler delete or detach it

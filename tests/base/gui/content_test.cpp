@@ -138,8 +138,8 @@ TEST_F(ContentTest, CheckBoxesToggleByClickKeyAndDrag) {
 }
 
 TEST_F(ContentTest, ButtonsAndCheckBoxesMayBeDeletedByTheirOwnHandlers) {
-	enum { PRESSED, RELEASED, CHANGED_BY_CLICK, CHANGED_BY_PRESS_IN_DRAG_MODE, MOUSE_UP_OF_A_CHECK_BOX };
-	for(int handler = PRESSED; handler <= MOUSE_UP_OF_A_CHECK_BOX; ++handler) {
+	enum { PRESSED, RELEASED, CHANGED_BY_CLICK, CHANGED_BY_PRESS_IN_DRAG_MODE, MOUSE_UP_OF_A_CHECK_BOX, DRAGGED_IN_DRAG_MODE };
+	for(int handler = PRESSED; handler <= DRAGGED_IN_DRAG_MODE; ++handler) {
 		SCOPED_TRACE(handler);
 		build(handler == PRESSED || handler == RELEASED ? R"(<gui><widget template="button" name="w" rect="0 0 100 20"/></gui>)"
 			: R"(<gui><widget template="checkbox" name="w" rect="0 0 100 20"/></gui>)");
@@ -156,8 +156,15 @@ TEST_F(ContentTest, ButtonsAndCheckBoxesMayBeDeletedByTheirOwnHandlers) {
 		case CHANGED_BY_PRESS_IN_DRAG_MODE: static_cast<Checkbox*>(button)->setDragMode(true); // fall through
 		case CHANGED_BY_CLICK: static_cast<Checkbox*>(button)->eventChanged.bind([&](Button* b) { gone(b); }); break;
 		case MOUSE_UP_OF_A_CHECK_BOX: button->eventMouseUp.bind([&](Widget* w, const Point&, int) { gone(w); }); break;
+		case DRAGGED_IN_DRAG_MODE:
+			static_cast<Checkbox*>(button)->setDragMode(true);
+			button->eventMouseMove.bind([&](Widget* w, const Point&, int buttons) { if(buttons) gone(w); });
+			press(10, 10);
+			move(10, 30, 1);
+			release(10, 30);
+			break;
 		}
-		click(10, 10);
+		if(handler != DRAGGED_IN_DRAG_MODE) click(10, 10);
 		EXPECT_EQ(calls, 1);
 		EXPECT_FALSE(root->getWidget<Widget>("w"));
 		EXPECT_EQ(root->getRootWidget()->getWidgetCount(), 0);

@@ -199,6 +199,8 @@ class Widget {
 	/// Whether the root's focus is still the widget or one of its parts. Tested after a handler
 	/// ran, it tells whether the widget survived without touching it.
 	static bool holdsFocus(const Root* root, const Widget* widget);
+	/// The same for the root's hover widget
+	static bool holdsHover(const Root* root, const Widget* widget);
 	void drawSkin();
 	void setRoot(Root* root, bool notify = true);
 	void markChanged();
