@@ -22,8 +22,8 @@ const int ITEM_COUNT_LIMIT = 65536;
 // Faces are rasterised into one atlas texture per size
 const int FONT_SIZE_LIMIT = 512;
 // Widgets one document may create, templates copied into templates included: the largest layouts
-// make a few thousand, while templates nesting two copies of the previous one double at each level
-const int DOCUMENT_WIDGET_LIMIT = 100000;
+// make a few hundred, while templates nesting two copies of the previous one double at each level
+const int DOCUMENT_WIDGET_LIMIT = 20000;
 
 int countWidgets(const Widget* widget) {
 	int count = 1;

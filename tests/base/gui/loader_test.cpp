@@ -312,7 +312,7 @@ TEST_F(LoaderTest, ItemCountsAreBounded) {
 TEST_F(LoaderTest, WhatOneDocumentMayCreateIsBounded) {
 	// Eighteen templates, each two copies of the one before: every level doubles
 	std::string out = capture([&] { root->load(SAIL_SOURCE_DIR "/tests/fuzz/crashes/gui/templates-doubling-at-each-level.xml"); });
-	const std::string error = "Error: GUI document creates more than 100000 widgets; 't";
+	const std::string error = "Error: GUI document creates more than 20000 widgets; 't";
 	ASSERT_NE(out.find(error), std::string::npos) << out.substr(0, 2000);
 	EXPECT_EQ(out.find(error), out.rfind("Error: GUI document creates"));		// said once
 	std::function<int(const Widget*)> count = [&](const Widget* w) {
@@ -322,8 +322,8 @@ TEST_F(LoaderTest, WhatOneDocumentMayCreateIsBounded) {
 	};
 	int made = count(root->getRootWidget()) - 1;
 	for(const char* name : root->getTemplateNames()) made += count(root->getTemplate(name));
-	EXPECT_LE(made, 100000);
-	EXPECT_GT(made, 50000);		// levels up to the limit were made
+	EXPECT_LE(made, 20000);
+	EXPECT_GT(made, 10000);		// levels up to the limit were made
 	// The next document starts afresh, and code may still clone what was made
 	out = load(R"(<gui><widget template="t3" name="small"/></gui>)");
 	EXPECT_EQ(out, "Loading gui\n");
