@@ -44,8 +44,10 @@ void Button::initialise(Root* root, const PropertyMap& properties) {
 }
 
 void Button::onMouseButton(const Point& local, int pressed, int released) {
+	Root* root = m_root;
 	Widget::onMouseButton(local, pressed, released);
-	if(released == 1 && hasFocus() && eventPressed && insideInclusive(this, local)) eventPressed(this);
+	// The mouse handlers may have deleted this button
+	if(released == 1 && holdsFocus(root, this) && eventPressed && insideInclusive(this, local)) eventPressed(this);
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -65,16 +67,22 @@ void Checkbox::toggle() {
 }
 
 void Checkbox::onMouseButton(const Point& local, int pressed, int released) {
-	if(!m_drag) {
-		if(released == 1 && hasFocus() && insideInclusive(this, local)) toggle();
+	Root* root = m_root;
+	const bool toggles = m_drag ? pressed == 1 : released == 1 && hasFocus() && insideInclusive(this, local);
+	if(toggles) {
+		toggle();
+		// The change handler may have deleted this box (a table clearing its rows); the widget's
+		// handling needs the focus anyway
+		if(!holdsFocus(root, this)) return;
 	}
-	else if(pressed == 1) toggle();
 	Widget::onMouseButton(local, pressed, released);
 }
 
 void Checkbox::onMouseMove(const Point& previous, const Point& current, int buttons) {
+	Root* root = m_root;
 	Widget::onMouseMove(previous, current, buttons);
-	if(!m_drag || !buttons || !m_root) return;
+	// The move handler may have deleted this box; dragging needs the mouse held on it anyway
+	if(!holdsHover(root, this) || !m_drag || !buttons) return;
 	if(current.x >= 0 && current.y >= 0 && current.x < m_rect.width && current.y < m_rect.height) return;
 	Point p((int)(m_transform.transformX((float)current.x, (float)current.y) + 0.5f), (int)(m_transform.transformY((float)current.x, (float)current.y) + 0.5f));
 	Checkbox* other = m_root->getRootWidget()->getWidgetAt<Checkbox>(p);

@@ -1,8 +1,8 @@
 #include <base/guicomponent.h>
 #include <base/gui/root.h>
+#include <base/gui/textbox.h>
 #include <base/game.h>
 #include <base/input.h>
-#include <cstring>
 
 namespace base {
 
@@ -43,7 +43,7 @@ void GUIComponent::update() {
 	}
 	// Text boxes keep the keyboard while focused, also in steps without a key
 	gui::Widget* focus = m_root->getFocusedWidget();
-	bool typing = focus && strcmp(focus->getTypeName(), "Textbox") == 0;
+	bool typing = gui::Widget::cast<gui::Textbox>(focus) != nullptr;
 	// Every key of the step in order: quick typing can bring several between two steps
 	if(!isInputConsumed(INPUT_KEYBOARD)) {
 		for(int i = 0; i < input->getKeyPressCount(); ++i) {

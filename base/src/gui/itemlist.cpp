@@ -238,8 +238,20 @@ int columnOfName(const char* name) {
 	return name[1] - '0';
 }
 
+namespace {
+// Row widgets are recycled: a column the new row lacks must not show another row's text
+void clearShownText(Widget* widget) {
+	if(Label* label = widget->cast<Label>()) label->setCaption("");
+	else if(Textbox* box = widget->cast<Textbox>()) box->setText("");
+}
+}
+
 void setItemWidgetValue(Widget* widget, const Any& value) {
-	if(!widget || value.empty()) return;
+	if(!widget) return;
+	if(value.empty()) {
+		clearShownText(widget);
+		return;
+	}
 	if(Checkbox* box = widget->cast<Checkbox>()) {
 		box->setSelected(value.get<bool>(false));
 		return;
@@ -256,7 +268,11 @@ void setItemWidgetValue(Widget* widget, const Any& value) {
 }
 
 void setWidgetValue(Widget* widget, const Any& value) {
-	if(!widget || value.empty()) return;
+	if(!widget) return;
+	if(value.empty()) {
+		clearShownText(widget);
+		return;
+	}
 	if(widget->getType() == Checkbox::staticType()) {
 		static_cast<Checkbox*>(widget)->setSelected(value.get<bool>(false));
 		return;

@@ -246,9 +246,10 @@ void Label::drawCaption(const Rect& rect) {
 			case 12: pos.y = rect.y + rect.height / 2 - extent.y / 2; break;
 		}
 	}
-	// A caption through a skin sits at twice the state's text offset
-	pos += state.textPos;
-	pos += state.textPos;
+	// A caption through a skin sits at twice the state's text offset, counted from the edge it is
+	// aligned to: right or bottom aligned text goes inwards rather than past that edge
+	pos.x += (align & 3) == 2 ? -2 * state.textPos.x : 2 * state.textPos.x;
+	pos.y += (align & 12) == 8 ? -2 * state.textPos.y : 2 * state.textPos.y;
 	renderer->drawText(pos, text, 0, m_skin->font, size, colour);
 }
 

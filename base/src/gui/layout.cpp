@@ -1,5 +1,6 @@
 #include <base/gui/layout.h>
 #include <base/gui/widget.h>
+#include <base/gui/parse.h>
 #include <algorithm>
 #include <vector>
 
@@ -27,7 +28,8 @@ void applyRow(Widget* widget, int axis, int margin, int spacing) {
 	const std::vector<Widget*>& children = widget->getChildren();
 	const Point& size = widget->getSize();
 	const int along = axis ? size.y : size.x, across = axis ? size.x : size.y;
-	int fixed = ((int)children.size() - 1) * spacing + 2 * margin;
+	// Wide: the spacing counts once per child
+	long long fixed = ((long long)children.size() - 1) * spacing + 2LL * margin;
 	float totalWeight = 0;
 	auto stretched = [axis](const Widget* w) { return axis ? stretchedY(w) : stretchedX(w); };
 	auto weight = [axis](const Widget* w) {
@@ -45,21 +47,23 @@ void applyRow(Widget* widget, int axis, int margin, int spacing) {
 		Widget* child = children[i];
 		if(!child->isVisible()) continue;
 		if(stretched(child)) {
-			int extent = (int)((along - fixed) * (weight(child) / totalWeight));
-			if(extent < 0) extent = 0;
+			// Held in range before the conversion: odd weights can make any share (NaN gives 0)
+			const float share = (float)(along - fixed) * (weight(child) / totalWeight);
+			const int extent = share > 0 ? (share < (float)PIXEL_LIMIT ? (int)share : PIXEL_LIMIT) : 0;
 			if(axis) child->setSize(child->getSize().x, extent);
 			else child->setSize(extent, child->getSize().y);
 		}
 		int extent = axis ? child->getSize().y : child->getSize().x;
 		Rect cell = axis ? Rect(margin, cursor, across - 2 * margin, extent) : Rect(cursor, margin, extent, across - 2 * margin);
 		Layout::placeInCell(child, cell);
-		cursor += extent + spacing;
+		cursor = clampPixels((long long)cursor + extent + spacing);
 	}
 }
 
 /// Preferred extent of a row: the sum along the axis and the largest across it
 Point rowMinimum(Widget* widget, int axis, int margin, int spacing) {
-	int sum = 0, largest = 0;
+	long long sum = 0;
+	int largest = 0;
 	const std::vector<Widget*>& children = widget->getChildren();
 	for(const Widget* child : children) {
 		sum += spacing;
@@ -71,7 +75,8 @@ Point rowMinimum(Widget* widget, int axis, int margin, int spacing) {
 		if(!acrossStretched || child->isAutosize()) largest = std::max(largest, axis ? p.x : p.y);
 	}
 	if(!children.empty()) sum -= spacing;
-	return axis ? Point(largest + 2 * margin, sum + 2 * margin) : Point(sum + 2 * margin, largest + 2 * margin);
+	const int across = clampPixels((long long)largest + 2LL * margin), along = clampPixels(sum + 2LL * margin);
+	return axis ? Point(across, along) : Point(along, across);
 }
 }
 
@@ -169,9 +174,10 @@ Point FixedGridLayout::getMinimumSize(Widget* widget) const {
 	const Point cell = largestSize(children, true);
 	// Children without width leave no column count to divide by: lay them out in one column
 	int columns = cell.x + m_spacing > 0 ? (widget->getSize().x - 2 * m_margin + m_spacing) / (cell.x + m_spacing) : 0;
-	if(columns < 1) return Point(2 * m_margin + cell.x, 2 * m_margin + n * cell.y + (n - 1) * m_spacing);
-	int rows = n / columns;
-	return Point(2 * m_margin + columns * cell.x + (columns - 1) * m_spacing, 2 * m_margin + rows * cell.y + (rows - 1) * m_spacing);
+	const long long m = m_margin, s = m_spacing;
+	if(columns < 1) return Point(clampPixels(2 * m + cell.x), clampPixels(2 * m + (long long)n * cell.y + (n - 1) * s));
+	long long rows = n / columns;
+	return Point(clampPixels(2 * m + (long long)columns * cell.x + (columns - 1) * s), clampPixels(2 * m + rows * cell.y + (rows - 1) * s));
 }
 
 void DynamicGridLayout::apply(Widget* widget) {

@@ -6,6 +6,7 @@
 #include <base/gui/root.h>
 #include <base/gui/skin.h>
 #include <base/gui/font.h>
+#include <base/gui/parse.h>
 #include <base/gui/renderer.h>
 #include <base/input.h>
 #include <algorithm>
@@ -23,10 +24,13 @@ int checkedRowHeight(int height, const char* name) {
 }
 
 Listbox::Listbox(const Rect& rect, Skin* skin)
-	: Widget(rect, skin), m_scroll(nullptr), m_multi(false), m_rowHeight(20), m_template(nullptr), m_ringStart(0), m_firstShown(0), m_shownCount(0) {
+	: Widget(rect, skin), m_scroll(nullptr), m_multi(false), m_rowHeight(20), m_template(nullptr), m_ringStart(0), m_firstShown(0), m_shownCount(0), m_dropOwner(nullptr), m_fixedRowHeight(0) {
 }
 
 Listbox::~Listbox() {
+	// Shown in the root widget, the list can go with the root before its combo box
+	if(m_dropOwner && m_dropOwner->m_popup == this) m_dropOwner->m_popup = nullptr;
+	m_dropOwner = nullptr;
 	if(m_template && !m_template->getParent(true)) delete m_template;
 	for(Widget* w : m_cache) if(!w->getParent(true)) delete w;
 	m_cache.clear();
@@ -43,7 +47,7 @@ Point Listbox::clientOffset() const {
 }
 
 void Listbox::setRowHeight(int height) {
-	m_rowHeight = checkedRowHeight(height, getName());
+	m_rowHeight = m_fixedRowHeight = checkedRowHeight(height, getName());
 	refreshScrollbar();
 	updateItems(true);
 }
@@ -79,7 +83,8 @@ void Listbox::initialise(Root* root, const PropertyMap& properties) {
 			m_rowHeight = checkedRowHeight(font ? font->getLineHeight((int)m_skin->fontSize) : 0, getName());
 		}
 	}
-	if(const char* v = properties.value("rowheight")) m_rowHeight = checkedRowHeight(atoi(v), getName());
+	if(const char* v = properties.value("rowheight")) m_fixedRowHeight = checkedRowHeight(parseInt(v, 0, -PIXEL_LIMIT, PIXEL_LIMIT), getName());
+	if(m_fixedRowHeight) m_rowHeight = m_fixedRowHeight;
 	loadItems(properties);
 	refreshScrollbar();
 }
@@ -90,6 +95,7 @@ void Listbox::copyData(const Widget* source) {
 	for(unsigned i = 0; i < list->getItemCount(); ++i) addItem(list->getItem(i));
 	m_multi = list->m_multi;
 	m_rowHeight = list->m_rowHeight;
+	m_fixedRowHeight = list->m_fixedRowHeight;
 }
 
 void Listbox::setItemTemplate(Widget* widget) {
@@ -214,13 +220,7 @@ void Listbox::updateItemWidget(ListItem& row, Widget* rowWidget) {
 		const char* name = child->getName();
 		const int column = strcmp(name, "_item") == 0 ? 0 : columnOfName(name);
 		if(column < 0) return;
-		const Any& value = row.getValue((unsigned)column);
-		// Row widgets are recycled: a column this row lacks must not show another row's text
-		if(value.empty()) {
-			if(Label* label = child->cast<Label>()) label->setCaption("");
-			return;
-		}
-		setItemWidgetValue(child, value);
+		setItemWidgetValue(child, row.getValue((unsigned)column));
 	};
 	for(Widget* child : *client) fill(child);
 	for(int i = 0; i < rowWidget->getTemplateWidgetCount(); ++i) fill(rowWidget->getTemplateWidget((unsigned)i));
@@ -424,19 +424,24 @@ Combobox::Combobox(const Rect& rect, Skin* skin) : Widget(rect, skin), m_popup(n
 }
 
 Combobox::~Combobox() {
-	// A pop-up shown in the root widget is not among the children that go with this widget
-	if(m_popup && m_root && m_popup->getParent(true) == m_root->getRootWidget()) {
-		m_popup->getParent(true)->remove(m_popup);
-		delete m_popup;
+	// A pop-up shown in the root widget is not among the children that go with this widget; it
+	// goes too, however this widget is deleted (an ancestor or deleteChildren has already taken
+	// the root away)
+	if(Listbox* popup = m_popup) {
 		m_popup = nullptr;
+		popup->m_dropOwner = nullptr;
+		if(popup->getParent(true) != this) delete popup;
 	}
 	releaseList();
 }
 
 void Combobox::initialise(Root* root, const PropertyMap& properties) {
 	Widget::initialise(root, properties);
-	m_popup = getTemplateWidget<Listbox>("_list");
+	Listbox* popup = getTemplateWidget<Listbox>("_list");
+	if(m_popup && m_popup != popup && m_popup->m_dropOwner == this) m_popup->m_dropOwner = nullptr;
+	m_popup = popup;
 	if(m_popup) {
+		m_popup->m_dropOwner = this;
 		m_popup->setMultiSelect(false);
 		m_popup->eventSelected.bind(this, &Combobox::onListSelected);
 		m_popup->eventMouseUp.bind(this, &Combobox::onListReleased);

@@ -2,6 +2,7 @@
 #include <base/gui/root.h>
 #include <base/gui/skin.h>
 #include <base/gui/font.h>
+#include <base/gui/parse.h>
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -376,7 +377,7 @@ void SplitPane::bindSash(Widget* sash) {
 void SplitPane::initialise(Root* root, const PropertyMap& properties) {
 	Widget::initialise(root, properties);
 	m_client = this;
-	if(const char* v = properties.value("min")) m_minimum = atoi(v);
+	if(const char* v = properties.value("min")) m_minimum = parseInt(v, 0, -PIXEL_LIMIT, PIXEL_LIMIT);
 	if(const char* v = properties.value("resize")) m_resizeMode = strcmp(v, "first") == 0 ? FIRST : strcmp(v, "last") == 0 ? LAST : PROPORTIONAL;
 	if(const char* v = properties.value("orientation")) {
 		if(strcmp(v, "horizontal") == 0) m_orientation = 0;

@@ -28,16 +28,28 @@ int parseInts(const char* text, int count, int* out) {
 	return count;
 }
 
+int clampPixels(long long value) {
+	return (int)(value < -PIXEL_LIMIT ? -PIXEL_LIMIT : value > PIXEL_LIMIT ? PIXEL_LIMIT : value);
+}
+
+int parseInt(const char* text, int fallback, int low, int high) {
+	if(!text) return fallback;
+	char* end = nullptr;
+	long long v = strtoll(text, &end, 0);
+	if(end == text) return fallback;
+	return (int)(v < low ? low : v > high ? high : v);
+}
+
 Rect parseRect(const char* text, const Rect& fallback) {
 	int v[4] = { fallback.x, fallback.y, fallback.width, fallback.height };
 	parseInts(text, 4, v);
-	return Rect(v[0], v[1], v[2], v[3]);
+	return Rect(clampPixels(v[0]), clampPixels(v[1]), clampPixels(v[2]), clampPixels(v[3]));
 }
 
 Point parsePoint(const char* text, const Point& fallback) {
 	int v[2] = { fallback.x, fallback.y };
 	if(parseInts(text, 2, v) == 1) v[1] = v[0];
-	return Point(v[0], v[1]);
+	return Point(clampPixels(v[0]), clampPixels(v[1]));
 }
 
 namespace {

@@ -5,7 +5,7 @@
 namespace gui {
 
 ProgressBar::ProgressBar(const Rect& rect, Skin* skin)
-	: Widget(rect, skin), m_min(0), m_max(1), m_value(1), m_startMargin(0), m_endMargin(0), m_orientation(0), m_bar(nullptr) {
+	: Widget(rect, skin), m_min(0), m_max(1), m_value(1), m_startMargin(0), m_endMargin(0), m_orientation(0), m_bar(nullptr), m_measuredOrientation(-1) {
 }
 
 void ProgressBar::setValue(float value) {
@@ -50,6 +50,18 @@ Widget* ProgressBar::setBarColour(unsigned rgb) {
 	return m_bar;
 }
 
+void ProgressBar::copyData(const Widget* source) {
+	const ProgressBar* bar = source->cast<ProgressBar>();
+	if(!bar) return;
+	m_min = bar->m_min;
+	m_max = bar->m_max;
+	m_value = bar->m_value;
+	m_orientation = bar->m_orientation;
+	m_startMargin = bar->m_startMargin;
+	m_endMargin = bar->m_endMargin;
+	m_measuredOrientation = bar->m_measuredOrientation;
+}
+
 void ProgressBar::initialise(Root* root, const PropertyMap& properties) {
 	Widget::initialise(root, properties);
 	m_bar = findTemplateWidget("_progress");
@@ -57,7 +69,9 @@ void ProgressBar::initialise(Root* root, const PropertyMap& properties) {
 	if(const char* v = properties.value("min")) m_min = (float)atof(v);
 	if(const char* v = properties.value("max")) m_max = (float)atof(v);
 	if(const char* v = properties.value("value")) m_value = (float)atof(v);
-	if(m_bar && m_bar->getParent(true)) {
+	// A clone's part, and this bar's own on a second initialise, has been sized to a value already
+	if(m_bar && m_bar->getParent(true) && m_measuredOrientation != m_orientation) {
+		m_measuredOrientation = m_orientation;
 		const int axis = m_orientation;
 		const Rect& part = m_bar->getRect();
 		const Point& track = m_bar->getParent(true)->getSize();

@@ -405,7 +405,7 @@ int Renderer::generateGlyphImage(const char* name, const ImageGenerator& gen) {
 	const int s = gen.radius;
 	if(s < 4) return -1;
 	if(s > GENERATED_LIMIT / 3) {
-		printf("Error: Invalid generated image size %d x %d\n", 3 * s, 2 * s);
+		printf("Error: Invalid generated image size %lld x %lld\n", 3LL * s, 2LL * s);
 		return -1;
 	}
 	const int width = 3 * s, height = 2 * s, h = s / 2;

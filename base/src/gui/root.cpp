@@ -60,16 +60,17 @@ void Root::markTemplateParts(Widget* widget) {
 		child->setTemplateWidget();
 		markTemplateParts(child);
 	}
-	widget->m_templateCount = (int8_t)std::min<size_t>(widget->m_children.size(), 127);
+	widget->m_templateCount = (int)widget->m_children.size();
 	Widget* client = widget->m_client;
-	client->m_templateCount = (int8_t)std::min<size_t>(client->m_children.size(), 127);
+	client->m_templateCount = (int)client->m_children.size();
 }
 
 Root::Root(const Point& size, Renderer* renderer) : Root(size.x, size.y, renderer) {}
 
 Root::Root(int width, int height, Renderer* renderer)
 	: m_focus(nullptr), m_hover(nullptr), m_rootWidget(nullptr), m_keyModifiers(0), m_mouseButtons(0), m_wheelConsumed(false),
-	  m_treeChanged(false), m_fonts(8), m_skins(8), m_iconLists(8), m_templates(8), m_namedWidgets(8), m_renderer(nullptr) {
+	  m_treeChanged(false), m_fonts(8), m_skins(8), m_iconLists(8), m_templates(8), m_namedWidgets(8), m_renderer(nullptr),
+	  m_widgetBudget(-1), m_budgetReported(false) {
 	m_rootWidget = new Widget(Rect(0, 0, width, height), nullptr);
 	m_rootWidget->setTangible(2);
 	m_rootWidget->m_root = this;

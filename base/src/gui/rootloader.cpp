@@ -24,6 +24,31 @@ namespace {
 const int ITEM_COUNT_LIMIT = 65536;
 // Faces are rasterised into one atlas texture per size
 const int FONT_SIZE_LIMIT = 512;
+// Widgets one document may create, templates copied into templates included: the largest layouts
+// make a few hundred, while templates nesting two copies of the previous one double at each level
+const int DOCUMENT_WIDGET_LIMIT = 20000;
+
+int countWidgets(const Widget* widget) {
+	int count = 1;
+	for(const Widget* child : widget->getChildren()) count += countWidgets(child);
+	return count;
+}
+
+/// Sets a budget of widgets for one document and restores the previous one when done
+struct WidgetBudget {
+	int& budget;
+	bool& reported;
+	const int savedBudget;
+	const bool savedReported;
+	WidgetBudget(int& budget, bool& reported) : budget(budget), reported(reported), savedBudget(budget), savedReported(reported) {
+		budget = DOCUMENT_WIDGET_LIMIT;
+		reported = false;
+	}
+	~WidgetBudget() {
+		budget = savedBudget;
+		reported = savedReported;
+	}
+};
 
 bool hasChildElements(const base::XMLElement& e) {
 	for(const base::XMLElement& c : e) {
@@ -57,6 +82,7 @@ Widget* Root::loadFromString(const char* xmlText, Widget* parent, unsigned flags
 
 Widget* Root::loadWidgetFile(const char* path) {
 	base::XML xml = base::XML::load(path ? path : "");
+	WidgetBudget budget(m_widgetBudget, m_budgetReported);
 	for(const base::XMLElement& e : xml) {
 		if(e == "widget") return loadWidget(e, false);
 	}
@@ -66,6 +92,7 @@ Widget* Root::loadWidgetFile(const char* path) {
 Widget* Root::loadDocument(const base::XMLElement& document, Widget* target, unsigned flags) {
 	// A missing or unreadable file is an empty document
 	if(!document.name()) return nullptr;
+	WidgetBudget budget(m_widgetBudget, m_budgetReported);
 
 	const Point size = target->getSize();
 	const int width = document.attribute("width", size.x);
@@ -257,11 +284,11 @@ void Root::loadGeneratedImage(const base::XMLElement& e) {
 	const char* name = text(e, "name", "generated");
 	if(e.hasAttribute("glyphs")) {
 		gen.kind = ImageGenerator::GLYPHS;
-		gen.radius = e.attribute("glyphs", 16);
+		gen.radius = clampPixels(e.attribute("glyphs", 16));
 		if(hasChildElements(e)) printf("Error: Generated glyph image cannot also define states\n");
 	}
 	else {
-		gen.radius = e.attribute("radius", 0);
+		gen.radius = clampPixels(e.attribute("radius", 0));
 		Point core = parsePoint(e.attribute("core", (const char*)nullptr), Point(2, 2));
 		gen.core = { core.x, core.y };
 		gen.line.b = e.attribute("line", 1);
@@ -353,6 +380,21 @@ void Root::loadTemplate(const base::XMLElement& e, unsigned flags) {
 
 // ---------------------------------------------------------------------------------------------------
 
+bool Root::spendWidgets(int count, const char* what) {
+	if(m_widgetBudget < 0) return true;
+	if(count <= m_widgetBudget) {
+		m_widgetBudget -= count;
+		return true;
+	}
+	if(!m_budgetReported) {
+		printf("Error: GUI document creates more than %d widgets; '%s' and the widgets after it are left out\n", DOCUMENT_WIDGET_LIMIT, what ? what : "");
+		m_budgetReported = true;
+	}
+	// Nothing more from this document, not even widgets that would still fit
+	m_widgetBudget = 0;
+	return false;
+}
+
 Widget* Root::loadWidget(const base::XMLElement& e, bool asTemplate) {
 	const char* className = e.attribute("class", (const char*)nullptr);
 	const char* skinName = text(e, "skin", "default");
@@ -367,6 +409,7 @@ Widget* Root::loadWidget(const base::XMLElement& e, bool asTemplate) {
 			printf("Error: Can't find template '%s'\n", templateName);
 			return nullptr;
 		}
+		if(!spendWidgets(countWidgets(source), templateName)) return nullptr;
 		const char* own = source->getTypeName();
 		const char* use = own;
 		if(className) {
@@ -388,6 +431,7 @@ Widget* Root::loadWidget(const base::XMLElement& e, bool asTemplate) {
 	}
 	else {
 		if(!className) className = "Widget";
+		if(!spendWidgets(1, className)) return nullptr;
 		Skin* skin = getSkin(skinName);
 		if(!skin) printf("Error: Skin %s undefined for %s '%s'\n", skinName, className, name);
 		widget = constructWidget(className, rect, skin);
@@ -455,7 +499,7 @@ Widget* Root::loadWidget(const base::XMLElement& e, bool asTemplate) {
 	if(e.attribute("autosize", 0)) widget->setAutosize(true);
 	if(e.hasAttribute("layout")) {
 		const char* layoutName = text(e, "layout");
-		Layout* layout = createLayout(layoutName, e.attribute("margin", 0), e.attribute("spacing", 0));
+		Layout* layout = createLayout(layoutName, clampPixels(e.attribute("margin", 0)), clampPixels(e.attribute("spacing", 0)));
 		if(!layout) printf("Error: Layout '%s' undefined\n", layoutName);
 		widget->setLayout(layout);
 	}

@@ -14,12 +14,14 @@ ScaleBox::ScaleBox(const Rect& rect, Skin* skin) : Widget(rect, skin), m_scale(1
 	m_client = client;
 }
 
-void ScaleBox::copyData(const Widget*) {
+void ScaleBox::copyData(const Widget* source) {
+	// The copied client already has the scaled size
+	if(const ScaleBox* box = source->cast<ScaleBox>()) m_scale = box->m_scale;
 	// A clone brings the source's client among its copied parts: the one made here goes
 	if(m_children.size() < 2 || m_children[0] != m_client) return;
 	Widget* own = m_client;
 	m_client = this;
-	const int8_t parts = m_templateCount;
+	const int parts = m_templateCount;
 	remove(own);
 	m_templateCount = parts;
 	delete own;

@@ -1,7 +1,6 @@
 #include <base/gui/scrollbar.h>
 #include <base/gui/layout.h>
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 
 namespace gui {
@@ -207,7 +206,6 @@ bool Scrollpane::onMouseWheel(int delta) {
 
 void Scrollpane::ensureVisible(const Point& point) {
 	const Point v = m_view->getSize();
-	printf("EnsureVisible %d,%d (%dx%d)\n", point.x, point.y, v.x, v.y);
 	Point offset = getOffset();
 	int* o[2] = { &offset.x, &offset.y };
 	const int p[2] = { point.x, point.y }, size[2] = { v.x, v.y };
@@ -216,8 +214,6 @@ void Scrollpane::ensureVisible(const Point& point) {
 		else if(*o[axis] >= p[axis]) *o[axis] = p[axis];
 	}
 	scrollTo(offset.x, offset.y);
-	offset = getOffset();
-	printf("-> Offset %d,%d\n", offset.x, offset.y);
 }
 
 void Scrollpane::copyData(const Widget* source) {

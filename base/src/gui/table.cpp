@@ -5,6 +5,7 @@
 #include <base/gui/scrollbar.h>
 #include <base/gui/listbox.h>
 #include <base/gui/textbox.h>
+#include <base/gui/parse.h>
 #include <base/gui/root.h>
 #include <algorithm>
 #include <cstdio>
@@ -79,7 +80,7 @@ void Table::initialise(Root* root, const PropertyMap& properties) {
 	}
 	const char* header = properties.value("header");
 	if(const char* v = properties.value("rowheight")) {
-		int h = atoi(v);
+		int h = parseInt(v, 0, -PIXEL_LIMIT, PIXEL_LIMIT);
 		if(h < 1) {
 			printf("Warning: Row height %d of table '%s' is too small; using 1 pixel\n", h, getName());
 			h = 1;

@@ -3,6 +3,7 @@
 #include <base/gui/spinbox.h>
 #include <base/gui/scrollbar.h>
 #include <base/gui/itemlist.h>
+#include <base/gui/parse.h>
 #include <base/gui/root.h>
 #include <base/gui/skin.h>
 #include <base/gui/font.h>
@@ -15,6 +16,7 @@
 namespace gui {
 
 namespace {
+const int INDENT_LIMIT = 1024;
 const Any& emptyValue() {
 	static const Any empty;
 	return empty;
@@ -388,7 +390,8 @@ void TreeView::initialise(Root* root, const PropertyMap& properties) {
 	if(const char* v = properties.value("hideroot")) {
 		if(atoi(v)) showRoot(false);
 	}
-	if(const char* v = properties.value("indent")) m_indent = atoi(v);
+	// Rows stand (depth + 1) indents in: a few thousand levels of the widest indent still fit an int
+	if(const char* v = properties.value("indent")) m_indent = parseInt(v, m_indent, -INDENT_LIMIT, INDENT_LIMIT);
 	if(const char* v = properties.value("lines")) {
 		if(v[0] == '#') m_lineColour = (unsigned)strtol(v + 1, nullptr, 16);
 	}

@@ -58,12 +58,15 @@ Widget::~Widget() {
 		}
 	}
 	else if(m_root) setRoot(nullptr);
-	for(Widget* child : m_children) {
-		// Detached first so that the child does not search this list while it is being emptied
+	// One at a time, in list order, each taken off the list first: a child's destructor may take
+	// another widget out of this list (a combo box its drop-down list shown in the root widget)
+	std::reverse(m_children.begin(), m_children.end());
+	while(!m_children.empty()) {
+		Widget* child = m_children.back();
+		m_children.pop_back();
 		child->m_parent = nullptr;
 		delete child;
 	}
-	m_children.clear();
 	if(m_client == this) Layout::release(m_layout);
 	m_layout = nullptr;
 	delete[] m_name;
@@ -128,7 +131,7 @@ void Widget::add(Widget* child, unsigned index) {
 
 	if(position > client->m_children.size()) position = client->m_children.size();
 	client->m_children.insert(client->m_children.begin() + position, child);
-	if(part && client->m_templateCount < 127) ++client->m_templateCount;
+	if(part) ++client->m_templateCount;
 
 	child->setRoot(m_root, !moved);
 	child->m_parent = client;
@@ -649,6 +652,14 @@ bool Widget::hasFocus() const {
 	return m_root && ownsPart(this, m_root->m_focus);
 }
 
+bool Widget::holdsFocus(const Root* root, const Widget* widget) {
+	return root && ownsPart(widget, root->m_focus);
+}
+
+bool Widget::holdsHover(const Root* root, const Widget* widget) {
+	return root && ownsPart(widget, root->m_hover);
+}
+
 void Widget::setHover() {
 	if(!m_root) return;
 	// Taken first, so that the root forgets this widget should the exit handler delete or detach it
@@ -746,7 +757,7 @@ void Widget::onMouseButton(const Point& local, int pressed, int released) {
 	if(pressed && eventMouseDown) {
 		eventMouseDown(this, local, pressed);
 		// A deleted widget is no longer the focus nor owns it: test without touching it
-		if(!ownsPart(this, root->m_focus)) return;
+		if(!holdsFocus(root, this)) return;
 	}
 	if(released && eventMouseUp) eventMouseUp(this, local, released);
 }
@@ -824,6 +835,7 @@ Widget* Widget::clone(const char* className) const {
 	copy->m_colour = m_colour;
 	copy->m_templateCount = m_templateCount;
 	copy->m_name = copyText(m_name);
+	copy->m_tip = copyText(m_tip);
 	for(const Widget* child : m_children) {
 		Widget* c = child->clone(nullptr);
 		if(!c) {

@@ -1,7 +1,9 @@
 #include <base/gui/window.h>
 #include <base/gui/button.h>
+#include <base/gui/parse.h>
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 namespace gui {
 
@@ -15,8 +17,15 @@ void Window::initialise(Root* root, const PropertyMap& properties) {
 	Widget* grip = findTemplateWidget("_sizebr");
 	if(const char* caption = properties.value("caption")) setCaption(caption);
 	if(const char* minimum = properties.value("minimum")) {
-		int w = m_minimum.x, h = m_minimum.y;
-		if(sscanf(minimum, "%d %d", &w, &h) >= 1) setMinimumSize(w, h);
+		// Width and an optional height, held to the pixel range so that the window's far edge
+		// stays an int
+		char* end = nullptr;
+		const long long w = strtoll(minimum, &end, 10);
+		if(end != minimum) {
+			const char* rest = end;
+			const long long h = strtoll(rest, &end, 10);
+			setMinimumSize(clampPixels(w), end != rest ? clampPixels(h) : m_minimum.y);
+		}
 	}
 	IconInterface::initialise(this, root, properties);
 	if(m_captionPart) {
@@ -28,6 +37,10 @@ void Window::initialise(Root* root, const PropertyMap& properties) {
 		grip->eventMouseMove.bind(this, &Window::onGripDrag);
 	}
 	if(close) close->eventPressed.bind(this, &Window::onClosePressed);
+}
+
+void Window::copyData(const Widget* source) {
+	if(const Window* window = source->cast<Window>()) m_minimum = window->m_minimum;
 }
 
 void Window::setCaption(const char* caption) {

@@ -137,6 +137,40 @@ TEST_F(ContentTest, CheckBoxesToggleByClickKeyAndDrag) {
 	EXPECT_EQ(changes, 3);
 }
 
+TEST_F(ContentTest, ButtonsAndCheckBoxesMayBeDeletedByTheirOwnHandlers) {
+	enum { PRESSED, RELEASED, CHANGED_BY_CLICK, CHANGED_BY_PRESS_IN_DRAG_MODE, MOUSE_UP_OF_A_CHECK_BOX, DRAGGED_IN_DRAG_MODE };
+	for(int handler = PRESSED; handler <= DRAGGED_IN_DRAG_MODE; ++handler) {
+		SCOPED_TRACE(handler);
+		build(handler == PRESSED || handler == RELEASED ? R"(<gui><widget template="button" name="w" rect="0 0 100 20"/></gui>)"
+			: R"(<gui><widget template="checkbox" name="w" rect="0 0 100 20"/></gui>)");
+		Button* button = root->getWidget<Button>("w");
+		ASSERT_TRUE(button);
+		int calls = 0;
+		auto gone = [&](Widget* w) {
+			++calls;
+			delete w;
+		};
+		switch(handler) {
+		case PRESSED: button->eventPressed.bind([&](Button* b) { gone(b); }); break;
+		case RELEASED: button->eventMouseUp.bind([&](Widget* w, const Point&, int) { gone(w); }); break;
+		case CHANGED_BY_PRESS_IN_DRAG_MODE: static_cast<Checkbox*>(button)->setDragMode(true); // fall through
+		case CHANGED_BY_CLICK: static_cast<Checkbox*>(button)->eventChanged.bind([&](Button* b) { gone(b); }); break;
+		case MOUSE_UP_OF_A_CHECK_BOX: button->eventMouseUp.bind([&](Widget* w, const Point&, int) { gone(w); }); break;
+		case DRAGGED_IN_DRAG_MODE:
+			static_cast<Checkbox*>(button)->setDragMode(true);
+			button->eventMouseMove.bind([&](Widget* w, const Point&, int buttons) { if(buttons) gone(w); });
+			press(10, 10);
+			move(10, 30, 1);
+			release(10, 30);
+			break;
+		}
+		if(handler != DRAGGED_IN_DRAG_MODE) click(10, 10);
+		EXPECT_EQ(calls, 1);
+		EXPECT_FALSE(root->getWidget<Widget>("w"));
+		EXPECT_EQ(root->getRootWidget()->getWidgetCount(), 0);
+	}
+}
+
 TEST_F(ContentTest, IconsAndImagesSizeThemselves) {
 	build(R"(<gui>
 		<widget class="Icon" name="icon" skin="glyph" autosize="1"><property iconlist="glyphs" icon="cross"/></widget>

@@ -170,3 +170,35 @@ TEST_F(FactoryTest, CreateChildAddsToTheTree) {
 	ASSERT_NE(child, nullptr);
 	EXPECT_EQ(root->getWidget<FactoryLabel>("x"), child);
 }
+
+TEST_F(FactoryTest, ATemplateKeepsEveryOneOfManyParts) {
+	std::string xml = R"(<gui><template name="many" class="Widget" rect="0 0 400 10">)";
+	for(int i = 0; i < 200; ++i) xml += "<widget name=\"_p" + std::to_string(i) + "\" rect=\"" + std::to_string(i * 2) + " 0 2 10\"/>";
+	xml += R"(</template><widget template="many" name="made"/></gui>)";
+	capture([&] { root->loadFromString(xml.c_str()); });
+	Widget* made = root->getWidget<Widget>("made");
+	ASSERT_TRUE(made);
+	auto expectParts = [&](const char* when) {
+		SCOPED_TRACE(when);
+		ASSERT_EQ(made->getTemplateWidgetCount(), 200);
+		EXPECT_EQ(made->getWidgetCount(), 0);
+		for(int i = 0; i < 200; ++i) {
+			Widget* part = made->getTemplateWidget((unsigned)i);
+			ASSERT_TRUE(part);
+			EXPECT_EQ(part->getName(), "_p" + std::to_string(i));
+			EXPECT_TRUE(part->isTemplateWidget());
+			EXPECT_EQ(part->getIndex(), i);
+		}
+	};
+	expectParts("cloned");
+	// A public child comes after the parts, and taking it out takes no part with it
+	Widget* child = new Widget(Rect(0, 0, 5, 5), nullptr);
+	made->add(child);
+	EXPECT_EQ(made->getWidget(0u), child);
+	EXPECT_EQ(child->getIndex(), 0);
+	made->remove(child);
+	delete child;
+	expectParts("after a public child came and went");
+	EXPECT_EQ(made->deleteChildren(), 0);
+	expectParts("after deleteChildren");
+}

@@ -1,5 +1,6 @@
 #include <base/guicomponent.h>
 #include <base/gui/root.h>
+#include <base/gui/textbox.h>
 #include <base/game.h>
 #include <base/input.h>
 #include "glfixture.h"
@@ -8,11 +9,12 @@
 using gui::Widget;
 
 namespace {
-// Stands for the toolkit's text box, which keeps the keyboard while focused
-class Textbox : public Widget {
-	WIDGET_TYPE(Textbox, Widget)
+// A field of the game's own made from the toolkit's text box: text boxes keep the keyboard while
+// focused, whatever their class
+class NameField : public gui::Textbox {
+	WIDGET_TYPE(NameField, gui::Textbox)
 	public:
-	Textbox(const Rect& r, gui::Skin* s) : Widget(r, s) {}
+	NameField(const Rect& r, gui::Skin* s) : gui::Textbox(r, s) {}
 };
 
 /// Runs before the GUI and claims the given input
@@ -107,7 +109,7 @@ TEST_F(GUIComponentTest, ClaimsTheMouseOverWidgetsAndReleasesWhenAnotherComponen
 
 TEST_F(GUIComponentTest, AFocusedTextboxKeepsTheKeyboard) {
 	addGUI(0);
-	Textbox* text = new Textbox(Rect(0, 0, 10, 10), nullptr);
+	NameField* text = new NameField(Rect(0, 0, 10, 10), nullptr);
 	root->getRootWidget()->add(text);
 	state->updateComponents();
 	EXPECT_FALSE(watcher->keyboard);
@@ -118,7 +120,7 @@ TEST_F(GUIComponentTest, AFocusedTextboxKeepsTheKeyboard) {
 
 TEST_F(GUIComponentTest, TheFocusGetsEveryKeyOfAStepUnlessTheKeyboardIsClaimed) {
 	addGUI(0);
-	Textbox* text = new Textbox(Rect(0, 0, 10, 10), nullptr);
+	NameField* text = new NameField(Rect(0, 0, 10, 10), nullptr);
 	root->getRootWidget()->add(text);
 	text->setFocus();
 	std::string typed;

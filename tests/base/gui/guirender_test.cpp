@@ -2,6 +2,8 @@
 #include <base/gui/font.h>
 #include <base/gui/skin.h>
 #include <string>
+#include <base/gui/parse.h>
+#include <base/gui/treeview.h>
 
 using namespace gui;
 
@@ -175,4 +177,58 @@ TEST_F(GuiRenderTest, LongCaptionsEndInDotsInsteadOfBeingCut) {
 	// A caption that fits is drawn whole, centred as before
 	EXPECT_GT(bright(130, 190, 100, 120), 20);
 	EXPECT_EQ(bright(100, 125, 100, 120), 0);
+}
+
+TEST_F(GuiRenderTest, ExtremeNumbersInALayoutAreHeldOnReading) {
+	std::string out = capture([&] { root->loadFromString(R"(<gui>
+		<genimage name="huge" glyphs="2147483647"/>
+		<widget name="row" skin="none" rect="0 0 300 40" layout="HorizontalLayout" margin="2147483647" spacing="2147483647">
+			<widget skin="none" rect="0 0 10 10"/><widget skin="none" rect="0 0 10 10" anchor="lr"/><widget skin="none" rect="0 0 10 10"/></widget>
+		<widget name="column" skin="none" rect="0 40 300 40" layout="VerticalLayout" margin="-2147483648" spacing="-2147483648" autosize="1">
+			<widget skin="none" rect="0 0 10 10"/><widget skin="none" rect="0 0 10 10"/></widget>
+		<widget template="treeview" name="tree" rect="0 80 200 100"><property indent="-2147483648"/></widget>
+		<widget template="window" name="w" rect="2147483647 2147483647 2147483647 2147483647"><property minimum="2147483647 2147483647"/></widget>
+		<widget template="listbox" name="list" rect="0 0 100 100"><property rowheight="99999999999"/><item>a</item></widget>
+	</gui>)"); });
+	EXPECT_NE(out.find("Error: Invalid generated image size"), std::string::npos) << out;
+	gui::TreeView* tree = root->getWidget<gui::TreeView>("tree");
+	ASSERT_TRUE(tree);
+	gui::TreeNode* node = tree->getRootNode();
+	for(int depth = 0; depth < 6; ++depth) node = node->addChild(("level " + std::to_string(depth)).c_str());
+	tree->expandAll();
+	Widget* window = root->getWidget<Widget>("w");
+	ASSERT_TRUE(window);
+	EXPECT_LE(window->getPosition().x, gui::PIXEL_LIMIT);
+	EXPECT_LE(window->getSize().x, gui::PIXEL_LIMIT);
+	EXPECT_GE(window->getSize().x, window->getPosition().x);
+	const int margin = root->getWidget<Widget>("row")->getLayout()->getMargin();
+	EXPECT_EQ(margin, gui::PIXEL_LIMIT);
+	root->getWidget<Widget>("row")->setSize(320, 50);
+	root->getWidget<Widget>("column")->updateLayout();
+	drawFrame();
+	// Drawn without overflowing, and the rest of the frame is intact
+	EXPECT_EQ(rgb(300, 190), 0x406080u);
+}
+
+TEST_F(GuiRenderTest, FarAlignedTextKeepsItsOffsetFromTheFarEdge) {
+	build(R"(<gui>
+		<skin name="padded"><state name="normal" offset="6 3" forecolour="0xffffff"/><font name="helvetica" size="14" align="right bottom"/></skin>
+		<widget name="box" skin="none" rect="10 10 100 30"><widget class="Label" skin="padded" rect="0 0 100 30"><property caption="WWW"/></widget></widget>
+	</gui>)");
+	drawFrame("gui_far_aligned.png");
+	// The caption's white pixels end twice the offset in from the right and bottom edges
+	int right = -1, bottom = -1;
+	for(int y = 10; y < 40; ++y) {
+		for(int x = 10; x < 110; ++x) {
+			const unsigned c = rgb(x, y);
+			if(channel(c, 16) > 200 && channel(c, 8) > 200 && channel(c, 0) > 200) {
+				right = std::max(right, x);
+				bottom = std::max(bottom, y);
+			}
+		}
+	}
+	EXPECT_LE(right, 10 + 100 - 12 - 1);
+	EXPECT_GT(right, 10 + 100 - 12 - 6);
+	EXPECT_LE(bottom, 10 + 30 - 6 - 1);
+	EXPECT_GT(bottom, 10 + 30 - 6 - 12);
 }

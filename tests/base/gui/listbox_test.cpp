@@ -192,8 +192,9 @@ TEST_F(ListboxTest, RecycledRowsClearColumnsTheirNewRowLacks) {
 		<widget name="_client" skin="none" rect="2 2 184 100" anchor="lrtb"/>
 		<widget template="scrollbar" name="_scroll" rect="188 0 12 104" anchor="rtb"/>
 		<widget name="_item" rect="0 0 184 20" anchor="lr">
-			<widget template="label" name="_0" rect="0 0 92 20"/>
-			<widget template="label" name="_1" rect="92 0 92 20"/>
+			<widget template="label" name="_0" rect="0 0 60 20"/>
+			<widget template="label" name="_1" rect="60 0 60 20"/>
+			<widget template="textbox" name="_2" rect="120 0 64 20"/>
 		</widget></template>
 		<widget template="notelist" name="notes" rect="0 0 200 104"/></gui>)");
 	Listbox* list = root->getWidget<Listbox>("notes");
@@ -201,7 +202,7 @@ TEST_F(ListboxTest, RecycledRowsClearColumnsTheirNewRowLacks) {
 	for(int i = 0; i < 30; ++i) {
 		std::string name = "row " + std::to_string(i);
 		if(i % 4) list->addItem(name.c_str());
-		else list->addItem(name.c_str(), base::String(("note " + std::to_string(i)).c_str()));
+		else list->addItem(name.c_str(), base::String(("note " + std::to_string(i)).c_str()), base::String(("wind " + std::to_string(i)).c_str()));
 	}
 	for(int s: {0, 20, 40, 60, 300, 20, 500}) {
 		list->getScrollbar()->setValue(s);
@@ -213,6 +214,10 @@ TEST_F(ListboxTest, RecycledRowsClearColumnsTheirNewRowLacks) {
 			Label* shown = w->getTemplateWidget<Label>("_1");
 			ASSERT_TRUE(shown);
 			EXPECT_STREQ(shown->getCaption(), note ? note : "") << "row " << r << " at " << s;
+			const char* wind = list->getItem(r).getText(2);
+			Textbox* typed = w->getTemplateWidget<Textbox>("_2");
+			ASSERT_TRUE(typed);
+			EXPECT_STREQ(typed->getText(), wind ? wind : "") << "row " << r << " at " << s;
 		}
 	}
 }
@@ -250,6 +255,43 @@ TEST_F(ListboxTest, ComboBoxDropsItsListAndShowsTheChoice) {
 	combo->showPopup();
 	delete combo;
 	EXPECT_EQ(root->getRootWidget()->getWidgetCount(), 0);
+}
+
+TEST_F(ListboxTest, ADroppedListGoesWithItsComboBoxHoweverThatIsDeleted) {
+	root->resize(320, 400);
+	enum { DIRECTLY, WITH_ITS_PARENT, BY_DELETE_CHILDREN, WITH_THE_ROOT_WIDGETS_CHILDREN, PARENT_RAISED_OVER_THE_LIST, WITH_THE_ROOT };
+	for(int way = DIRECTLY; way <= WITH_THE_ROOT; ++way) {
+		SCOPED_TRACE(way);
+		Widget* panel = build(R"(<gui><widget name="panel" rect="0 0 200 200">
+			<widget template="combobox" name="port" rect="10 10 160 24"><item>Nassau</item><item>Havana</item></widget></widget></gui>)");
+		Combobox* combo = root->getWidget<Combobox>("port");
+		ASSERT_TRUE(panel && combo);
+		int chosen = 0;
+		combo->eventSelected.bind([&](Combobox*, ListItem&) { ++chosen; });
+		click(160, 22);
+		ASSERT_TRUE(combo->getPopup()->isVisible());
+		ASSERT_EQ(combo->getPopup()->getParent(true), root->getRootWidget());
+		switch(way) {
+		case DIRECTLY: delete combo; break;
+		case WITH_ITS_PARENT: delete panel; break;
+		case BY_DELETE_CHILDREN: panel->deleteChildren(); break;
+		case WITH_THE_ROOT_WIDGETS_CHILDREN: root->getRootWidget()->deleteChildren(); break;
+		case PARENT_RAISED_OVER_THE_LIST:
+			panel->raise();
+			root->getRootWidget()->deleteChildren();
+			break;
+		case WITH_THE_ROOT:
+			panel->raise();
+			delete root;
+			root = nullptr;
+			return;
+		}
+		// Where the first row of the list was: nothing is there to choose
+		click(60, 40);
+		EXPECT_EQ(chosen, 0);
+		for(Widget* w : *root->getRootWidget()) EXPECT_EQ(w, panel);
+		root->getRootWidget()->deleteChildren();
+	}
 }
 
 TEST_F(ListboxTest, ComboBoxTextIsTypedAndChoosingARowSetsIt) {

@@ -5,6 +5,7 @@
 #include <base/gui/iconlist.h>
 #include <base/gui/renderer.h>
 #include <base/gui/widgets.h>
+#include <base/gui/listbox.h>
 #include "tempdirectory.h"
 #include <functional>
 #include <map>
@@ -308,6 +309,31 @@ TEST_F(LoaderTest, ItemCountsAreBounded) {
 	EXPECT_NE(out.find("Error: Item count 999999999 of 'p'"), std::string::npos) << out;
 }
 
+TEST_F(LoaderTest, WhatOneDocumentMayCreateIsBounded) {
+	// Eighteen templates, each two copies of the one before: every level doubles
+	std::string out = capture([&] { root->load(SAIL_SOURCE_DIR "/tests/fuzz/crashes/gui/templates-doubling-at-each-level.xml"); });
+	const std::string error = "Error: GUI document creates more than 20000 widgets; 't";
+	ASSERT_NE(out.find(error), std::string::npos) << out.substr(0, 2000);
+	EXPECT_EQ(out.find(error), out.rfind("Error: GUI document creates"));		// said once
+	std::function<int(const Widget*)> count = [&](const Widget* w) {
+		int n = 1;
+		for(const Widget* c : w->getChildren()) n += count(c);
+		return n;
+	};
+	int made = count(root->getRootWidget()) - 1;
+	for(const char* name : root->getTemplateNames()) made += count(root->getTemplate(name));
+	EXPECT_LE(made, 20000);
+	EXPECT_GT(made, 10000);		// levels up to the limit were made
+	// The next document starts afresh, and code may still clone what was made
+	out = load(R"(<gui><widget template="t3" name="small"/></gui>)");
+	EXPECT_EQ(out, "Loading gui\n");
+	ASSERT_TRUE(root->getWidget<Widget>("small"));
+	Widget* copy = root->createWidget<Widget>("t3", "copy");
+	ASSERT_TRUE(copy);
+	EXPECT_EQ(count(copy), 15);
+	delete copy;
+}
+
 TEST_F(LoaderTest, DesignSizeAdaptsAnchorsToTheRoot) {
 	root->resize(948, 533);
 	load(R"(<gui width="800" height="600">
@@ -376,4 +402,38 @@ TEST_F(LoaderTest, FilesAndDetachedWidgets) {
 		out = capture([&] { EXPECT_EQ(root->load(c.path.c_str()), nullptr); });
 		EXPECT_EQ(out, "Loading gui " + c.path + "\n" + c.message);
 	}
+}
+
+TEST_F(LoaderTest, ClonesKeepTheirTemplatesProperties) {
+	load(R"(<gui>
+		<template name="hold" class="Window" skin="" rect="0 0 300 200" tip="The hold"><property minimum="260 180"/></template>
+		<template name="gauge" class="ProgressBar" skin="" rect="0 0 20 100"><property orientation="vertical" min="2" max="12" value="7"/>
+			<widget name="_progress" skin="" rect="0 0 20 100"/></template>
+		<template name="zoom" class="ScaleBox" skin="" rect="0 0 100 100"><property scale="2"/></template>
+		<template name="tall" class="Listbox" skin="" rect="0 0 100 100"><property rowheight="30"/>
+			<widget name="_item" skin="" rect="0 0 100 20"/></template>
+		<widget template="hold" name="hold"/>
+		<widget template="gauge" name="gauge"/>
+		<widget template="zoom" name="zoom"/>
+		<widget template="tall" name="tall"/>
+	</gui>)");
+	gui::Window* window = root->getWidget<gui::Window>("hold");
+	ASSERT_TRUE(window);
+	EXPECT_EQ(window->getMinimumSize(), Point(260, 180));
+	EXPECT_STREQ(window->getTip(), "The hold");
+	gui::ProgressBar* gauge = root->getWidget<gui::ProgressBar>("gauge");
+	ASSERT_TRUE(gauge);
+	EXPECT_FLOAT_EQ(gauge->getMinimum(), 2);
+	EXPECT_FLOAT_EQ(gauge->getMaximum(), 12);
+	EXPECT_FLOAT_EQ(gauge->getValue(), 7);
+	// Vertical: the bar is half the track high
+	Widget* bar = gauge->findTemplateWidget("_progress");
+	ASSERT_TRUE(bar);
+	EXPECT_EQ(bar->getSize(), Point(20, 50));
+	gui::ScaleBox* zoom = root->getWidget<gui::ScaleBox>("zoom");
+	ASSERT_TRUE(zoom);
+	EXPECT_FLOAT_EQ(zoom->getScale(), 2);
+	gui::Listbox* tall = root->getWidget<gui::Listbox>("tall");
+	ASSERT_TRUE(tall);
+	EXPECT_EQ(tall->getRowHeight(), 30);
 }

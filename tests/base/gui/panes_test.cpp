@@ -6,6 +6,21 @@ namespace {
 class PanesTest : public ToolkitTest {};
 }
 
+TEST_F(PanesTest, TabbedPaneFindsTheTabsOfManyPages) {
+	TabbedPane* pane = Widget::cast<TabbedPane>(build(R"(<gui><widget template="tabbedpane" name="tabs" rect="0 0 240 160"/></gui>)"));
+	ASSERT_TRUE(pane);
+	for(int i = 0; i < 140; ++i) pane->addPage(("p" + std::to_string(i)).c_str());
+	ASSERT_EQ(pane->getPageCount(), 140);
+	for(int i : { 0, 126, 127, 128, 130, 139 }) {
+		ASSERT_TRUE(pane->getTab(i)) << i;
+		EXPECT_EQ(pane->getTab(i)->getCaption(), "p" + std::to_string(i));
+	}
+	EXPECT_FALSE(pane->getTab(140));
+	pane->selectPage(130);
+	EXPECT_STREQ(pane->getCurrentPage()->getName(), "p130");
+	EXPECT_TRUE(pane->getTab(130)->isSelected());
+}
+
 TEST_F(PanesTest, TabbedPaneChoosesPagesByNameOrIndex) {
 	for(const char* tab : { "b", "1" }) {
 		std::string xml = std::string(R"(<gui><widget template="tabbedpane" name="tabs" rect="0 0 240 160"><property tab=")") + tab + R"("/>

@@ -82,10 +82,13 @@ TEST_F(ScrollingTest, PanesShowBarsOnlyWhenNeededAndScroll) {
 	v->setValue(1000);
 	EXPECT_EQ(pane->getOffset(), Point(0, 250));
 
+	// Quietly: a text box in a pane calls this at every move of its caret
 	std::string out = capture([&] { pane->ensureVisible(Point(10, 300)); });
-	EXPECT_EQ(out, "EnsureVisible 10,300 (188x150)\n-> Offset 0,250\n");
+	EXPECT_EQ(out, "");
+	EXPECT_EQ(pane->getOffset(), Point(0, 250));
 	out = capture([&] { pane->ensureVisible(Point(10, 20)); });
-	EXPECT_EQ(out, "EnsureVisible 10,20 (188x150)\n-> Offset 0,20\n");
+	EXPECT_EQ(out, "");
+	EXPECT_EQ(pane->getOffset(), Point(0, 20));
 
 	// Content smaller than the view: no bars, centred, and nothing divides by zero
 	content->setSize(0, 0);

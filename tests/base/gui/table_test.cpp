@@ -202,3 +202,22 @@ TEST_F(TableTest, TextBoxCellsShowValuesAndReportReturn) {
 	t->setValue(1, 0, Any("Gull"));
 	EXPECT_STREQ(heron->getText(), "Gull");
 }
+
+TEST_F(TableTest, ACellChangeHandlerMayClearTheRows) {
+	Table* t = make();
+	ASSERT_TRUE(t);
+	t->addColumn("a", "Goods", 50);
+	t->addColumn("b", "Keep", 70, "checkbox");
+	for(int i = 0; i < 3; ++i) t->addRow(cells({ Any(("r" + std::to_string(i)).c_str()), Any(false) }));
+	int changes = 0;
+	t->eventCellChanged.bind([&](Table* table, unsigned, unsigned, Widget*) {
+		++changes;
+		table->clearRows();
+	});
+	Point at = t->getCell(1, 1)->getAbsolutePosition();
+	click(at.x + 5, at.y + 5);
+	EXPECT_EQ(changes, 1);
+	EXPECT_EQ(t->getRowCount(), 0u);
+	click(at.x + 5, at.y + 5);
+	EXPECT_EQ(changes, 1);
+}

@@ -223,3 +223,37 @@ TEST_F(TreeViewTest, RowTextAndSpinBoxesShowAndWriteBackTheirColumns) {
 	EXPECT_EQ(heron->getValue(1).get<int>(0), 6);
 	EXPECT_EQ(changed, std::vector<std::string>({ "Swifts_0", "Heron_1" }));
 }
+
+TEST_F(TreeViewTest, RecycledRowsClearColumnsTheirNewNodeLacks) {
+	TreeView* tree = Widget::cast<TreeView>(build(R"(<gui><widget template="treeview" name="log" rect="0 0 300 104">
+		<widget name="_item" rect="0 0 260 20">
+			<widget template="label" name="_0" rect="0 0 80 20"/>
+			<widget template="label" name="_1" rect="80 0 80 20"/>
+			<widget template="textbox" name="_2" rect="160 0 80 20"/>
+		</widget></widget></gui>)"));
+	ASSERT_TRUE(tree && tree->getScrollbar());
+	TreeNode* top = tree->getRootNode();
+	top->setValue(0, "Log");
+	for(int i = 0; i < 30; ++i) {
+		TreeNode* node = top->addChild(("day " + std::to_string(i)).c_str());
+		if(i % 4 == 0) {
+			node->setValue(1, ("note " + std::to_string(i)).c_str());
+			node->setValue(2, ("wind " + std::to_string(i)).c_str());
+		}
+	}
+	top->expand(true);
+	for(int s : { 0, 20, 40, 60, 300, 20, 500 }) {
+		tree->getScrollbar()->setValue(s);
+		tree->updateRows();
+		for(unsigned r = 0; r < tree->getVisibleRowCount(); ++r) {
+			TreeNode* node = tree->getVisibleNode(r);
+			Widget* w = node->getRowWidget();
+			if(!w || !w->isVisible()) continue;
+			const char* note = node->getText(1);
+			const char* wind = node->getText(2);
+			ASSERT_TRUE(w->getWidget<Label>("_1") && w->getWidget<Textbox>("_2"));
+			EXPECT_STREQ(w->getWidget<Label>("_1")->getCaption(), note ? note : "") << node->getText(0) << " at " << s;
+			EXPECT_STREQ(w->getWidget<Textbox>("_2")->getText(), wind ? wind : "") << node->getText(0) << " at " << s;
+		}
+	}
+}

@@ -115,9 +115,10 @@ class ItemList {
 	std::vector<ItemList*>* m_sharers;
 };
 
-/// Shows a value in a list box row's child: check state, caption, text or icon
+/// Shows a value in a list box row's child: check state, caption, text or icon; an empty value
+/// clears a caption or text
 void setItemWidgetValue(Widget* widget, const Any& value);
-/// Shows a value in a tree row's child
+/// Shows a value in a tree row's child; an empty value clears a caption or text
 void setWidgetValue(Widget* widget, const Any& value);
 /// Column of a row child's name: "_0" to "_9" and on ('_' and one character not below '0'); -1 otherwise
 int columnOfName(const char* name);

@@ -2,6 +2,7 @@
 
 #include <base/point.h>
 #include <base/rect.h>
+#include <base/gui/parse.h>
 
 namespace gui {
 
@@ -11,7 +12,8 @@ class Widget;
 /// Shared between widgets by reference count.
 class Layout {
 	public:
-	Layout(int margin = 0, int spacing = 0) : m_margin(margin), m_spacing(spacing), m_references(0) {}
+	/// Margin and spacing are held to the pixel range
+	Layout(int margin = 0, int spacing = 0) : m_margin(clampPixels(margin)), m_spacing(clampPixels(spacing)), m_references(0) {}
 	virtual ~Layout() {}
 	virtual int getType() const = 0;
 	virtual const char* getTypeName() const = 0;
@@ -20,8 +22,8 @@ class Layout {
 
 	int getMargin() const { return m_margin; }
 	int getSpacing() const { return m_spacing; }
-	void setMargin(int margin) { m_margin = margin; }
-	void setSpacing(int spacing) { m_spacing = spacing; }
+	void setMargin(int margin) { m_margin = clampPixels(margin); }
+	void setSpacing(int spacing) { m_spacing = clampPixels(spacing); }
 
 	void addReference() { ++m_references; }
 	/// Deletes the layout when the last reference goes; safe on null

@@ -11,6 +11,7 @@ class Scrollbar;
 /// an "_item" template, clones of it recycled in a ring as the list scrolls
 class Listbox : public Widget, public ItemList {
 	WIDGET_TYPE(Listbox, Widget)
+	friend class Combobox;
 	public:
 	Delegate<void(Listbox*, ListItem&)> eventPressed;
 	/// Also fired with an invalid row (index -1) when a click outside the rows clears the selection
@@ -82,6 +83,10 @@ class Listbox : public Widget, public ItemList {
 	unsigned m_ringStart;
 	unsigned m_firstShown;
 	unsigned m_shownCount;
+	/// The combo box this list drops down for; told when the list goes first
+	class Combobox* m_dropOwner;
+	/// A row height given by the file or by code, over the item template's; 0 when none
+	int m_fixedRowHeight;
 };
 
 /// A field showing the chosen row with a button that drops a list box of the same rows.
@@ -89,6 +94,7 @@ class Listbox : public Widget, public ItemList {
 /// box). Typing clears the choice; choosing a row shows its text.
 class Combobox : public Widget, public ItemList {
 	WIDGET_TYPE(Combobox, Widget)
+	friend class Listbox;
 	public:
 	Delegate<void(Combobox*, ListItem&)> eventSelected;
 	/// After each edit of a text box part, with the new text

@@ -16,4 +16,12 @@ void parseBorder(const char* text, const short* fallback, short* out);
 /// 0 normal, 1 highlight, 2 pressed, 3 disabled, plus 4 with "selected"; -1 when the text names none
 int parseSkinState(const char* text);
 
+/// Pixel numbers read from layouts (positions, sizes, margins, spacings, indents) stay within this
+/// either way: far beyond any screen, and small enough that sums and doublings stay within an int
+const int PIXEL_LIMIT = 1 << 20;
+int clampPixels(long long value);
+/// A whole number from the start of the text (decimal, "0x" hexadecimal, leading "0" octal), the
+/// fallback when there is none, held within [low, high] instead of overflowing
+int parseInt(const char* text, int fallback, int low, int high);
+
 }

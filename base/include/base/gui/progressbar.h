@@ -12,6 +12,7 @@ class ProgressBar : public Widget {
 
 	void setSize(int w, int h) override;
 	void initialise(Root* root, const PropertyMap& properties) override;
+	void copyData(const Widget* source) override;
 
 	void setValue(float value);
 	float getValue() const { return m_value; }
@@ -27,6 +28,8 @@ class ProgressBar : public Widget {
 	int m_startMargin, m_endMargin;
 	int m_orientation;
 	Widget* m_bar;
+	/// Margins are measured once, on the part at its designed size, for this orientation; -1 before
+	int m_measuredOrientation;
 };
 
 }

@@ -124,6 +124,9 @@ class Root {
 	void loadGeneratedImage(const base::XMLElement& element);
 	/// The renderer's image of that name, else loaded from a file of that name; -1 when neither
 	int findOrLoadImage(const char* file);
+	/// Takes widgets from what the document being read may still create; false, with one message
+	/// per document, when that is used up
+	bool spendWidgets(int count, const char* what);
 
 	void registerBuiltins();
 	static void markTemplateParts(Widget* widget);
@@ -154,6 +157,9 @@ class Root {
 	std::vector<Font*> m_ownedFonts;
 	std::vector<IconList*> m_ownedIconLists;
 	std::vector<Skin*> m_retiredSkins;
+	// Widgets the document being read may still create; -1 outside a document
+	int m_widgetBudget;
+	bool m_budgetReported;
 };
 
 template<class T> T* Widget::createChild(const char* templateName, const char* name) {

@@ -196,6 +196,11 @@ class Widget {
 	void drawChildren();
 
 	protected:
+	/// Whether the root's focus is still the widget or one of its parts. Tested after a handler
+	/// ran, it tells whether the widget survived without touching it.
+	static bool holdsFocus(const Root* root, const Widget* widget);
+	/// The same for the root's hover widget
+	static bool holdsHover(const Root* root, const Widget* widget);
 	void drawSkin();
 	void setRoot(Root* root, bool notify = true);
 	void markChanged();
@@ -216,7 +221,8 @@ class Widget {
 	Layout* m_layout;
 	float* m_relative;
 	uint16_t m_flags;
-	int8_t m_templateCount;
+	/// Leading children that are template parts
+	int m_templateCount;
 	Widget* m_parent;
 	Widget* m_client;
 	Root* m_root;

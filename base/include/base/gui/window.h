@@ -19,6 +19,7 @@ class Window : public Widget, public IconInterface {
 	void initialise(Root* root, const PropertyMap& properties) override;
 	void onMouseButton(const Point& local, int pressed, int released) override;
 	void onMouseMove(const Point& previous, const Point& current, int buttons) override;
+	void copyData(const Widget* source) override;
 
 	void setCaption(const char* caption);
 	/// "" without a caption part
