@@ -96,6 +96,9 @@ void SceneEditor::update() {
 	const base::Mouse* mouse = input->getMouse();
 	m_gui->setKeyModifiers(base::GUIComponent::convertModifiers(input->getModifiers()));
 	m_gui->mouseEvent(Point((int)mouse->x, base::Game::getHeight() - (int)mouse->y), (unsigned)mouse->button, (int)mouse->wheel);
+	// A text box focused before the keys keeps them all, also one that moves the focus (Return in
+	// a colour box): the game behind would take it as its own
+	bool typing = gui::Widget::cast<gui::Textbox>(m_gui->getFocusedWidget()) != nullptr;
 	// Keys the console took stay out of the editor's text boxes
 	if(!isInputConsumed(base::INPUT_KEYBOARD)) {
 		for(int i = 0; i < input->getKeyPressCount(); ++i) {
@@ -109,7 +112,7 @@ void SceneEditor::update() {
 	int flags = INPUT_EDITOR;
 	if(m_gui->getHoverWidget()) flags |= base::INPUT_MOUSE;
 	if(m_gui->isWheelConsumed()) flags |= base::INPUT_WHEEL;
-	if(gui::Widget::cast<gui::Textbox>(m_gui->getFocusedWidget())) flags |= base::INPUT_KEYBOARD;
+	if(typing || gui::Widget::cast<gui::Textbox>(m_gui->getFocusedWidget())) flags |= base::INPUT_KEYBOARD;
 	consumeInput(flags);
 }
 

@@ -171,3 +171,26 @@ TEST_F(SceneEditorTest, WithoutASceneThereIsNothingToShowOrPick) {
 	editor->setCompositor(nullptr);
 	EXPECT_FALSE(editor->findScene());
 }
+
+TEST_F(SceneEditorTest, AKeyThatEndsTypingStaysWithTheEditor) {
+	step(20, HEIGHT - 20, 0, { f12 });
+	ASSERT_TRUE(editor->isActive());
+	gui::Textbox* text = editor->getGUI()->createWidget<gui::Textbox>("textbox");
+	ASSERT_TRUE(text);
+	editor->getGUI()->getRootWidget()->add(text);
+	// As the gradient editor's colour box does: Return hands the focus to another widget
+	int entered = 0;
+	text->eventEnter.bind([&](gui::Textbox*) { ++entered; editor->getGUI()->getRootWidget()->setFocus(); });
+	text->setFocus();
+	unsigned enter = 0;
+	for(unsigned s = 0; s < 256; ++s) if(base::Input::scanToKey(s) == base::KEY_RETURN) enter = s;
+	ASSERT_NE(enter, 0u);
+	step(60, 2, 0, { enter });
+	EXPECT_EQ(entered, 1);
+	EXPECT_FALSE(text->hasFocus());
+	// The game behind must not see the Return (on the title screen any key starts it)
+	EXPECT_EQ(watcher->flags, 32 | 1);
+	// The next step the keyboard is the game's again
+	step(60, 2, 0);
+	EXPECT_EQ(watcher->flags, 32);
+}

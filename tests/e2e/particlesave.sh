@@ -1,0 +1,158 @@
+#!/usr/bin/env bash
+# Whole-program test of saving from the particle editor, on a copy of data/ whose cannon.pt has no
+# write bits: the cannon's flash is recoloured in the editor and "Save changed files" refuses, in the
+# console and in the window's status line, leaving the file's bytes and mode as they were and no
+# temporary file beside it. Closed with the edit unsaved, the window warns that the edit is kept;
+# opened again, it says so and still holds the edit. Once the file may be written, Save writes the
+# new colour and keeps the file's mode. Screenshots: particlesave-*.png in the output folder.
+set -u
+GAME="$1"; OUT="${2:-/tmp}"
+SOURCE="$(cd "$(dirname "$(readlink -f "$0")")/../.." && pwd)"
+
+work=$(mktemp -d)
+cp -r "$SOURCE/data" "$work/data"
+. "$(dirname "$(readlink -f "$0")")/display.sh"
+extra_cleanup() { chmod -R u+w "$work" 2>/dev/null; rm -rf "$work"; }
+LOG="$OUT/particlesave-game.log"; SHOTS=particlesave-
+
+# The repository's data/ as it was, to see that the test wrote nothing there
+listing() { (cd "$1" && find . -printf '%p %s %m\n' | sort); }
+repository=$(listing "$SOURCE/data")
+
+cd "$work" || fail "cannot enter the copy of data/"
+chmod a-w data/cannon.pt
+cp -p data/cannon.pt "$work/original.pt"
+folder=$(listing data)
+start_game
+
+# The window is given the keys again first: the editor's windows can take them
+key() { xdotool windowfocus --sync "$wid" 2>/dev/null; tap "$1"; }
+# Held long enough that a slow frame cannot swallow the press and the release in one step
+click() { xdotool mousemove --window "$wid" "$1" "$2"; sleep 0.4; xdotool mousedown 1; sleep 0.6; xdotool mouseup 1; sleep 0.8; }
+# Brass letters on a caption bar: the particle editor's at (40, 58), the gradient editor's at (312, 124)
+captioned() { [ "$(pixels "$1" 220 16 "$2" "$3" 'r>0.7 && g>0.5 && b<0.5')" -gt 20 ]; }
+# Strongly red pixels in a region of a shot
+red() { pixels "$1" "$2" "$3" "$4" "$5" 'r>0.6 && g<0.3 && b<0.3'; }
+# The status line along the foot of the graph (216..656, 494..516): pixels that differ between two
+# shots. A line of text there changes over 1000 and brightens about 250 more than the graph alone
+STATUS="440 22 216 494"
+status_changed() { changed "$1" "$2" $STATUS; }
+# The file's mode and whether its bytes are the original's
+mode() { stat -c %a data/cannon.pt; }
+same() { cmp -s data/cannon.pt "$work/original.pt"; }
+# Anything written beside the file: the folder lists the same names, sizes and modes as before
+untouched() { [ "$(listing data)" = "$folder" ]; }
+
+# The console's "edit" opens the cannon's effect; the console is asked again when a slow frame lost
+# the key that opens it. Its Nth "Open file" line is awaited
+open_editor() {
+	local n
+	for _ in 1 2 3; do
+		key grave
+		sleep 1.5
+		xdotool type --delay 60 "edit cannon.pt"
+		sleep 0.3
+		key Return
+		await_count "Open file: cannon.pt" "$1" 20 && break
+		key grave
+		sleep 1.5
+	done
+	n=$(grep -c "^Open file: cannon\.pt$" "$LOG")
+	[ "$n" -ge "$1" ] || fail "edit did not open cannon.pt (awaited opening $1, saw $n)"
+	sleep 0.5
+	key grave
+	await "$2" "captioned $2 40 58" 180 || fail "no particle editor window (awaited its caption)"
+}
+# Waits until a line has been printed N times
+await_count() {
+	local deadline=$((SECONDS + $3))
+	until [ "$(grep -c "^$1\$" "$LOG")" -ge "$2" ]; do
+		[ "$SECONDS" -lt "$deadline" ] || return 1
+		sleep 0.2
+	done
+}
+# The point emitter's node, chosen in the graph; its colour row in the panel (775..925, 297..305)
+select_flash() {
+	local n
+	n=$(grep -c -- "^-- Node selected: PointEmitter --$" "$LOG")
+	for _ in 1 2 3; do
+		click 360 146
+		await_count "-- Node selected: PointEmitter --" $((n + 1)) 60 && break
+	done
+	await_count "-- Node selected: PointEmitter --" $((n + 1)) 1 || fail "the flash's emitter was not selected"
+}
+flash_red() { [ "$(red "$1" 150 8 775 297)" -gt 600 ]; }
+
+# The first drawn frames turn the background blue. The effect is edited over the title screen
+await start '[ "$(channel start 20 266 b)" -ge 90 ]' 180 || fail "nothing drawn"
+sleep 2
+open_editor 1 opened
+
+# The flash's colour strip opens the gradient editor; its one key is picked and typed red
+select_flash
+for _ in 1 2 3; do
+	click 850 300
+	await gradient 'captioned gradient 312 124' 20 && break
+done
+captioned gradient 312 124 || fail "no gradient editor"
+click 309 172
+click 568 231
+xdotool key End; xdotool key --delay 30 --repeat 12 BackSpace
+xdotool type --delay 40 "ff2010"
+xdotool key Return
+await edited 'flash_red edited' 180 || fail "the flash's colour did not turn red: $(red edited 150 8 775 297) red pixels"
+
+# Save is refused: the console and the window's status line say why, and nothing on disk changes
+REFUSAL="Error: Could not save data/cannon.pt: Permission denied"
+shot unsaved
+click 115 503
+printed "^$REFUSAL\$" 180 || fail "the save was not refused (awaited \"$REFUSAL\")"
+await refused '[ "$(status_changed unsaved refused)" -gt 500 ] && [ "$(bright refused $STATUS)" -gt 250 ]' 180 ||
+	fail "the window did not show the refusal: $(status_changed unsaved refused) pixels changed, $(bright refused $STATUS) bright"
+grep -q "^Saved data/cannon\.pt" "$LOG" && fail "a read-only file was reported saved"
+same || fail "the read-only file's bytes changed"
+[ "$(mode)" = 444 ] || fail "the read-only file's mode changed to $(mode)"
+untouched || fail "the refused save left files in data/: $(diff <(echo "$folder") <(listing data) | grep '^>')"
+
+# Closed with the edit unsaved: a warning that it is kept, and the window goes
+KEPT="Warning: Unsaved changes to data/cannon.pt are kept for the next opening of the file"
+for _ in 1 2 3; do
+	click 917 65
+	printed "^$KEPT\$" 20 && break
+done
+printed "^$KEPT\$" 1 || fail "closing did not say the edit is kept (awaited \"$KEPT\")"
+await closed '! captioned closed 40 58' 180 || fail "the particle editor window did not close"
+untouched || fail "closing wrote files in data/"
+same || fail "closing changed the file"
+
+# Opened again, the status line names the unsaved changes, where the first opening showed nothing,
+# and the flash is still red
+open_editor 2 reopened
+await notice '[ "$(status_changed opened notice)" -gt 500 ] && [ "$(bright notice $STATUS)" -gt 250 ]' 180 ||
+	fail "reopened, the window did not show the unsaved changes: $(status_changed opened notice) pixels changed, $(bright notice $STATUS) bright"
+select_flash
+await kept 'flash_red kept' 180 || fail "the reopened editor lost the edit: $(red kept 150 8 775 297) red pixels"
+
+# Writable again, the save goes through: the new colour is in the file and its mode is kept
+chmod u+w data/cannon.pt
+shot writable
+click 115 503
+printed "^Saved data/cannon\.pt$" 180 || fail "the save did not go through (awaited \"Saved data/cannon.pt\")"
+await saved '[ "$(status_changed writable saved)" -gt 500 ]' 180 ||
+	fail "the window did not show the save: $(status_changed writable saved) pixels changed"
+grep -qi "^[[:space:]]*colour = 0xffff2010$" data/cannon.pt || fail "the saved file lacks the new colour: $(grep colour data/cannon.pt)"
+[ "$(mode)" = 644 ] || fail "the save changed the mode to $(mode)"
+ls -A data | grep -q '^\.' && fail "the save left a temporary file: $(ls -A data | grep '^\.')"
+[ "$(ls -A data)" = "$(ls -A "$SOURCE/data")" ] || fail "the save changed the folder's names"
+grep "Error" "$LOG" | grep -qv "^$REFUSAL\$" && fail "errors besides the refusal: $(grep "Error" "$LOG" | grep -v "^$REFUSAL\$")"
+
+# Escape on the title screen ends the program with 0
+key Escape
+for _ in $(seq 600); do kill -0 "$game" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$game" 2>/dev/null && fail "still running 60 seconds after Escape"
+code=0
+wait "$game" || code=$?
+game=""
+[ "$code" -eq 0 ] || fail "exit code $code"
+[ "$(listing "$SOURCE/data")" = "$repository" ] || fail "the repository's data/ changed"
+echo "particle save test passed"
