@@ -70,7 +70,10 @@ Map::Map(World* world, gui::Widget* panel) : m_panel(panel), m_marker(nullptr), 
 }
 
 void Map::setVisible(bool visible) {
-	if(m_panel) m_panel->setVisible(visible);
+	if(!m_panel) return;
+	m_panel->setVisible(visible);
+	// Opened beside a town, the chart comes over the trading panels rather than under them
+	if(visible) m_panel->raise();
 }
 
 bool Map::isVisible() const { return m_panel && m_panel->isVisible(); }
