@@ -14,6 +14,7 @@
 #include <base/gui/textbox.h>
 #include <base/guicomponent.h>
 #include "datapanel.h"
+#include "debugswitch.h"
 #include <base/script/variable.h>
 #include <base/particle/definition.h>
 #include "demo.h"
@@ -127,6 +128,12 @@ int main() {
 		else printf("No file handlers for %s\n", name);
 	});
 	console->getConsole()->addFunction("edit", "Open a file in the editor", edit);
+	// Debug lines and the spawner's reports in the console are off until "debug" asks for them; made
+	// after the game, whose scene brought the debug-geometry service
+	DebugSwitch debugSwitch(console->getConsole());
+	Delegate<void(const char*)> debug;
+	debug.bind([&debugSwitch](const char* text) { debugSwitch.command(text); });
+	console->getConsole()->addFunction("debug", "Show or hide debug lines and reports: debug [on|off]", debug);
 	demo->addComponent(new PanelKeys(root));
 	game->setState(demo);
 	game->run();
