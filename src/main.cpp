@@ -105,7 +105,11 @@ int main() {
 	gui::Window* help = root->getWidget<gui::Window>("help");
 	if(gui::Button* ok = root->getWidget<gui::Button>("helpok")) ok->eventPressed.bind([help](gui::Button*) { if(help) help->setVisible(false); });
 	if(gui::Textbox* name = root->getWidget<gui::Textbox>("shipname")) {
-		name->eventEnter.bind([help](gui::Textbox* box) { if(help) help->setCaption(box->getText()[0] ? box->getText() : "Sail"); });
+		// The game being played names its ship; the window's caption shows the name as the ship's papers would
+		name->eventEnter.bind([game, help](gui::Textbox* box) {
+			if(Demo* playing = dynamic_cast<Demo*>(game->getStateManager()->getCurrent())) playing->nameShip(box->getText());
+			if(help) help->setCaption(box->getText()[0] ? box->getText() : "Sail");
+		});
 	}
 	DataPanel dataPanel(root, "data");
 

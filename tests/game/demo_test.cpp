@@ -593,3 +593,25 @@ TEST_F(DemoTest, TooltipNamesTheStackUnderTheMouse) {
 	root->update();
 	EXPECT_FALSE(tooltip->isVisible());
 }
+
+// The help window's text box names the player's ship, in this game and in the next; an empty name
+// gives back the definition's
+TEST_F(DemoTest, NamingTheShipLastsIntoTheNextGame) {
+	const std::string given = demo->getPlayer()->getName();
+	EXPECT_FALSE(given.empty());
+	testing::internal::CaptureStdout();
+	demo->nameShip("Sea Sparrow");
+	EXPECT_EQ(testing::internal::GetCapturedStdout(), "You command the Sea Sparrow\n");
+	EXPECT_STREQ(demo->getPlayer()->getName(), "Sea Sparrow");
+	testing::internal::CaptureStdout();
+	Demo next(data, root);
+	testing::internal::GetCapturedStdout();
+	EXPECT_STREQ(next.getPlayer()->getName(), "Sea Sparrow");
+	testing::internal::CaptureStdout();
+	next.nameShip("");
+	demo->nameShip(nullptr);
+	testing::internal::GetCapturedStdout();
+	EXPECT_EQ(next.getPlayer()->getName(), given);
+	EXPECT_EQ(demo->getPlayer()->getName(), given);
+	EXPECT_STREQ(Demo::getShipName(), "");
+}
