@@ -37,6 +37,7 @@ int Demo::s_lastDay = 0;
 float Demo::s_lastHull = 0;
 bool Demo::s_lastHullSet = false;
 int Demo::s_restarts = 0;
+base::String Demo::s_shipName;
 
 namespace {
 
@@ -104,6 +105,7 @@ Demo::Demo(script::Variable& data, gui::Root* gui)
 	}
 	m_world = new World(m_data, m_scene->getRoot());
 	m_player = new Ship(m_data["ships"]["pirate"]);
+	if(!s_shipName.empty()) m_player->setName(s_shipName);
 	m_world->addObject(m_player);
 	m_ocean = new Ocean(400, 128);
 	m_scene->getRoot()->addChild(m_ocean);
@@ -279,6 +281,13 @@ void Demo::give(const char* name) {
 	if(hold->addItem(items.get(name)) == Inventory::NONE) printf("The hold has no room for %s\n", name);
 	hold->notifyChanged();
 	m_inventoryPanel->refresh();
+}
+
+void Demo::nameShip(const char* name) {
+	s_shipName = name && name[0] ? name : "";
+	if(!m_player) return;
+	m_player->setName(s_shipName.empty() ? m_player->getData().get("data").get("name").getString() : s_shipName.str());
+	printf("You command the %s\n", m_player->getName());
 }
 
 void Demo::sailTo(const char* name) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <base/gamestate.h>
+#include <base/string.h>
 #include <base/script/variable.h>
 #include <base/vec.h>
 #include "object.h"
@@ -68,6 +69,10 @@ class Demo : public base::GameState {
 	static int hudColour(int value, int red, int yellow);
 	static int foodDays(int food, int crew) { return food / (crew + 1); }
 	static void resetClock() { s_lastDay = 0; s_lastHullSet = false; }
+	/// The player's ship takes the name, in this game and the next ones; an empty name gives back the
+	/// definition's
+	void nameShip(const char* name);
+	static const char* getShipName() { return s_shipName.str(); }
 
 	private:
 	void loadDataFile(const char* path);
@@ -108,4 +113,5 @@ class Demo : public base::GameState {
 	static float s_lastHull;
 	static bool s_lastHullSet;
 	static int s_restarts;
+	static base::String s_shipName;
 };

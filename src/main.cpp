@@ -14,6 +14,7 @@
 #include <base/gui/textbox.h>
 #include <base/guicomponent.h>
 #include "datapanel.h"
+#include "debugswitch.h"
 #include <base/script/variable.h>
 #include <base/particle/definition.h>
 #include "demo.h"
@@ -104,7 +105,11 @@ int main() {
 	gui::Window* help = root->getWidget<gui::Window>("help");
 	if(gui::Button* ok = root->getWidget<gui::Button>("helpok")) ok->eventPressed.bind([help](gui::Button*) { if(help) help->setVisible(false); });
 	if(gui::Textbox* name = root->getWidget<gui::Textbox>("shipname")) {
-		name->eventEnter.bind([help](gui::Textbox* box) { if(help) help->setCaption(box->getText()[0] ? box->getText() : "Sail"); });
+		// The game being played names its ship; the window's caption shows the name as the ship's papers would
+		name->eventEnter.bind([game, help](gui::Textbox* box) {
+			if(Demo* playing = dynamic_cast<Demo*>(game->getStateManager()->getCurrent())) playing->nameShip(box->getText());
+			if(help) help->setCaption(box->getText()[0] ? box->getText() : "Sail");
+		});
 	}
 	DataPanel dataPanel(root, "data");
 
@@ -127,6 +132,12 @@ int main() {
 		else printf("No file handlers for %s\n", name);
 	});
 	console->getConsole()->addFunction("edit", "Open a file in the editor", edit);
+	// Debug lines and the spawner's reports in the console are off until "debug" asks for them; made
+	// after the game, whose scene brought the debug-geometry service
+	DebugSwitch debugSwitch(console->getConsole());
+	Delegate<void(const char*)> debug;
+	debug.bind([&debugSwitch](const char* text) { debugSwitch.command(text); });
+	console->getConsole()->addFunction("debug", "Show or hide debug lines and reports: debug [on|off]", debug);
 	demo->addComponent(new PanelKeys(root));
 	game->setState(demo);
 	game->run();

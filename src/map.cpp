@@ -62,13 +62,18 @@ Map::Map(World* world, gui::Widget* panel) : m_panel(panel), m_marker(nullptr), 
 			m_box->add(marker);
 		}
 	}
+	// The ship is drawn over the coasts and town markers it sails past
+	if(m_marker) m_marker->raise();
 	m_box->eventMouseWheel.bind([this](gui::Widget*, int delta) { zoom(delta); });
 	m_box->eventMouseDown.bind([this](gui::Widget*, const Point&, int) { m_dragAnchor = getMousePosition(); });
 	m_box->eventMouseMove.bind([this](gui::Widget*, const Point&, int buttons) { dragTo(getMousePosition(), buttons != 0); });
 }
 
 void Map::setVisible(bool visible) {
-	if(m_panel) m_panel->setVisible(visible);
+	if(!m_panel) return;
+	m_panel->setVisible(visible);
+	// Opened beside a town, the chart comes over the trading panels rather than under them
+	if(visible) m_panel->raise();
 }
 
 bool Map::isVisible() const { return m_panel && m_panel->isVisible(); }
@@ -76,17 +81,22 @@ bool Map::isVisible() const { return m_panel && m_panel->isVisible(); }
 vec2 Map::getMousePosition() const {
 	if(!m_panel || !m_box || !m_panel->getRoot()) return vec2();
 	Point mouse = m_panel->getRoot()->getMousePosition();
-	Point client = m_panel->getAbsoluteClientRect().position();
+	Point client = m_box->getAbsolutePosition();
 	float scale = m_box->getScale();
 	return vec2((mouse.x - client.x) / scale, (mouse.y - client.y) / scale);
 }
 
-void Map::shift(const Point& delta) {
+void Map::shift(const vec2& delta) {
 	if(!m_box) return;
-	for(gui::Widget* child : m_box->getChildren()) {
-		if(!child->isTemplateWidget()) child->setPosition(child->getPosition() + delta);
-	}
-	m_offset += delta;
+	// Widgets sit on whole map units: the pan is kept exact and they follow its rounding, so
+	// many small steps do not add up their rounding errors
+	m_pan += delta;
+	Point offset((int)floorf(m_pan.x + 0.5f), (int)floorf(m_pan.y + 0.5f));
+	Point step = offset - m_offset;
+	if(step.x == 0 && step.y == 0) return;
+	// The chart lies in the box's client, not among the box's own parts
+	for(gui::Widget* child : *m_box) child->setPosition(child->getPosition() + step);
+	m_offset = offset;
 }
 
 void Map::zoom(int notches) {
@@ -95,11 +105,11 @@ void Map::zoom(int notches) {
 	float scale = (1 + notches * 0.05f) * m_box->getScale();
 	m_box->setScale(scale < 0.2f ? 0.2f : scale > 4 ? 4 : scale);
 	vec2 after = getMousePosition();
-	shift(Point((int)floorf(after.x - before.x + 0.5f), (int)floorf(after.y - before.y + 0.5f)));
+	shift(after - before);
 }
 
 void Map::dragTo(const vec2& current, bool held) {
-	if(held) shift(Point((int)floorf(current.x - m_dragAnchor.x + 0.5f), (int)floorf(current.y - m_dragAnchor.y + 0.5f)));
+	if(held) shift(current - m_dragAnchor);
 	m_dragAnchor = current;
 }
 
@@ -112,6 +122,5 @@ void Map::centreOn(const vec3& p) {
 	if(!m_panel || !m_box) return;
 	float scale = m_box->getScale();
 	vec2 half(m_panel->getSize().x / 2 / scale, m_panel->getSize().y / 2 / scale);
-	Point delta((int)(m_offset.x + p.x - half.x), (int)(m_offset.y + p.z - half.y));
-	shift(-delta);
+	shift(vec2(half.x - p.x, half.y - p.z) - m_pan);
 }

@@ -39,11 +39,12 @@ class Map {
 	vec2 getMousePosition() const;
 
 	private:
-	void shift(const Point& delta);
+	void shift(const vec2& delta);
 
 	gui::Widget* m_panel;
 	gui::Widget* m_marker;
 	gui::ScaleBox* m_box;
-	Point m_offset;
+	Point m_offset;	// m_pan rounded: where the widgets are
+	vec2 m_pan;
 	vec2 m_dragAnchor;
 };

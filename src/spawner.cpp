@@ -137,7 +137,7 @@ Ship* Spawner::update(World& world, Ship* player, const script::Variable& ships,
 	ship->setController(new ShipAI(ship));
 	world.addObject(ship);
 
-	base::String report = base::String::format("Spawned %s ( ", ship->getName());
+	base::String report = base::String::format("%s%s ( ", REPORT, ship->getName());
 	float previous = 0;
 	for(const std::pair<float, script::Variable>& choice : choices) {
 		report += base::String::format("%s:%.0f%% ", choice.second.get("name").toString().str(), (choice.first - previous) / total * 100);

@@ -15,6 +15,8 @@ class Spawner {
 	public:
 	/// Half-extents of the area around the player; its far side in +z is 25 nearer
 	static constexpr float AREA_X = 120, AREA_Y = 50, AREA_Z = 80, AREA_CUT = 25;
+	/// How each spawn's report line begins
+	static constexpr const char* REPORT = "Spawned ";
 
 	Spawner();
 	~Spawner();

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Whole-program test: a player clicks the help window's text box, types a ship's name and sees it
-# drawn; Return makes the name the window's caption.
+# drawn; Return names the player's ship and shows the name as the window's caption.
 set -u
 GAME="$1"; OUT="${2:-/tmp}"
 cd "$(dirname "$0")/../.."
@@ -45,8 +45,9 @@ shot erased
 erased=$(text erased)
 [ "$erased" -lt "$count" ] && [ "$erased" -gt "$empty" ] || fail "Backspace did not erase (before $count, after $erased)"
 
-# Return names the window: a longer brass caption than "Sail"
+# Return names the ship, and the window shows the name: a brass caption other than "Sail"
 xdotool key Return
+printed '^You command the Sea' 180 || fail "Return did not name the ship (no \"You command the Sea\" printed)"
 # "Sea " is not longer than "Sail": only a change is required
 await named '[ "$(caption named)" -ne "$captionBefore" ]' || fail "Return did not rename the window (caption pixels $captionBefore, $(caption named))"
 

@@ -355,6 +355,99 @@ TEST_F(DemoTest, MapZoomClampsAndMarkerFollowsDrag) {
 	EXPECT_NEAR(centre.y, panel->getSize().y / 2, 1);
 }
 
+// Every coast and town of the chart keeps its true place beside the ship's marker however the chart
+// is centred, dragged and zoomed
+TEST_F(DemoTest, MapMovesCoastsAndTownsWithTheMarker) {
+	Map* map = demo->getMap();
+	gui::ScaleBox* box = map->getScaleBox();
+	ASSERT_NE(box, nullptr);
+	gui::Widget* marker = map->getMarker();
+	ASSERT_NE(marker, nullptr);
+	// The chart's widgets and the world point each one stands for (a coast's corner, a town's harbour)
+	struct Entry { gui::Widget* widget; vec2 world; Point anchor; };
+	std::vector<Entry> entries;
+	// The chart holds, in world order, an outline per coast of three or more points and a marker per town
+	std::vector<gui::Widget*> widgets;
+	for(gui::Widget* w : *box) if(w != marker) widgets.push_back(w);
+	size_t next = 0;
+	int towns = 0, coasts = 0;
+	for(Object* o : demo->getWorld()->getObjects()) {
+		if(Island* island = o->asIsland()) {
+			for(const Island::Polygon& polygon : island->getCoastlines()) {
+				int distinct = 0;
+				Point last(-1000000, 0);
+				for(const vec2& q : polygon) {
+					Point r((int)(q.x + 0.5f), (int)(q.y + 0.5f));
+					if(!(r == last)) ++distinct;
+					last = r;
+				}
+				if(distinct < 3) continue;
+				ASSERT_LT(next, widgets.size());
+				ASSERT_NE(widgets[next]->cast<MapIsland>(), nullptr);
+				const vec3& at = island->getPosition();
+				entries.push_back({ widgets[next++], vec2(at.x, at.z), Point(0, 0) });
+				++coasts;
+			}
+		} else if(Town* town = o->asTown()) {
+			ASSERT_LT(next, widgets.size());
+			gui::Widget* w = widgets[next++];
+			ASSERT_EQ(w->cast<MapIsland>(), nullptr);
+			// The dot at the middle of the marker's foot sits on the harbour
+			const vec3& t = town->getPosition();
+			entries.push_back({ w, vec2(t.x, t.z), Point(w->getSize().x / 2, 32) });
+			++towns;
+		}
+	}
+	EXPECT_EQ(next, widgets.size());
+	EXPECT_GT(towns, 3);
+	EXPECT_GT(coasts, 3);
+	// Every widget lies where its world point does, measured from the ship's marker
+	auto check = [&](const char* when) {
+		const vec3& ship = demo->getPlayer()->getPosition();
+		map->setPlayerPosition(ship);
+		Point shipAt = marker->getPosition() + Point(marker->getSize().x / 2, marker->getSize().y / 2);
+		for(const Entry& e : entries) {
+			Point at = e.widget->getPosition() + e.anchor;
+			// Relative to the ship's marker, in map units: the world distance, to the unit
+			EXPECT_NEAR(at.x - shipAt.x, e.world.x - ship.x, 1.5f) << when;
+			EXPECT_NEAR(at.y - shipAt.y, e.world.y - ship.z, 1.5f) << when;
+		}
+	};
+	map->setVisible(true);
+	map->centreOn(demo->getPlayer()->getPosition());
+	check("after centring");
+	Point middle = marker->getPosition() + Point(marker->getSize().x / 2, marker->getSize().y / 2);
+	EXPECT_NEAR(middle.x, box->getSize().x / 2, 1);
+	EXPECT_NEAR(middle.y, box->getSize().y / 2, 1);
+
+	gui::Widget* panel = root->getWidget<gui::Widget>("map");
+	Point origin = panel->getAbsolutePosition();
+	root->mouseEvent(origin + Point(200, 150), 0, 0);
+	map->dragTo(map->getMousePosition(), false);
+	root->mouseEvent(origin + Point(263, 111), 1, 0);
+	map->dragTo(map->getMousePosition(), true);
+	check("after a drag");
+	map->setPlayerPosition(demo->getPlayer()->getPosition());
+	EXPECT_EQ(marker->getPosition().x - (middle.x - marker->getSize().x / 2), 63);
+	EXPECT_EQ(marker->getPosition().y - (middle.y - marker->getSize().y / 2), -39);
+
+	// A wheel step keeps the world point under the mouse where it is, in and out, at the edges and between
+	const Point spots[] = { Point(1, 1), Point(400, 220), Point(panel->getSize().x - 2, panel->getSize().y - 2) };
+	for(const Point& spot : spots) {
+		root->mouseEvent(origin + spot, 0, 0);
+		vec2 under = map->getMousePosition() - vec2((float)map->getOffset().x, (float)map->getOffset().y);
+		for(int notches : { 3, 3, 3, 1, -2, -5, -5, -5, -5, 2, 2 }) {
+			map->zoom(notches);
+			vec2 now = map->getMousePosition() - vec2((float)map->getOffset().x, (float)map->getOffset().y);
+			// Within a map unit: the chart's widgets sit on whole units, half a unit from the pan at most
+			// before and after
+			EXPECT_NEAR(now.x, under.x, 1.0f) << "scale " << box->getScale();
+			EXPECT_NEAR(now.y, under.y, 1.0f) << "scale " << box->getScale();
+		}
+		check("after zooming");
+	}
+}
+
 TEST_F(DemoTest, SeveralRestartTriggersBuildOneGame) {
 	base::GameStateManager manager;
 	manager.setNext(demo);
@@ -534,4 +627,26 @@ TEST_F(DemoTest, TooltipNamesTheStackUnderTheMouse) {
 	root->mouseEvent(Point(300, 470), 0, 0);
 	root->update();
 	EXPECT_FALSE(tooltip->isVisible());
+}
+
+// The help window's text box names the player's ship, in this game and in the next; an empty name
+// gives back the definition's
+TEST_F(DemoTest, NamingTheShipLastsIntoTheNextGame) {
+	const std::string given = demo->getPlayer()->getName();
+	EXPECT_FALSE(given.empty());
+	testing::internal::CaptureStdout();
+	demo->nameShip("Sea Sparrow");
+	EXPECT_EQ(testing::internal::GetCapturedStdout(), "You command the Sea Sparrow\n");
+	EXPECT_STREQ(demo->getPlayer()->getName(), "Sea Sparrow");
+	testing::internal::CaptureStdout();
+	Demo next(data, root);
+	testing::internal::GetCapturedStdout();
+	EXPECT_STREQ(next.getPlayer()->getName(), "Sea Sparrow");
+	testing::internal::CaptureStdout();
+	next.nameShip("");
+	demo->nameShip(nullptr);
+	testing::internal::GetCapturedStdout();
+	EXPECT_EQ(next.getPlayer()->getName(), given);
+	EXPECT_EQ(demo->getPlayer()->getName(), given);
+	EXPECT_STREQ(Demo::getShipName(), "");
 }

@@ -6,7 +6,9 @@
 #include <base/point.h>
 #include <base/script/variable.h>
 #include <base/script/variablename.h>
+#include <base/string.h>
 #include <string>
+#include <vector>
 
 namespace gui {
 class Font;
@@ -82,6 +84,12 @@ class Console {
 	static Point fitWindow(const Point& window);
 
 	void addLines(const char* text);
+	/// Printed lines that begin with a debug prefix (a stream of routine reports) still go to standard
+	/// output, but into the console only while debug output is on, so they cannot push answers away
+	void addDebugPrefix(const char* prefix);
+	void setDebugOutput(bool on) { m_debugOutput = on; }
+	bool getDebugOutput() const { return m_debugOutput; }
+	bool isDebugLine(const char* line) const;
 	void execute(const char* line);
 	/// Completes the last word of the input line; returns the number of characters appended
 	int complete(char* line);
@@ -122,4 +130,6 @@ class Console {
 	script::Variable m_data;
 	base::HashMap<Command> m_commands;
 	std::string m_partial;
+	std::vector<base::String> m_debugPrefixes;
+	bool m_debugOutput;
 };

@@ -59,7 +59,9 @@ class DebugGeometryManager {
 	base::Material* getMaterial() const { return m_material; }
 	void setQueue(int queue);
 	int getQueue() const { return m_queue; }
+	/// Shows or hides the lines on every debug node, also on nodes made later
 	void setVisible(bool visible);
+	bool isVisible() const { return m_visible; }
 
 	void add(DebugLines* lines) { m_additions.push_back(lines); }
 	void remove(DebugLines* lines) { m_removals.push_back(lines); }
@@ -74,6 +76,7 @@ class DebugGeometryManager {
 	private:
 	static DebugGeometryManager* s_instance;
 	int m_queue;
+	bool m_visible;
 	base::Material* m_material;
 	std::map<DebugLines*, DebugGeometryDrawable*> m_lines;
 	std::vector<DebugLines*> m_additions;

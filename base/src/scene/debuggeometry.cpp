@@ -44,7 +44,7 @@ DebugGeometrySceneNode::~DebugGeometrySceneNode() {
 
 // ---- Manager ------------------------------------------------------------------------------------
 
-DebugGeometryManager::DebugGeometryManager() : m_queue(10), m_material(nullptr) { s_instance = this; }
+DebugGeometryManager::DebugGeometryManager() : m_queue(10), m_visible(true), m_material(nullptr) { s_instance = this; }
 
 DebugGeometryManager::~DebugGeometryManager() {
 	if(processManager == this) processManager = nullptr;
@@ -106,6 +106,8 @@ DebugGeometrySceneNode* DebugGeometryManager::createSceneNode(Scene* scene, int 
 	manager->setQueue(queue);
 	if(!scene) return nullptr;
 	DebugGeometrySceneNode* node = new DebugGeometrySceneNode;
+	// A scene made after the lines were switched off (a restarted game) shows none either
+	node->setVisible(manager->m_visible);
 	for(auto& entry : manager->m_lines) node->attach(entry.second);
 	manager->m_nodes.push_back(node);
 	scene->getRoot()->addChild(node);
@@ -129,6 +131,7 @@ void DebugGeometryManager::setQueue(int queue) {
 }
 
 void DebugGeometryManager::setVisible(bool visible) {
+	m_visible = visible;
 	for(DebugGeometrySceneNode* node : m_nodes) node->setVisible(visible);
 }
 

@@ -56,9 +56,9 @@ const char* Console::LineRing::get(int k) const {
 // ---- Console ---------------------------------------------------------------------------------
 
 Console::Console(gui::Font* font, const Point& size, int lines)
-    : m_output(lines > 0 ? lines : 1), m_history(12), m_font(font), m_renderer(nullptr), m_background { 0, 0, 0, 0.3f },
+    : m_output(lines > 0 ? lines : 1), m_history(12), m_font(font), m_renderer(nullptr), m_background { 0, 0, 0, 0.9f },
       m_textColour { 1, 1, 1, 1 }, m_fontSize(16), m_size(size), m_slideHeight(0), m_slideSpeed(0), m_cursor(0),
-      m_historyPosition(-1), m_commands(8) {
+      m_historyPosition(-1), m_commands(8), m_debugOutput(false) {
 	m_input[0] = 0;
 	// Standard output goes through a pipe that the console reads each step, so no flush anywhere
 	// can take text away from it; line buffering keeps a terminal behind it up to date
@@ -145,10 +145,22 @@ void Console::addLines(const char* text) {
 			}
 		}
 		base::String line(segment, length);
-		m_output.add(line);
+		if(m_debugOutput || !isDebugLine(line)) m_output.add(line);
 		if(!end) break;
 		text = end + 1;
 	}
+}
+
+void Console::addDebugPrefix(const char* prefix) {
+	if(prefix && prefix[0]) m_debugPrefixes.push_back(prefix);
+}
+
+bool Console::isDebugLine(const char* line) const {
+	if(!line) return false;
+	for(const base::String& prefix : m_debugPrefixes) {
+		if(startsWith(line, prefix)) return true;
+	}
+	return false;
 }
 
 void Console::update() {
@@ -172,7 +184,7 @@ void Console::captureOutput() {
 	if(end == std::string::npos) {
 		// Text that never ends its line (a row of progress dots) is cut into lines rather than growing forever
 		if(m_partial.size() >= PARTIAL_LIMIT) {
-			m_output.add(m_partial.c_str());
+			if(m_debugOutput || !isDebugLine(m_partial.c_str())) m_output.add(m_partial.c_str());
 			m_partial.clear();
 		}
 		return;
@@ -454,7 +466,7 @@ void Console::draw() {
 	// Output from the newest line upwards; a line still being printed is the newest
 	int y = lineY;
 	const char* partial = withoutColour(m_partial.c_str());
-	if(partial[0] && y >= 1) {
+	if(partial[0] && y >= 1 && (m_debugOutput || !isDebugLine(partial))) {
 		y -= h;
 		int length = (int)strlen(partial);
 		m_renderer->drawText(Point(0, y), m_font, m_fontSize, text, partial, length < DRAWN_LENGTH ? length : DRAWN_LENGTH);

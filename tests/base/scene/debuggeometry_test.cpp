@@ -202,3 +202,40 @@ TEST_F(DebugGeometryGL, LinesAreDrawnWithTheBuiltInShader) {
 	EXPECT_EQ(readPixel(32, 20), 0x000000ffu);
 	queue.getState().reset();
 }
+
+// Switched off, the lines stay off in a scene made afterwards (a restarted game builds a new one), and
+// nothing is drawn until they are switched on again
+TEST_F(DebugGeometryGL, HiddenLinesStayHiddenInLaterScenes) {
+	DebugGeometryManager manager;
+	EXPECT_TRUE(manager.isVisible());
+	manager.setVisible(false);
+	EXPECT_FALSE(manager.isVisible());
+	Scene scene;
+	DebugGeometrySceneNode* node = DebugGeometryManager::addToScene(&scene, 10, false);
+	ASSERT_NE(node, nullptr);
+	EXPECT_FALSE(node->isVisible());
+	DebugLines lines(&manager, 3);
+	manager.update();
+	lines.addLine(vec3(0, 20.5f, 0), vec3(64, 20.5f, 0), 0x00ff00);
+	manager.update();
+	scene.update();
+
+	FrameBuffer target(64, 64, Texture::RGBA8, Texture::D24);
+	RenderQueue queue;
+	Camera camera(64, 64);
+	queue.getState().setTarget(&target);
+	queue.getState().setCamera(&camera);
+	auto draw = [&]() {
+		glClearColor(0, 0, 0, 1);
+		RenderState::clearTarget();
+		scene.fillRenderQueue(&queue, &camera, 10, 10);
+		queue.render(10, 10);
+		return readPixel(32, 20);
+	};
+	EXPECT_EQ(draw(), 0x000000ffu);
+	manager.setVisible(true);
+	EXPECT_TRUE(node->isVisible());
+	scene.update();
+	EXPECT_EQ(draw(), 0x00ff00ffu);
+	queue.getState().reset();
+}

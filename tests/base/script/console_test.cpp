@@ -162,6 +162,42 @@ TEST(ConsoleCapture, KeepsLongPartialAndLargeOutputWholeAndPassesItOnOnce) {
 	EXPECT_TRUE(passed == printed);
 }
 
+// A stream of routine reports stays out of the console unless debug output is on, so a command's
+// answer is not pushed out of view; standard output receives every line either way
+TEST(ConsoleCapture, DebugLinesReachTheConsoleOnlyWithDebugOutput) {
+	RedirectedStdout terminal;
+	{
+		Console console(nullptr, Point(640, 400), 4);
+		console.addDebugPrefix("Spawned ");
+		console.addDebugPrefix("");
+		console.addDebugPrefix(nullptr);
+		EXPECT_FALSE(console.getDebugOutput());
+		console.update(0, 0);
+		printf("1+2 = 3\n");
+		for(int i = 0; i < 10; ++i) printf("Spawned Privateer ( Privateer:100%% )\n");
+		printf("Spawn");	// not the prefix, and not ended yet
+		console.update(0, 0);
+		EXPECT_STREQ(console.getOutput().get(0), "1+2 = 3");
+		EXPECT_STREQ(console.getOutput().get(1), "Buffer initialised");
+		EXPECT_STREQ(console.getPartialLine(), "Spawn");
+		printf("er idle\n\x1b[33mSpawned Brig ( )\n");
+		console.update(0, 0);
+		EXPECT_STREQ(console.getOutput().get(0), "Spawner idle");
+		EXPECT_STREQ(console.getOutput().get(1), "1+2 = 3");
+		console.setDebugOutput(true);
+		printf("Spawned Brig ( Brig:100%% )\n");
+		console.update(0, 0);
+		EXPECT_STREQ(console.getOutput().get(0), "Spawned Brig ( Brig:100% )");
+		EXPECT_TRUE(console.isDebugLine("Spawned Brig"));
+		EXPECT_FALSE(console.isDebugLine("Spawner"));
+		EXPECT_FALSE(console.isDebugLine(nullptr));
+	}
+	std::string passed = terminal.restore();
+	size_t reports = 0;
+	for(size_t at = passed.find("Spawned "); at != std::string::npos; at = passed.find("Spawned ", at + 1)) ++reports;
+	EXPECT_EQ(reports, 12u);
+}
+
 TEST(ConsoleCapture, ARedirectionMadeWhileItLivedKeepsWorkingAfterIt) {
 	RedirectedStdout terminal;
 	Console* console = new Console(nullptr, Point(640, 400), 8);
@@ -382,10 +418,11 @@ TEST_F(ConsoleGL, DrawsAShadedPanelWithTextOverTheFrame) {
 	glClear(GL_COLOR_BUFFER_BIT);
 	console.draw();
 	glFinish();
-	// Below the panel the frame is untouched; the panel darkens it by its 0.3 alpha
+	// Below the panel the frame is untouched; the panel darkens it to a tenth, so that text behind it
+	// cannot be read between the console's lines
 	EXPECT_EQ(readPixel(WIDTH - 2, 2), 0xffffffffu);
 	unsigned shaded = readPixel(WIDTH - 2, HEIGHT - 2);
-	EXPECT_NEAR((int)(shaded >> 24), 178, 2) << std::hex << shaded;
+	EXPECT_NEAR((int)(shaded >> 24), 25, 2) << std::hex << shaded;
 	// The newest line sits one line above the prompt: some of its pixels are brighter than the panel
 	int h = font.getLineHeight(16), bright = 0;
 	for(int y = HEIGHT - 40 + h; y < HEIGHT - 40 + 2 * h && y < HEIGHT; ++y)

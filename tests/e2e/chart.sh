@@ -1,0 +1,101 @@
+#!/usr/bin/env bash
+# Whole-program test of the chart as a player uses it: "goto Heron's Rest" in the console lays the ship
+# off the town, and M opens the chart centred on the ship with the town's brass dot beside the ship's
+# red marker. A drag with the left button moves both by the drag; a few wheel steps zoom about the
+# point under the mouse, so the ship and the town move away from it in the same proportion.
+# Screenshots are kept as chart-*.png in the output folder.
+set -u
+GAME="$1"; OUT="${2:-/tmp}"
+cd "$(dirname "$0")/../.."
+
+. "$(dirname "$(readlink -f "$0")")/display.sh"
+LOG="$OUT/chart-game.log"; SHOTS=chart-
+
+start_game
+xdotool windowmove --sync "$wid" 0 0 windowfocus --sync "$wid" mousemove --window "$wid" 300 470 || fail "cannot focus the window"
+
+# "x y count" of the pixels in a region for which a condition on r, g and b holds, x and y being their
+# mean place in the window: shot, region (width, height, x, y), condition
+centroid() {
+	convert "$(shotfile "$1")" -crop "$2x$3+$4+$5" +repage -fx "($6) ? 1 : 0" -colorspace gray -threshold 50% txt:- |
+		awk -v ox="$4" -v oy="$5" -F'[,: ]+' '/^[0-9]/ && /#FFFFFF|white/ { n++; sx += $1; sy += $2 }
+			END { if(n) printf "%.1f %.1f %d\n", ox + sx / n, oy + sy / n, n; else print "0 0 0" }'
+}
+# The ship's marker: a red disc with a white rim; the chart is 788 x 453 from (80, 40)
+RED="r>0.75 && g<0.4 && b<0.35"
+boat() { centroid "$1" 788 453 80 40 "$RED"; }
+# Brass town dots within 24 pixels of a window point: shot, x, y
+BRASS="r>0.62 && r<0.9 && g>0.42 && g<0.66 && b<0.3 && r>g+0.12"
+dot() { local x=${2%.*} y=${3%.*}; centroid "$1" 48 48 $((x - 24)) $((y - 24)) "$BRASS"; }
+# Arithmetic on decimals, and whether two numbers lie within a distance of each other
+calc() { awk "BEGIN { printf \"%.2f\", $1 }"; }
+near() { awk -v a="$1" -v b="$2" -v d="$3" 'BEGIN { exit !(a - b <= d && b - a <= d) }'; }
+
+titled() { [ "$(rgb "$1" 424 435)" = "43 69 96" ]; }
+await title 'titled title' 180 || fail "no title screen"
+tap s
+await started '! titled started' 180 || fail "a key did not start the game"
+
+# Food enough for a slow run, so that the crew does not starve while the test looks
+xdotool key grave
+sleep 1
+for _ in 1 2 3 4; do xdotool type --delay 30 "give food"; xdotool key Return; sleep 0.3; done
+xdotool type --delay 30 "goto Heron's Rest"
+xdotool key Return
+sleep 0.5
+xdotool key grave
+printed "lies off Heron's Rest" 180 || fail "goto did not move the ship (no \"lies off Heron's Rest\" printed)"
+frames 1.5
+
+# M opens the chart centred on the ship: the red marker in the middle of the panel (474, 266)
+tap m
+atCentre() { read -r bx by bn <<< "$(boat "$1")"; [ "$bn" -gt 60 ] && near "$bx" 474 3 && near "$by" 266 3; }
+await open 'atCentre open' 180 || fail "M did not show the ship's marker in the middle of the chart (marker at $(boat open))"
+frames 1
+shot open
+read -r bx by bn <<< "$(boat open)"
+read -r dx dy dn <<< "$(dot open "$bx" "$by")"
+# The ship lies 6 units off the quay: the town's dot shows beside the marker, partly under it
+[ "$dn" -gt 10 ] || fail "no town dot beside the ship's marker at ($bx, $by) after goto (brass pixels $dn)"
+near "$dx" "$bx" 10 && near "$dy" "$by" 10 || fail "the town's dot at ($dx, $dy) is not beside the ship's marker at ($bx, $by)"
+echo "chart open: ship at ($bx, $by), Heron's Rest at ($dx, $dy)"
+
+# A drag moves the whole chart: marker and town by the same amount
+xdotool mousemove --window "$wid" 300 200; sleep 0.6
+xdotool mousedown 1; sleep 0.6
+for step in 1 2 3 4; do xdotool mousemove --window "$wid" $((300 + step * 30)) $((200 + step * 20)); sleep 0.4; done
+xdotool mouseup 1; sleep 0.6
+moved() { read -r mx my mn <<< "$(boat "$1")"; [ "$mn" -gt 60 ] && near "$mx" "$(calc "$bx + 120")" 3 && near "$my" "$(calc "$by + 80")" 3; }
+await dragged 'moved dragged' 180 || fail "dragging by (120, 80) moved the ship's marker from ($bx, $by) to ($(boat dragged))"
+frames 1
+shot dragged
+read -r mx my mn <<< "$(boat dragged)"
+read -r tx ty tn <<< "$(dot dragged "$mx" "$my")"
+[ "$tn" -gt 10 ] || fail "the town's dot did not follow the drag (none near the marker at ($mx, $my))"
+near "$(calc "$tx - $dx")" "$(calc "$mx - $bx")" 2 && near "$(calc "$ty - $dy")" "$(calc "$my - $by")" 2 ||
+	fail "the drag moved the marker by ($(calc "$mx - $bx"), $(calc "$my - $by")) but the town by ($(calc "$tx - $dx"), $(calc "$ty - $dy"))"
+echo "dragged: ship at ($mx, $my), Heron's Rest at ($tx, $ty)"
+
+# Wheel steps over a point up and left of the ship zoom in about it: the point stays, so the marker and
+# the town move away from it, each by the same factor along both axes
+px=$((${mx%.*} - 200)); py=$((${my%.*} - 110))
+xdotool mousemove --window "$wid" "$px" "$py"; sleep 0.6
+for _ in 1 2 3 4 5 6; do xdotool click 4; sleep 0.2; done
+zoomed() { read -r zx zy zn <<< "$(boat "$1")"; [ "$zn" -gt 60 ] && [ "$(calc "(($zx - $px) / ($mx - $px) > 1.15)")" = 1.00 ]; }
+await zoomed 'zoomed zoomed' 180 || fail "the wheel did not zoom in about the mouse (marker from ($mx, $my) to ($(boat zoomed)))"
+frames 1.5
+shot zoomed
+read -r zx zy zn <<< "$(boat zoomed)"
+kx=$(calc "($zx - $px) / ($mx - $px)")
+ky=$(calc "($zy - $py) / ($my - $py)")
+# The marker grows with the zoom, and so does its rim: its centre is still its centre
+near "$kx" "$ky" 0.04 || fail "the zoom is not about the mouse at ($px, $py): the marker moved from ($mx, $my) to ($zx, $zy), factors $kx and $ky"
+read -r ux uy un <<< "$(dot zoomed "$(calc "$px + ($tx - $px) * $kx")" "$(calc "$py + ($ty - $py) * $kx")")"
+[ "$un" -gt 10 ] || fail "no town dot where the zoom about ($px, $py) by $kx should put it"
+near "$ux" "$(calc "$px + ($tx - $px) * $kx")" 3 && near "$uy" "$(calc "$py + ($ty - $py) * $kx")" 3 ||
+	fail "the town's dot went from ($tx, $ty) to ($ux, $uy), not by the marker's factor $kx about ($px, $py)"
+echo "zoomed by $kx about ($px, $py): ship at ($zx, $zy), Heron's Rest at ($ux, $uy)"
+
+grep -q "Error" "$LOG" && fail "the game reported errors"
+stop_game
+echo "chart test passed"
