@@ -126,10 +126,16 @@ static void iterate(benchmark::State& state) {
 	state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
-#define HASHMAP_TASK(task, fn)                                                                  \
-	BENCHMARK(fn<BaseMap>)->Name(task "/base")->RangeMultiplier(10)->Range(100, 1000000);       \
-	BENCHMARK(fn<StdMap>)->Name(task "/std_unordered_map")->RangeMultiplier(10)->Range(100, 1000000); \
-	BENCHMARK(fn<AbslMap>)->Name(task "/absl_flat_hash_map")->RangeMultiplier(10)->Range(100, 1000000)
+// Small maps (an element's attributes, a widget's properties) as well as large ones
+static void sizes(benchmark::internal::Benchmark* b) {
+	b->Arg(8)->Arg(30);
+	for(int n = 100; n <= 1000000; n *= 10) b->Arg(n);
+}
+
+#define HASHMAP_TASK(task, fn)                                               \
+	BENCHMARK(fn<BaseMap>)->Name(task "/base")->Apply(sizes);                \
+	BENCHMARK(fn<StdMap>)->Name(task "/std_unordered_map")->Apply(sizes);    \
+	BENCHMARK(fn<AbslMap>)->Name(task "/absl_flat_hash_map")->Apply(sizes)
 
 HASHMAP_TASK("HashMapInsert", insert);
 HASHMAP_TASK("HashMapLookupHit", lookupHit);

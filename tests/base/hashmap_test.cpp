@@ -148,7 +148,8 @@ TEST(HashMap, CopyKeepsSlotOrder) {
 	HashMap<int> assigned(8);
 	assigned["stale"] = 1;
 	assigned = source;
-	assigned = assigned;
+	HashMap<int>& self = assigned;
+	assigned = self;
 	for(const HashMap<int>* m : {&copy, &assigned}) {
 		EXPECT_EQ(m->capacity(), source.capacity());
 		EXPECT_EQ(m->size(), source.size());

@@ -41,11 +41,12 @@ public:
 			if(m_index < m_capacity) {
 				// Later slots of the position's group; shifted in two steps, as the last slot leaves none
 				m_ahead = (fullMask(m_control + m_group) >> (m_index & (GROUP - 1)) >> 1) << ((m_index & (GROUP - 1)) + 1);
-				if(!m_slots[m_index]) advance();
+				m_entry = m_slots[m_index];
+				if(!m_entry) advance();
 			}
 		}
-		E& operator*() const { return *m_slots[m_index]; }
-		E* operator->() const { return m_slots[m_index]; }
+		E& operator*() const { return *m_entry; }
+		E* operator->() const { return m_entry; }
 		Iterator& operator++() {
 			advance();
 			return *this;
@@ -61,7 +62,8 @@ public:
 			if(m_index >= m_capacity) return;
 			// Steps through a mask of the group's occupied slots, taken when the group was entered,
 			// so that one step does not wait for the control bytes that the previous step read.
-			// The byte after the last slot reads as occupied, so the scan stops at the end.
+			// The byte after the last slot reads as occupied, and the slot after the last one holds
+			// a marker, so the scan stops at the end.
 			for(;;) {
 				while(!m_ahead) {
 					m_group += GROUP;
@@ -69,9 +71,11 @@ public:
 				}
 				const uint32_t i = m_group + ctz(m_ahead);
 				m_ahead &= m_ahead - 1;
-				// A slot emptied by an erase since the group was entered is passed over
-				if(m_control[i] != EMPTY) {
+				// A slot emptied by an erase since the group was entered is passed over. The entry
+				// is kept, so that reading it does not wait for the slot once more.
+				if(Entry* e = m_slots[i]) {
 					m_index = i;
+					m_entry = e;
 					return;
 				}
 			}
@@ -83,6 +87,7 @@ public:
 		const uint8_t* m_control;
 		uint32_t m_index;
 		uint32_t m_capacity;
+		Entry* m_entry = nullptr;
 		uint32_t m_group = 0;
 		// Occupied slots after the position in its group of sixteen, one bit each
 		uint32_t m_ahead = 0;
@@ -483,15 +488,17 @@ private:
 
 	// Small tables come from the pool with the entries, so a small map costs one allocation
 	static size_t tableSize(uint32_t capacity) {
-		return BlockPool::round((size_t)capacity * (sizeof(Entry*) + sizeof(uint32_t) + 1) + 1 + GROUP);
+		return BlockPool::round((size_t)(capacity + 1) * sizeof(Entry*) + (size_t)capacity * (sizeof(uint32_t) + 1) + 1 + GROUP);
 	}
 
-	// Slots, their hashes, then a control byte per slot, one that reads as occupied to end
-	// iteration, and a group of empty ones so that group loads near the end stay inside
+	// Slots and a marker after them, their hashes, then a control byte per slot, one that reads
+	// as occupied to end iteration, and a group of empty ones so that group loads near the end
+	// stay inside. The marker is never read as an entry: iterators stop there at the end.
 	void setTable(uint32_t capacity) {
-		size_t slots = (size_t)capacity * sizeof(Entry*), hashes = (size_t)capacity * sizeof(uint32_t);
+		size_t slots = (size_t)(capacity + 1) * sizeof(Entry*), hashes = (size_t)capacity * sizeof(uint32_t);
 		m_slots = (Entry**)m_pool.take(tableSize(capacity));
 		memset(m_slots, 0, slots + hashes);
+		m_slots[capacity] = (Entry*)m_slots;
 		m_hashes = (uint32_t*)((char*)m_slots + slots);
 		m_control = (uint8_t*)m_hashes + hashes;
 		memset(m_control, EMPTY, capacity);
