@@ -586,6 +586,33 @@ TEST_F(ParticleEditorTest, SavingWritesModifiedSystemsBack) {
 	destroySystem(loose);
 }
 
+TEST_F(ParticleEditorTest, TheStatusLineCoversNothing) {
+	ParticleEditor* e = open("cannon.pt");
+	ASSERT_TRUE(e);
+	gui::Label* status = e->getWindow()->getWidget<gui::Label>("status");
+	ASSERT_TRUE(status);
+	gui::Widget* holder = status->getParent();
+	gui::Window* window = gui::Widget::cast<gui::Window>(e->getWindow());
+	ASSERT_TRUE(holder && window);
+	// A refusal fits at the layout's size; a narrowed window ends longer lines in dots
+	EXPECT_GE(status->getSize().x, 400);
+	EXPECT_TRUE(status->getEllipsis());
+	// At the layout's size and at the window's smallest, the line stays inside the window's client
+	// and off every other widget there: the graph's nodes, the lists, the save button
+	for(Point size: {window->getSize(), Point(640, 360)}) {
+		window->setSize(size);
+		Rect r = status->getRect();
+		EXPECT_TRUE(r.x >= 0 && r.y >= 0 && r.x + r.width <= holder->getSize().x && r.y + r.height <= holder->getSize().y)
+			<< size.x << " x " << size.y << ": " << r.x << "," << r.y << " " << r.width << " x " << r.height;
+		for(gui::Widget* w: *holder) {
+			if(w == status) continue;
+			Rect o = w->getRect();
+			bool apart = o.x >= r.x + r.width || r.x >= o.x + o.width || o.y >= r.y + r.height || r.y >= o.y + o.height;
+			EXPECT_TRUE(apart) << (w->getName() ? w->getName() : "a widget") << " under the status line at " << size.x << " x " << size.y;
+		}
+	}
+}
+
 TEST_F(ParticleEditorTest, SavingStaysInsideTheDataFolder) {
 	ScratchData scratch;
 	scratch.write("outside.pt", SPRAY);
