@@ -128,8 +128,7 @@ int main() {
 	Delegate<void(const char*)> edit;
 	edit.bind([sceneEditor](const char* name) {
 		sceneEditor->setActive(true);
-		if(sceneEditor->openFile(name)) printf("Open file: %s\n", name);
-		else printf("No file handlers for %s\n", name);
+		sceneEditor->openFileAndReport(name, name);
 	});
 	console->getConsole()->addFunction("edit", "Open a file in the editor", edit);
 	// Debug lines and the spawner's reports in the console are off until "debug" asks for them; made

@@ -469,9 +469,7 @@ void AssetBrowser::onItemRelease(gui::Widget* item, const Point& local, int butt
 	if(local == m_lastClick && item == m_lastClickItem) {
 		m_lastClick = Point(0, 0);
 		m_lastClickItem = nullptr;
-		base::String path = m_folder + caption;
-		if(getOwner()->openFile(path)) printf("Open file: %s\n", caption);
-		else printf("No file handlers for %s\n", caption);
+		getOwner()->openFileAndReport(m_folder + caption, caption);
 		return;
 	}
 	m_lastClick = local;

@@ -12,6 +12,7 @@
 #include <base/gui/window.h>
 #include <base/resources.h>
 #include <base/resourcemanager.h>
+#include <base/resourceloaders.h>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -92,8 +93,15 @@ bool ParticleEditorComponent::openParticleFile(const char* name) {
 	size_t length = name ? strlen(name) : 0;
 	if(length < 3 || strcmp(name + length - 3, ".pt") != 0) return false;
 	base::Resources* hub = base::Resources::getInstance();
-	particle::System* system = hub ? hub->particles.get(name) : nullptr;
-	if(!system) return false;
+	if(!hub) return false;
+	particle::System* system = hub->particles.get(name);
+	if(!system) {
+		// The loader said why when it tried; a name that failed before is not read again
+		const base::ParticleLoader* loader = dynamic_cast<const base::ParticleLoader*>(hub->particles.getDefaultLoader());
+		const base::ParticleLoader::Failure* failure = loader ? loader->getFailure(name) : nullptr;
+		if(getOwner()) getOwner()->refuseFile(failure ? failure->path.str() : name, failure ? failure->reason.str() : "it cannot be loaded");
+		return false;
+	}
 	openEditor(system, name);
 	return true;
 }

@@ -170,10 +170,28 @@ gui::Button* SceneEditor::createIconButton(const char* iconList, const char* ico
 }
 
 bool SceneEditor::openFile(const char* path) {
+	m_refusal = base::String();
 	for(size_t i = m_openHandlers.size(); i-- > 0;) {
-		if(m_openHandlers[i](path)) return true;
+		if(m_openHandlers[i](path)) {
+			m_refusal = base::String();
+			return true;
+		}
+		// The handler of its kind could not open it; no other one would do better
+		if(!m_refusal.empty()) return false;
 	}
 	return false;
+}
+
+void SceneEditor::refuseFile(const char* path, const char* reason) {
+	m_refusal = base::String::format("%s: %s", path && path[0] ? path : "the file", reason && reason[0] ? reason : "it cannot be opened");
+}
+
+bool SceneEditor::openFileAndReport(const char* path, const char* name) {
+	bool opened = openFile(path);
+	if(opened) printf("Open file: %s\n", name);
+	else if(!m_refusal.empty()) printf("Error: Could not open %s\n", m_refusal.str());
+	else printf("No file handlers for %s\n", name);
+	return opened;
 }
 
 bool SceneEditor::dropFile(const Point& position, int button, const char* path) {

@@ -2,6 +2,7 @@
 
 #include <base/gamestate.h>
 #include <base/delegate.h>
+#include <base/string.h>
 #include <vector>
 
 namespace base { class Camera; class CompositorChain; class FrameBuffer; class Scene; class SceneNode; }
@@ -57,8 +58,17 @@ class SceneEditor : public base::GameStateComponent {
 		m_openHandlers.push_back(handler);
 	}
 	void addDropHandler(const Delegate<bool(const char*)>& handler) { m_dropHandlers.push_back(handler); }
-	/// Tries the open handlers, newest first; prints nothing, the caller reports
+	/// Tries the open handlers, newest first; prints nothing, the caller reports. A handler that knows
+	/// the kind of file but cannot open it says so with refuseFile, which ends the search.
 	bool openFile(const char* path);
+	/// Called by an open handler before it declines a file of its kind: the file it tried and why it
+	/// could not be opened (damaged, empty, unreadable), for the caller to report
+	void refuseFile(const char* path, const char* reason);
+	/// Why the last openFile was refused by a handler, as "path: reason"; empty when it was not
+	const char* getRefusal() const { return m_refusal.str(); }
+	/// openFile, then says what came of it: "Open file", an "Error:" line naming the file a handler
+	/// could not open and why, or "No file handlers" when no handler knows the kind; name is shown
+	bool openFileAndReport(const char* path, const char* name);
 	bool dropFile(const Point& position, int button, const char* path);
 	bool mouseEvent(const Point& position, int button);
 
@@ -87,6 +97,7 @@ class SceneEditor : public base::GameStateComponent {
 	std::vector<EditorComponent* (*)()> m_factories;
 	std::vector<Delegate<bool(const char*)>> m_openHandlers;
 	std::vector<Delegate<bool(const char*)>> m_dropHandlers;
+	base::String m_refusal;
 };
 
 /// The node owning the nearest depth-writing drawable under a window position (bottom-up pixels), or null

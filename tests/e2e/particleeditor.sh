@@ -60,8 +60,9 @@ key grave
 await open 'captioned open 40 58' || fail "no particle editor window"
 
 # The graph shows the system, its two emitters and their objects; the smoke's affectors reach below
-# the view, so the background is dragged up until the last of them, Colourise, shows. It stands 250
-# pixels below the smoke's emitter, the lowest green title in the graph.
+# the view, so the background is dragged up until the last of them, Colourise, shows above the
+# graph's foot (484; the status line is below it). It stands 250 pixels below the smoke's emitter,
+# the lowest green title in the graph.
 pan() {
 	xdotool mousemove --window "$wid" 650 "$1"; sleep 0.4
 	xdotool mousedown 1; sleep 0.6
@@ -81,10 +82,10 @@ colouriseY() {
 node=0
 for _ in 1 2 3; do
 	node=$(colouriseY)
-	[ "$node" -gt 100 ] && [ "$node" -le 500 ] && break
-	pan 500 300
+	[ "$node" -gt 100 ] && [ "$node" -le 470 ] && break
+	pan 470 270
 done
-[ "$node" -gt 100 ] && [ "$node" -le 500 ] || fail "the smoke's affectors did not come into view"
+[ "$node" -gt 100 ] && [ "$node" -le 470 ] || fail "the smoke's affectors did not come into view"
 for _ in 1 2 3; do
 	click 548 "$node"
 	grep -q -- "-- Node selected: Colourise --" "$LOG" && break

@@ -33,9 +33,10 @@ click() { xdotool mousemove --window "$wid" "$1" "$2"; sleep 0.4; xdotool moused
 captioned() { [ "$(pixels "$1" 220 16 "$2" "$3" 'r>0.7 && g>0.5 && b<0.5')" -gt 20 ]; }
 # Strongly red pixels in a region of a shot
 red() { pixels "$1" "$2" "$3" "$4" "$5" 'r>0.6 && g<0.3 && b<0.3'; }
-# The status line along the foot of the graph (216..656, 494..516): pixels that differ between two
-# shots. A line of text there changes over 1000 and brightens about 250 more than the graph alone
-STATUS="440 22 216 494"
+# The status line beside the save button, under the graph (216..656, 490..516): pixels that differ
+# between two shots. A line of text there changes over 1000 and brightens about 250 more than the
+# empty row
+STATUS="440 26 216 490"
 status_changed() { changed "$1" "$2" $STATUS; }
 # The file's mode and whether its bytes are the original's
 mode() { stat -c %a data/cannon.pt; }

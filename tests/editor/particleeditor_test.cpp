@@ -586,6 +586,33 @@ TEST_F(ParticleEditorTest, SavingWritesModifiedSystemsBack) {
 	destroySystem(loose);
 }
 
+TEST_F(ParticleEditorTest, TheStatusLineCoversNothing) {
+	ParticleEditor* e = open("cannon.pt");
+	ASSERT_TRUE(e);
+	gui::Label* status = e->getWindow()->getWidget<gui::Label>("status");
+	ASSERT_TRUE(status);
+	gui::Widget* holder = status->getParent();
+	gui::Window* window = gui::Widget::cast<gui::Window>(e->getWindow());
+	ASSERT_TRUE(holder && window);
+	// A refusal fits at the layout's size; a narrowed window ends longer lines in dots
+	EXPECT_GE(status->getSize().x, 400);
+	EXPECT_TRUE(status->getEllipsis());
+	// At the layout's size and at the window's smallest, the line stays inside the window's client
+	// and off every other widget there: the graph's nodes, the lists, the save button
+	for(Point size: {window->getSize(), Point(640, 360)}) {
+		window->setSize(size);
+		Rect r = status->getRect();
+		EXPECT_TRUE(r.x >= 0 && r.y >= 0 && r.x + r.width <= holder->getSize().x && r.y + r.height <= holder->getSize().y)
+			<< size.x << " x " << size.y << ": " << r.x << "," << r.y << " " << r.width << " x " << r.height;
+		for(gui::Widget* w: *holder) {
+			if(w == status) continue;
+			Rect o = w->getRect();
+			bool apart = o.x >= r.x + r.width || r.x >= o.x + o.width || o.y >= r.y + r.height || r.y >= o.y + o.height;
+			EXPECT_TRUE(apart) << (w->getName() ? w->getName() : "a widget") << " under the status line at " << size.x << " x " << size.y;
+		}
+	}
+}
+
 TEST_F(ParticleEditorTest, SavingStaysInsideTheDataFolder) {
 	ScratchData scratch;
 	scratch.write("outside.pt", SPRAY);
@@ -604,6 +631,51 @@ TEST_F(ParticleEditorTest, SavingStaysInsideTheDataFolder) {
 	}
 	EXPECT_EQ(scratch.read("outside.pt"), SPRAY);
 	EXPECT_EQ(scratch.read("elsewhere/linked.pt"), SPRAY);
+}
+
+TEST_F(ParticleEditorTest, OpeningADamagedFileBlamesTheFile) {
+	ScratchData scratch;
+	scratch.write("data/broken.pt", "system = {\n\tpool = 10\n\temitters = [ { type = \"PointEmitter\" rate = * 3 } ]\n}\n");
+	scratch.write("data/empty.pt", "");
+	scratch.write("data/nothing.pt", "pool = 10\n");
+	scratch.write("data/locked.pt", SPRAY);
+	ASSERT_EQ(chmod((scratch.data + "/locked.pt").c_str(), 0), 0);
+	mkdir((scratch.data + "/folder.pt").c_str(), 0755);
+	scratch.write("data/spray.pt", SPRAY);
+	scratch.write("data/notes.txt", "notes");
+	hub->addPath("data");
+	struct Case { const char* name; std::string said; };
+	std::vector<Case> cases = {
+		{"broken.pt", "Error: Could not open data/broken.pt: parse error on line 2"},
+		{"empty.pt", "Error: Could not open data/empty.pt: the file is empty"},
+		{"nothing.pt", "Error: Could not open data/nothing.pt: it describes no particle system"},
+		{"folder.pt", "Error: Could not open data/folder.pt: not a regular file"},
+		{"missing.pt", "Error: Could not open missing.pt: no such file"},
+		{"notes.txt", "No file handlers for notes.txt"},
+		{"spray.pt", "Open file: spray.pt"},
+	};
+	// Only where permissions hold: the superuser reads any file
+	if(geteuid() != 0) cases.push_back({"locked.pt", std::string("Error: Could not open data/locked.pt: ") + strerror(EACCES)});
+	for(const Case& c: cases) {
+		// The loader's own lines come first; the answer is the last line, and the same when asked again,
+		// when the manager no longer reads a file that failed
+		for(int again = 0; again < 2; ++again) {
+			std::string out = capture([&] { scene->openFileAndReport(c.name, c.name); });
+			ASSERT_FALSE(out.empty()) << c.name;
+			std::string last = out.substr(out.rfind('\n', out.size() - 2) + 1);
+			EXPECT_EQ(last, c.said + "\n") << c.name << (again ? " again" : "") << ":\n" << out;
+			if(c.said.compare(0, 15, "No file handler") != 0) {
+				EXPECT_EQ(out.find("No file handlers"), std::string::npos) << out;
+			}
+			// The line is the one the parser's own message gives
+			if(c.name == std::string("broken.pt") && !again) {
+				EXPECT_NE(out.find("Error: Unexpected operator on line 2\n"), std::string::npos) << out;
+			}
+		}
+		EXPECT_EQ(scene->getRefusal()[0] != 0, c.said.compare(0, 6, "Error:") == 0) << c.name;
+	}
+	EXPECT_EQ(component->getEditors().size(), 1u);
+	ASSERT_EQ(chmod((scratch.data + "/locked.pt").c_str(), 0644), 0);
 }
 
 TEST_F(ParticleEditorTest, ARenamedFileIsSavedUnderItsNewNameAndAReplacedOneNotAtAll) {

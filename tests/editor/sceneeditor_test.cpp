@@ -150,6 +150,18 @@ TEST_F(SceneEditorTest, FilesGoToTheNewestHandlerFirstAndDropsOnEditorWidgetsAre
 	calls.clear();
 	EXPECT_TRUE(editor->openFile("data/particle.png"));
 	EXPECT_EQ(calls, "new;old:data/particle.png;");
+	// A handler that knows the kind but cannot open the file ends the search with its reason
+	editor->addFileHandler([&](const char* path) {
+		if(std::string(path).find(".bad") == std::string::npos) return false;
+		editor->refuseFile(path, "damaged");
+		return false;
+	});
+	calls.clear();
+	EXPECT_FALSE(editor->openFile("data/x.bad"));
+	EXPECT_EQ(calls, "");
+	EXPECT_STREQ(editor->getRefusal(), "data/x.bad: damaged");
+	EXPECT_TRUE(editor->openFile("data/x.png"));
+	EXPECT_STREQ(editor->getRefusal(), "");
 
 	int dropped = 0;
 	Delegate<bool(const char*)> drop;

@@ -113,11 +113,24 @@ public:
 	typedef particle::System* (*Builder)(const script::Variable& system);
 	typedef void (*Destroyer)(particle::System* system);
 
+	/// Why a name's load failed: the file found for it (the name itself when none was) and the reason
+	struct Failure {
+		String path;
+		String reason;
+	};
+
 	particle::System* load(const char* name, ResourceManager<particle::System>* manager) override;
 	void destroy(particle::System* system) override;
+	/// Why the last load of a name failed, or null when it did not. The manager never loads a failed
+	/// name again, so whoever asks for it later learns the reason here.
+	const Failure* getFailure(const char* name) const;
 
 	/// Installed by the particle system: builds a system from a file's "system" value
 	static void setBuilder(Builder builder, Destroyer destroyer);
+
+private:
+	particle::System* fail(const char* name, const char* path, const char* reason);
+	HashMap<Failure> m_failures;
 };
 
 /// Makes empty variable sets; defined for completeness, the hub does not install it.

@@ -25,17 +25,18 @@ void ParticleLoader::setBuilder(Builder builder, Destroyer destroyer) {
 }
 
 particle::System* ParticleLoader::load(const char* name, ResourceManager<particle::System>* manager) {
+	m_failures.erase(name);
 	char path[1024];
 	if(!manager->findFile(name, path, sizeof(path))) {
 		printf("ParticleLoader: File not found %s\n", name);
-		return nullptr;
+		return fail(name, name, "no such file");
 	}
 	// A file that is there but cannot be read has said why
 	File file(path, File::READ_ALL, false);
-	if(!file.data()) return nullptr;
+	if(!file.data()) return fail(name, path, file.reason());
 	if(file.size() == 0) {
 		printf("Error: '%s' is empty\n", path);
-		return nullptr;
+		return fail(name, path, "the file is empty");
 	}
 	script::Variable root;
 	script::Script script;
@@ -45,7 +46,19 @@ particle::System* ParticleLoader::load(const char* name, ResourceManager<particl
 	script.run(root);
 	particle::System* system = particleBuilder ? particleBuilder(root["system"]) : nullptr;
 	if(!system && compiled) printf("Error: %s: describes no particle system\n", path);
-	return system;
+	if(system) return system;
+	if(compiled) return fail(name, path, "it describes no particle system");
+	return fail(name, path, String::format("parse error on line %d", script.getErrorLine()));
+}
+
+particle::System* ParticleLoader::fail(const char* name, const char* path, const char* reason) {
+	m_failures.set(name, Failure{ path, reason && reason[0] ? reason : "it cannot be read" });
+	return nullptr;
+}
+
+const ParticleLoader::Failure* ParticleLoader::getFailure(const char* name) const {
+	HashMap<Failure>::const_iterator i = name ? m_failures.find(name) : m_failures.end();
+	return i == m_failures.end() ? nullptr : &i->value;
 }
 
 void ParticleLoader::destroy(particle::System* system) {

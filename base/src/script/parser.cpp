@@ -264,6 +264,7 @@ void Parser::error(const char* message, const char* at) {
 	for(const char* c = m_source + 1; c < at; ++c) if(*c == '\n') ++line;
 	printf("Error: %s on line %d\n", message, line);
 	m_failed = true;
+	m_errorLine = line;
 }
 
 bool Parser::enter(const char* at) {

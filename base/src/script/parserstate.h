@@ -20,6 +20,8 @@ public:
 	Expression* parseExpression(const char*& cursor, bool statement, bool arrays);
 	Function* parseFunction(const char*& cursor);
 	bool failed() const { return m_failed; }
+	/// The line of the first error, counted from 0 as its message counts it; -1 without one
+	int errorLine() const { return m_errorLine; }
 
 private:
 	void error(const char* message, const char* at);
@@ -32,6 +34,7 @@ private:
 	NodePool::Scope m_pool;
 	const char* m_source;
 	bool m_failed = false;
+	int m_errorLine = -1;
 	int m_nesting = 0;
 	int m_height = 0;
 };

@@ -13,12 +13,14 @@ Script::~Script() {
 bool Script::compile(const char* text) {
 	delete m_root;
 	m_root = nullptr;
+	m_errorLine = -1;
 	if(!text) return false;
 	Parser parser(text);
 	const char* cursor = text;
 	m_root = parser.parseBlock(cursor, true, false, false);
 	if(!m_root) m_root = new Block();
 	m_root->ownScope = false;
+	m_errorLine = parser.errorLine();
 	return !parser.failed();
 }
 

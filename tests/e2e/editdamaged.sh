@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# Whole-program test of the console's "edit" on a damaged particle file: on a copy of data/ whose
+# cannon.pt has a syntax error, "edit cannon.pt" names the file and the line the parser stopped at,
+# in the log and in the console, and never claims that no handler knows particle files; a file of a
+# kind no handler knows still gets "No file handlers". The window's close button ends the program
+# with 0. Screenshots: editdamaged-*.png in the output folder.
+set -u
+GAME="$1"; XCLOSE="$2"; OUT="${3:-/tmp}"
+source="$(dirname "$(readlink -f "$0")")/../../data"
+
+copy=$(mktemp -d)
+. "$(dirname "$(readlink -f "$0")")/display.sh"
+extra_cleanup() { rm -rf "$copy"; }
+LOG="$OUT/editdamaged-game.log"; SHOTS=editdamaged-
+
+cp -r "$source" "$copy/data"
+# A slip of the keyboard in the flash's particle count
+sed -i 's/^\(\t*\)count = 6$/\1count = * 6/' "$copy/data/cannon.pt"
+grep -q "count = \* 6" "$copy/data/cannon.pt" || fail "could not damage the copy of cannon.pt"
+echo "Notes, no game file" > "$copy/data/notes.txt"
+cd "$copy" || fail "cannot enter the copy of data/"
+start_game
+xdotool windowmove --sync "$wid" 0 0 || fail "cannot move the window"
+
+key() { xdotool windowfocus --sync "$wid" 2>/dev/null; tap "$1"; }
+await title '[ "$(channel title 20 266 b)" -ge 90 ]' 180 || fail "nothing drawn"
+
+# The console slides down over the top 400 rows; opened again when a slow frame lost the key
+for _ in 1 2 3; do
+	key grave
+	await console '[ "$(level console 20 20 900 200)" -lt "$(level title 20 20 900 200)" ]' 20 && break
+done
+[ "$(level console 20 20 900 200)" -lt "$(level title 20 20 900 200)" ] || fail "the console did not open"
+# The answer is the console's newest line, just above the input line (0..948, 355..377)
+NEWEST="948 22 0 355"
+shot asked
+xdotool type --delay 60 "edit cannon.pt"
+key Return
+# The effect is first read here: the parser names the line, and the answer gives the same one
+ANSWER="Error: Could not open data/cannon.pt: parse error on line"
+printed "^$ANSWER [0-9]+\$" 180 || fail "edit did not blame the file (awaited \"$ANSWER N\")"
+line=$(grep -m1 -E "^$ANSWER [0-9]+\$" "$LOG" | grep -oE "[0-9]+\$")
+ANSWER="$ANSWER $line"
+grep -q "^Error: Unexpected operator on line $line\$" "$LOG" || fail "the answer's line $line is not the parser's: $(grep "on line" "$LOG")"
+grep -q "^No file handlers for cannon\.pt$" "$LOG" && fail "edit said no handler knows cannon.pt"
+grep -q "^Open file: cannon\.pt$" "$LOG" && fail "the damaged file was reported open"
+# The answer, about 60 letters, replaces the newest line
+await answered '[ "$(changed asked answered $NEWEST)" -gt 300 ] && [ "$(bright answered $NEWEST)" -gt 250 ]' 180 ||
+	fail "the console did not show the answer: $(changed asked answered $NEWEST) pixels changed, $(bright answered $NEWEST) bright"
+
+# A kind of file no handler knows is still said to be one
+xdotool type --delay 60 "edit notes.txt"
+key Return
+printed "^No file handlers for notes\.txt$" 180 || fail "edit of notes.txt did not say no handler knows it"
+await other '[ "$(changed answered other $NEWEST)" -gt 300 ]' 180 ||
+	fail "the console did not show the answer for notes.txt: $(changed answered other $NEWEST) pixels changed"
+[ "$(grep -c "^$ANSWER\$" "$LOG")" -eq 1 ] || fail "the damaged file was blamed more than once"
+
+# Closed with its window, the program ends with 0
+close_game
+echo "edit of a damaged file test passed"
