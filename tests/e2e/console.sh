@@ -111,7 +111,7 @@ for x in 800 1170; do
 	[ "$open" -lt "$closed" ] || fail "the console does not cover x $x of a wide window ($open, closed $closed)"
 done
 [ "$(bright lowclosed 1200 225 0 0)" -lt $((lowText / 3)) ] || fail "the console did not close"
-xdotool keydown s; sleep 0.6; xdotool keyup s
+tap s
 await moved '[ "$(changed lowclosed moved 1200 300 0 0 3%)" -gt 500 ]' || fail "the game does not respond to keys once the console is closed"
 
 close_game
