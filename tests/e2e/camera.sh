@@ -51,9 +51,11 @@ await turned '[ "$(moved hovered turned)" -gt $((waves * 2 + 20000)) ]' || fail 
 settle
 shot turned
 
-# A held key moves the free camera
-xdotool keydown d; frames 0.6; xdotool keyup d
-await panned '[ "$(moved turned panned)" -gt $((waves * 2 + 20000)) ]' || fail "a held key does not move the camera"
+# A held key moves the free camera: held until it has (how far a moment takes depends on the machine)
+xdotool keydown d
+await panned '[ "$(moved turned panned)" -gt $((waves * 2 + 20000)) ]'; panned=$?
+xdotool keyup d
+[ "$panned" -eq 0 ] || fail "a held key does not move the camera"
 
 close_game
 echo "camera test passed"

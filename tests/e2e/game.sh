@@ -25,9 +25,12 @@ await started '! titled started' || fail "a key did not start the game"
 frames 1
 shot still
 
-# Holding W raises the sail: the ship moves on and the camera with it, so the islands shift
-xdotool keydown w; frames 4; xdotool keyup w
-await sailed '[ "$(changed still sailed 948 533 0 0)" -gt 20000 ]' || fail "holding W did not move the view"
+# Holding W raises the sail: the ship moves on and the camera with it, so the islands shift; the key
+# is held until they have (how far a moment takes depends on the machine)
+xdotool keydown w
+await sailed '[ "$(changed still sailed 948 533 0 0)" -gt 20000 ]'; sailed=$?
+xdotool keyup w
+[ "$sailed" -eq 0 ] || fail "holding W did not move the view"
 
 # M opens the chart: its sea-blue panel with a brass rim fills the middle, and the coasts are drawn on
 # it in brown lines (the see-through panel lets the moving sea show, so the lines are counted)
