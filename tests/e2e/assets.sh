@@ -29,10 +29,11 @@ key F12
 await panel '[ "$(coloured panel 160 30 320 14 "#1d2e40")" -gt 200 ]' || fail "F12 showed no tool panel"
 grep -q "EDITOR" "$LOG" || fail "the editor was not built"
 
-# The browser's button is one of the panel's (30 wide, 4 apart from x 320); another tool's window
-# has no folder icons, so a button that opens one is pressed again to close it
+# The browser's button is one of the panel's (30 wide, 4 apart from x 320), the third when the
+# editor lists its tools as it does now; another tool's window has no folder icons, so a button
+# that opens one is pressed again to close it
 found=""
-for i in 0 1 2 3; do
+for i in 2 0 1 3; do
 	x=$((320 + 34 * i + 15))
 	click "$x" 29
 	if await open 'has_folders open' 30; then found=$x; break; fi
