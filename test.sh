@@ -20,11 +20,13 @@ phase() {
 	return 0
 }
 summary() {
-	echo "=== Times"
+	echo "=== Times ($jobs processors, load $(cut -d' ' -f1-3 /proc/loadavg) at the end)"
 	printf '%s\n' "${phases[@]}"
 	printf '%-22s %4d s\n' "all" $((SECONDS - started))
 }
 trap summary EXIT
+# The times mean little without the machine they were taken on
+echo "=== $jobs processors, load $(cut -d' ' -f1-3 /proc/loadavg)"
 
 phase "dependencies" tools/install-deps.sh
 [ "$status" -eq 0 ] || exit "$status"
