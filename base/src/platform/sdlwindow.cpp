@@ -17,7 +17,7 @@ static bool initialiseVideo() {
 
 SDLWindow::SDLWindow(int width, int height, bool fullscreen, int colourBits, int depthBits, int samples)
 	: Window(width, height, fullscreen, colourBits, depthBits, samples), m_window(nullptr), m_context(nullptr),
-	  m_windowID(0), m_cursorShown(true) {
+	  m_windowID(0) {
 	m_videoInitialised = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
 	if(!m_videoInitialised) printf("Error: Video initialisation failed [%s]\n", SDL_GetError());
 	memset(m_cursors, 0, sizeof(m_cursors));
