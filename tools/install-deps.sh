@@ -7,7 +7,7 @@ PACKAGES=(
   clang libclang-rt-dev
   libsdl2-dev libgl-dev libegl-dev libgl1-mesa-dri
   libfreetype-dev libfontconfig-dev fonts-dejavu-core
-  libpng-dev zlib1g-dev libx11-dev
+  libpng-dev zlib1g-dev libx11-dev libxdamage-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libpugixml-dev libtinyxml2-dev liblua5.4-dev libsquish-dev
   libabsl-dev libimgui-dev

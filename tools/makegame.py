@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Generates the game's models, materials, shaders and textures in the data folder.
+"""Generates the game's models, materials and textures in the data folder.
 
 Usage: makegame.py [data folder]   (default: the data folder beside tools/)
 
@@ -734,7 +734,7 @@ def detail_noise(x, y):
 
 
 # ---------------------------------------------------------------------------------------------
-# Materials and shaders
+# Materials. The shaders they name are written by hand in data/shaders/, the one place they are kept
 
 LIGHT = '<shared name="light"/>'
 
@@ -793,9 +793,11 @@ MATERIALS = {
 """ % LIGHT,
 	"sea.mat": """<?xml version="1.0"?>
 <material>
-	<!-- The sea: rolling waves over a see-through surface that darkens with depth of view -->
+	<!-- The sea: rolling waves over a see-through surface that mirrors the sky, ships and islands -->
 	<shader file="shaders/sea.glsl"/>
 	<texture name="detailmap" file="textures/noise.png"/>
+	<!-- What the compositor's reflection pass saw from under the surface -->
+	<texture name="reflection" buffer="reflection"/>
 	<variable name="transform" type="auto" value="modelviewprojection_matrix"/>
 	<variable name="model" type="auto" value="model_matrix"/>
 	<variable name="time" type="auto" value="time"/>
@@ -819,224 +821,6 @@ MATERIALS = {
 """ % LIGHT,
 }
 
-LIGHTING = """uniform vec3 lightDirection;
-uniform vec3 lightColour;
-uniform vec3 ambient;
-vec3 shade(vec3 base, vec3 normal) {
-	vec3 n = normalize(normal);
-	float facing = dot(n, -normalize(lightDirection));
-	// Thin canvas and leaves let some sun through from behind
-	float sun = max(facing, 0.0) + max(-facing, 0.0) * 0.3;
-	// Light from the sky above and the sea below fills the shadows
-	float sky = 0.6 + 0.4 * n.y;
-	return base * (ambient * sky * 1.6 + lightColour * sun);
-}
-"""
-
-OBJECT_FRAG = """#version 130
-// Diffuse map under the sun, with a faint haze far from the camera
-in vec3 worldNormal;
-in vec3 worldPosition;
-in vec2 uv;
-uniform sampler2D diffusemap;
-uniform vec3 cameraPosition;
-%s
-out vec4 buf0;
-void main() {
-	vec4 base = texture(diffusemap, uv);
-	vec3 n = gl_FrontFacing ? worldNormal : -worldNormal;
-	vec3 colour = shade(base.rgb, n);
-	float haze = clamp(length(worldPosition - cameraPosition) / 260.0, 0.0, 1.0);
-	buf0 = vec4(mix(colour, vec3(0.62, 0.74, 0.84), haze * haze * 0.6), base.a);
-}
-""" % LIGHTING
-
-SHADERS = {
-	"object.frag": OBJECT_FRAG,
-	"object.vert": """#version 130
-in vec3 vertex;
-in vec3 normal;
-in vec2 texCoord;
-uniform mat4 transform;
-uniform mat4 model;
-out vec3 worldNormal;
-out vec3 worldPosition;
-out vec2 uv;
-void main() {
-	gl_Position = transform * vec4(vertex, 1.0);
-	worldNormal = mat3(model) * normal;
-	worldPosition = (model * vec4(vertex, 1.0)).xyz;
-	uv = texCoord;
-}
-""",
-	"animated.vert": """#version 130
-// Four bone influences; unused ones carry weight 0
-in vec3 vertex;
-in vec3 normal;
-in vec2 texCoord;
-in vec4 indices;
-in vec4 weights;
-uniform mat4 transform;
-uniform mat4 model;
-uniform mat4 skinMatrices[64];
-out vec3 worldNormal;
-out vec3 worldPosition;
-out vec2 uv;
-void main() {
-	mat4 skin = skinMatrices[int(indices.x)] * weights.x + skinMatrices[int(indices.y)] * weights.y
-		+ skinMatrices[int(indices.z)] * weights.z + skinMatrices[int(indices.w)] * weights.w;
-	vec4 position = skin * vec4(vertex, 1.0);
-	gl_Position = transform * position;
-	worldNormal = mat3(model) * mat3(skin) * normal;
-	worldPosition = (model * position).xyz;
-	uv = texCoord;
-}
-""",
-	"island.glsl": """#version 130
-#pragma vertex_shader
-in vec3 vertex;
-in vec3 normal;
-uniform mat4 transform;
-uniform mat4 model;
-out vec3 worldNormal;
-out vec3 worldPosition;
-out float height;
-void main() {
-	gl_Position = transform * vec4(vertex, 1.0);
-	worldNormal = mat3(model) * normal;
-	worldPosition = (model * vec4(vertex, 1.0)).xyz;
-	height = vertex.y;
-}
-
-#pragma fragment_shader
-in vec3 worldNormal;
-in vec3 worldPosition;
-in float height;
-uniform sampler2D detailmap;
-%s
-out vec4 buf0;
-void main() {
-	vec3 n = normalize(worldNormal);
-	float detail = texture(detailmap, worldPosition.xz * 0.07).r;
-	float fine = texture(detailmap, worldPosition.xz * 0.45).r;
-	vec3 seabed = vec3(0.50, 0.56, 0.46);
-	vec3 sand = vec3(0.87, 0.79, 0.57);
-	vec3 grass = mix(vec3(0.27, 0.50, 0.18), vec3(0.42, 0.58, 0.22), detail);
-	vec3 forest = vec3(0.20, 0.38, 0.15);
-	vec3 rock = mix(vec3(0.46, 0.43, 0.39), vec3(0.60, 0.57, 0.52), fine);
-	vec3 colour = mix(seabed, sand, smoothstep(-0.6, 0.0, height));
-	colour = mix(colour, grass, smoothstep(0.5 + detail * 0.6, 1.3 + detail * 0.6, height));
-	colour = mix(colour, forest, smoothstep(6.0, 12.0, height + detail * 4.0) * 0.7);
-	colour = mix(colour, rock, smoothstep(0.5, 0.32, n.y) * step(0.4, height));
-	colour = mix(colour, rock, smoothstep(18.0, 26.0, height + fine * 3.0));
-	colour *= 0.88 + 0.24 * fine;
-	// The sea floor at the grid's edge fades to the colour of open water, so no edge shows through the sea
-	vec3 openWater = vec3(0.25, 0.38, 0.50);
-	buf0 = vec4(mix(openWater, shade(colour, n), smoothstep(-0.97, -0.5, height)), 1.0);
-}
-""" % LIGHTING,
-	"sea.glsl": """#version 130
-#pragma vertex_shader
-in vec3 vertex;
-uniform mat4 transform;
-uniform mat4 model;
-uniform float time;
-out vec3 worldPosition;
-out vec3 waveNormal;
-// A few long swells crossing; the slopes give the normal
-vec3 swell(vec2 p, vec2 direction, float length, float amplitude, float speed) {
-	float k = 6.2831853 / length;
-	float phase = dot(p, direction) * k + time * speed;
-	return vec3(amplitude * sin(phase), amplitude * k * cos(phase) * direction);
-}
-void main() {
-	vec4 world = model * vec4(vertex, 1.0);
-	vec3 a = swell(world.xz, normalize(vec2(1.0, 0.3)), 14.0, 0.09, 1.3);
-	vec3 b = swell(world.xz, normalize(vec2(-0.4, 1.0)), 9.0, 0.06, 1.7);
-	vec3 c = swell(world.xz, normalize(vec2(0.8, -0.7)), 5.0, 0.03, 2.3);
-	float h = a.x + b.x + c.x;
-	vec2 slope = a.yz + b.yz + c.yz;
-	worldPosition = vec3(world.x, world.y + h, world.z);
-	waveNormal = normalize(vec3(-slope.x, 1.0, -slope.y));
-	gl_Position = transform * vec4(vertex.x, vertex.y + h, vertex.z, 1.0);
-}
-
-#pragma fragment_shader
-in vec3 worldPosition;
-in vec3 waveNormal;
-uniform sampler2D detailmap;
-uniform float time;
-uniform vec3 cameraPosition;
-uniform vec3 lightDirection;
-uniform vec3 lightColour;
-uniform vec3 ambient;
-out vec4 buf0;
-void main() {
-	// Ripples from the detail map drifting two ways
-	float r1 = texture(detailmap, worldPosition.xz * 0.11 + vec2(time * 0.013, time * 0.007)).r;
-	float r2 = texture(detailmap, worldPosition.xz * 0.17 - vec2(time * 0.009, -time * 0.011)).r;
-	vec3 n = normalize(waveNormal + vec3(r1 - 0.5, 0.0, r2 - 0.5) * 0.35);
-	vec3 view = normalize(cameraPosition - worldPosition);
-	float fresnel = pow(1.0 - max(dot(n, view), 0.0), 4.0);
-	vec3 deep = vec3(0.03, 0.20, 0.32);
-	vec3 shallow = vec3(0.10, 0.45, 0.52);
-	vec3 sky = vec3(0.62, 0.76, 0.88);
-	vec3 colour = mix(deep, shallow, 0.35 + 0.3 * n.y * r1);
-	colour = colour * (ambient * 1.4 + lightColour * 0.55) + sky * fresnel * 0.7;
-	vec3 sun = -normalize(lightDirection);
-	float glint = pow(max(dot(reflect(-view, n), sun), 0.0), 120.0);
-	colour += lightColour * glint * 1.4;
-	float alpha = clamp(0.72 + fresnel * 0.3, 0.0, 0.95);
-	buf0 = vec4(colour, alpha);
-}
-""",
-	"flag.glsl": """#version 130
-#pragma vertex_shader
-in vec3 vertex;
-in vec3 normal;
-in vec2 texCoord;
-uniform mat4 transform;
-uniform mat4 model;
-uniform float time;
-out vec3 worldNormal;
-out vec2 uv;
-// The cloth ripples more the farther it is from the staff (its length runs along -z)
-void main() {
-	float along = -vertex.z;
-	float wave = sin(time * 7.0 + along * 5.0) * 0.09 * along + sin(time * 11.0 + along * 9.0) * 0.02 * along;
-	vec3 p = vec3(vertex.x + wave, vertex.y - along * along * 0.03, vertex.z);
-	float slope = cos(time * 7.0 + along * 5.0) * 0.45 * along;
-	gl_Position = transform * vec4(p, 1.0);
-	worldNormal = mat3(model) * normalize(vec3(1.0, 0.0, slope));
-	uv = texCoord;
-}
-
-#pragma fragment_shader
-in vec3 worldNormal;
-in vec2 uv;
-uniform sampler2D diffusemap;
-uniform vec3 lightDirection;
-uniform vec3 lightColour;
-uniform vec3 ambient;
-out vec4 buf0;
-void main() {
-	vec4 base = texture(diffusemap, uv);
-	// Cloth lets light through: both faces take the sun
-	float sun = abs(dot(normalize(worldNormal), normalize(lightDirection))) * 0.8 + 0.2;
-	buf0 = vec4(base.rgb * (ambient * 1.5 + lightColour * sun), base.a);
-}
-""",
-}
-
-
-def without_version(text):
-	return text.split("\n", 1)[1]
-
-
-# Static objects use one combined file; skinned ones share its fragment stage
-SHADERS["object.glsl"] = "#version 130\n#pragma vertex_shader\n" + without_version(SHADERS["object.vert"]) + \
-	"\n#pragma fragment_shader\n" + without_version(SHADERS["object.frag"])
-
 MODELS = {
 	"sloop.qmf": sloop, "brig.qmf": brig, "frigate.qmf": frigate, "cannon.qmf": cannon, "flag.qmf": flag,
 	"pennant.qmf": pennant, "trees.qmf": trees, "town.qmf": town,
@@ -1058,18 +842,13 @@ FLAGS = {
 
 def main(argv):
 	data = argv[1] if len(argv) > 1 else os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "data")
-	shaders = os.path.join(data, "shaders")
 	textures = os.path.join(data, "textures")
-	os.makedirs(shaders, exist_ok=True)
 	os.makedirs(textures, exist_ok=True)
 	for name, build in sorted(MODELS.items()):
 		with open(os.path.join(data, name), "w") as f:
 			f.write(qmfwrite.write_model(build()))
 	for name, text in sorted(MATERIALS.items()):
 		with open(os.path.join(data, name), "w") as f:
-			f.write(text)
-	for name, text in sorted(SHADERS.items()):
-		with open(os.path.join(shaders, name), "w") as f:
 			f.write(text)
 	for name, recolour in sorted(PALETTES.items()):
 		pngwrite.write_png(os.path.join(textures, name), SWATCH * GRID, SWATCH * GRID, palette_pixel(recolour))

@@ -17,10 +17,6 @@ LOG="$OUT/assets-game.log"; SHOTS=assets-
 cd "$work"
 start_game
 
-# Held for a moment: the game reads the mouse once a frame
-click() { xdotool mousemove --window "$wid" "$1" "$2"; sleep 0.3; xdotool mousedown 1; sleep 0.3; xdotool mouseup 1; sleep 0.3; }
-key() { xdotool keydown --window "$wid" "$1"; sleep 0.3; xdotool keyup --window "$wid" "$1"; sleep 0.3; }
-
 # The browser window (236, 64) has its client at (244, 96); the grid starts 30 below, items 100 x 66
 # four pixels apart, icons 40 x 40 at (30, 4) in each item. The folder icons' brass is #f0be46.
 GRID_X=244; GRID_Y=126
@@ -29,19 +25,18 @@ has_folders() { [ "$(folders "$1")" -gt 400 ]; }
 # The picture icons' suns share the folders' brass: a handful of them stays well under one folder
 no_folders() { [ "$(folders "$1")" -lt 100 ]; }
 
-sleep 2
-xdotool windowfocus --sync "$wid" 2>/dev/null
 key F12
 await panel '[ "$(coloured panel 160 30 320 14 "#1d2e40")" -gt 200 ]' || fail "F12 showed no tool panel"
 grep -q "EDITOR" "$LOG" || fail "the editor was not built"
 
-# The browser's button is one of the panel's (30 wide, 4 apart from x 320); another tool's window
-# has no folder icons, so a button that opens one is pressed again to close it
+# The browser's button is one of the panel's (30 wide, 4 apart from x 320), the third when the
+# editor lists its tools as it does now; another tool's window has no folder icons, so a button
+# that opens one is pressed again to close it
 found=""
-for i in 0 1 2 3; do
+for i in 2 0 1 3; do
 	x=$((320 + 34 * i + 15))
 	click "$x" 29
-	if await open 'has_folders open' 20; then found=$x; break; fi
+	if await open 'has_folders open' 30; then found=$x; break; fi
 	click "$x" 29
 done
 [ -n "$found" ] || fail "no button of the tool panel showed the data folder"

@@ -26,12 +26,12 @@ settle
 shot start
 
 # The wheel towards the player zooms out: the crate shrinks; away zooms in again
-for _ in 1 2 3; do xdotool click 5; sleep 0.1; done
+for _ in 1 2 3; do xdotool click 5; drawn 1; done
 await zoomedout '[ "$(crate zoomedout)" -lt $(( $(crate start) * 8 / 10 )) ]' ||
 	fail "the wheel does not zoom out ($(crate start) -> $(crate zoomedout) crate pixels)"
 settle
 shot zoomedout
-for _ in 1 2 3 4 5 6; do xdotool click 4; sleep 0.1; done
+for _ in 1 2 3 4 5 6; do xdotool click 4; drawn 1; done
 await zoomedin '[ "$(crate zoomedin)" -gt $(( $(crate zoomedout) * 12 / 10 )) ]' || fail "the wheel does not zoom in"
 settle
 
@@ -44,16 +44,18 @@ shot beforedrag
 xdotool mousemove --window "$wid" 600 266; settle 0.6
 shot hovered
 waves=$(moved beforedrag hovered)
-xdotool mousedown 3
-for x in 560 520 480 440 400 360 320; do xdotool mousemove --window "$wid" $x 250; sleep 0.05; done
-xdotool mouseup 3
+xdotool mousedown 3; hold
+for x in 560 520 480 440 400 360 320; do xdotool mousemove --window "$wid" $x 250; drawn 1; done
+xdotool mouseup 3; hold
 await turned '[ "$(moved hovered turned)" -gt $((waves * 2 + 20000)) ]' || fail "dragging with the right button does not turn the view ($waves changed by waves)"
 settle
 shot turned
 
-# A held key moves the free camera
-xdotool keydown d; sleep 0.6; xdotool keyup d
-await panned '[ "$(moved turned panned)" -gt $((waves * 2 + 20000)) ]' || fail "a held key does not move the camera"
+# A held key moves the free camera: held until it has (how far a moment takes depends on the machine)
+xdotool keydown d
+await panned '[ "$(moved turned panned)" -gt $((waves * 2 + 20000)) ]'; panned=$?
+xdotool keyup d
+[ "$panned" -eq 0 ] || fail "a held key does not move the camera"
 
 close_game
 echo "camera test passed"

@@ -13,14 +13,6 @@ LOG="$OUT/compositor-e2e.log"; SHOTS=compositor-
 start_game
 xdotool windowmove --sync "$wid" 0 0 windowfocus --sync "$wid" mousemove --window "$wid" 940 525 || fail "cannot focus the window"
 
-# A drag as a hand makes it: press, a few moves, release
-drag() {
-	xdotool mousemove --window "$wid" "$1" "$2"; sleep 0.3
-	xdotool mousedown 1; sleep 0.2
-	shift 2
-	while [ $# -ge 2 ]; do xdotool mousemove --window "$wid" "$1" "$2"; sleep 0.1; shift 2; done
-	sleep 0.3; xdotool mouseup 1
-}
 # The graph view's near-black background under a point of the window
 graphShown() { local r g b; read -r r g b <<< "$(rgb "$1" 400 400)"; [ "$r" -lt 20 ] && [ "$g" -gt 8 ] && [ "$b" -lt 35 ]; }
 
@@ -29,9 +21,9 @@ await game '[ "$(rgb game 424 435)" = "43 69 96" ]' || fail "no title screen"
 graphShown game && fail "the graph view shows before the editor was opened"
 
 # F12: the tool panel along the top; the compositor's toggle button is its second
-xdotool key F12
+key F12
 await panel 'grep -q "^------ EDITOR ------" "$LOG" && [ "$(changed game panel 160 30 258 10)" -gt 300 ]' || fail "F12 did not show the editor's panel"
-xdotool mousemove --window "$wid" 369 28; sleep 0.3; xdotool click 1
+click 369 28
 await opened 'graphShown opened' || fail "the compositor button did not open the editor"
 grep -q "Error" "$LOG" && fail "errors while opening the editor"
 
@@ -45,6 +37,6 @@ await linked 'grep -q "key=\"image\"" "$LOG" && grep -q "name=\"Main\"" "$LOG"' 
 grep -q "Compiled succesfully" "$LOG" || fail "the new graph did not compile"
 
 # F12 again: the editor goes, the game (drawn through the new chain) shows
-xdotool key F12
+key F12
 await closed '! graphShown closed && [ "$(changed opened closed 600 300 240 100)" -gt 5000 ]' || fail "F12 did not close the editor"
 echo "compositor editor test passed"

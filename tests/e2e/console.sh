@@ -34,11 +34,11 @@ xdotool key Up Down Left Right BackSpace BackSpace BackSpace BackSpace
 xdotool type --delay 20 "1+2*3"
 printed '^  help - Show this help' || fail "help was not answered"
 # The input line (one text line above the panel's lower edge) now holds text
-inputBefore=$(bright open 400 22 0 377)
-await typed '[ "$(bright typed 400 22 0 377)" -gt $((inputBefore + 40)) ]'
-inputAfter=$(bright typed 400 22 0 377)
+# (the answer is printed in the step before the frame that shows it)
+inputBefore=$(bright open 400 22 0 377); outputBefore=$(bright open 948 370 0 0)
+await typed '[ "$(bright typed 400 22 0 377)" -gt $((inputBefore + 40)) ] && [ "$(bright typed 948 370 0 0)" -gt $((outputBefore + 200)) ]'
+inputAfter=$(bright typed 400 22 0 377); outputTyped=$(bright typed 948 370 0 0)
 [ "$inputAfter" -gt $((inputBefore + 40)) ] || fail "typed text not shown ($inputBefore -> $inputAfter bright pixels)"
-outputBefore=$(bright open 948 370 0 0); outputTyped=$(bright typed 948 370 0 0)
 [ "$outputTyped" -gt $((outputBefore + 200)) ] || fail "the answer of help not shown ($outputBefore -> $outputTyped)"
 # The keys went to the console, not the game: they would have left the title screen, whose opaque
 # "Set sail" button below the console keeps its steel blue (the sea behind the panels moves on its own)
@@ -111,7 +111,7 @@ for x in 800 1170; do
 	[ "$open" -lt "$closed" ] || fail "the console does not cover x $x of a wide window ($open, closed $closed)"
 done
 [ "$(bright lowclosed 1200 225 0 0)" -lt $((lowText / 3)) ] || fail "the console did not close"
-xdotool keydown s; sleep 0.6; xdotool keyup s
+tap s
 await moved '[ "$(changed lowclosed moved 1200 300 0 0 3%)" -gt 500 ]' || fail "the game does not respond to keys once the console is closed"
 
 close_game

@@ -1,20 +1,31 @@
 # Sourced by the whole-program tests: a private X server, the game started on it and its window,
-# and the means to look at that window and to wait on it. On exit the game is stopped before the
-# server goes: a program that loses its display while it is shutting down can hang there, and the
-# test would wait for it until its time limit.
-# A test sets LOG (the game's output) and SHOTS (the start of its screenshots' names) and keeps its
-# screenshots in OUT.
+# the means to look at that window, to wait on it and to drive it as a player does. On exit the game
+# is stopped before the server goes: a program that loses its display while it is shutting down can
+# hang there, and the test would wait for it until its time limit.
+# A test sets GAME (the program), OUT (the folder for its screenshots and logs), LOG (the game's
+# output) and SHOTS (the start of its screenshots' names), and XCLOSE when it closes the window.
+#
+# Nothing waits for a fixed time to be sure of something: each wait is for what it checks (a window,
+# drawn frames, a region of the screen, a printed line) and has a deadline of minutes, enough for a
+# sanitised build drawing in software on a machine ten times slower than usual. A wait that holds
+# returns at once. DEADLINE (seconds) is the default deadline of every wait.
+DEADLINE=${DEADLINE:-180}
 
 displayfile=$(mktemp)
-Xvfb -displayfd 4 -screen 0 "${SCREEN:-1280x800x24}" -nolisten tcp 4>"$displayfile" >/dev/null 2>&1 &
+# -r: no key auto-repeat, so a key held across slow frames is pressed once and not again and again;
+# -noreset: the server stays up as it is when its last client leaves (it would refuse the next one
+# for as long as it takes to start afresh)
+Xvfb -displayfd 4 -screen 0 "${SCREEN:-1280x800x24}" -nolisten tcp -r -noreset 4>"$displayfile" >/dev/null 2>&1 &
 xvfb=$!
 game=""
+wid=""
 
-# Asks the game to end, and kills it if it has not within ten seconds; nothing to do once it has ended
+# Asks the game to end, and kills it if it has not within a minute; nothing to do once it has ended
 stop_game() {
 	[ -n "$game" ] || return 0
 	kill "$game" 2>/dev/null
-	for _ in $(seq 100); do kill -0 "$game" 2>/dev/null || break; sleep 0.1; done
+	local deadline=$((SECONDS + 60))
+	while kill -0 "$game" 2>/dev/null && [ "$SECONDS" -lt "$deadline" ]; do sleep 0.1; done
 	kill -9 "$game" 2>/dev/null
 	wait "$game" 2>/dev/null
 	game=""
@@ -28,42 +39,94 @@ cleanup() {
 }
 trap cleanup EXIT
 
-for _ in $(seq 100); do [ -s "$displayfile" ] && break; sleep 0.1; done
-[ -s "$displayfile" ] || { echo "FAIL: Xvfb did not start"; exit 1; }
+fail() {
+	echo "FAIL: $*"
+	if [ -n "${LOG:-}" ] && [ -f "$LOG" ]; then echo "--- program output:"; cat "$LOG"; fi
+	exit 1
+}
+
+xdeadline=$((SECONDS + DEADLINE))
+until [ -s "$displayfile" ]; do
+	kill -0 "$xvfb" 2>/dev/null || fail "Xvfb ended before it took a display"
+	[ "$SECONDS" -lt "$xdeadline" ] || fail "Xvfb took no display within $DEADLINE s"
+	sleep 0.1
+done
 export DISPLAY=":$(head -1 "$displayfile")"
 unset SDL_VIDEODRIVER
 
-# $GAME in the background with its output in $LOG; $wid is its window. The test fails when none
-# showed within 90 seconds or the game ended first
+# drawn COUNT [SECONDS]: waits until the game has drawn that many more frames into its window; false
+# when the deadline passed first or the window is gone. Without the xframes tool (XFRAMES, or built
+# beside the screenshots in OUT) it waits a while instead.
+drawn() {
+	local tool="${XFRAMES:-${OUT:-.}/xframes}"
+	if [ ! -x "$tool" ]; then
+		[ -n "${warned_xframes:-}" ] || echo "(no xframes tool at $tool: frames are waited for by time)"
+		warned_xframes=1
+		sleep "$(awk "BEGIN { print 0.3 * $1 }")"
+		return 0
+	fi
+	"$tool" "$wid" "$1" "${2:-$DEADLINE}"
+}
+
+# $GAME in the background with its output in $LOG; $wid is its window. Returns once the game runs:
+# the window shows and frames are being drawn into it (loading draws one, then none until it is done).
+# The test fails when there was no window within the deadline or the game ended first.
 start_game() {
 	LD_PRELOAD="${GAME_PRELOAD:-}" "$GAME" > "$LOG" 2>&1 &
 	game=$!
 	wid=""
-	local deadline=$((SECONDS + 90))
-	while [ -z "$wid" ] && [ "$SECONDS" -lt "$deadline" ] && kill -0 "$game" 2>/dev/null; do
+	local deadline=$((SECONDS + DEADLINE))
+	while :; do
 		wid=$(xdotool search --onlyvisible --name '^Sail$' 2>/dev/null | head -1)
-		[ -n "$wid" ] || sleep 0.2
+		[ -n "$wid" ] && break
+		kill -0 "$game" 2>/dev/null || fail "the game ended before its window showed"
+		[ "$SECONDS" -lt "$deadline" ] || fail "no window within $DEADLINE s"
+		sleep 0.2
 	done
-	[ -n "$wid" ] || fail "no window"
+	drawn 4 || fail "the window showed but the game drew no frames within $DEADLINE s"
 }
 
-fail() { echo "FAIL: $*"; echo "--- program output:"; cat "$LOG"; exit 1; }
-
-# Closes the window as its close button does; the game must end within the seconds given (10) with 0
+# Closes the window as its close button does; the game must end within the seconds given (the
+# deadline) with 0
 close_game() {
 	"$XCLOSE" "$wid"
-	for _ in $(seq $((${1:-10} * 10))); do kill -0 "$game" 2>/dev/null || break; sleep 0.1; done
-	kill -0 "$game" 2>/dev/null && fail "still running after close"
+	local deadline=$((SECONDS + ${1:-$DEADLINE}))
+	while kill -0 "$game" 2>/dev/null && [ "$SECONDS" -lt "$deadline" ]; do sleep 0.1; done
+	kill -0 "$game" 2>/dev/null && fail "still running ${1:-$DEADLINE} s after close"
 	local code=0
 	wait "$game" || code=$?
 	game=""
 	[ "$code" -eq 0 ] || fail "exit code $code"
 }
 
-# Lets a few frames pass (0.8 seconds or those given); the sanitizer build on a busy machine is slow
-frames() { sleep "${1:-0.8}"; }
-# A key held for a few frames, as a player presses it
-tap() { xdotool keydown "$1"; sleep 0.3; xdotool keyup "$1"; }
+# Lets the seconds given (0.8) and at least three frames pass: time for what moves on its own (the
+# camera, the sea) to settle, frames for the game to have seen everything sent before
+frames() { sleep "${1:-0.8}"; drawn 3; }
+# Holds what a player holds (a key, a button, a pointer position) for a moment and across two drawn
+# frames: the game reads its input once a step, and a whole frame may pass between two steps
+hold() { sleep 0.2; drawn 2; }
+
+# A key pressed, held and let go, as a player presses it: tap KEY
+tap() { xdotool keydown "$1"; hold; xdotool keyup "$1"; }
+# The window given the keys: the editor's windows and the console can take them
+focus() { xdotool windowfocus --sync "$wid" 2>/dev/null; }
+# A key tapped into the window, which is given the keys first: key KEY
+key() { focus; tap "$1"; drawn 1; }
+# A click as a hand makes it, each step held across frames: click X Y [BUTTON (1)]
+click() {
+	xdotool mousemove --window "$wid" "$1" "$2"; hold
+	xdotool mousedown "${3:-1}"; hold
+	xdotool mouseup "${3:-1}"; hold
+}
+# A drag with the left button: pressed at the first point, moved through the others, let go at the
+# last, each step held across frames: drag X1 Y1 X2 Y2 [X3 Y3 ...]
+drag() {
+	xdotool mousemove --window "$wid" "$1" "$2"; hold
+	xdotool mousedown 1; hold
+	shift 2
+	while [ $# -ge 2 ]; do xdotool mousemove --window "$wid" "$1" "$2"; hold; shift 2; done
+	xdotool mouseup 1; hold
+}
 
 # Screenshots by name: shot NAME keeps the window as $OUT/$SHOTS<NAME>.png, and the helpers below
 # take that NAME. A region is given as width, height, x, y.
@@ -90,23 +153,37 @@ level() { convert "$(shotfile "$1")" -crop "$2x$3+$4+$5" +repage -colorspace gra
 changed() { convert "$(shotfile "$1")" "$(shotfile "$2")" -compose difference -composite \
 	-crop "$3x$4+$5+$6" +repage -colorspace gray -threshold "${7:-8%}" -format "%[fx:int(mean*w*h+0.5)]" info:; }
 
-# await NAME CONDITION [SECONDS]: takes shot NAME until the condition (shell code) holds; false
-# after 40 seconds or those given
+# await NAME CONDITION [SECONDS]: takes shot NAME until the condition (shell code) holds; false, with
+# a line saying what was awaited, after the deadline or once the game has ended
 await() {
-	local deadline=$((SECONDS + ${3:-40}))
+	local deadline=$((SECONDS + ${3:-$DEADLINE}))
 	while :; do
-		shot "$1"
-		eval "$2" && return 0
-		[ "$SECONDS" -lt "$deadline" ] || return 1
+		shot "$1" 2>/dev/null && eval "$2" && return 0
+		if [ -n "$game" ] && ! kill -0 "$game" 2>/dev/null; then
+			echo "(awaited shot $1 until the game ended: $2)"
+			return 1
+		fi
+		if [ "$SECONDS" -ge "$deadline" ]; then
+			echo "(awaited shot $1 for ${3:-$DEADLINE} s: $2)"
+			return 1
+		fi
 		sleep 0.4
 	done
 }
 # printed PATTERN [SECONDS]: waits until the game has printed a line matching the pattern (grep -E);
-# false after 30 seconds or those given
+# false, with a line saying what was awaited, after the deadline or once the game has ended
 printed() {
-	local deadline=$((SECONDS + ${2:-30}))
-	until grep -qE "$1" "$LOG"; do
-		[ "$SECONDS" -lt "$deadline" ] || return 1
+	local deadline=$((SECONDS + ${2:-$DEADLINE}))
+	until grep -qE -e "$1" "$LOG"; do
+		if [ -n "$game" ] && ! kill -0 "$game" 2>/dev/null; then
+			grep -qE -e "$1" "$LOG" && return 0
+			echo "(awaited a line matching '$1' until the game ended)"
+			return 1
+		fi
+		if [ "$SECONDS" -ge "$deadline" ]; then
+			echo "(awaited a line matching '$1' for ${2:-$DEADLINE} s)"
+			return 1
+		fi
 		sleep 0.2
 	done
 }

@@ -38,20 +38,20 @@ grep -q "^------ EDITOR ------$" "$LOG" || fail "the editor was not built"
 grep -qE "Can't find template|Skin .* undefined|layout viewer (has no|widget)" "$LOG" && fail "the editor's files are incomplete"
 
 # The first tool button opens the layout viewer at the right of the window
-xdotool mousemove --window "$wid" 335 29 click 1
+click 335 29
 await viewer '[ "$(changed editor viewer 310 460 626 60 3%)" -gt 60000 ] && [ "$(bright viewer 200 20 670 136)" -gt 40 ]' ||
 	fail "the layout viewer did not open with its tree"
 frames
 shot viewer
 
 # Only the player's ship and its ancestor stay once its name is typed into the filter
-xdotool mousemove --window "$wid" 760 99 click 1
+click 760 99
 xdotool type --delay 60 "Gull"
 await filtered '[ "$(bright filtered 200 140 670 158)" -lt 10 ] && [ "$(bright filtered 200 18 670 137)" -gt 20 ]' ||
 	fail "the filter did not leave one row below the root"
 
 # Choosing the ship's row shows its transform and puts the gizmo on it
-xdotool mousemove --window "$wid" 740 146 click 1
+click 740 146
 xdotool mousemove --window "$wid" 780 460
 await selected '[ "$(bright selected 280 150 630 330)" -gt 300 ]' || fail "no properties for the chosen row"
 # The title screen's panels hide the ship: a key the editor does not take (the tree has the
@@ -89,7 +89,7 @@ for i in 1 2 3 4; do
 	xdotool mousemove --window "$wid" $((gx + (tx - sx) * i / 2)) $((gy + (ty - sy) * i / 2))
 	frames 0.4
 done
-xdotool mouseup 1
+xdotool mouseup 1; hold
 xdotool mousemove --window "$wid" 780 460
 # The move went along X: the first box changed, the height box kept its value
 await moved '[ "$(changed sailing moved 84 20 636 408 3%)" -gt 20 ]' || fail "dragging the handle did not change the x position"

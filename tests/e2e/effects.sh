@@ -13,30 +13,26 @@ start_game
 
 # Wait for the first drawn frames (the background turns blue)
 await before '[ "$(channel before 20 266 b)" -ge 90 ]' || fail "nothing drawn"
-# Leave the title screen (S keeps the sail down, so the ship stays where it is)
-xdotool windowfocus --sync "$wid" 2>/dev/null
-tap s
-sleep 3
+# Leave the title screen (S keeps the sail down, so the ship stays where it is): its steel-blue
+# "Set sail" button goes and the HUD shows
+key s
+await before '[ "$(rgb before 424 435)" != "43 69 96" ]' || fail "a key did not leave the title screen"
+frames
 shot before
 # The HUD's ammunition line (x 10..246, y 62..84) before and after Space
 ammo() { changed before "$1" 230 22 14 62 10%; }
-shown=0
-for _ in 1 2 3; do
-	xdotool windowfocus --sync "$wid" 2>/dev/null
-	xdotool keydown space; sleep 0.4; xdotool keyup space
-	for _ in $(seq 10); do
-		sleep 0.2
-		shot cannon
-		shown=$(ammo cannon)
-		[ "$shown" -ge 20 ] && break 2
-	done
-done
-[ "$shown" -ge 20 ] || fail "Space did not fire (the ammunition line did not change)"
+key space
+await cannon '[ "$(ammo cannon)" -ge 20 ]' || fail "Space did not fire (the ammunition line did not change)"
 grep -q "Particle" "$LOG" && fail "particle errors"
-# The balls' smoke trails load with their ribbon material (a frame of them in flight, once the
-# cannons have reloaded, is kept to look at)
-sleep 1.5
-xdotool windowfocus --sync "$wid" 2>/dev/null
-xdotool keydown space; sleep 0.25; shot trail; xdotool keyup space
+# The balls' smoke trails load with their ribbon material. Space again once the cannons have reloaded
+# (in game time, which a busy machine slows): the line changes again, and a frame of the balls in
+# flight is kept to look at
+fired=""
+deadline=$((SECONDS + DEADLINE))
+while [ -z "$fired" ] && [ "$SECONDS" -lt "$deadline" ]; do
+	key space
+	await trail '[ "$(changed cannon trail 230 22 14 62 10%)" -ge 20 ]' 10 >/dev/null && fired=1
+done
+[ -n "$fired" ] || fail "Space did not fire again once the cannons had reloaded"
 grep -Eqi "trail|ribbon" "$LOG" && fail "trail errors"
-echo "effects test passed (ammunition line changed in $shown pixels)"
+echo "effects test passed (ammunition line changed in $(ammo cannon) pixels)"

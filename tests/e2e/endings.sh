@@ -32,13 +32,11 @@ titled() { [ "$(rgb "$1" 424 435)" = "43 69 96" ] && [ "$(brass "$1" 500 60 224 
 await title 'titled title' || fail "no title screen"
 tap s
 await started '! titled started' || fail "a key did not start the game"
-sleep 1
 
-# The hold at the top right. I toggles it on every press, and a key held past the X server's repeat
-# delay presses again, so it is tapped
-xdotool key i
+# The hold at the top right: I toggles it on every press (the test server repeats no keys)
+key i
 await full '[ "$(brass full 180 24 668 12)" -gt 40 ]' || fail "I did not open the hold"
-sleep 1
+frames
 shot full
 before=$(stacks full)
 [ "$before" -ge 5 ] || fail "the hold starts with $before stacks"
@@ -47,22 +45,19 @@ before=$(stacks full)
 for i in $(seq 0 14); do
 	read -r x y <<< "$(holdSlot "$i")"
 	[ "$(filled full "$x" "$y")" -gt 100 ] || continue
-	drag $((x + 20)) $((y + 20)) 420 470
+	carry $((x + 20)) $((y + 20)) 420 470
 done
 rest
-sleep 1
-shot thrown
 # The doubloons and the crew are no cargo to throw away
-after=$(stacks thrown)
-[ "$after" -eq 2 ] || fail "$after of $before stacks left in the hold after throwing, not the doubloons and the crew"
+await thrown '[ "$(stacks thrown)" -eq 2 ]' ||
+	fail "$(stacks thrown) of $before stacks left in the hold after throwing, not the doubloons and the crew"
 
 # Without food the next day starves the crew: the banner "Starved" in brass (224..724, 196..256)
-await starved '[ "$(brass starved 500 60 224 196)" -gt 200 ]' 60 || fail "the crew did not starve without food"
+await starved '[ "$(brass starved 500 60 224 196)" -gt 200 ]' || fail "the crew did not starve without food"
 grep -q "Error" "$LOG" && fail "errors while playing"
 
 # A left click on the sea starts again: the title screen returns
-xdotool mousemove --window "$wid" 480 480; sleep 0.3
-xdotool mousedown 1; sleep 0.4; xdotool mouseup 1
+click 480 480
 rest
 await again 'titled again && [ "$(brass again 500 60 224 196)" -lt 50 ]' || fail "a click did not start again on the title screen"
 echo "endings test passed"

@@ -22,12 +22,15 @@ grep -q "Error" "$LOG" && fail "errors while loading"
 # A key starts: the title goes, the HUD shows
 tap s
 await started '! titled started' || fail "a key did not start the game"
-sleep 1
+frames 1
 shot still
 
-# Holding W raises the sail: the ship moves on and the camera with it, so the islands shift
-xdotool keydown w; sleep 4; xdotool keyup w
-await sailed '[ "$(changed still sailed 948 533 0 0)" -gt 20000 ]' || fail "holding W did not move the view"
+# Holding W raises the sail: the ship moves on and the camera with it, so the islands shift; the key
+# is held until they have (how far a moment takes depends on the machine)
+xdotool keydown w
+await sailed '[ "$(changed still sailed 948 533 0 0)" -gt 20000 ]'; sailed=$?
+xdotool keyup w
+[ "$sailed" -eq 0 ] || fail "holding W did not move the view"
 
 # M opens the chart: its sea-blue panel with a brass rim fills the middle, and the coasts are drawn on
 # it in brown lines (the see-through panel lets the moving sea show, so the lines are counted)
@@ -36,7 +39,7 @@ tap m
 await map '[ "$(channel map 470 60 b)" -gt 90 ] && [ "$(channel map 470 60 r)" -lt 60 ] && [ "$(coast map)" -gt 1000 ]' ||
 	fail "M did not open the chart ($(rgb map 470 60), $(coast map) coast pixels)"
 tap m
-sleep 1
+frames
 
 # I opens the hold: the panel at the top right with its caption
 tap i
@@ -53,12 +56,11 @@ slotsRed() {
 	echo "$n"
 }
 before=$(slotsRed inventory)
-xdotool key grave
-sleep 1
+key grave
 xdotool type --delay 30 "give jewels"
 xdotool key Return
-sleep 0.5
-xdotool key grave
+drawn 2
+key grave
 await given '[ "$(slotsRed given)" -gt "$before" ]' || fail "give jewels did not show in the hold ($before -> $(slotsRed given) red slots)"
 
 close_game 15

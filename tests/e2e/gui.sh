@@ -22,11 +22,10 @@ read -r sr sg sb <<< "$(rgb start 150 300)"
 [ "$pb" -lt "$sb" ] && [ "$pr" -lt "$sr" ] || fail "no panel over the scene (panel $pr $pg $pb, sea $sr $sg $sb)"
 
 # Hold the left button on it: brass pressed state
-xdotool mousemove --window "$wid" 424 435
-sleep 0.3
+xdotool mousemove --window "$wid" 424 435; hold
 xdotool mousedown 1
 # Brass 0xc8902f
-await pressed '[ "$(rgb pressed 424 435)" = "200 144 47" ]' 20; pressed=$?
+await pressed '[ "$(rgb pressed 424 435)" = "200 144 47" ]'; pressed=$?
 xdotool mouseup 1
 [ "$pressed" -eq 0 ] || fail "the button did not show its pressed state ($(rgb pressed 424 435))"
 

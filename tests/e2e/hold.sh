@@ -1,5 +1,5 @@
 # Sourced after display.sh by the whole-program tests that move goods with the mouse: the hold's
-# slots, and a drag as a player makes it. EMPTY names the shot whose last hold slot is the empty one.
+# slots, and a stack carried as a player carries it. EMPTY names the shot whose last hold slot is the empty one.
 
 # The pointer waits over open sea, away from every panel
 rest() { xdotool mousemove --window "$wid" 300 470; }
@@ -13,11 +13,5 @@ filled() {
 	convert "$(shotfile "$EMPTY")" -crop "32x32+$((${empty% *} + 4))+$((${empty#* } + 2))" +repage "$(shotfile empty)"
 	compare -metric AE -fuzz 10% "$(shotfile slot)" "$(shotfile empty)" null: 2>&1 | cut -d' ' -f1
 }
-# Drags with the left button, held across several frames as a player holds it: x1 y1 x2 y2
-drag() {
-	xdotool mousemove --window "$wid" "$1" "$2"; sleep 0.6
-	xdotool mousedown 1; sleep 0.6
-	xdotool mousemove --window "$wid" $((($1 + $3) / 2)) $((($2 + $4) / 2)); sleep 0.6
-	xdotool mousemove --window "$wid" "$3" "$4"; sleep 0.6
-	xdotool mouseup 1; sleep 0.6
-}
+# Carries a stack with the left button as a player does, through the middle of the way: x1 y1 x2 y2
+carry() { drag "$1" "$2" $((($1 + $3) / 2)) $((($2 + $4) / 2)) "$3" "$4"; }

@@ -12,8 +12,6 @@ LOG="$OUT/lists_game.log"; SHOTS=lists_
 
 start_game
 
-# Held for a moment: the game reads the mouse once a frame
-press() { xdotool mousemove --window "$wid" "$1" "$2"; sleep 0.3; xdotool mousedown 1; sleep 0.3; xdotool mouseup 1; }
 # Brass (a chosen row's colour) in a region
 chosen() { coloured "$1" "$2" "$3" "$4" "$5" "#c8902f"; }
 
@@ -21,17 +19,17 @@ chosen() { coloured "$1" "$2" "$3" "$4" "$5" "#c8902f"; }
 # 20 from (708, 216); the filter at (706, 350), its field 202 wide and its button at (908, 352);
 # the list's rows of 20 from (708, 382); the tree's root "data" is its first row
 # F2 brings up the data panel
-sleep 1
-xdotool keydown --window "$wid" F2; sleep 0.3; xdotool keyup --window "$wid" F2
-# The tree's dark inset beside its rows
+key F2
+# The tree's dark inset beside its rows, under the brass caption "Data" (a blank window is as dark)
 inset() { local r g b; read -r r g b <<< "$(rgb "$1" 888 330)"; [ "$r" -lt 30 ] && [ "$g" -lt 40 ] && [ "$b" -lt 50 ]; }
-await start 'inset start' || fail "no data panel drawn ($(rgb start 888 330))"
+captioned() { [ "$(brass "$1" 60 20 704 185)" -gt 20 ]; }
+await start 'captioned start && inset start' || fail "no data panel drawn ($(rgb start 888 330), $(brass start 60 20 704 185) caption pixels)"
 grep -q "Error" "$LOG" && fail "the GUI reported errors"
 brass=$(chosen start 180 90 708 382)
 [ "$brass" -lt 50 ] || fail "a list row is chosen before any click ($brass)"
 
 # Click the list's second row ("gui.xml" among compositor.xml, gui.xml, items.def ...)
-press 768 412
+click 768 412
 await row '[ "$(chosen row 180 20 708 402)" -gt 1000 ]' || fail "the clicked row did not turn brass ($(chosen row 180 20 708 402) brass pixels)"
 other=$(chosen row 180 20 708 382)
 [ "$other" -lt 50 ] || fail "the first row turned brass too ($other)"
@@ -48,7 +46,7 @@ textstart() {
 	[ -n "$x" ] && echo $((708 + x)) || echo 999
 }
 before=$(textstart row 258)
-press $((708 + 18 + 9)) 246
+click $((708 + 18 + 9)) 246
 expanded() { local after; after=$(textstart "$1" 258); [ "$after" -ge $((before + 12)) ] && [ "$after" -lt 999 ]; }
 await tree 'expanded tree' || fail "the tree node did not expand (text at $before, then $(textstart tree 258))"
 
@@ -62,17 +60,16 @@ row() { echo $((382 + 20 * $1 + 2)); }
 # Light text in the filter's field
 field() { coloured "$1" 190 20 710 352 "#e8eef4"; }
 fieldBefore=$(field tree)
-press 800 362
-sleep 0.5
+click 800 362
 xdotool type --delay 150 "def"
 await typed '[ "$(light typed "$(row 3)")" -eq 0 ] && [ "$(light typed "$(row 2)")" -gt 5 ] && [ "$(field typed)" -gt $((fieldBefore + 10)) ]' ||
 	fail "typing \"def\" did not filter the list (field $fieldBefore then $(field typed) light pixels)"
 
-press 918 362
-sleep 0.5
+click 918 362
+frames
 shot drop
 # The dropped list lies over the file list; its rows are the font's line height (about 17)
-press 800 $((376 + 3 * 17 + 8))
+click 800 $((376 + 3 * 17 + 8))
 await kind '[ "$(light kind "$(row 3)")" -gt 5 ] && [ "$(light kind "$(row 4)")" -gt 2 ]' ||
 	fail "choosing \".pt\" from the filter's list did not show the five effects"
 grep -q "Error" "$LOG" && fail "the GUI reported errors"

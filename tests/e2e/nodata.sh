@@ -14,18 +14,19 @@ cd "$empty"
 start_game
 xdotool windowfocus --sync "$wid" || fail "cannot focus the window"
 
-sleep 3
+printed '^Start the game from the folder that holds data/$' || fail "no advice on where to start"
 grep -qxF "Error: No game data found: there is no folder $empty/data" "$LOG" || fail "the folder looked for was not named"
 grep -qxF "Start the game from the folder that holds data/" "$LOG" || fail "no advice on where to start"
 shot closed
 xdotool key grave
-sleep 1.5
+# The console shows those lines: its text rows hold many more bright pixels than the bare scene
+closedText=$(bright closed 948 380 0 0)
+await open '[ "$(bright open 948 380 0 0)" -gt $((closedText + 1500)) ]' ||
+	fail "the console shows no start-up report ($closedText -> $(bright open 948 380 0 0))"
+frames
 shot open
 # Said once, however many frames were drawn meanwhile
 [ "$(grep -c 'No compositor graph "Main"' "$LOG")" -eq 1 ] || fail "the missing graph was not reported exactly once"
-# The console shows those lines: its text rows hold many more bright pixels than the bare scene
-closedText=$(bright closed 948 380 0 0); openText=$(bright open 948 380 0 0)
-[ "$openText" -gt $((closedText + 1500)) ] || fail "the console shows no start-up report ($closedText -> $openText)"
 # The longest line, naming the folder, reaches far to the right
 [ "$(bright open 300 380 600 0)" -gt 100 ] || fail "the folder's line is not in the console"
 

@@ -12,20 +12,16 @@ LOG="$OUT/particleeditor.log"; SHOTS=particleeditor_
 
 start_game
 
-# The window is given the keys again first: the editor's windows can take them
-key() { xdotool windowfocus --sync "$wid" 2>/dev/null; tap "$1"; }
-# Held long enough that a slow frame cannot swallow the press and the release in one step
-click() { xdotool mousemove --window "$wid" "$1" "$2"; sleep 0.4; xdotool mousedown 1; sleep 0.6; xdotool mouseup 1; sleep 0.8; }
 # Strongly red pixels in a region of a shot
 red() { pixels "$1" "$2" "$3" "$4" "$5" 'r>0.6 && g<0.3 && b<0.3'; }
 # Brass letters on a caption bar: a window's own at (40, 58), or the gradient editor's at (312, 124)
 captioned() { [ "$(pixels "$1" 220 16 "$2" "$3" 'r>0.7 && g>0.5 && b<0.5')" -gt 20 ]; }
-# Fires and looks for red smoke round the ship in the next frames, grabbed quickly and measured
+# Fires and looks for red smoke round the ship in the next frames, grabbed one a frame and measured
 # afterwards; prints the most red pixels seen and keeps that frame as the shot NAME
 shoot() {
 	local most=0 n i
 	key space
-	for i in $(seq 12); do xwd -silent -id "$wid" -out "$OUT/shot$i.xwd"; sleep 0.05; done
+	for i in $(seq 12); do xwd -silent -id "$wid" -out "$OUT/shot$i.xwd"; drawn 1; done
 	for i in $(seq 12); do
 		convert "$OUT/shot$i.xwd" "$(shotfile frame)"
 		n=$(red frame 500 300 224 120)
@@ -38,23 +34,13 @@ shoot() {
 
 # The first drawn frames turn the background blue. The effect is edited over the title screen, so
 # the days that spend the crew's food start only when the game does
-await start '[ "$(channel start 20 266 b)" -ge 90 ]' 60 || fail "nothing drawn"
-sleep 2
+await start '[ "$(channel start 20 266 b)" -ge 90 ]' || fail "nothing drawn"
 
-# The console's "edit" opens the effect in the particle editor; the console is asked again when a
-# slow frame lost the key that opens it
-for _ in 1 2 3; do
-	key grave
-	sleep 1.5
-	xdotool type --delay 60 "edit cannon.pt"
-	sleep 0.3
-	key Return
-	printed "Open file: cannon.pt" 10 && break
-	key grave
-	sleep 1.5
-done
-grep -q "Open file: cannon.pt" "$LOG" || fail "edit did not open cannon.pt"
-sleep 0.5
+# The console's "edit" opens the effect in the particle editor
+key grave
+xdotool type --delay 60 "edit cannon.pt"
+key Return
+printed "Open file: cannon.pt" || fail "edit did not open cannon.pt"
 key grave
 # The window's caption bar names the file
 await open 'captioned open 40 58' || fail "no particle editor window"
@@ -64,11 +50,9 @@ await open 'captioned open 40 58' || fail "no particle editor window"
 # graph's foot (484; the status line is below it). It stands 250 pixels below the smoke's emitter,
 # the lowest green title in the graph.
 pan() {
-	xdotool mousemove --window "$wid" 650 "$1"; sleep 0.4
-	xdotool mousedown 1; sleep 0.6
-	local y
-	for y in $(seq "$1" -20 "$2"); do xdotool mousemove --window "$wid" 650 "$y"; sleep 0.1; done
-	sleep 0.4; xdotool mouseup 1; sleep 0.6
+	local points=(650 "$1") y
+	for y in $(seq "$1" -20 "$2"); do points+=(650 "$y"); done
+	drag "${points[@]}"
 }
 colouriseY() {
 	shot panned
@@ -86,58 +70,38 @@ for _ in 1 2 3; do
 	pan 470 270
 done
 [ "$node" -gt 100 ] && [ "$node" -le 470 ] || fail "the smoke's affectors did not come into view"
-for _ in 1 2 3; do
-	click 548 "$node"
-	grep -q -- "-- Node selected: Colourise --" "$LOG" && break
-done
+click 548 "$node"
+printed "-- Node selected: Colourise --" || fail "the smoke's Colourise was not selected"
 shot selected
-grep -q -- "-- Node selected: Colourise --" "$LOG" || fail "the smoke's Colourise was not selected"
 grep -q "Gradient colour : \[\[0, 0xd0e8e8e8\]" "$LOG" || fail "the panel did not show the smoke's colour"
-
 
 # Its colour strip in the panel opens the gradient editor; each key is picked on the strip and
 # typed red in the colour box
-for _ in 1 2 3; do
-	click 800 112
-	shot gradient
-	captioned gradient 312 124 && break
-done
-captioned gradient 312 124 || fail "no gradient editor"
+click 800 112
+await gradient 'captioned gradient 312 124' || fail "no gradient editor"
 for x in 309 387 650; do
 	click "$x" 172
 	click 568 231
 	xdotool key End; xdotool key --delay 30 --repeat 12 BackSpace
 	xdotool type --delay 40 "ff2010"
 	xdotool key Return
-	sleep 0.5
+	drawn 2
 done
-shot red
-
+await red '[ "$(channel red 480 172 r)" -ge 200 ]' || fail "the gradient did not turn red"
 grep -q "Error" "$LOG" && fail "errors while editing"
-[ "$(channel red 480 172 r)" -ge 200 ] || fail "the gradient did not turn red"
 
 # Closed again, the editor leaves the game its keys: S starts the game with the sail down, and the
 # first shot's smoke is red
-for _ in 1 2 3; do
-	key F12
-	sleep 1
-	shot closed
-	captioned closed 40 58 || break
-done
-captioned closed 40 58 && fail "F12 did not close the editor"
+key F12
+await closed '! captioned closed 40 58' || fail "F12 did not close the editor"
 # The title's instructions panel (dark) gives way to the sea (blue) once the game starts
-for _ in 1 2 3; do
-	key s
-	sleep 3
-	shot sailing
-	[ "$(channel sailing 300 330 b)" -ge 90 ] && break
-done
-# (a slow frame may swallow Space: the shot is tried again)
+key s
+await sailing '[ "$(channel sailing 300 330 b)" -ge 90 ]' || fail "S did not start the game"
+# Shot again while no shot showed red smoke: the cannons reload in game time, which a busy machine slows
 after=0
-for _ in 1 2 3; do
+deadline=$((SECONDS + DEADLINE))
+while [ "$after" -lt 40 ] && [ "$SECONDS" -lt "$deadline" ]; do
 	after=$(shoot redsmoke)
-	[ "$after" -ge 40 ] && break
-	sleep 2
 done
 [ "$after" -ge 40 ] || fail "the smoke did not turn red ($after red pixels)"
 echo "particle editor test passed ($after red smoke pixels)"

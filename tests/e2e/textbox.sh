@@ -17,8 +17,7 @@ text() { pixels "$1" 214 16 712 111 "r>0.7 && g>0.7 && b>0.7"; }
 # Brass caption text: strong red and green, little blue
 caption() { pixels "$1" 200 26 700 10 "r>0.7 && g>0.55 && b<0.55"; }
 # F1 brings up the help window with the text box
-sleep 1
-xdotool keydown --window "$wid" F1; sleep 0.3; xdotool keyup --window "$wid" F1
+key F1
 # The field's near-black fill
 field() { local r g b; read -r r g b <<< "$(rgb "$1" 900 119)"; [ "$r" -lt 60 ] && [ "$g" -lt 60 ] && [ "$b" -lt 70 ]; }
 await start 'field start' || fail "no text box drawn ($(rgb start 900 119))"
@@ -28,22 +27,15 @@ captionBefore=$(caption start)
 
 # Focus it and type, one key at a time as a person would
 # The button is held across a few steps: the GUI reads the mouse once a step
-xdotool mousemove --window "$wid" 760 119
-sleep 0.3
-xdotool mousedown 1
-sleep 0.3
-xdotool mouseup 1
-sleep 0.5
+click 760 119
 xdotool type --delay 150 "Sea Sparrow"
 await typed '[ "$(text typed)" -gt $((empty + 60)) ]' || fail "the typed name was not drawn in the box (light pixels $empty before, $(text typed) after)"
 count=$(text typed)
 
 # Backspace takes the last letters away again: fewer light pixels
 xdotool key --delay 150 BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace
-sleep 0.8
-shot erased
-erased=$(text erased)
-[ "$erased" -lt "$count" ] && [ "$erased" -gt "$empty" ] || fail "Backspace did not erase (before $count, after $erased)"
+await erased '[ "$(text erased)" -lt "$count" ] && [ "$(text erased)" -gt "$empty" ]' ||
+	fail "Backspace did not erase (before $count, after $(text erased))"
 
 # Return names the ship, and the window shows the name: a brass caption other than "Sail"
 xdotool key Return

@@ -19,8 +19,8 @@ rest
 
 # The corner of one of the shop's 6 x 6 slots, from (384, 48), 44 pixels apart
 shopSlot() { echo "$((384 + $1 % 6 * 44)) $((48 + $1 / 6 * 44))"; }
-# A drag, and the pointer back over the sea
-trade() { drag "$@"; rest; sleep 0.6; }
+# A stack carried, and the pointer back over the sea
+trade() { carry "$@"; rest; frames; }
 
 titled() { [ "$(rgb "$1" 424 435)" = "43 69 96" ]; }
 await title 'titled title' || fail "no title screen"
@@ -29,19 +29,19 @@ await started '! titled started' || fail "a key did not start the game"
 
 # Doubloons enough for any stack of the shop and food for the time it takes, then off to the town. The
 # hold's last slot stays empty: 10 stacks at the start and 5 given
-xdotool key grave
-sleep 1
-for name in treasure treasure treasure food food; do xdotool type --delay 30 "give $name"; xdotool key Return; sleep 0.3; done
+# (the console takes each line in the frames after its Return)
+key grave
+for name in treasure treasure treasure food food; do xdotool type --delay 30 "give $name"; xdotool key Return; drawn 2; done
 xdotool type --delay 30 "goto Heron's Rest"
 xdotool key Return
-sleep 0.5
-xdotool key grave
+drawn 2
+key grave
 printed "lies off Heron's Rest" || fail "goto did not move the ship"
 
 # Both panels open with their brass captions: the shop in the middle, the hold at the right
 await open '[ "$(brass open 270 24 378 12)" -gt 40 ] && [ "$(brass open 180 24 668 12)" -gt 40 ]' ||
 	fail "the shop and the hold did not open ($(brass open 270 24 378 12), $(brass open 180 24 668 12) caption pixels)"
-sleep 1
+frames
 shot open
 
 # The first of the shop's slots with goods in it

@@ -9,7 +9,6 @@ cd "$(dirname "$0")/../.."
 LOG="$OUT/game.log"; SHOTS=
 
 start_game
-sleep 0.5
 geometry=$(xdotool getwindowgeometry "$wid" | grep Geometry | awk '{print $2}')
 [ "$geometry" = "948x533" ] || fail "window is $geometry, not 948x533"
 

@@ -17,7 +17,7 @@ static bool initialiseVideo() {
 
 SDLWindow::SDLWindow(int width, int height, bool fullscreen, int colourBits, int depthBits, int samples)
 	: Window(width, height, fullscreen, colourBits, depthBits, samples), m_window(nullptr), m_context(nullptr),
-	  m_windowID(0), m_cursorShown(true) {
+	  m_windowID(0) {
 	m_videoInitialised = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
 	if(!m_videoInitialised) printf("Error: Video initialisation failed [%s]\n", SDL_GetError());
 	memset(m_cursors, 0, sizeof(m_cursors));
@@ -181,7 +181,12 @@ void SDLWindow::swapBuffers() {
 
 int SDLWindow::processEvents(Input* input) {
 	SDL_Event e;
-	while(SDL_PollEvent(&e)) {
+	SDL_PumpEvents();
+	while(SDL_PeepEvents(&e, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
+		// A step takes no more presses than the input holds: typing that outpaces a slow step goes on
+		// in the next steps, in order, rather than being lost
+		if(e.type == SDL_KEYDOWN && input && input->getKeyPressCount() >= Input::KEY_QUEUE_SIZE) break;
+		SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT);
 		switch(e.type) {
 		case SDL_QUIT:
 			return 256;

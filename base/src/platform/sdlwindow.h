@@ -42,7 +42,6 @@ class SDLWindow : public Window {
 	void* m_context;
 	unsigned m_windowID;
 	SDL_Cursor* m_cursors[32];
-	bool m_cursorShown;
 	bool m_videoInitialised;
 };
 

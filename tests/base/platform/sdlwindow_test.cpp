@@ -90,6 +90,27 @@ TEST_F(Pump, KeysArriveAsSetOneScanCodes) {
 	EXPECT_EQ(input->getLastChar(), '2');
 }
 
+// Typing faster than a slow step takes: presses past what one step holds wait for the next steps
+TEST_F(Pump, KeysBeyondAStepsQueueWaitForTheNextStep) {
+	const int count = base::Input::KEY_QUEUE_SIZE * 2 + 10;
+	const SDL_Scancode letters[3] = { SDL_SCANCODE_A, SDL_SCANCODE_B, SDL_SCANCODE_C };
+	for(int i = 0; i < count; ++i) {
+		key(letters[i % 3], true);
+		key(letters[i % 3], false);
+	}
+	std::string typed;
+	for(int step = 0; step < 4; ++step) {
+		input->update();
+		pump();
+		EXPECT_LE(input->getKeyPressCount(), base::Input::KEY_QUEUE_SIZE);
+		for(int i = 0; i < input->getKeyPressCount(); ++i) typed += input->getKeyPresses()[i].character;
+	}
+	std::string expected;
+	for(int i = 0; i < count; ++i) expected += "abc"[i % 3];
+	EXPECT_EQ(typed, expected);
+	EXPECT_FALSE(input->isKeyDown(base::KEY_A) || input->isKeyDown(base::KEY_B) || input->isKeyDown(base::KEY_C));
+}
+
 TEST_F(Pump, MouseButtonsAndWheel) {
 	input->update();
 	const Uint8 buttons[] = { SDL_BUTTON_LEFT, SDL_BUTTON_MIDDLE, SDL_BUTTON_RIGHT };

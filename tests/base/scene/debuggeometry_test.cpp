@@ -91,6 +91,9 @@ TEST(DebugLinesBuilders, AccumulatedLinesAreBounded) {
 }
 
 TEST(DebugLinesBuilders, WithoutAManagerLinesCollectButAreNeverDrawn) {
+	// A scene of an earlier case may have left the manager made for scenes
+	delete DebugGeometryManager::getInstance();
+	ASSERT_EQ(DebugGeometryManager::getInstance(), nullptr);
 	Quiet quiet;
 	{
 		DebugLines lines(2);
