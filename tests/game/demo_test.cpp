@@ -1,4 +1,4 @@
-#include "base/resources/resourcefixture.h"
+#include "gamedatafixture.h"
 #include "demo.h"
 #include "inventory.h"
 #include "inventoryui.h"
@@ -22,28 +22,14 @@
 namespace {
 
 // The whole game on the data set, built as the program builds it, stepped without reading input
-class DemoTest : public HubTest {
+class DemoTest : public GameDataTest {
 protected:
-	script::Variable data;
-	gui::Root* root = nullptr;
 	Demo* demo = nullptr;
-	char cwd[1024] = {};
 
 	void SetUp() override {
-		HubTest::SetUp();
-		ASSERT_NE(getcwd(cwd, sizeof(cwd)), nullptr);
-		ASSERT_EQ(chdir(SAIL_SOURCE_DIR), 0);
-		static bool layouts = false;
-		if(!layouts) base::Model::registerExtension("layout", LayoutExtension::create);
-		layouts = true;
-		gui::Root::registerWidget<MapIsland>();
-		hub->addPath("data");
-		hub->shaders.addPath("data/shaders");
+		GameDataTest::SetUp();
+		if(HasFatalFailure()) return;
 		testing::internal::CaptureStdout();
-		hub->loadResourceFile("data/compositor.xml");
-		root = new gui::Root(948, 533);
-		root->load("data/gui.xml");
-		data.makeObject();
 		base::seedRandom(1);
 		Demo::resetClock();
 		demo = new Demo(data, root);
@@ -52,11 +38,7 @@ protected:
 	}
 	void TearDown() override {
 		delete demo;
-		delete root;
-		Inventory::setItemTable(script::Variable());
-		Inventory::setGoldItem(script::Variable());
-		if(chdir(cwd) != 0) ADD_FAILURE() << "cannot return to " << cwd;
-		HubTest::TearDown();
+		GameDataTest::TearDown();
 	}
 	Inventory* hold() { return demo->getPlayer()->getInventory(); }
 	const script::Variable& item(const char* name) { return data["items"][name]; }

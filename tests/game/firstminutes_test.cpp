@@ -1,4 +1,4 @@
-#include "base/resources/resourcefixture.h"
+#include "gamedatafixture.h"
 #include "demo.h"
 #include "inventory.h"
 #include "island.h"
@@ -119,37 +119,10 @@ class SeaChart {
 	std::vector<char> m_blocked;
 };
 
-class FirstMinutes : public HubTest {
+class FirstMinutes : public GameDataTest {
 protected:
 	static constexpr int WORLDS = 50;
-	script::Variable data;
-	gui::Root* root = nullptr;
-	char cwd[1024] = {};
 
-	void SetUp() override {
-		HubTest::SetUp();
-		ASSERT_NE(getcwd(cwd, sizeof(cwd)), nullptr);
-		ASSERT_EQ(chdir(SAIL_SOURCE_DIR), 0);
-		static bool layouts = false;
-		if(!layouts) base::Model::registerExtension("layout", LayoutExtension::create);
-		layouts = true;
-		gui::Root::registerWidget<MapIsland>();
-		hub->addPath("data");
-		hub->shaders.addPath("data/shaders");
-		testing::internal::CaptureStdout();
-		hub->loadResourceFile("data/compositor.xml");
-		root = new gui::Root(948, 533);
-		root->load("data/gui.xml");
-		testing::internal::GetCapturedStdout();
-		data.makeObject();
-	}
-	void TearDown() override {
-		delete root;
-		Inventory::setItemTable(script::Variable());
-		Inventory::setGoldItem(script::Variable());
-		if(chdir(cwd) != 0) ADD_FAILURE() << "cannot return to " << cwd;
-		HubTest::TearDown();
-	}
 	/// Each world of a fresh run in turn, the generator going on from where the last one left it
 	void eachWorld(int count, const std::function<void(int, Demo*)>& visit) {
 		base::seedRandom(1);
