@@ -20,9 +20,6 @@ LOG="$OUT/assetfiles-game.log"; SHOTS=assetfiles-
 cd "$work"
 start_game
 
-click() { xdotool mousemove --window "$wid" "$1" "$2"; sleep 0.3; xdotool mousedown "${3:-1}"; sleep 0.3; xdotool mouseup "${3:-1}"; sleep 0.3; }
-key() { xdotool keydown --window "$wid" "$1"; sleep 0.3; xdotool keyup --window "$wid" "$1"; sleep 0.3; }
-
 # The browser's grid: items 100 x 66, four apart, from (244, 126); folders first, by name
 GRID_X=244; GRID_Y=126
 item() { echo "$((GRID_X + 104 * $1 + 50)) $((GRID_Y + 33))"; }
@@ -33,42 +30,49 @@ no_folders() { [ "$(folders "$1")" -lt 100 ]; }
 two_folders() { local n; n=$(folders "$1"); [ "$n" -gt 300 ] && [ "$n" -lt 500 ]; }
 # The picture icon's green hill on the first item
 picture() { [ "$(coloured "$1" 40 40 $((GRID_X + 30)) $((GRID_Y + 4)) "#5aa05a")" -gt 20 ]; }
-# The context menu opens at the mouse, its rows 24 pixels apart: Open, Rename, Duplicate, Delete
-menu() { click $(item 0) 3; sleep 0.5; click $((GRID_X + 100)) $((GRID_Y + 33 + 12 + 24 * $1)); }
+# The context menu opens at the mouse, its rows 24 pixels apart: Open, Rename, Duplicate, Delete.
+# Its lower rows cover the empty grid below the first item (the folder holds one file)
+menu() {
+	shot nomenu
+	click $(item 0) 3
+	await menu '[ "$(changed nomenu menu 40 56 300 200)" -gt 500 ]' || fail "no context menu on the first item"
+	click $((GRID_X + 100)) $((GRID_Y + 33 + 12 + 24 * $1))
+}
 
-sleep 2
-xdotool windowfocus --sync "$wid" 2>/dev/null
 key F12
-await panel '[ "$(coloured panel 160 30 320 14 "#1d2e40")" -gt 200 ]' 180 || fail "F12 showed no tool panel"
+await panel '[ "$(coloured panel 160 30 320 14 "#1d2e40")" -gt 200 ]' || fail "F12 showed no tool panel"
+# The browser's button is one of the panel's (30 wide, 4 apart from x 320), the third when the
+# editor lists its tools as it does now; a button that opens another tool's window (no folder
+# icons) is pressed again to close it
 found=""
-for i in 0 1 2 3; do
+for i in 2 0 1 3; do
 	x=$((320 + 34 * i + 15))
 	click "$x" 29
-	if await open 'has_folders open' 20; then found=$x; break; fi
+	if await open 'has_folders open'; then found=$x; break; fi
 	click "$x" 29
 done
 [ -n "$found" ] || fail "no button of the tool panel showed the data folder"
 
 # Folders: editor, models, scratch, shaders, textures; then A in scratch
 click $(item 2)
-await scratch 'two_folders scratch' 60 || fail "the scratch folder did not open"
+await scratch 'two_folders scratch' || fail "the scratch folder did not open"
 click $(item 0)
-await inA 'no_folders inA && picture inA' 60 || fail "scratch/A did not open with its picture"
+await inA 'no_folders inA && picture inA' || fail "scratch/A did not open with its picture"
 
 # Delete asks first
 shot asking
 menu 3
-await question '[ "$(changed asking question 240 120 354 200)" -gt 500 ]' 60 || fail "no question before deleting"
+await question '[ "$(changed asking question 240 120 354 200)" -gt 500 ]' || fail "no question before deleting"
 [ -f data/scratch/A/same.png ] || fail "the file went before the question was answered"
 
 # While the question is open: the "scratch" crumb, then folder B, which holds a same.png too
 click 342 104
-await back 'two_folders back' 60 || fail "the scratch crumb did not lead back"
+await back 'two_folders back' || fail "the scratch crumb did not lead back"
 click $(item 1)
-await inB 'no_folders inB && picture inB' 60 || fail "scratch/B did not open"
+await inB 'no_folders inB && picture inB' || fail "scratch/B did not open"
 # The question's "Delete" button
 click 424 292
-printed "Deleted \./data/scratch/A/same\.png" 180 || fail "the confirmed delete did not delete A's file (awaited its line)"
+printed "Deleted \./data/scratch/A/same\.png" || fail "the confirmed delete did not delete A's file (awaited its line)"
 grep -q "Deleted ./data/scratch/B" "$LOG" && fail "B's file was deleted"
 [ -f data/scratch/A/same.png ] && fail "A's file is still there"
 [ -f data/scratch/B/same.png ] || fail "B's file is gone"
@@ -79,18 +83,16 @@ rename() {
 	step=$2
 	shot "before$step"
 	menu 1
-	sleep 1
 	xdotool type --delay 150 "$1"
-	sleep 0.5
 	key Return
-	printed "Error: Cannot rename 'same.png' to '$1'" 180 || fail "renaming to '$1' was not refused (awaited the error line)"
-	await "after$step" '[ "$(changed "before$step" "after$step" 540 20 246 434)" -gt 30 ]' 60 || fail "the window did not say why '$1' was refused"
+	printed "Error: Cannot rename 'same.png' to '$1'" || fail "renaming to '$1' was not refused (awaited the error line)"
+	await "after$step" '[ "$(changed "before$step" "after$step" 540 20 246 434)" -gt 30 ]' || fail "the window did not say why '$1' was refused"
 }
 rename ".same.png" hidden
 rename "   " blank
 [ -f data/scratch/B/same.png ] || fail "a refused rename moved the file"
 ls -A data/scratch/B | grep -qv '^same\.png$' && fail "a refused rename left another file"
-await listed 'picture listed' 60 || fail "the file is no longer listed"
+await listed 'picture listed' || fail "the file is no longer listed"
 
 rm -rf data/scratch
 diff -r "$SOURCE/data" "$work/data" >/dev/null || fail "the data folder changed"

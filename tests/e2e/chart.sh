@@ -32,25 +32,25 @@ calc() { awk "BEGIN { printf \"%.2f\", $1 }"; }
 near() { awk -v a="$1" -v b="$2" -v d="$3" 'BEGIN { exit !(a - b <= d && b - a <= d) }'; }
 
 titled() { [ "$(rgb "$1" 424 435)" = "43 69 96" ]; }
-await title 'titled title' 180 || fail "no title screen"
+await title 'titled title' || fail "no title screen"
 tap s
-await started '! titled started' 180 || fail "a key did not start the game"
+await started '! titled started' || fail "a key did not start the game"
 
 # Food enough for a slow run, so that the crew does not starve while the test looks
-xdotool key grave
-sleep 1
-for _ in 1 2 3 4; do xdotool type --delay 30 "give food"; xdotool key Return; sleep 0.3; done
+# (the console takes each line in the frames after its Return)
+key grave
+for _ in 1 2 3 4; do xdotool type --delay 30 "give food"; xdotool key Return; drawn 2; done
 xdotool type --delay 30 "goto Heron's Rest"
 xdotool key Return
-sleep 0.5
-xdotool key grave
-printed "lies off Heron's Rest" 180 || fail "goto did not move the ship (no \"lies off Heron's Rest\" printed)"
+drawn 2
+key grave
+printed "lies off Heron's Rest" || fail "goto did not move the ship (no \"lies off Heron's Rest\" printed)"
 frames 1.5
 
 # M opens the chart centred on the ship: the red marker in the middle of the panel (474, 266)
 tap m
 atCentre() { read -r bx by bn <<< "$(boat "$1")"; [ "$bn" -gt 60 ] && near "$bx" 474 3 && near "$by" 266 3; }
-await open 'atCentre open' 180 || fail "M did not show the ship's marker in the middle of the chart (marker at $(boat open))"
+await open 'atCentre open' || fail "M did not show the ship's marker in the middle of the chart (marker at $(boat open))"
 frames 1
 shot open
 read -r bx by bn <<< "$(boat open)"
@@ -61,12 +61,9 @@ near "$dx" "$bx" 10 && near "$dy" "$by" 10 || fail "the town's dot at ($dx, $dy)
 echo "chart open: ship at ($bx, $by), Heron's Rest at ($dx, $dy)"
 
 # A drag moves the whole chart: marker and town by the same amount
-xdotool mousemove --window "$wid" 300 200; sleep 0.6
-xdotool mousedown 1; sleep 0.6
-for step in 1 2 3 4; do xdotool mousemove --window "$wid" $((300 + step * 30)) $((200 + step * 20)); sleep 0.4; done
-xdotool mouseup 1; sleep 0.6
+drag 300 200 330 220 360 240 390 260 420 280
 moved() { read -r mx my mn <<< "$(boat "$1")"; [ "$mn" -gt 60 ] && near "$mx" "$(calc "$bx + 120")" 3 && near "$my" "$(calc "$by + 80")" 3; }
-await dragged 'moved dragged' 180 || fail "dragging by (120, 80) moved the ship's marker from ($bx, $by) to ($(boat dragged))"
+await dragged 'moved dragged' || fail "dragging by (120, 80) moved the ship's marker from ($bx, $by) to ($(boat dragged))"
 frames 1
 shot dragged
 read -r mx my mn <<< "$(boat dragged)"
@@ -79,10 +76,10 @@ echo "dragged: ship at ($mx, $my), Heron's Rest at ($tx, $ty)"
 # Wheel steps over a point up and left of the ship zoom in about it: the point stays, so the marker and
 # the town move away from it, each by the same factor along both axes
 px=$((${mx%.*} - 200)); py=$((${my%.*} - 110))
-xdotool mousemove --window "$wid" "$px" "$py"; sleep 0.6
-for _ in 1 2 3 4 5 6; do xdotool click 4; sleep 0.2; done
+xdotool mousemove --window "$wid" "$px" "$py"; hold
+for _ in 1 2 3 4 5 6; do xdotool click 4; drawn 1; done
 zoomed() { read -r zx zy zn <<< "$(boat "$1")"; [ "$zn" -gt 60 ] && [ "$(calc "(($zx - $px) / ($mx - $px) > 1.15)")" = 1.00 ]; }
-await zoomed 'zoomed zoomed' 180 || fail "the wheel did not zoom in about the mouse (marker from ($mx, $my) to ($(boat zoomed)))"
+await zoomed 'zoomed zoomed' || fail "the wheel did not zoom in about the mouse (marker from ($mx, $my) to ($(boat zoomed)))"
 frames 1.5
 shot zoomed
 read -r zx zy zn <<< "$(boat zoomed)"

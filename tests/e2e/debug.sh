@@ -16,17 +16,19 @@ xdotool windowmove --sync "$wid" 0 0 windowfocus --sync "$wid" mousemove --windo
 # Pixels of the debug lines' own colours, which nothing else in the game shows: the orange-red navy line
 # and the yellow spawn markers, below the HUD (whose low food line is yellow too)
 lines() { pixels "$1" 948 333 0 200 "(r>0.9 && g>0.2 && g<0.4 && b<0.25) || (r>0.9 && g>0.9 && b<0.2)"; }
-console() { xdotool key grave; sleep 1; xdotool type --delay 30 "$1"; xdotool key Return; sleep 0.5; xdotool key grave; }
+# A line typed into the console, which is opened for it and closed again (it takes the line in the
+# frames after its Return)
+console() { key grave; xdotool type --delay 30 "$1"; xdotool key Return; drawn 2; key grave; }
 
 # The console has slid away: its dark panel reaches down to row 400
 closed() { [ "$(level "$1" 300 10 600 385)" -gt 30 ]; }
 titled() { [ "$(rgb "$1" 424 435)" = "43 69 96" ]; }
-await title 'titled title' 180 || fail "no title screen"
+await title 'titled title' || fail "no title screen"
 tap s
-await started '! titled started' 180 || fail "a key did not start the game"
+await started '! titled started' || fail "a key did not start the game"
 # The camera as far out as the wheel takes it, where the area's outline comes into view
-for _ in $(seq 12); do xdotool click 5; sleep 0.1; done
-printed '^Spawned ' 180 || fail "no ship was spawned (no report line on standard output)"
+for _ in $(seq 12); do xdotool click 5; drawn 1; done
+printed '^Spawned ' || fail "no ship was spawned (no report line on standard output)"
 frames 1.5
 shot shipped
 [ "$(lines shipped)" -lt 5 ] || fail "debug lines are drawn in the game as shipped ($(lines shipped) pixels)"
@@ -34,13 +36,13 @@ shot shipped
 # Food enough for a slow run: the lines are drawn while the game is played
 console "give food"; console "give food"; console "give food"
 console "help"
-printed '^  debug - ' 180 || fail "help does not list debug"
+printed '^  debug - ' || fail "help does not list debug"
 console "debug on"
-printed '^Debug lines and reports on' 180 || fail "debug on was not answered"
-await shown 'closed shown && [ "$(lines shown)" -gt 100 ]' 180 || fail "debug on drew no debug lines ($(lines shown) pixels)"
+printed '^Debug lines and reports on' || fail "debug on was not answered"
+await shown 'closed shown && [ "$(lines shown)" -gt 100 ]' || fail "debug on drew no debug lines ($(lines shown) pixels)"
 console "debug"
-printed '^Debug lines and reports off' 180 || fail "debug without a word did not switch off"
-await hidden 'closed hidden && [ "$(lines hidden)" -lt 5 ]' 180 || fail "debug did not hide the lines again ($(lines hidden) pixels)"
+printed '^Debug lines and reports off' || fail "debug without a word did not switch off"
+await hidden 'closed hidden && [ "$(lines hidden)" -lt 5 ]' || fail "debug did not hide the lines again ($(lines hidden) pixels)"
 
 grep -q "Error" "$LOG" && fail "the game reported errors"
 stop_game

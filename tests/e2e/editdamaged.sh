@@ -22,37 +22,36 @@ cd "$copy" || fail "cannot enter the copy of data/"
 start_game
 xdotool windowmove --sync "$wid" 0 0 || fail "cannot move the window"
 
-key() { xdotool windowfocus --sync "$wid" 2>/dev/null; tap "$1"; }
-await title '[ "$(channel title 20 266 b)" -ge 90 ]' 180 || fail "nothing drawn"
+await title '[ "$(channel title 20 266 b)" -ge 90 ]' || fail "nothing drawn"
 
-# The console slides down over the top 400 rows; opened again when a slow frame lost the key
-for _ in 1 2 3; do
-	key grave
-	await console '[ "$(level console 20 20 900 200)" -lt "$(level title 20 20 900 200)" ]' 20 && break
-done
-[ "$(level console 20 20 900 200)" -lt "$(level title 20 20 900 200)" ] || fail "the console did not open"
-# The answer is the console's newest line, just above the input line (0..948, 355..377)
+# The console slides down over the top 400 rows
+key grave
+await console '[ "$(level console 20 20 900 200)" -lt "$(level title 20 20 900 200)" ]' ||
+	fail "the console did not open"
+# The answer is the console's newest line, just above the input line (0..948, 355..377); the
+# console has come to rest before the shot it is compared with
 NEWEST="948 22 0 355"
+frames
 shot asked
 xdotool type --delay 60 "edit cannon.pt"
 key Return
 # The effect is first read here: the parser names the line, and the answer gives the same one
 ANSWER="Error: Could not open data/cannon.pt: parse error on line"
-printed "^$ANSWER [0-9]+\$" 180 || fail "edit did not blame the file (awaited \"$ANSWER N\")"
+printed "^$ANSWER [0-9]+\$" || fail "edit did not blame the file (awaited \"$ANSWER N\")"
 line=$(grep -m1 -E "^$ANSWER [0-9]+\$" "$LOG" | grep -oE "[0-9]+\$")
 ANSWER="$ANSWER $line"
 grep -q "^Error: Unexpected operator on line $line\$" "$LOG" || fail "the answer's line $line is not the parser's: $(grep "on line" "$LOG")"
 grep -q "^No file handlers for cannon\.pt$" "$LOG" && fail "edit said no handler knows cannon.pt"
 grep -q "^Open file: cannon\.pt$" "$LOG" && fail "the damaged file was reported open"
 # The answer, about 60 letters, replaces the newest line
-await answered '[ "$(changed asked answered $NEWEST)" -gt 300 ] && [ "$(bright answered $NEWEST)" -gt 250 ]' 180 ||
+await answered '[ "$(changed asked answered $NEWEST)" -gt 300 ] && [ "$(bright answered $NEWEST)" -gt 250 ]' ||
 	fail "the console did not show the answer: $(changed asked answered $NEWEST) pixels changed, $(bright answered $NEWEST) bright"
 
 # A kind of file no handler knows is still said to be one
 xdotool type --delay 60 "edit notes.txt"
 key Return
-printed "^No file handlers for notes\.txt$" 180 || fail "edit of notes.txt did not say no handler knows it"
-await other '[ "$(changed answered other $NEWEST)" -gt 300 ]' 180 ||
+printed "^No file handlers for notes\.txt$" || fail "edit of notes.txt did not say no handler knows it"
+await other '[ "$(changed answered other $NEWEST)" -gt 300 ]' ||
 	fail "the console did not show the answer for notes.txt: $(changed answered other $NEWEST) pixels changed"
 [ "$(grep -c "^$ANSWER\$" "$LOG")" -eq 1 ] || fail "the damaged file was blamed more than once"
 

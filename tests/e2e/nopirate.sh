@@ -19,13 +19,13 @@ cd "$copy"
 start_game
 xdotool windowmove --sync "$wid" 0 0 windowfocus --sync "$wid" || fail "cannot focus the window"
 
-printed "^Error: data/ships\.def does not define \"ships\.pirate\", the player's ship; the game cannot start$" 180 ||
+printed "^Error: data/ships\.def does not define \"ships\.pirate\", the player's ship; the game cannot start$" ||
 	fail "the missing definition was not named"
 
 # The title's brass lettering (224..724, 100..160); the "Set sail" button is not offered
 titled() { [ "$(brass "$1" 500 60 224 100)" -gt 300 ]; }
 offered() { [ "$(rgb "$1" 424 435)" = "43 69 96" ]; }
-await title 'titled title' 180 || fail "no title screen"
+await title 'titled title' || fail "no title screen"
 offered title && fail "the title screen offers to set sail"
 # The instructions' box says why: its text differs from the shipped instructions only in being there;
 # it holds bright lines of text (240..708, 234..414)
@@ -34,24 +34,25 @@ offered title && fail "the title screen offers to set sail"
 # Keys and clicks as a player starts a game with
 tap s
 tap w
-xdotool mousemove --window "$wid" 474 300; sleep 0.3
-xdotool mousedown 1; sleep 0.4; xdotool mouseup 1
-# Every shot over the next seconds, and a day of play later, still shows the title and no ending
+click 474 300
+# Every shot over the next seconds, and a day of play later, still shows the title and no ending.
+# A day is 200 steps, one a frame: shots are taken until at least 200 frames and 12 seconds have passed
 deadline=$((SECONDS + 12))
 n=0
-while [ "$SECONDS" -lt "$deadline" ]; do
+while [ "$n" -lt 20 ] || [ "$SECONDS" -lt "$deadline" ]; do
 	shot "after$n"
 	titled "after$n" || fail "the game left its title screen (shot after$n)"
 	# The endings' brass banners (224..724, 196..256) never show
 	[ "$(brass "after$n" 500 60 224 196)" -lt 50 ] || fail "an ending showed (shot after$n)"
 	n=$((n + 1))
-	sleep 0.5
+	drawn 10 || fail "the game stopped drawing on its title screen (after shot after$((n - 1)))"
 done
 
 # Escape on the title screen ends the program
 tap Escape
-for _ in $(seq 600); do kill -0 "$game" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$game" 2>/dev/null && fail "still running 60 seconds after Escape"
+deadline=$((SECONDS + DEADLINE))
+while kill -0 "$game" 2>/dev/null && [ "$SECONDS" -lt "$deadline" ]; do sleep 0.1; done
+kill -0 "$game" 2>/dev/null && fail "still running $DEADLINE s after Escape"
 code=0
 wait "$game" || code=$?
 game=""

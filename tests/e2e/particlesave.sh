@@ -25,10 +25,6 @@ cp -p data/cannon.pt "$work/original.pt"
 folder=$(listing data)
 start_game
 
-# The window is given the keys again first: the editor's windows can take them
-key() { xdotool windowfocus --sync "$wid" 2>/dev/null; tap "$1"; }
-# Held long enough that a slow frame cannot swallow the press and the release in one step
-click() { xdotool mousemove --window "$wid" "$1" "$2"; sleep 0.4; xdotool mousedown 1; sleep 0.6; xdotool mouseup 1; sleep 0.8; }
 # Brass letters on a caption bar: the particle editor's at (40, 58), the gradient editor's at (312, 124)
 captioned() { [ "$(pixels "$1" 220 16 "$2" "$3" 'r>0.7 && g>0.5 && b<0.5')" -gt 20 ]; }
 # Strongly red pixels in a region of a shot
@@ -44,71 +40,60 @@ same() { cmp -s data/cannon.pt "$work/original.pt"; }
 # Anything written beside the file: the folder lists the same names, sizes and modes as before
 untouched() { [ "$(listing data)" = "$folder" ]; }
 
-# The console's "edit" opens the cannon's effect; the console is asked again when a slow frame lost
-# the key that opens it. Its Nth "Open file" line is awaited
-open_editor() {
-	local n
-	for _ in 1 2 3; do
-		key grave
-		sleep 1.5
-		xdotool type --delay 60 "edit cannon.pt"
-		sleep 0.3
-		key Return
-		await_count "Open file: cannon.pt" "$1" 20 && break
-		key grave
-		sleep 1.5
-	done
-	n=$(grep -c "^Open file: cannon\.pt$" "$LOG")
-	[ "$n" -ge "$1" ] || fail "edit did not open cannon.pt (awaited opening $1, saw $n)"
-	sleep 0.5
-	key grave
-	await "$2" "captioned $2 40 58" 180 || fail "no particle editor window (awaited its caption)"
-}
-# Waits until a line has been printed N times
-await_count() {
-	local deadline=$((SECONDS + $3))
-	until [ "$(grep -c "^$1\$" "$LOG")" -ge "$2" ]; do
-		[ "$SECONDS" -lt "$deadline" ] || return 1
+# printed_times LINE N: waits until the whole line has been printed N times; false, with a line
+# saying what was awaited, after the deadline or once the game has ended
+printed_times() {
+	local deadline=$((SECONDS + DEADLINE)) seen
+	while :; do
+		seen=$(grep -c -F -x -e "$1" "$LOG")
+		[ "$seen" -ge "$2" ] && return 0
+		if ! kill -0 "$game" 2>/dev/null || [ "$SECONDS" -ge "$deadline" ]; then
+			echo "(awaited '$1' printed $2 times, saw it $seen times)"
+			return 1
+		fi
 		sleep 0.2
 	done
+}
+# The console's "edit" opens the cannon's effect: its Nth "Open file" line is awaited, and the
+# window's caption as the shot NAME: open_editor N NAME
+open_editor() {
+	key grave
+	xdotool type --delay 60 "edit cannon.pt"
+	key Return
+	printed_times "Open file: cannon.pt" "$1" || fail "edit did not open cannon.pt"
+	key grave
+	await "$2" "captioned $2 40 58" || fail "no particle editor window (awaited its caption)"
 }
 # The point emitter's node, chosen in the graph; its colour row in the panel (775..925, 297..305)
 select_flash() {
 	local n
-	n=$(grep -c -- "^-- Node selected: PointEmitter --$" "$LOG")
-	for _ in 1 2 3; do
-		click 360 146
-		await_count "-- Node selected: PointEmitter --" $((n + 1)) 60 && break
-	done
-	await_count "-- Node selected: PointEmitter --" $((n + 1)) 1 || fail "the flash's emitter was not selected"
+	n=$(grep -c -F -x -e "-- Node selected: PointEmitter --" "$LOG")
+	click 360 146
+	printed_times "-- Node selected: PointEmitter --" $((n + 1)) || fail "the flash's emitter was not selected"
 }
 flash_red() { [ "$(red "$1" 150 8 775 297)" -gt 600 ]; }
 
 # The first drawn frames turn the background blue. The effect is edited over the title screen
-await start '[ "$(channel start 20 266 b)" -ge 90 ]' 180 || fail "nothing drawn"
-sleep 2
+await start '[ "$(channel start 20 266 b)" -ge 90 ]' || fail "nothing drawn"
 open_editor 1 opened
 
 # The flash's colour strip opens the gradient editor; its one key is picked and typed red
 select_flash
-for _ in 1 2 3; do
-	click 850 300
-	await gradient 'captioned gradient 312 124' 20 && break
-done
-captioned gradient 312 124 || fail "no gradient editor"
+click 850 300
+await gradient 'captioned gradient 312 124' || fail "no gradient editor"
 click 309 172
 click 568 231
 xdotool key End; xdotool key --delay 30 --repeat 12 BackSpace
 xdotool type --delay 40 "ff2010"
 xdotool key Return
-await edited 'flash_red edited' 180 || fail "the flash's colour did not turn red: $(red edited 150 8 775 297) red pixels"
+await edited 'flash_red edited' || fail "the flash's colour did not turn red: $(red edited 150 8 775 297) red pixels"
 
 # Save is refused: the console and the window's status line say why, and nothing on disk changes
 REFUSAL="Error: Could not save data/cannon.pt: Permission denied"
 shot unsaved
 click 115 503
-printed "^$REFUSAL\$" 180 || fail "the save was not refused (awaited \"$REFUSAL\")"
-await refused '[ "$(status_changed unsaved refused)" -gt 500 ] && [ "$(bright refused $STATUS)" -gt 250 ]' 180 ||
+printed "^$REFUSAL\$" || fail "the save was not refused (awaited \"$REFUSAL\")"
+await refused '[ "$(status_changed unsaved refused)" -gt 500 ] && [ "$(bright refused $STATUS)" -gt 250 ]' ||
 	fail "the window did not show the refusal: $(status_changed unsaved refused) pixels changed, $(bright refused $STATUS) bright"
 grep -q "^Saved data/cannon\.pt" "$LOG" && fail "a read-only file was reported saved"
 same || fail "the read-only file's bytes changed"
@@ -117,29 +102,26 @@ untouched || fail "the refused save left files in data/: $(diff <(echo "$folder"
 
 # Closed with the edit unsaved: a warning that it is kept, and the window goes
 KEPT="Warning: Unsaved changes to data/cannon.pt are kept for the next opening of the file"
-for _ in 1 2 3; do
-	click 917 65
-	printed "^$KEPT\$" 20 && break
-done
-printed "^$KEPT\$" 1 || fail "closing did not say the edit is kept (awaited \"$KEPT\")"
-await closed '! captioned closed 40 58' 180 || fail "the particle editor window did not close"
+click 917 65
+printed "^$KEPT\$" || fail "closing did not say the edit is kept (awaited \"$KEPT\")"
+await closed '! captioned closed 40 58' || fail "the particle editor window did not close"
 untouched || fail "closing wrote files in data/"
 same || fail "closing changed the file"
 
 # Opened again, the status line names the unsaved changes, where the first opening showed nothing,
 # and the flash is still red
 open_editor 2 reopened
-await notice '[ "$(status_changed opened notice)" -gt 500 ] && [ "$(bright notice $STATUS)" -gt 250 ]' 180 ||
+await notice '[ "$(status_changed opened notice)" -gt 500 ] && [ "$(bright notice $STATUS)" -gt 250 ]' ||
 	fail "reopened, the window did not show the unsaved changes: $(status_changed opened notice) pixels changed, $(bright notice $STATUS) bright"
 select_flash
-await kept 'flash_red kept' 180 || fail "the reopened editor lost the edit: $(red kept 150 8 775 297) red pixels"
+await kept 'flash_red kept' || fail "the reopened editor lost the edit: $(red kept 150 8 775 297) red pixels"
 
 # Writable again, the save goes through: the new colour is in the file and its mode is kept
 chmod u+w data/cannon.pt
 shot writable
 click 115 503
-printed "^Saved data/cannon\.pt$" 180 || fail "the save did not go through (awaited \"Saved data/cannon.pt\")"
-await saved '[ "$(status_changed writable saved)" -gt 500 ]' 180 ||
+printed "^Saved data/cannon\.pt$" || fail "the save did not go through (awaited \"Saved data/cannon.pt\")"
+await saved '[ "$(status_changed writable saved)" -gt 500 ]' ||
 	fail "the window did not show the save: $(status_changed writable saved) pixels changed"
 grep -qi "^[[:space:]]*colour = 0xffff2010$" data/cannon.pt || fail "the saved file lacks the new colour: $(grep colour data/cannon.pt)"
 [ "$(mode)" = 644 ] || fail "the save changed the mode to $(mode)"
@@ -148,9 +130,10 @@ ls -A data | grep -q '^\.' && fail "the save left a temporary file: $(ls -A data
 grep "Error" "$LOG" | grep -qv "^$REFUSAL\$" && fail "errors besides the refusal: $(grep "Error" "$LOG" | grep -v "^$REFUSAL\$")"
 
 # Escape on the title screen ends the program with 0
-key Escape
-for _ in $(seq 600); do kill -0 "$game" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$game" 2>/dev/null && fail "still running 60 seconds after Escape"
+focus; tap Escape
+deadline=$((SECONDS + DEADLINE))
+while kill -0 "$game" 2>/dev/null && [ "$SECONDS" -lt "$deadline" ]; do sleep 0.1; done
+kill -0 "$game" 2>/dev/null && fail "still running $DEADLINE s after Escape"
 code=0
 wait "$game" || code=$?
 game=""

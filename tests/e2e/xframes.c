@@ -46,12 +46,19 @@ int main(int argc, char** argv) {
 	   picture reports again. Pictures put before it was taken away count as one, so a count is never
 	   more than the frames drawn */
 	Damage damage = XDamageCreate(display, window, XDamageReportNonEmpty);
+	/* A window destroyed (its program ended) reports no damage and no error: it is told apart by
+	   its destruction, else the wait would last until the deadline */
+	XSelectInput(display, window, StructureNotifyMask);
 	XSync(display, False);
 	long seen = 0;
 	while(seen < wanted) {
 		while(XPending(display)) {
 			XEvent event;
 			XNextEvent(display, &event);
+			if(event.type == DestroyNotify && event.xdestroywindow.window == window) {
+				fprintf(stderr, "xframes: the window is gone after %ld of %ld frames\n", seen, wanted);
+				return 1;
+			}
 			if(event.type == eventBase + XDamageNotify) {
 				XDamageSubtract(display, damage, None, None);
 				++seen;
