@@ -30,6 +30,11 @@ def main(path):
                 rows.append((task, args, peer, base / time))
     if not rows:
         return
+    def order(row):
+        task, args, peer, _ = row
+        numbers = [int(a) if a.isdigit() else a for a in args.split("/")] if args else []
+        return (task, [(0, n, "") if isinstance(n, int) else (1, 0, n) for n in numbers], peer)
+    rows.sort(key=order)
     width = max(len(t + ("/" + a if a else "")) for t, a, _, _ in rows)
     print()
     print("Ours / peer, median CPU time (below 1: ours is faster)")

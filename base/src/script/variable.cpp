@@ -5,7 +5,6 @@
 #include <cstring>
 #include <cmath>
 #include <climits>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -196,15 +195,13 @@ unsigned Variable::collectCycles() {
 	std::vector<Container*> graph;
 	graph.swap(candidates().list);
 	if(graph.empty()) return 0;
-	// Everything the listed containers reach, with the references each gets from inside that graph
-	struct Node {
-		int inner = 0;
-		bool live = false;
-	};
-	std::unordered_map<Container*, Node> nodes;
+	// Everything the listed containers reach, with the references each gets from inside that graph.
+	// The count and the marks live in the containers themselves: a table of them cost a quarter of
+	// a large definition file's run
+	const int IN_GRAPH = -2, LIVE = -1;
 	for(Container* c: graph) {
-		c->candidate = -1;
-		nodes.emplace(c, Node());
+		c->candidate = IN_GRAPH;
+		c->inner = 0;
 	}
 	auto containerOf = [](const Variable& v) -> Container* {
 		unsigned type = v.getType();
@@ -215,35 +212,35 @@ unsigned Variable::collectCycles() {
 		for(const Variable& v: graph[i]->values) {
 			Container* d = containerOf(v);
 			if(!d) continue;
-			auto found = nodes.emplace(d, Node());
-			if(found.second) graph.push_back(d);
-			++found.first->second.inner;
+			if(d->candidate != IN_GRAPH) {
+				d->candidate = IN_GRAPH;
+				d->inner = 0;
+				graph.push_back(d);
+			}
+			++d->inner;
 		}
 	}
 	// A container with references from outside the graph is live, and so is all it reaches
 	std::vector<Container*> work;
 	for(Container* c: graph) {
-		Node& n = nodes[c];
-		if(c->references > n.inner) {
-			n.live = true;
-			work.push_back(c);
-		}
-	}
-	while(!work.empty()) {
-		Container* c = work.back();
-		work.pop_back();
-		for(const Variable& v: c->values) {
-			Container* d = containerOf(v);
-			if(!d) continue;
-			Node& n = nodes[d];
-			if(n.live) continue;
-			n.live = true;
-			work.push_back(d);
+		if(c->inner == LIVE || c->references <= c->inner) continue;
+		c->inner = LIVE;
+		work.push_back(c);
+		while(!work.empty()) {
+			Container* live = work.back();
+			work.pop_back();
+			for(const Variable& v: live->values) {
+				Container* d = containerOf(v);
+				if(!d || d->inner == LIVE) continue;
+				d->inner = LIVE;
+				work.push_back(d);
+			}
 		}
 	}
 	std::vector<Container*> garbage;
 	for(Container* c: graph) {
-		if(!nodes[c].live) garbage.push_back(c);
+		c->candidate = -1;
+		if(c->inner != LIVE) garbage.push_back(c);
 	}
 	// Held while all are emptied, so none is deleted under another's members; then each has only
 	// that reference left

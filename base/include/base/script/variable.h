@@ -245,6 +245,8 @@ struct Variable::Container {
 	/// Place in its thread's list of containers whose count fell but not to 0, which may be held by
 	/// cycles alone; -1 when not listed
 	int candidate = -1;
+	/// While cycles are collected: references from inside the collected graph, or -1 once found live
+	int inner = 0;
 
 	unsigned slot(unsigned id) const { return id < slots.size() ? slots[id] : 255u; }
 };
