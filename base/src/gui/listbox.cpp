@@ -430,7 +430,11 @@ Combobox::~Combobox() {
 	if(Listbox* popup = m_popup) {
 		m_popup = nullptr;
 		popup->m_dropOwner = nullptr;
-		if(popup->getParent(true) != this) delete popup;
+		// A damaged layout can put the box inside the very list it drops down: that list is its
+		// ancestor's to delete
+		bool ancestor = false;
+		for(Widget* w = getParent(true); w && !ancestor; w = w->getParent(true)) ancestor = w == popup;
+		if(popup->getParent(true) != this && !ancestor) delete popup;
 	}
 	releaseList();
 }
@@ -441,6 +445,10 @@ void Combobox::initialise(Root* root, const PropertyMap& properties) {
 	if(m_popup && m_popup != popup && m_popup->m_dropOwner == this) m_popup->m_dropOwner = nullptr;
 	m_popup = popup;
 	if(m_popup) {
+		// One combo box to a list: a list another box had claimed is that box's no more, so no box
+		// is left pointing at a list that went with the other
+		Combobox* previous = m_popup->m_dropOwner;
+		if(previous && previous != this && previous->m_popup == m_popup) previous->m_popup = nullptr;
 		m_popup->m_dropOwner = this;
 		m_popup->setMultiSelect(false);
 		m_popup->eventSelected.bind(this, &Combobox::onListSelected);
