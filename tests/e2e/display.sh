@@ -86,17 +86,21 @@ start_game() {
 	drawn 4 || fail "the window showed but the game drew no frames within $DEADLINE s"
 }
 
-# Closes the window as its close button does; the game must end within the seconds given (the
-# deadline) with 0
-close_game() {
-	"$XCLOSE" "$wid"
-	local deadline=$((SECONDS + ${1:-$DEADLINE}))
+# The game must end, after what is named (WHAT), within the seconds given (the deadline), with 0
+ended() {
+	local deadline=$((SECONDS + ${2:-$DEADLINE}))
 	while kill -0 "$game" 2>/dev/null && [ "$SECONDS" -lt "$deadline" ]; do sleep 0.1; done
-	kill -0 "$game" 2>/dev/null && fail "still running ${1:-$DEADLINE} s after close"
+	kill -0 "$game" 2>/dev/null && fail "still running ${2:-$DEADLINE} s after $1"
 	local code=0
 	wait "$game" || code=$?
 	game=""
 	[ "$code" -eq 0 ] || fail "exit code $code"
+}
+# Closes the window as its close button does; the game must end within the seconds given (the
+# deadline) with 0
+close_game() {
+	"$XCLOSE" "$wid"
+	ended close "${1:-$DEADLINE}"
 }
 
 # Lets the seconds given (0.8) and at least three frames pass: time for what moves on its own (the

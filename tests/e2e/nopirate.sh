@@ -50,11 +50,5 @@ done
 
 # Escape on the title screen ends the program
 tap Escape
-deadline=$((SECONDS + DEADLINE))
-while kill -0 "$game" 2>/dev/null && [ "$SECONDS" -lt "$deadline" ]; do sleep 0.1; done
-kill -0 "$game" 2>/dev/null && fail "still running $DEADLINE s after Escape"
-code=0
-wait "$game" || code=$?
-game=""
-[ "$code" -eq 0 ] || fail "exit code $code"
+ended Escape
 echo "no-pirate test passed"

@@ -131,12 +131,6 @@ grep "Error" "$LOG" | grep -qv "^$REFUSAL\$" && fail "errors besides the refusal
 
 # Escape on the title screen ends the program with 0
 focus; tap Escape
-deadline=$((SECONDS + DEADLINE))
-while kill -0 "$game" 2>/dev/null && [ "$SECONDS" -lt "$deadline" ]; do sleep 0.1; done
-kill -0 "$game" 2>/dev/null && fail "still running $DEADLINE s after Escape"
-code=0
-wait "$game" || code=$?
-game=""
-[ "$code" -eq 0 ] || fail "exit code $code"
+ended Escape
 [ "$(listing "$SOURCE/data")" = "$repository" ] || fail "the repository's data/ changed"
 echo "particle save test passed"
