@@ -6,18 +6,14 @@
 # listed. Screenshots: assetfiles-*.png in the output folder.
 set -u
 GAME="$1"; OUT="${2:-/tmp}"
-SOURCE="$(cd "$(dirname "$(readlink -f "$0")")/../.." && pwd)"
 
-work=$(mktemp -d)
-cp -r "$SOURCE/data" "$work/data"
-mkdir -p "$work/data/scratch/A" "$work/data/scratch/B"
-cp "$SOURCE/data/editor/editors.png" "$work/data/scratch/A/same.png"
-cp "$SOURCE/data/editor/editors.png" "$work/data/scratch/B/same.png"
 . "$(dirname "$(readlink -f "$0")")/display.sh"
-extra_cleanup() { rm -rf "$work"; }
 LOG="$OUT/assetfiles-game.log"; SHOTS=assetfiles-
 
-cd "$work"
+private_data
+mkdir -p data/scratch/A data/scratch/B
+cp data/editor/editors.png data/scratch/A/same.png
+cp data/editor/editors.png data/scratch/B/same.png
 start_game
 
 # The browser's grid: items 100 x 66, four apart, from (244, 126); folders first, by name
@@ -95,6 +91,6 @@ ls -A data/scratch/B | grep -qv '^same\.png$' && fail "a refused rename left ano
 await listed 'picture listed' || fail "the file is no longer listed"
 
 rm -rf data/scratch
-diff -r "$SOURCE/data" "$work/data" >/dev/null || fail "the data folder changed"
+diff -r "$REPOSITORY/data" data >/dev/null || fail "the data folder changed"
 stop_game
 echo "asset file actions test passed"

@@ -6,15 +6,11 @@
 # data/, so nothing it does can touch the repository. Screenshots: assets-*.png in the output folder.
 set -u
 GAME="$1"; OUT="${2:-/tmp}"
-SOURCE="$(cd "$(dirname "$(readlink -f "$0")")/../.." && pwd)"
 
-work=$(mktemp -d)
-cp -r "$SOURCE/data" "$work/data"
 . "$(dirname "$(readlink -f "$0")")/display.sh"
-extra_cleanup() { rm -rf "$work"; }
 LOG="$OUT/assets-game.log"; SHOTS=assets-
 
-cd "$work"
+private_data
 start_game
 
 # The browser window (236, 64) has its client at (244, 96); the grid starts 30 below, items 100 x 66
@@ -74,6 +70,6 @@ grep -q "Open file: sloop.qmf" "$LOG" || fail "the double click did not open the
 grep -q "Error" "$LOG" && fail "errors were reported"
 
 # Nothing was written to the data folder
-diff -r "$SOURCE/data" "$work/data" >/dev/null || fail "the data folder changed"
+diff -r "$REPOSITORY/data" data >/dev/null || fail "the data folder changed"
 stop_game
 echo "asset browser test passed"

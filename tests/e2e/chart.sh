@@ -12,7 +12,7 @@ cd "$(dirname "$0")/../.."
 LOG="$OUT/chart-game.log"; SHOTS=chart-
 
 start_game
-xdotool windowmove --sync "$wid" 0 0 windowfocus --sync "$wid" mousemove --window "$wid" 300 470 || fail "cannot focus the window"
+place_window 300 470
 
 # "x y count" of the pixels in a region for which a condition on r, g and b holds, x and y being their
 # mean place in the window: shot, region (width, height, x, y), condition
