@@ -44,8 +44,8 @@ cleanup() {
 	if declare -F extra_cleanup >/dev/null; then extra_cleanup; fi
 	local folder
 	for folder in "${private[@]}"; do
-		# (a test may leave files without write bits behind, and folders it cannot be rid of otherwise)
-		chmod -R u+w "$folder" 2>/dev/null
+		# (a test may take the write or search bits from what it made, and rm could not remove it)
+		chmod -R u+rwX "$folder" 2>/dev/null
 		rm -rf "$folder"
 	done
 }
