@@ -6,30 +6,19 @@
 # listed. Screenshots: assetfiles-*.png in the output folder.
 set -u
 GAME="$1"; OUT="${2:-/tmp}"
-SOURCE="$(cd "$(dirname "$(readlink -f "$0")")/../.." && pwd)"
 
-work=$(mktemp -d)
-cp -r "$SOURCE/data" "$work/data"
-mkdir -p "$work/data/scratch/A" "$work/data/scratch/B"
-cp "$SOURCE/data/editor/editors.png" "$work/data/scratch/A/same.png"
-cp "$SOURCE/data/editor/editors.png" "$work/data/scratch/B/same.png"
 . "$(dirname "$(readlink -f "$0")")/display.sh"
-extra_cleanup() { rm -rf "$work"; }
+. "$(dirname "$(readlink -f "$0")")/browser.sh"
 LOG="$OUT/assetfiles-game.log"; SHOTS=assetfiles-
 
-cd "$work"
+private_data
+mkdir -p data/scratch/A data/scratch/B
+cp data/editor/editors.png data/scratch/A/same.png
+cp data/editor/editors.png data/scratch/B/same.png
 start_game
 
-# The browser's grid: items 100 x 66, four apart, from (244, 126); folders first, by name
-GRID_X=244; GRID_Y=126
-item() { echo "$((GRID_X + 104 * $1 + 50)) $((GRID_Y + 33))"; }
-folders() { coloured "$1" 540 140 $GRID_X $GRID_Y "#f0be46"; }
-has_folders() { [ "$(folders "$1")" -gt 400 ]; }
-no_folders() { [ "$(folders "$1")" -lt 100 ]; }
 # About 190 brass pixels a folder: scratch shows two, the data folder five
 two_folders() { local n; n=$(folders "$1"); [ "$n" -gt 300 ] && [ "$n" -lt 500 ]; }
-# The picture icon's green hill on the first item
-picture() { [ "$(coloured "$1" 40 40 $((GRID_X + 30)) $((GRID_Y + 4)) "#5aa05a")" -gt 20 ]; }
 # The context menu opens at the mouse, its rows 24 pixels apart: Open, Rename, Duplicate, Delete.
 # Its lower rows cover the empty grid below the first item (the folder holds one file)
 menu() {
@@ -39,19 +28,7 @@ menu() {
 	click $((GRID_X + 100)) $((GRID_Y + 33 + 12 + 24 * $1))
 }
 
-key F12
-await panel '[ "$(coloured panel 160 30 320 14 "#1d2e40")" -gt 200 ]' || fail "F12 showed no tool panel"
-# The browser's button is one of the panel's (30 wide, 4 apart from x 320), the third when the
-# editor lists its tools as it does now; a button that opens another tool's window (no folder
-# icons) is pressed again to close it
-found=""
-for i in 2 0 1 3; do
-	x=$((320 + 34 * i + 15))
-	click "$x" 29
-	if await open 'has_folders open'; then found=$x; break; fi
-	click "$x" 29
-done
-[ -n "$found" ] || fail "no button of the tool panel showed the data folder"
+open_browser
 
 # Folders: editor, models, scratch, shaders, textures; then A in scratch
 click $(item 2)
@@ -95,6 +72,6 @@ ls -A data/scratch/B | grep -qv '^same\.png$' && fail "a refused rename left ano
 await listed 'picture listed' || fail "the file is no longer listed"
 
 rm -rf data/scratch
-diff -r "$SOURCE/data" "$work/data" >/dev/null || fail "the data folder changed"
+diff -r "$REPOSITORY/data" data >/dev/null || fail "the data folder changed"
 stop_game
 echo "asset file actions test passed"

@@ -10,7 +10,7 @@ cd "$(dirname "$0")/../.."
 LOG="$OUT/camera-game.log"; SHOTS=camera-
 
 start_game
-xdotool windowmove --sync "$wid" 0 0 windowfocus --sync "$wid" mousemove --window "$wid" 474 266 || fail "cannot focus the window"
+place_window 474 266
 
 # Pixels that differ between two whole shots
 moved() { changed "$1" "$2" 948 533 0 0 3%; }

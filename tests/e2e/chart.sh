@@ -12,7 +12,7 @@ cd "$(dirname "$0")/../.."
 LOG="$OUT/chart-game.log"; SHOTS=chart-
 
 start_game
-xdotool windowmove --sync "$wid" 0 0 windowfocus --sync "$wid" mousemove --window "$wid" 300 470 || fail "cannot focus the window"
+place_window 300 470
 
 # "x y count" of the pixels in a region for which a condition on r, g and b holds, x and y being their
 # mean place in the window: shot, region (width, height, x, y), condition
@@ -27,6 +27,15 @@ boat() { centroid "$1" 788 453 80 40 "$RED"; }
 # Brass town dots within 24 pixels of a window point: shot, x, y
 BRASS="r>0.62 && r<0.9 && g>0.42 && g<0.66 && b<0.3 && r>g+0.12"
 dot() { local x=${2%.*} y=${3%.*}; centroid "$1" 48 48 $((x - 24)) $((y - 24)) "$BRASS"; }
+# Once the chart has settled (frames SECONDS), shot NAME, and in it the ship's marker and the town's
+# dot beside it, read into the variables named: steady NAME SECONDS MX MY MN TX TY TN (each one's
+# x, y and pixel count)
+steady() {
+	frames "$2"
+	shot "$1"
+	read -r "$3" "$4" "$5" <<< "$(boat "$1")"
+	read -r "$6" "$7" "$8" <<< "$(dot "$1" "${!3}" "${!4}")"
+}
 # Arithmetic on decimals, and whether two numbers lie within a distance of each other
 calc() { awk "BEGIN { printf \"%.2f\", $1 }"; }
 near() { awk -v a="$1" -v b="$2" -v d="$3" 'BEGIN { exit !(a - b <= d && b - a <= d) }'; }
@@ -51,10 +60,7 @@ frames 1.5
 tap m
 atCentre() { read -r bx by bn <<< "$(boat "$1")"; [ "$bn" -gt 60 ] && near "$bx" 474 3 && near "$by" 266 3; }
 await open 'atCentre open' || fail "M did not show the ship's marker in the middle of the chart (marker at $(boat open))"
-frames 1
-shot open
-read -r bx by bn <<< "$(boat open)"
-read -r dx dy dn <<< "$(dot open "$bx" "$by")"
+steady open 1 bx by bn dx dy dn
 # The ship lies 6 units off the quay: the town's dot shows beside the marker, partly under it
 [ "$dn" -gt 10 ] || fail "no town dot beside the ship's marker at ($bx, $by) after goto (brass pixels $dn)"
 near "$dx" "$bx" 10 && near "$dy" "$by" 10 || fail "the town's dot at ($dx, $dy) is not beside the ship's marker at ($bx, $by)"
@@ -64,10 +70,7 @@ echo "chart open: ship at ($bx, $by), Heron's Rest at ($dx, $dy)"
 drag 300 200 330 220 360 240 390 260 420 280
 moved() { read -r mx my mn <<< "$(boat "$1")"; [ "$mn" -gt 60 ] && near "$mx" "$(calc "$bx + 120")" 3 && near "$my" "$(calc "$by + 80")" 3; }
 await dragged 'moved dragged' || fail "dragging by (120, 80) moved the ship's marker from ($bx, $by) to ($(boat dragged))"
-frames 1
-shot dragged
-read -r mx my mn <<< "$(boat dragged)"
-read -r tx ty tn <<< "$(dot dragged "$mx" "$my")"
+steady dragged 1 mx my mn tx ty tn
 [ "$tn" -gt 10 ] || fail "the town's dot did not follow the drag (none near the marker at ($mx, $my))"
 near "$(calc "$tx - $dx")" "$(calc "$mx - $bx")" 2 && near "$(calc "$ty - $dy")" "$(calc "$my - $by")" 2 ||
 	fail "the drag moved the marker by ($(calc "$mx - $bx"), $(calc "$my - $by")) but the town by ($(calc "$tx - $dx"), $(calc "$ty - $dy"))"

@@ -11,7 +11,7 @@ cd "$(dirname "$0")/../.."
 LOG="$OUT/compositor-e2e.log"; SHOTS=compositor-
 
 start_game
-xdotool windowmove --sync "$wid" 0 0 windowfocus --sync "$wid" mousemove --window "$wid" 940 525 || fail "cannot focus the window"
+place_window 940 525
 
 # The graph view's near-black background under a point of the window
 graphShown() { local r g b; read -r r g b <<< "$(rgb "$1" 400 400)"; [ "$r" -lt 20 ] && [ "$g" -gt 8 ] && [ "$b" -lt 35 ]; }

@@ -11,7 +11,7 @@ cd "$(dirname "$0")/../.."
 LOG="$OUT/debug-game.log"; SHOTS=debug-
 
 start_game
-xdotool windowmove --sync "$wid" 0 0 windowfocus --sync "$wid" mousemove --window "$wid" 474 500 || fail "cannot focus the window"
+place_window 474 500
 
 # Pixels of the debug lines' own colours, which nothing else in the game shows: the orange-red navy line
 # and the yellow spawn markers, below the HUD (whose low food line is yellow too)

@@ -4,6 +4,8 @@
 # hang there, and the test would wait for it until its time limit.
 # A test sets GAME (the program), OUT (the folder for its screenshots and logs), LOG (the game's
 # output) and SHOTS (the start of its screenshots' names), and XCLOSE when it closes the window.
+# The game reads data/ in the folder it is started from: a test runs it from REPOSITORY, or from a
+# private copy of data/ (private_data) that it may change.
 #
 # Nothing waits for a fixed time to be sure of something: each wait is for what it checks (a window,
 # drawn frames, a region of the screen, a printed line) and has a deadline of minutes, enough for a
@@ -19,6 +21,10 @@ Xvfb -displayfd 4 -screen 0 "${SCREEN:-1280x800x24}" -nolisten tcp -r -noreset 4
 xvfb=$!
 game=""
 wid=""
+# The repository's top folder, which holds data/
+REPOSITORY="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+# Folders made for the test (private_folder), removed at exit
+private=()
 
 # Asks the game to end, and kills it if it has not within a minute; nothing to do once it has ended
 stop_game() {
@@ -36,6 +42,12 @@ cleanup() {
 	wait 2>/dev/null
 	rm -f "$displayfile"
 	if declare -F extra_cleanup >/dev/null; then extra_cleanup; fi
+	local folder
+	for folder in "${private[@]}"; do
+		# (a test may take the write or search bits from what it made, and rm could not remove it)
+		chmod -R u+rwX "$folder" 2>/dev/null
+		rm -rf "$folder"
+	done
 }
 trap cleanup EXIT
 
@@ -54,6 +66,20 @@ done
 export DISPLAY=":$(head -1 "$displayfile")"
 unset SDL_VIDEODRIVER
 
+# private_folder: an empty folder of the test's own, $PRIVATE, made the current one (where start_game
+# runs the game) and removed with all in it at exit
+private_folder() {
+	PRIVATE=$(mktemp -d) || fail "cannot make a temporary folder"
+	private+=("$PRIVATE")
+	cd "$PRIVATE" || fail "cannot enter the temporary folder $PRIVATE"
+}
+# private_data: a copy of the repository's data/ for the test to change and the game to run on, in
+# private_folder: the game reads the copy, and the test changes it as data/ (a relative path)
+private_data() {
+	private_folder
+	cp -r "$REPOSITORY/data" data || fail "cannot copy data/ to $PRIVATE"
+}
+
 # drawn COUNT [SECONDS]: waits until the game has drawn that many more frames into its window; false
 # when the deadline passed first or the window is gone. Without the xframes tool (XFRAMES, or built
 # beside the screenshots in OUT) it waits a while instead.
@@ -68,8 +94,9 @@ drawn() {
 	"$tool" "$wid" "$1" "${2:-$DEADLINE}"
 }
 
-# $GAME in the background with its output in $LOG; $wid is its window. Returns once the game runs:
-# the window shows and frames are being drawn into it (loading draws one, then none until it is done).
+# $GAME in the background, in the current folder (where it reads data/), with its output in $LOG;
+# $wid is its window. Returns once the game runs: the window shows and frames are being drawn into
+# it (loading draws one, then none until it is done).
 # The test fails when there was no window within the deadline or the game ended first.
 start_game() {
 	LD_PRELOAD="${GAME_PRELOAD:-}" "$GAME" > "$LOG" 2>&1 &
@@ -84,6 +111,15 @@ start_game() {
 		sleep 0.2
 	done
 	drawn 4 || fail "the window showed but the game drew no frames within $DEADLINE s"
+}
+# The window moved to the screen's top left corner, where the tests' coordinates start, and given the
+# keys; with X Y, the pointer put there in the window: place_window [X Y]
+place_window() {
+	if [ $# -ge 2 ]; then
+		xdotool windowmove --sync "$wid" 0 0 windowfocus --sync "$wid" mousemove --window "$wid" "$1" "$2"
+	else
+		xdotool windowmove --sync "$wid" 0 0 windowfocus --sync "$wid"
+	fi || fail "cannot move the window to the top left and focus it"
 }
 
 # The game must end, after what is named (WHAT), within the seconds given (the deadline), with 0

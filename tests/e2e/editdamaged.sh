@@ -6,19 +6,15 @@
 # with 0. Screenshots: editdamaged-*.png in the output folder.
 set -u
 GAME="$1"; XCLOSE="$2"; OUT="${3:-/tmp}"
-source="$(dirname "$(readlink -f "$0")")/../../data"
 
-copy=$(mktemp -d)
 . "$(dirname "$(readlink -f "$0")")/display.sh"
-extra_cleanup() { rm -rf "$copy"; }
 LOG="$OUT/editdamaged-game.log"; SHOTS=editdamaged-
 
-cp -r "$source" "$copy/data"
+private_data
 # A slip of the keyboard in the flash's particle count
-sed -i 's/^\(\t*\)count = 6$/\1count = * 6/' "$copy/data/cannon.pt"
-grep -q "count = \* 6" "$copy/data/cannon.pt" || fail "could not damage the copy of cannon.pt"
-echo "Notes, no game file" > "$copy/data/notes.txt"
-cd "$copy" || fail "cannot enter the copy of data/"
+sed -i 's/^\(\t*\)count = 6$/\1count = * 6/' data/cannon.pt
+grep -q "count = \* 6" data/cannon.pt || fail "could not damage the copy of cannon.pt"
+echo "Notes, no game file" > data/notes.txt
 start_game
 xdotool windowmove --sync "$wid" 0 0 || fail "cannot move the window"
 

@@ -14,7 +14,7 @@ cd "$(dirname "$0")/../.."
 LOG="$OUT/endings-game.log"; SHOTS=endings-; EMPTY=full
 
 start_game
-xdotool windowmove --sync "$wid" 0 0 windowfocus --sync "$wid" || fail "cannot focus the window"
+place_window
 rest
 
 # Stacks in the hold: slots whose picture is not the empty one

@@ -11,7 +11,7 @@ cd "$(dirname "$0")/../.."
 LOG="$OUT/game-e2e.log"; SHOTS=game-
 
 start_game
-xdotool windowmove --sync "$wid" 0 0 windowfocus --sync "$wid" mousemove --window "$wid" 940 525 || fail "cannot focus the window"
+place_window 940 525
 
 # The title: "Sail" in brass lettering over a navy panel in the upper middle (224..724, 90..210), and
 # the instructions with the steel-blue "Set sail" button (414..534, 420..450)

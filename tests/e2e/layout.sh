@@ -12,7 +12,7 @@ cd "$(dirname "$0")/../.."
 LOG="$OUT/layout.log"; SHOTS=layout-
 
 start_game
-xdotool windowmove --sync "$wid" 0 0 windowfocus --sync "$wid" mousemove --window "$wid" 940 525 || fail "cannot focus the window"
+place_window 940 525
 size=$(xdotool getwindowgeometry "$wid" | sed -n 's/.*Geometry: //p')
 [ "$size" = "948x533" ] || fail "the window is $size, not 948x533"
 

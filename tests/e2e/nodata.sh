@@ -5,17 +5,15 @@
 set -u
 GAME="$1"; XCLOSE="$2"; OUT="${3:-/tmp}"
 
-empty=$(mktemp -d)
 . "$(dirname "$(readlink -f "$0")")/display.sh"
-extra_cleanup() { rm -rf "$empty"; }
 LOG="$OUT/nodata-game.log"; SHOTS=nodata-
 
-cd "$empty"
+private_folder
 start_game
 xdotool windowfocus --sync "$wid" || fail "cannot focus the window"
 
 printed '^Start the game from the folder that holds data/$' || fail "no advice on where to start"
-grep -qxF "Error: No game data found: there is no folder $empty/data" "$LOG" || fail "the folder looked for was not named"
+grep -qxF "Error: No game data found: there is no folder $PRIVATE/data" "$LOG" || fail "the folder looked for was not named"
 grep -qxF "Start the game from the folder that holds data/" "$LOG" || fail "no advice on where to start"
 shot closed
 xdotool key grave

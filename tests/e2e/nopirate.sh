@@ -5,19 +5,15 @@
 # would starve at once. Escape ends it with 0. Screenshots are kept as nopirate-*.png in the output folder.
 set -u
 GAME="$1"; OUT="${2:-/tmp}"
-source="$(dirname "$(readlink -f "$0")")/../../data"
 
-copy=$(mktemp -d)
 . "$(dirname "$(readlink -f "$0")")/display.sh"
-extra_cleanup() { rm -rf "$copy"; }
 LOG="$OUT/nopirate-game.log"; SHOTS=nopirate-
 
-cp -r "$source" "$copy/data"
+private_data
 # Damaged as a file cut short is: the first ten lines only, ending inside the ships' table
-head -n 10 "$source/ships.def" > "$copy/data/ships.def"
-cd "$copy"
+head -n 10 "$REPOSITORY/data/ships.def" > data/ships.def
 start_game
-xdotool windowmove --sync "$wid" 0 0 windowfocus --sync "$wid" || fail "cannot focus the window"
+place_window
 
 printed "^Error: data/ships\.def does not define \"ships\.pirate\", the player's ship; the game cannot start$" ||
 	fail "the missing definition was not named"

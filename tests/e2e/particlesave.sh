@@ -7,21 +7,17 @@
 # new colour and keeps the file's mode. Screenshots: particlesave-*.png in the output folder.
 set -u
 GAME="$1"; OUT="${2:-/tmp}"
-SOURCE="$(cd "$(dirname "$(readlink -f "$0")")/../.." && pwd)"
 
-work=$(mktemp -d)
-cp -r "$SOURCE/data" "$work/data"
 . "$(dirname "$(readlink -f "$0")")/display.sh"
-extra_cleanup() { chmod -R u+w "$work" 2>/dev/null; rm -rf "$work"; }
 LOG="$OUT/particlesave-game.log"; SHOTS=particlesave-
 
 # The repository's data/ as it was, to see that the test wrote nothing there
 listing() { (cd "$1" && find . -printf '%p %s %m\n' | sort); }
-repository=$(listing "$SOURCE/data")
+repository=$(listing "$REPOSITORY/data")
 
-cd "$work" || fail "cannot enter the copy of data/"
+private_data
 chmod a-w data/cannon.pt
-cp -p data/cannon.pt "$work/original.pt"
+cp -p data/cannon.pt original.pt
 folder=$(listing data)
 start_game
 
@@ -36,7 +32,7 @@ STATUS="440 26 216 490"
 status_changed() { changed "$1" "$2" $STATUS; }
 # The file's mode and whether its bytes are the original's
 mode() { stat -c %a data/cannon.pt; }
-same() { cmp -s data/cannon.pt "$work/original.pt"; }
+same() { cmp -s data/cannon.pt original.pt; }
 # Anything written beside the file: the folder lists the same names, sizes and modes as before
 untouched() { [ "$(listing data)" = "$folder" ]; }
 
@@ -126,11 +122,11 @@ await saved '[ "$(status_changed writable saved)" -gt 500 ]' ||
 grep -qi "^[[:space:]]*colour = 0xffff2010$" data/cannon.pt || fail "the saved file lacks the new colour: $(grep colour data/cannon.pt)"
 [ "$(mode)" = 644 ] || fail "the save changed the mode to $(mode)"
 ls -A data | grep -q '^\.' && fail "the save left a temporary file: $(ls -A data | grep '^\.')"
-[ "$(ls -A data)" = "$(ls -A "$SOURCE/data")" ] || fail "the save changed the folder's names"
+[ "$(ls -A data)" = "$(ls -A "$REPOSITORY/data")" ] || fail "the save changed the folder's names"
 grep "Error" "$LOG" | grep -qv "^$REFUSAL\$" && fail "errors besides the refusal: $(grep "Error" "$LOG" | grep -v "^$REFUSAL\$")"
 
 # Escape on the title screen ends the program with 0
 focus; tap Escape
 ended Escape
-[ "$(listing "$SOURCE/data")" = "$repository" ] || fail "the repository's data/ changed"
+[ "$(listing "$REPOSITORY/data")" = "$repository" ] || fail "the repository's data/ changed"
 echo "particle save test passed"

@@ -14,7 +14,7 @@ cd "$(dirname "$0")/../.."
 LOG="$OUT/trade-game.log"; SHOTS=trade-; EMPTY=open
 
 start_game
-xdotool windowmove --sync "$wid" 0 0 windowfocus --sync "$wid" || fail "cannot focus the window"
+place_window
 rest
 
 # The corner of one of the shop's 6 x 6 slots, from (384, 48), 44 pixels apart

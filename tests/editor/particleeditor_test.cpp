@@ -48,6 +48,42 @@ std::string readFileText(const char* path) {
 	return text.str();
 }
 
+// A scratch folder with a data folder of its own, the working folder while it lives, where the hub
+// finds files
+struct ScratchData {
+	char dir[32] = "/tmp/particleeditorXXXXXX";
+	std::string data;
+	explicit ScratchData(base::Resources* hub) {
+		EXPECT_TRUE(mkdtemp(dir));
+		data = std::string(dir) + "/data";
+		mkdir(data.c_str(), 0755);
+		EXPECT_EQ(chdir(dir), 0);
+		hub->addPath("data");
+	}
+	~ScratchData() {
+		EXPECT_EQ(chdir(SAIL_SOURCE_DIR), 0);
+		EXPECT_EQ(system((std::string("rm -rf '") + dir + "'").c_str()), 0);
+	}
+	void write(const std::string& name, const char* text) {
+		FILE* f = fopen((std::string(dir) + "/" + name).c_str(), "w");
+		ASSERT_TRUE(f);
+		fputs(text, f);
+		fclose(f);
+	}
+	std::string read(const std::string& name) { return readFileText((std::string(dir) + "/" + name).c_str()); }
+	bool exists(const std::string& name) {
+		struct stat s;
+		return lstat((std::string(dir) + "/" + name).c_str(), &s) == 0;
+	}
+	// Sets the mode of a file in the data folder: 0 once it is set, as chmod
+	int setMode(const char* name, mode_t mode) { return chmod((data + "/" + name).c_str(), mode); }
+};
+const char* SPRAY = "system = { emitters[] = { type = \"PointEmitter\" rate = 3 } }";
+std::string statusOf(ParticleEditor* e) {
+	gui::Label* status = e->getWindow()->getWidget<gui::Label>("status");
+	return status && status->isVisible() ? status->getCaption() : "";
+}
+
 // The editor opened over an empty state, with a resource hub over the game's data and a manager
 // that runs one instance of every system the test opens
 class ParticleEditorTest : public GLTest {
@@ -81,6 +117,8 @@ class ParticleEditorTest : public GLTest {
 		f();
 		return testing::internal::GetCapturedStdout();
 	}
+	// Save changed files, and what it said
+	std::string saveAll() { return capture([&] { component->saveAll(); }); }
 	// Opens a particle file of the hub with a running instance of its system
 	ParticleEditor* open(const char* name, bool withManager = true) {
 		component->setParticleManager(withManager ? &manager : nullptr);
@@ -511,51 +549,17 @@ TEST_F(ParticleEditorTest, GradientEditorEditsTheSelectedKey) {
 	EXPECT_EQ(box->colour[1].value, 0xff0000ffu);
 }
 
-namespace {
-// A scratch folder with a data folder of its own, the working folder while it lives
-struct ScratchData {
-	char dir[32] = "/tmp/particleeditorXXXXXX";
-	std::string data;
-	ScratchData() {
-		EXPECT_TRUE(mkdtemp(dir));
-		data = std::string(dir) + "/data";
-		mkdir(data.c_str(), 0755);
-		EXPECT_EQ(chdir(dir), 0);
-	}
-	~ScratchData() {
-		EXPECT_EQ(chdir(SAIL_SOURCE_DIR), 0);
-		EXPECT_EQ(system((std::string("rm -rf '") + dir + "'").c_str()), 0);
-	}
-	void write(const std::string& name, const char* text) {
-		FILE* f = fopen((std::string(dir) + "/" + name).c_str(), "w");
-		ASSERT_TRUE(f);
-		fputs(text, f);
-		fclose(f);
-	}
-	std::string read(const std::string& name) { return readFileText((std::string(dir) + "/" + name).c_str()); }
-	bool exists(const std::string& name) {
-		struct stat s;
-		return lstat((std::string(dir) + "/" + name).c_str(), &s) == 0;
-	}
-};
-const char* SPRAY = "system = { emitters[] = { type = \"PointEmitter\" rate = 3 } }";
-std::string statusOf(ParticleEditor* e) {
-	gui::Label* status = e->getWindow()->getWidget<gui::Label>("status");
-	return status && status->isVisible() ? status->getCaption() : "";
-}
-}
 
 TEST_F(ParticleEditorTest, SavingWritesModifiedSystemsBack) {
 	// A copy of a game effect in a folder of its own, so the data files stay as they are
-	ScratchData scratch;
+	ScratchData scratch(hub);
 	scratch.write("data/spray.pt", SPRAY);
-	hub->addPath("data");
 	ParticleEditor* e = open("spray.pt");
 	ASSERT_TRUE(e);
 	static_cast<Emitter*>(e->getSystem()->getEmitters()[0])->rate = 9.f;
-	EXPECT_EQ(capture([&] { component->saveAll(); }), "");	// nothing changed by the editor yet
+	EXPECT_EQ(saveAll(), "");	// nothing changed by the editor yet
 	e->setModified();
-	EXPECT_EQ(capture([&] { component->saveAll(); }), "Saved data/spray.pt\n");
+	EXPECT_EQ(saveAll(), "Saved data/spray.pt\n");
 	EXPECT_EQ(statusOf(e), "Saved data/spray.pt");
 	EXPECT_FALSE(e->isModified());
 	script::Variable back = runScript(scratch.read("data/spray.pt").c_str());
@@ -563,15 +567,15 @@ TEST_F(ParticleEditorTest, SavingWritesModifiedSystemsBack) {
 
 	// A read-only file is refused, in the console and in the editor's window, and keeps its text
 	std::string before = scratch.read("data/spray.pt");
-	ASSERT_EQ(chmod((scratch.data + "/spray.pt").c_str(), 0444), 0);
+	ASSERT_EQ(scratch.setMode("spray.pt", 0444), 0);
 	e->setModified();
 	std::string expected = std::string("Error: Could not save data/spray.pt: ") + strerror(EACCES);
-	EXPECT_EQ(capture([&] { component->saveAll(); }), expected + "\n");
+	EXPECT_EQ(saveAll(), expected + "\n");
 	EXPECT_EQ(statusOf(e), expected);
 	EXPECT_TRUE(e->isModified());
 	EXPECT_EQ(scratch.read("data/spray.pt"), before);
-	ASSERT_EQ(chmod((scratch.data + "/spray.pt").c_str(), 0640), 0);
-	EXPECT_EQ(capture([&] { component->saveAll(); }), "Saved data/spray.pt\n");
+	ASSERT_EQ(scratch.setMode("spray.pt", 0640), 0);
+	EXPECT_EQ(saveAll(), "Saved data/spray.pt\n");
 	struct stat st;
 	ASSERT_EQ(stat((scratch.data + "/spray.pt").c_str(), &st), 0);
 	EXPECT_EQ(st.st_mode & 0777, 0640u);
@@ -580,7 +584,7 @@ TEST_F(ParticleEditorTest, SavingWritesModifiedSystemsBack) {
 	System* loose = createSystem(runScript("system = { emitters = [] }")["system"]);
 	ParticleEditor* looseEditor = component->openEditor(loose, "loose");
 	looseEditor->setModified();
-	EXPECT_NE(capture([&] { component->saveAll(); }).find("Error: Particle system not in resourve manager\n"), std::string::npos);
+	EXPECT_NE(saveAll().find("Error: Particle system not in resourve manager\n"), std::string::npos);
 	EXPECT_FALSE(scratch.exists("data/loose"));
 	delete looseEditor;
 	destroySystem(loose);
@@ -614,17 +618,16 @@ TEST_F(ParticleEditorTest, TheStatusLineCoversNothing) {
 }
 
 TEST_F(ParticleEditorTest, SavingStaysInsideTheDataFolder) {
-	ScratchData scratch;
+	ScratchData scratch(hub);
 	scratch.write("outside.pt", SPRAY);
 	mkdir((std::string(scratch.dir) + "/elsewhere").c_str(), 0755);
 	scratch.write("elsewhere/linked.pt", SPRAY);
 	ASSERT_EQ(symlink("../elsewhere", (scratch.data + "/link").c_str()), 0);
-	hub->addPath("data");
 	for(const char* name: {"../outside.pt", "link/linked.pt"}) {
 		ParticleEditor* e = open(name);
 		ASSERT_TRUE(e) << name;
 		e->setModified();
-		std::string out = capture([&] { component->saveAll(); });
+		std::string out = saveAll();
 		EXPECT_NE(out.find(std::string("Error: Could not save data/") + name + ": the path leaves the data folder"), std::string::npos) << out;
 		EXPECT_TRUE(e->isModified());
 		delete e;
@@ -634,16 +637,15 @@ TEST_F(ParticleEditorTest, SavingStaysInsideTheDataFolder) {
 }
 
 TEST_F(ParticleEditorTest, OpeningADamagedFileBlamesTheFile) {
-	ScratchData scratch;
+	ScratchData scratch(hub);
 	scratch.write("data/broken.pt", "system = {\n\tpool = 10\n\temitters = [ { type = \"PointEmitter\" rate = * 3 } ]\n}\n");
 	scratch.write("data/empty.pt", "");
 	scratch.write("data/nothing.pt", "pool = 10\n");
 	scratch.write("data/locked.pt", SPRAY);
-	ASSERT_EQ(chmod((scratch.data + "/locked.pt").c_str(), 0), 0);
+	ASSERT_EQ(scratch.setMode("locked.pt", 0), 0);
 	mkdir((scratch.data + "/folder.pt").c_str(), 0755);
 	scratch.write("data/spray.pt", SPRAY);
 	scratch.write("data/notes.txt", "notes");
-	hub->addPath("data");
 	struct Case { const char* name; std::string said; };
 	std::vector<Case> cases = {
 		{"broken.pt", "Error: Could not open data/broken.pt: parse error on line 2"},
@@ -675,13 +677,12 @@ TEST_F(ParticleEditorTest, OpeningADamagedFileBlamesTheFile) {
 		EXPECT_EQ(scene->getRefusal()[0] != 0, c.said.compare(0, 6, "Error:") == 0) << c.name;
 	}
 	EXPECT_EQ(component->getEditors().size(), 1u);
-	ASSERT_EQ(chmod((scratch.data + "/locked.pt").c_str(), 0644), 0);
+	ASSERT_EQ(scratch.setMode("locked.pt", 0644), 0);
 }
 
 TEST_F(ParticleEditorTest, ARenamedFileIsSavedUnderItsNewNameAndAReplacedOneNotAtAll) {
-	ScratchData scratch;
+	ScratchData scratch(hub);
 	scratch.write("data/spray.pt", SPRAY);
-	hub->addPath("data");
 	ParticleEditor* e = open("spray.pt");
 	ASSERT_TRUE(e);
 	// Renamed in the asset browser: the editor follows the file
@@ -694,16 +695,16 @@ TEST_F(ParticleEditorTest, ARenamedFileIsSavedUnderItsNewNameAndAReplacedOneNotA
 	EXPECT_STREQ(component->getSavePath(e->getSystem()), "data/mist.pt");
 	EXPECT_EQ(hub->particles.get("mist.pt"), e->getSystem());
 	e->setModified();
-	EXPECT_EQ(capture([&] { component->saveAll(); }), "Saved data/mist.pt\n");
+	EXPECT_EQ(saveAll(), "Saved data/mist.pt\n");
 	EXPECT_FALSE(scratch.exists("data/spray.pt"));
 
 	// Renamed behind the editor's back and another file put in its place: nothing is overwritten
 	ASSERT_EQ(rename((scratch.data + "/mist.pt").c_str(), (scratch.data + "/fog.pt").c_str()), 0);
 	e->setModified();
-	std::string out = capture([&] { component->saveAll(); });
+	std::string out = saveAll();
 	EXPECT_NE(out.find("Error: Could not save data/mist.pt: the file was renamed or deleted since it was opened"), std::string::npos) << out;
 	scratch.write("data/mist.pt", "system = { emitters = [] }");
-	out = capture([&] { component->saveAll(); });
+	out = saveAll();
 	EXPECT_NE(out.find("Error: Could not save data/mist.pt: the file was replaced since it was opened"), std::string::npos) << out;
 	EXPECT_EQ(scratch.read("data/mist.pt"), "system = { emitters = [] }");
 	EXPECT_NE(statusOf(e).find("replaced"), std::string::npos);
@@ -711,9 +712,8 @@ TEST_F(ParticleEditorTest, ARenamedFileIsSavedUnderItsNewNameAndAReplacedOneNotA
 }
 
 TEST_F(ParticleEditorTest, ClosingWithUnsavedEditsKeepsThemForTheNextOpening) {
-	ScratchData scratch;
+	ScratchData scratch(hub);
 	scratch.write("data/spray.pt", SPRAY);
-	hub->addPath("data");
 	ParticleEditor* e = open("spray.pt");
 	ASSERT_TRUE(e);
 	System* system = e->getSystem();
@@ -730,7 +730,7 @@ TEST_F(ParticleEditorTest, ClosingWithUnsavedEditsKeepsThemForTheNextOpening) {
 	ASSERT_TRUE(e);
 	EXPECT_TRUE(e->isModified());
 	EXPECT_EQ(statusOf(e), "Unsaved changes to data/spray.pt");
-	EXPECT_EQ(capture([&] { component->saveAll(); }), "Saved data/spray.pt\n");
+	EXPECT_EQ(saveAll(), "Saved data/spray.pt\n");
 	EXPECT_EQ(runScript(scratch.read("data/spray.pt").c_str())["system"]["emitters"][0]["rate"].toFloat(), 7);
 
 	// Closed again unsaved, the edits are written by the Save of another editor
@@ -741,7 +741,7 @@ TEST_F(ParticleEditorTest, ClosingWithUnsavedEditsKeepsThemForTheNextOpening) {
 	scratch.write("data/other.pt", SPRAY);
 	ParticleEditor* other = open("other.pt");
 	ASSERT_TRUE(other);
-	EXPECT_EQ(capture([&] { component->saveAll(); }), "Saved data/spray.pt\n");
+	EXPECT_EQ(saveAll(), "Saved data/spray.pt\n");
 	EXPECT_FALSE(component->hasUnsavedEdits(system));
 	EXPECT_EQ(runScript(scratch.read("data/spray.pt").c_str())["system"]["emitters"][0]["rate"].toFloat(), 5);
 }

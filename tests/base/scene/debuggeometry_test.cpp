@@ -22,6 +22,29 @@ struct Quiet {
 	Quiet() { testing::internal::CaptureStdout(); }
 	std::string take() { return testing::internal::GetCapturedStdout(); }
 };
+
+// A 64 x 64 target seen by a camera of its size, drawn on black; the queue's state is let go with it
+struct View {
+	FrameBuffer target{64, 64, Texture::RGBA8, Texture::D24};
+	RenderQueue queue;
+	Camera camera{64, 64};
+	View() {
+		queue.getState().setTarget(&target);
+		queue.getState().setCamera(&camera);
+	}
+	~View() { queue.getState().reset(); }
+	// Cleared and drawn again from what the queue holds
+	void render() {
+		glClearColor(0, 0, 0, 1);
+		RenderState::clearTarget();
+		queue.render(10, 10);
+	}
+	// The queue filled from the scene's queue 10 and drawn
+	void draw(Scene& scene) {
+		scene.fillRenderQueue(&queue, &camera, 10, 10);
+		render();
+	}
+};
 }
 
 TEST(DebugLinesBuilders, SegmentCountsAndColours) {
@@ -186,24 +209,15 @@ TEST_F(DebugGeometryGL, LinesAreDrawnWithTheBuiltInShader) {
 	manager.update();
 	scene.update();
 
-	FrameBuffer target(64, 64, Texture::RGBA8, Texture::D24);
-	RenderQueue queue;
-	Camera camera(64, 64);
-	queue.getState().setTarget(&target);
-	queue.getState().setCamera(&camera);
-	glClearColor(0, 0, 0, 1);
-	RenderState::clearTarget();
-	scene.fillRenderQueue(&queue, &camera, 10, 10);
-	queue.render(10, 10);
+	View view;
+	view.draw(scene);
 	EXPECT_EQ(readPixel(32, 20), 0x00ff00ffu);
 	EXPECT_EQ(readPixel(22, 40), 0x0000ffffu); // the box's left edge
 	EXPECT_EQ(readPixel(32, 40), 0x000000ffu);
 
 	manager.update(); // mode 1: nothing added, nothing shown
-	RenderState::clearTarget();
-	queue.render(10, 10);
+	view.render();
 	EXPECT_EQ(readPixel(32, 20), 0x000000ffu);
-	queue.getState().reset();
 }
 
 // Switched off, the lines stay off in a scene made afterwards (a restarted game builds a new one), and
@@ -223,22 +237,12 @@ TEST_F(DebugGeometryGL, HiddenLinesStayHiddenInLaterScenes) {
 	manager.update();
 	scene.update();
 
-	FrameBuffer target(64, 64, Texture::RGBA8, Texture::D24);
-	RenderQueue queue;
-	Camera camera(64, 64);
-	queue.getState().setTarget(&target);
-	queue.getState().setCamera(&camera);
-	auto draw = [&]() {
-		glClearColor(0, 0, 0, 1);
-		RenderState::clearTarget();
-		scene.fillRenderQueue(&queue, &camera, 10, 10);
-		queue.render(10, 10);
-		return readPixel(32, 20);
-	};
-	EXPECT_EQ(draw(), 0x000000ffu);
+	View view;
+	view.draw(scene);
+	EXPECT_EQ(readPixel(32, 20), 0x000000ffu);
 	manager.setVisible(true);
 	EXPECT_TRUE(node->isVisible());
 	scene.update();
-	EXPECT_EQ(draw(), 0x00ff00ffu);
-	queue.getState().reset();
+	view.draw(scene);
+	EXPECT_EQ(readPixel(32, 20), 0x00ff00ffu);
 }
