@@ -1,7 +1,10 @@
 #include <base/hashmap.h>
 #include <gtest/gtest.h>
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -40,6 +43,97 @@ TEST(HashMap, HashAndHomeSlots) {
 	}
 	eight["ab"] = 1;
 	EXPECT_EQ(eight.findSlot("ab", 8), 2u);
+}
+
+namespace {
+
+// The hash as defined, a byte at a time
+uint32_t serialHash(const std::string& key) {
+	uint32_t h = 0;
+	for(char c : key) h = ((h << 7) | (h >> 25)) + (uint32_t)(int32_t)(signed char)c;
+	return h;
+}
+
+}
+
+// However the hash is evaluated, it must equal the byte-at-a-time form, and the length found with
+// it must be the key's: random keys of every length (bytes of every value, and plain ASCII, which
+// is hashed in pairs), keys built so that a step overflows at any position, and keys placed at
+// every offset up to a page's end, where the key may not be read past its end
+TEST(HashMap, HashEqualsSerialForm) {
+	std::mt19937 random(5);
+	std::vector<std::string> keys;
+	for(int i = 0; i < 300000; ++i) {
+		std::string key(random() % 65, 'a');
+		const bool ascii = i % 2;
+		for(char& c : key) c = (char)(ascii ? 1 + random() % 127 : 1 + random() % 255);
+		ASSERT_EQ(HashMap<int>::hash(key.c_str()), serialHash(key)) << i;
+		if(i % 300 == 0) keys.push_back(key);
+	}
+	// Four bytes that each set the state's low 7 bits leave 28 low ones, so that a step soon after
+	// carries out of bit 31, or the pair's sum passes 2^32 without one
+	for(int i = 0; i < 100000; ++i) {
+		std::string key(random() % 20, 'a');
+		for(char& c : key) c = (char)(1 + random() % 127);
+		for(int k = 0; k < 4; ++k) {
+			const int c = (int)(127 - (serialHash(key) >> 25)) & 127;
+			key += (char)(c ? c : 127);
+		}
+		for(int n = random() % 6; n > 0; --n) key += (char)(random() % 2 ? 127 - random() % 4 : 1 + random() % 127);
+		ASSERT_EQ(HashMap<int>::hash(key.c_str()), serialHash(key)) << i;
+		if(i % 100 == 0) keys.push_back(key);
+	}
+	char* page = (char*)aligned_alloc(4096, 8192);
+	for(size_t length = 0; length <= 40; ++length) {
+		for(size_t end = 4096 - 40; end <= 4096; ++end) {
+			if(end < length) continue;
+			memset(page, 'x', 8192);
+			char* key = page + end - length;
+			for(size_t k = 0; k < length; ++k) key[k] = (char)('a' + (k * 7 + end) % 26);
+			key[length] = 0;
+			ASSERT_EQ(HashMap<int>::hash(key), serialHash(key)) << length << " " << end;
+		}
+	}
+	free(page);
+	HashMap<int> map;
+	for(size_t i = 0; i < keys.size(); ++i) map[keys[i].c_str()] = (int)i;
+	const std::set<std::string> present(keys.begin(), keys.end());
+	for(size_t i = 0; i < keys.size(); ++i) {
+		ASSERT_TRUE(map.contains(keys[i].c_str())) << i;
+		const std::string longer = keys[i] + "?";
+		ASSERT_EQ(map.contains(longer.c_str()), present.count(longer) == 1) << i;
+	}
+	EXPECT_TRUE(map.check());
+}
+
+// Keys are compared a word at a time, the last word ending at the key's end: keys of every
+// length against ones a byte shorter, longer or different in any one place, also with the given
+// key at a page's end
+TEST(HashMap, FindsOnlyTheSameKey) {
+	HashMap<int> map;
+	std::vector<std::string> keys;
+	for(size_t length = 0; length <= 33; ++length) {
+		std::string key;
+		for(size_t k = 0; k < length; ++k) key += (char)('a' + (k * 5 + length) % 26);
+		keys.push_back(key);
+		map[key.c_str()] = (int)length;
+	}
+	char* page = (char*)aligned_alloc(4096, 8192);
+	for(const std::string& key : keys) {
+		EXPECT_EQ(map.get(key.c_str(), -1), (int)key.size()) << key;
+		EXPECT_FALSE(map.contains((key + "z").c_str())) << key;
+		if(key.empty()) continue;
+		EXPECT_FALSE(map.contains((key.substr(0, key.size() - 1) + "#").c_str())) << key;
+		for(size_t k = 0; k < key.size(); ++k) {
+			std::string other = key;
+			other[k] = (char)(other[k] ^ 0x20);
+			EXPECT_FALSE(map.contains(other.c_str())) << other;
+		}
+		char* atEnd = page + 4096 - key.size() - 1;
+		memcpy(atEnd, key.c_str(), key.size() + 1);
+		EXPECT_EQ(map.get(atEnd, -1), (int)key.size()) << key;
+	}
+	free(page);
 }
 
 TEST(HashMap, GrowsAtSeventhKeyByHalf) {
