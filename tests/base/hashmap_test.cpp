@@ -492,3 +492,23 @@ TEST(HashMap, IterationWithErasesFollowsSlots) {
 		EXPECT_TRUE(map.check());
 	}
 }
+
+// An erase re-places the rest of a run, so another entry can take the erased one's slot: an
+// iterator that stood on the erased entry is no longer valid, though its slot is full again
+TEST(HashMap, AnIteratorOnAnErasedEntryIsNotValid) {
+	HashMap<int> map(8);
+	std::vector<std::string> sameHome;
+	for(int i = 0; sameHome.size() < 2; ++i) {
+		std::string key = "k" + std::to_string(i);
+		if(HashMap<int>::hash(key.c_str()) % 8 == 3) sameHome.push_back(key);
+	}
+	map[sameHome[0].c_str()] = 1;
+	map[sameHome[1].c_str()] = 2;
+	auto first = map.find(sameHome[0].c_str());
+	ASSERT_TRUE(first.isValid());
+	map.erase(sameHome[0].c_str());
+	EXPECT_EQ(map.findSlot(sameHome[1].c_str(), 8), 3u) << "the second key moves into the hole";
+	EXPECT_FALSE(first.isValid());
+	EXPECT_TRUE(map.find(sameHome[1].c_str()).isValid());
+	EXPECT_TRUE(map.end().isValid());
+}

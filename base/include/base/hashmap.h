@@ -80,7 +80,8 @@ public:
 				}
 			}
 		}
-		bool isValid() const { return m_index == m_capacity || m_slots[m_index]; }
+		// An erase may re-place another entry into the slot: the iterator's own must still be there
+		bool isValid() const { return m_index == m_capacity || m_slots[m_index] == m_entry; }
 
 	private:
 		Entry* const* m_slots;
