@@ -58,8 +58,9 @@ uint32_t serialHash(const std::string& key) {
 
 // However the hash is evaluated, it must equal the byte-at-a-time form, and the length found with
 // it must be the key's: random keys of every length (bytes of every value, and plain ASCII, which
-// is hashed in pairs), keys built so that a step overflows at any position, and keys placed at
-// every offset up to a page's end, where the key may not be read past its end
+// a faster form may take several bytes at a time), keys built so that a step overflows at any
+// position, and keys placed at every offset up to a page's end, where the key may not be read past
+// its end
 TEST(HashMap, HashEqualsSerialForm) {
 	std::mt19937 random(5);
 	std::vector<std::string> keys;
@@ -106,8 +107,8 @@ TEST(HashMap, HashEqualsSerialForm) {
 	EXPECT_TRUE(map.check());
 }
 
-// Keys are compared a word at a time, the last word ending at the key's end: keys of every
-// length against ones a byte shorter, longer or different in any one place, also with the given
+// Only the very key is found, however its bytes are compared: keys of every length, across word
+// sizes, against ones a byte shorter, longer or different in any one place, also with the given
 // key at a page's end
 TEST(HashMap, FindsOnlyTheSameKey) {
 	HashMap<int> map;
