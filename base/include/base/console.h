@@ -107,6 +107,8 @@ class Console {
 	const Point& getSize() const { return m_size; }
 
 	private:
+	/// Whether a printed line goes into the console: any line while debug output is on, else no debug line
+	bool shows(const char* line) const { return m_debugOutput || !isDebugLine(line); }
 	void captureOutput();
 	void handleKey(int key, char character);
 	void editLine(int key, char character);

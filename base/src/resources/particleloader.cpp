@@ -45,10 +45,10 @@ particle::System* ParticleLoader::load(const char* name, ResourceManager<particl
 	if(!compiled) printf("Error: %s: read only up to its first error\n", path);
 	script.run(root);
 	particle::System* system = particleBuilder ? particleBuilder(root["system"]) : nullptr;
-	if(!system && compiled) printf("Error: %s: describes no particle system\n", path);
 	if(system) return system;
-	if(compiled) return fail(name, path, "it describes no particle system");
-	return fail(name, path, String::format("parse error on line %d", script.getErrorLine()));
+	if(!compiled) return fail(name, path, String::format("parse error on line %d", script.getErrorLine()));
+	printf("Error: %s: describes no particle system\n", path);
+	return fail(name, path, "it describes no particle system");
 }
 
 particle::System* ParticleLoader::fail(const char* name, const char* path, const char* reason) {

@@ -145,7 +145,7 @@ void Console::addLines(const char* text) {
 			}
 		}
 		base::String line(segment, length);
-		if(m_debugOutput || !isDebugLine(line)) m_output.add(line);
+		if(shows(line)) m_output.add(line);
 		if(!end) break;
 		text = end + 1;
 	}
@@ -184,7 +184,7 @@ void Console::captureOutput() {
 	if(end == std::string::npos) {
 		// Text that never ends its line (a row of progress dots) is cut into lines rather than growing forever
 		if(m_partial.size() >= PARTIAL_LIMIT) {
-			if(m_debugOutput || !isDebugLine(m_partial.c_str())) m_output.add(m_partial.c_str());
+			if(shows(m_partial.c_str())) m_output.add(m_partial.c_str());
 			m_partial.clear();
 		}
 		return;
@@ -466,7 +466,7 @@ void Console::draw() {
 	// Output from the newest line upwards; a line still being printed is the newest
 	int y = lineY;
 	const char* partial = withoutColour(m_partial.c_str());
-	if(partial[0] && y >= 1 && (m_debugOutput || !isDebugLine(partial))) {
+	if(partial[0] && y >= 1 && shows(partial)) {
 		y -= h;
 		int length = (int)strlen(partial);
 		m_renderer->drawText(Point(0, y), m_font, m_fontSize, text, partial, length < DRAWN_LENGTH ? length : DRAWN_LENGTH);
