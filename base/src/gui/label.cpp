@@ -222,35 +222,23 @@ void Label::drawCaption(const Rect& rect) {
 	const int size = fontSize();
 	const int align = m_align ? m_align : m_skin->fontAlign;
 	AppliedBreaks applied(m_caption, m_breaks);
-	Point pos = rect.position();
 	const char* text = m_caption;
+	Point extent(0, 0);
 	if(align != 5 || m_ellipsis) {
 		if(m_measuredFont != m_skin->font || m_measuredSize != size) {
 			m_measured = m_skin->font->getTextSize(m_caption, size);
 			m_measuredFont = m_skin->font;
 			m_measuredSize = size;
 		}
-		Point extent = m_measured;
+		extent = m_measured;
 		// One line too long for the rectangle ends in dots rather than being cut
 		const int room = rect.width - 2 * state.textPos.x;
 		if(m_ellipsis && !m_wrap && extent.x > room && !strchr(m_caption, '\n')) {
 			text = shortenedCaption(room);
 			extent = m_skin->font->getTextSize(text, size);
 		}
-		switch(align & 3) {
-			case 2: pos.x = rect.x + rect.width - extent.x; break;
-			case 3: pos.x = rect.x + rect.width / 2 - extent.x / 2; break;
-		}
-		switch(align & 12) {
-			case 8: pos.y = rect.y + rect.height - extent.y; break;
-			case 12: pos.y = rect.y + rect.height / 2 - extent.y / 2; break;
-		}
 	}
-	// A caption through a skin sits at twice the state's text offset, counted from the edge it is
-	// aligned to: right or bottom aligned text goes inwards rather than past that edge
-	pos.x += (align & 3) == 2 ? -2 * state.textPos.x : 2 * state.textPos.x;
-	pos.y += (align & 12) == 8 ? -2 * state.textPos.y : 2 * state.textPos.y;
-	renderer->drawText(pos, text, 0, m_skin->font, size, colour);
+	renderer->drawText(Renderer::placeText(rect, extent, align, state.textPos), text, 0, m_skin->font, size, colour);
 }
 
 void Label::draw() {

@@ -396,22 +396,24 @@ Point Renderer::drawText(const Point& pos, const char* text, int length, const S
 
 Point Renderer::drawText(const Rect& rect, const char* text, int length, const Skin* skin, int state) {
 	if(!skin) return rect.position();
-	Point pos = rect.position();
 	const Point& offset = skin->getState(state).textPos;
-	if(skin->fontAlign != 5 && skin->font) {
-		Point size = skin->font->getTextSize(text, skin->fontSize, length ? length : -1);
-		// Text aligned to the right or bottom edge keeps its twice the offset inwards from that edge
-		switch(skin->fontAlign & 3) {
-			case 2: pos.x = rect.x + rect.width - size.x - 4 * offset.x; break;
-			case 3: pos.x = rect.x + rect.width / 2 - size.x / 2; break;
-		}
-		switch(skin->fontAlign & 12) {
-			case 8: pos.y = rect.y + rect.height - size.y - 4 * offset.y; break;
-			case 12: pos.y = rect.y + rect.height / 2 - size.y / 2; break;
-		}
-	}
+	const int align = skin->font ? skin->fontAlign : 5;
+	const Point extent = align != 5 ? skin->font->getTextSize(text, skin->fontSize, length ? length : -1) : Point(0, 0);
 	// The point form adds the text offset once more
-	return drawText(pos + offset, text, length, skin, state);
+	return drawText(placeText(rect, extent, align, offset) - offset, text, length, skin, state);
+}
+
+Point Renderer::placeText(const Rect& rect, const Point& extent, int align, const Point& offset) {
+	Point pos(rect.x + 2 * offset.x, rect.y + 2 * offset.y);
+	switch(align & 3) {
+		case 2: pos.x = rect.x + rect.width - extent.x - 2 * offset.x; break;
+		case 3: pos.x = rect.x + rect.width / 2 - extent.x / 2 + 2 * offset.x; break;
+	}
+	switch(align & 12) {
+		case 8: pos.y = rect.y + rect.height - extent.y - 2 * offset.y; break;
+		case 12: pos.y = rect.y + rect.height / 2 - extent.y / 2 + 2 * offset.y; break;
+	}
+	return pos;
 }
 
 Point Renderer::addText(const Point& pos, const Font* font, int size, unsigned colour, const char* text, int length) {

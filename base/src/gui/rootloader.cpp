@@ -499,7 +499,7 @@ Widget* Root::loadWidget(const base::XMLElement& e, bool asTemplate) {
 	if(e.attribute("autosize", 0)) widget->setAutosize(true);
 	if(e.hasAttribute("layout")) {
 		const char* layoutName = text(e, "layout");
-		Layout* layout = createLayout(layoutName, clampPixels(e.attribute("margin", 0)), clampPixels(e.attribute("spacing", 0)));
+		Layout* layout = createLayout(layoutName, e.attribute("margin", 0), e.attribute("spacing", 0));
 		if(!layout) printf("Error: Layout '%s' undefined\n", layoutName);
 		widget->setLayout(layout);
 	}

@@ -3,7 +3,6 @@
 #include <base/gui/parse.h>
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 
 namespace gui {
 
@@ -19,13 +18,9 @@ void Window::initialise(Root* root, const PropertyMap& properties) {
 	if(const char* minimum = properties.value("minimum")) {
 		// Width and an optional height, held to the pixel range so that the window's far edge
 		// stays an int
-		char* end = nullptr;
-		const long long w = strtoll(minimum, &end, 10);
-		if(end != minimum) {
-			const char* rest = end;
-			const long long h = strtoll(rest, &end, 10);
-			setMinimumSize(clampPixels(w), end != rest ? clampPixels(h) : m_minimum.y);
-		}
+		int v[2];
+		const int read = parseInts(minimum, 2, v);
+		if(read >= 1) setMinimumSize(clampPixels(v[0]), read == 2 ? clampPixels(v[1]) : m_minimum.y);
 	}
 	IconInterface::initialise(this, root, properties);
 	if(m_captionPart) {

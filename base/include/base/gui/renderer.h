@@ -49,6 +49,9 @@ class Renderer {
 	virtual Point drawText(const Point& pos, const char* text, int length, const Skin* skin, int state);
 	/// Aligned in the rectangle by the skin's alignment
 	virtual Point drawText(const Rect& rect, const char* text, int length, const Skin* skin, int state);
+	/// Where text of that extent starts in the rectangle for an alignment: twice the text offset
+	/// in from the edge it is aligned to (the left or top edge when centred)
+	static Point placeText(const Rect& rect, const Point& extent, int align, const Point& offset);
 	virtual void drawRect(const Rect& rect, unsigned colour);
 	virtual void drawIcon(const IconList* icons, int icon, const Rect& rect, float angle, unsigned colour);
 	/// Tinted by rgb with alpha; rotated about its centre by angle (radians)
