@@ -63,5 +63,5 @@ drawn 2
 key grave
 await given '[ "$(slotsRed given)" -gt "$before" ]' || fail "give jewels did not show in the hold ($before -> $(slotsRed given) red slots)"
 
-close_game 15
+close_game
 echo "game test passed"
