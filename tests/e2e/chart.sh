@@ -40,7 +40,6 @@ steady() {
 calc() { awk "BEGIN { printf \"%.2f\", $1 }"; }
 near() { awk -v a="$1" -v b="$2" -v d="$3" 'BEGIN { exit !(a - b <= d && b - a <= d) }'; }
 
-titled() { [ "$(rgb "$1" 424 435)" = "43 69 96" ]; }
 await title 'titled title' || fail "no title screen"
 tap s
 await started '! titled started' || fail "a key did not start the game"

@@ -17,7 +17,7 @@ place_window 940 525
 graphShown() { local r g b; read -r r g b <<< "$(rgb "$1" 400 400)"; [ "$r" -lt 20 ] && [ "$g" -gt 8 ] && [ "$b" -lt 35 ]; }
 
 # The title screen's steel-blue "Set sail" button says the game is up
-await game '[ "$(rgb game 424 435)" = "43 69 96" ]' || fail "no title screen"
+await game 'titled game' || fail "no title screen"
 graphShown game && fail "the graph view shows before the editor was opened"
 
 # F12: the tool panel along the top; the compositor's toggle button is its second

@@ -42,8 +42,7 @@ inputAfter=$(bright typed 400 22 0 377); outputTyped=$(bright typed 948 370 0 0)
 [ "$outputTyped" -gt $((outputBefore + 200)) ] || fail "the answer of help not shown ($outputBefore -> $outputTyped)"
 # The keys went to the console, not the game: they would have left the title screen, whose opaque
 # "Set sail" button below the console keeps its steel blue (the sea behind the panels moves on its own)
-[ "$(rgb typed 424 435)" = "43 69 96" ] ||
-	fail "typing in the console reached the game"
+titled typed || fail "typing in the console reached the game"
 
 xdotool key Return
 printed '^1\+2\*3 = 7$' || fail "the expression was not answered"

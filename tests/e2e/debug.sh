@@ -22,7 +22,6 @@ console() { key grave; xdotool type --delay 30 "$1"; xdotool key Return; drawn 2
 
 # The console has slid away: its dark panel reaches down to row 400
 closed() { [ "$(level "$1" 300 10 600 385)" -gt 30 ]; }
-titled() { [ "$(rgb "$1" 424 435)" = "43 69 96" ]; }
 await title 'titled title' || fail "no title screen"
 tap s
 await started '! titled started' || fail "a key did not start the game"

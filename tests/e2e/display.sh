@@ -179,6 +179,8 @@ rgb() { convert "$(shotfile "$1")" -format "%[fx:int(255*p{$2,$3}.r)] %[fx:int(2
 # Pixels of a region for which a condition on r, g and b holds: shot, region, condition
 pixels() { convert "$(shotfile "$1")" -crop "$2x$3+$4+$5" +repage -fx "($6) ? 1 : 0" \
 	-colorspace gray -format "%[fx:int(mean*w*h+0.5)]" info:; }
+# The title screen's steel-blue "Set sail" button (414..534, 420..450) shows: shot
+titled() { [ "$(rgb "$1" 424 435)" = "43 69 96" ]; }
 # Brass pixels (captions, banners and the title's lettering): shot, region
 brass() { pixels "$1" "$2" "$3" "$4" "$5" "r>0.8 && g>0.6 && b<0.55"; }
 # Pixels within 3% of a colour: shot, region, colour

@@ -16,7 +16,7 @@ await before '[ "$(channel before 20 266 b)" -ge 90 ]' || fail "nothing drawn"
 # Leave the title screen (S keeps the sail down, so the ship stays where it is): its steel-blue
 # "Set sail" button goes and the HUD shows
 key s
-await before '[ "$(rgb before 424 435)" != "43 69 96" ]' || fail "a key did not leave the title screen"
+await before '! titled before' || fail "a key did not leave the title screen"
 frames
 shot before
 # The HUD's ammunition line (x 10..246, y 62..84) before and after Space

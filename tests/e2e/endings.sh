@@ -28,10 +28,10 @@ stacks() {
 }
 
 # The title, with its brass lettering, and the steel-blue "Set sail" button (414..534, 420..450)
-titled() { [ "$(rgb "$1" 424 435)" = "43 69 96" ] && [ "$(brass "$1" 500 60 224 100)" -gt 300 ]; }
-await title 'titled title' || fail "no title screen"
+title_shown() { titled "$1" && [ "$(brass "$1" 500 60 224 100)" -gt 300 ]; }
+await title 'title_shown title' || fail "no title screen"
 tap s
-await started '! titled started' || fail "a key did not start the game"
+await started '! title_shown started' || fail "a key did not start the game"
 
 # The hold at the top right: I toggles it on every press (the test server repeats no keys)
 key i
@@ -59,5 +59,5 @@ grep -q "Error" "$LOG" && fail "errors while playing"
 # A left click on the sea starts again: the title screen returns
 click 480 480
 rest
-await again 'titled again && [ "$(brass again 500 60 224 196)" -lt 50 ]' || fail "a click did not start again on the title screen"
+await again 'title_shown again && [ "$(brass again 500 60 224 196)" -lt 50 ]' || fail "a click did not start again on the title screen"
 echo "endings test passed"

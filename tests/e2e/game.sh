@@ -15,7 +15,6 @@ place_window 940 525
 
 # The title: "Sail" in brass lettering over a navy panel in the upper middle (224..724, 90..210), and
 # the instructions with the steel-blue "Set sail" button (414..534, 420..450)
-titled() { [ "$(rgb "$1" 424 435)" = "43 69 96" ]; }
 await title 'titled title && [ "$(brass title 500 60 224 100)" -gt 300 ]' || fail "no title screen ($(brass title 500 60 224 100) brass pixels)"
 grep -q "Error" "$LOG" && fail "errors while loading"
 
@@ -63,5 +62,5 @@ drawn 2
 key grave
 await given '[ "$(slotsRed given)" -gt "$before" ]' || fail "give jewels did not show in the hold ($before -> $(slotsRed given) red slots)"
 
-close_game 15
+close_game
 echo "game test passed"

@@ -22,7 +22,6 @@ shopSlot() { echo "$((384 + $1 % 6 * 44)) $((48 + $1 / 6 * 44))"; }
 # A stack carried, and the pointer back over the sea
 trade() { carry "$@"; rest; frames; }
 
-titled() { [ "$(rgb "$1" 424 435)" = "43 69 96" ]; }
 await title 'titled title' || fail "no title screen"
 tap s
 await started '! titled started' || fail "a key did not start the game"
