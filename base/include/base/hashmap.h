@@ -416,7 +416,7 @@ private:
 
 	// Slot of the key (found), or the empty slot where its probe ends, or NOT_FOUND when the
 	// table is full; found spares callers a look at the slot itself
-	uint32_t probe(const char* key, uint32_t h, size_t length, bool& found) const {
+	__attribute__((always_inline)) uint32_t probe(const char* key, uint32_t h, size_t length, bool& found) const {
 		found = false;
 		uint8_t t = tag(h);
 		uint32_t i = home(h);
@@ -519,7 +519,7 @@ private:
 	}
 
 	/// Slot of the key's entry, or NOT_FOUND
-	uint32_t lookup(const char* key) const {
+	__attribute__((always_inline)) uint32_t lookup(const char* key) const {
 		if(!key || !m_slots) return NOT_FOUND;
 		if(m_shapes) return scan(key);
 		size_t length;
@@ -555,14 +555,17 @@ private:
 
 	// Small tables come from the pool with the entries, so a small map costs one allocation
 	static size_t tableSize(uint32_t capacity) {
-		const size_t shapes = capacity <= SCAN_LIMIT ? capacity + GROUP : 0;
-		return BlockPool::round((size_t)(capacity + 1) * sizeof(Entry*) + (size_t)capacity * (sizeof(uint32_t) + 1) + 1 + GROUP + shapes);
+		return BlockPool::round((size_t)(capacity + 1) * sizeof(Entry*) + (size_t)capacity * (sizeof(uint32_t) + 1) + 1 + tailSize(capacity));
 	}
 
+	// What follows the control bytes' end marker: the shape bytes of a small table, padded with
+	// empty ones to whole groups, else a group of empty bytes. Either way group loads near the end
+	// stay inside, and what they read past the last slot is masked off or never reached.
+	static size_t tailSize(uint32_t capacity) { return capacity <= SCAN_LIMIT ? (capacity + GROUP - 1) & ~(size_t)(GROUP - 1) : GROUP; }
+
 	// Slots and a marker after them, their hashes, then a control byte per slot, one that reads
-	// as occupied to end iteration, and a group of empty ones so that group loads near the end
-	// stay inside; small tables then have their shape bytes, also followed by a group of empty
-	// ones. The marker is never read as an entry: iterators stop there at the end.
+	// as occupied to end iteration, and the tail above. The marker is never read as an entry:
+	// iterators stop there at the end.
 	void setTable(uint32_t capacity) {
 		size_t slots = (size_t)(capacity + 1) * sizeof(Entry*), hashes = (size_t)capacity * sizeof(uint32_t);
 		m_slots = (Entry**)m_pool.take(tableSize(capacity));
@@ -572,12 +575,9 @@ private:
 		m_control = (uint8_t*)m_hashes + hashes;
 		memset(m_control, EMPTY, capacity);
 		m_control[capacity] = 0;
-		memset(m_control + capacity + 1, EMPTY, GROUP);
-		m_shapes = nullptr;
-		if(capacity <= SCAN_LIMIT) {
-			m_shapes = m_control + capacity + 1 + GROUP;
-			memset(m_shapes, EMPTY, capacity + GROUP);
-		}
+		// A whole number of groups, at most four: stored a group at a time rather than by a call
+		for(size_t k = 0, tail = tailSize(capacity); k < tail; k += GROUP) memset(m_control + capacity + 1 + k, EMPTY, GROUP);
+		m_shapes = capacity <= SCAN_LIMIT ? m_control + capacity + 1 : nullptr;
 		m_capacity = capacity;
 		m_divisor = ~(uint64_t)0 / capacity + 1;
 	}
@@ -671,11 +671,12 @@ private:
 				if(load64(a + i) != load64(key + i)) return false;
 			}
 			if(i < n && load64(a + n - 8) != load64(key + n - 8)) return false;
-			return a[n] == 0;
+		} else {
+			for(size_t i = 0; i < n; ++i) {
+				if(a[i] != key[i]) return false;
+			}
 		}
-		if(n >= 4) return load32(a) == load32(key) && load32(a + n - 4) == load32(key + n - 4) && a[n] == 0;
-		if(n) return a[0] == key[0] && a[n >> 1] == key[n >> 1] && a[n - 1] == key[n - 1] && a[n] == 0;
-		return a[0] == 0;
+		return a[n] == 0;
 	}
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
