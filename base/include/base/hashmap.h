@@ -519,7 +519,7 @@ private:
 	}
 
 	/// Slot of the key's entry, or NOT_FOUND
-	__attribute__((always_inline)) uint32_t lookup(const char* key) const {
+	uint32_t lookup(const char* key) const {
 		if(!key || !m_slots) return NOT_FOUND;
 		if(m_shapes) return scan(key);
 		size_t length;
