@@ -349,6 +349,33 @@ TEST(HashMap, TinyAndMissingTables) {
 	EXPECT_TRUE(one.check());
 }
 
+// Small tables find keys by a byte made of the length and the end bytes: keys alike in all three
+// (and bytes above 127, and the empty key) must still be told apart, through erases and through
+// rebuilds into a large table and back, where those bytes are made afresh from the keys
+TEST(HashMap, SmallTablesTellAlikeKeysApart) {
+	std::vector<std::string> keys = {"", "\xE9", "\xE9\xE9", "a\xFFz"};
+	for(char c = 'a'; c < 'a' + 20; ++c) keys.push_back(std::string("x") + c + c + "y");
+	HashMap<int> map;
+	for(size_t i = 0; i < keys.size(); ++i) map[keys[i].c_str()] = (int)i;
+	auto expectPresent = [&](size_t from, size_t step, const char* stage) {
+		for(size_t i = 0; i < keys.size(); ++i) {
+			const bool present = i >= from && (i - from) % step == 0;
+			EXPECT_EQ(map.get(keys[i].c_str(), -1), present ? (int)i : -1) << stage << " " << i;
+		}
+		for(const char* absent : {"xaby", "xzzy", "x", "xy", "\xE9\xE9\xE9"}) EXPECT_FALSE(map.contains(absent)) << stage << " " << absent;
+		EXPECT_TRUE(map.check()) << stage;
+	};
+	expectPresent(0, 1, "filled");
+	for(size_t i = 1; i < keys.size(); i += 2) map.erase(keys[i].c_str());
+	expectPresent(0, 2, "erased");
+	map.resize(300);
+	expectPresent(0, 2, "large");
+	map.resize(20);
+	expectPresent(0, 2, "small again");
+	map.clear();
+	expectPresent(keys.size(), 1, "cleared");
+}
+
 TEST(HashMap, ListKeysSkipsNullValues) {
 	int a = 1, c = 3;
 	HashMap<int*> map(8);

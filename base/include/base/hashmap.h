@@ -19,7 +19,8 @@ namespace base {
 /// Entries never move, so pointers to keys and values stay valid until their entry is erased.
 /// A byte per slot (empty, or 7 bits of the hash) lets probes and iteration test 16 slots at once
 /// without touching the slots themselves; each slot's hash sits in an array of its own, so that
-/// iteration streams through nothing but the entry pointers.
+/// iteration streams through nothing but the entry pointers. Small tables also keep a byte per slot
+/// made from the key's length and end letters, so a lookup there scans them without hashing.
 template<class V>
 class HashMap {
 public:
@@ -101,11 +102,12 @@ public:
 	}
 	HashMap(const HashMap& other) { copyFrom(other); }
 	HashMap(HashMap&& other) noexcept
-	    : m_slots(other.m_slots), m_hashes(other.m_hashes), m_control(other.m_control), m_capacity(other.m_capacity), m_count(other.m_count),
-	      m_divisor(other.m_divisor), m_pool(static_cast<BlockPool&&>(other.m_pool)) {
+	    : m_slots(other.m_slots), m_hashes(other.m_hashes), m_control(other.m_control), m_shapes(other.m_shapes), m_capacity(other.m_capacity),
+	      m_count(other.m_count), m_divisor(other.m_divisor), m_pool(static_cast<BlockPool&&>(other.m_pool)) {
 		other.m_slots = nullptr;
 		other.m_hashes = nullptr;
 		other.m_control = nullptr;
+		other.m_shapes = nullptr;
 		other.m_capacity = other.m_count = 0;
 	}
 	~HashMap() { destroy(); }
@@ -130,6 +132,7 @@ public:
 			m_slots[i] = nullptr;
 		}
 		if(m_control) memset(m_control, EMPTY, m_capacity);
+		if(m_shapes) memset(m_shapes, EMPTY, m_capacity);
 		m_count = 0;
 	}
 
@@ -141,13 +144,17 @@ public:
 		}
 		Entry** old = m_slots;
 		const uint32_t* oldHashes = m_hashes;
+		const uint8_t* oldShapes = m_shapes;
 		uint32_t oldCapacity = m_capacity;
 		setTable(capacity);
 		for(uint32_t i = 0; i < oldCapacity; ++i) {
 			// Keys are unique, so each one's probe ends at the first empty slot. The control bytes are
 			// read one at a time: a group load just after the last entry's byte was stored would
 			// wait for that store to reach the cache
-			if(old[i]) fill(probeEmpty(home(oldHashes[i])), old[i], oldHashes[i]);
+			if(!old[i]) continue;
+			const uint32_t s = probeEmpty(home(oldHashes[i]));
+			fill(s, old[i], oldHashes[i]);
+			if(m_shapes) m_shapes[s] = oldShapes ? oldShapes[i] : shapeOf(old[i]->key, strlen(old[i]->key));
 		}
 		freeTable(old, oldCapacity);
 		runCheck();
@@ -169,6 +176,7 @@ public:
 				s = probe(key, h, length, found);
 			}
 			fill(s, createEntry(key, length), h);
+			if(m_shapes) m_shapes[s] = shapeOf(key, length);
 			++m_count;
 		}
 		runCheck();
@@ -243,6 +251,7 @@ public:
 			const uint32_t i = table[s] - 1;
 			Entry* entry = createEntry(keys[i], lengths[i]);
 			fill(s, entry, hashes[i]);
+			if(m_shapes) m_shapes[s] = shapeOf(keys[i], lengths[i]);
 			values[i] = &entry->value;
 		}
 		for(uint32_t i = 0; i < n; ++i) values[i] = values[first[i]];
@@ -300,6 +309,7 @@ public:
 		for(uint32_t i = 0; i < m_capacity; ++i) {
 			const Entry* e = m_slots[i];
 			bool control = e ? m_control[i] == tag(m_hashes[i]) : m_control[i] == EMPTY;
+			if(m_shapes) control = control && m_shapes[i] == (e ? shapeOf(e->key, strlen(e->key)) : EMPTY);
 			if(!control || (e && (findSlot(e->key, m_capacity) != i || m_hashes[i] != hash(e->key)))) {
 				assert(false && "HashMap entry is not where its probe ends");
 				return false;
@@ -406,7 +416,7 @@ private:
 
 	// Slot of the key (found), or the empty slot where its probe ends, or NOT_FOUND when the
 	// table is full; found spares callers a look at the slot itself
-	uint32_t probe(const char* key, uint32_t h, size_t length, bool& found) const {
+	__attribute__((always_inline)) uint32_t probe(const char* key, uint32_t h, size_t length, bool& found) const {
 		found = false;
 		uint8_t t = tag(h);
 		uint32_t i = home(h);
@@ -438,6 +448,59 @@ private:
 		return NOT_FOUND;
 	}
 
+	// Tables up to this many slots are looked up by scanning shapes: cheaper than the hash there
+	static constexpr uint32_t SCAN_LIMIT = 64;
+
+	// 7 bits of the key's length and its first and last bytes
+	static uint8_t shapeOf(const char* key, size_t length) {
+		const uint32_t last = (uint8_t)key[length - (length != 0)];
+		const uint32_t x = (uint32_t)length ^ ((uint32_t)(uint8_t)key[0] << 8) ^ (last << 16);
+		return (uint8_t)((x * 0x9E3779B1u) >> 25);
+	}
+
+	// Slot of the key's entry in a small table, or NOT_FOUND. Empty slots and the bytes after the
+	// last one hold EMPTY, which no shape equals.
+	uint32_t scan(const char* key) const {
+		const size_t length = keyLength(key);
+		const uint8_t shape = shapeOf(key, length);
+		for(uint32_t g = 0; g < m_capacity; g += GROUP) {
+			for(uint32_t match = matchMask(m_shapes + g, shape); match; match &= match - 1) {
+				const uint32_t i = g + ctz(match);
+				if(sameKey(m_slots[i], key, length)) return i;
+			}
+		}
+		return NOT_FOUND;
+	}
+
+#if defined(__SSE2__)
+	static uint32_t matchMask(const uint8_t* p, uint8_t t) {
+		// The byte spread by a multiply: fewer steps than a byte broadcast on plain SSE2
+		const __m128i spread = _mm_shuffle_epi32(_mm_cvtsi32_si128((int)(t * 0x01010101u)), 0);
+		return (uint32_t)_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128((const __m128i*)p), spread));
+	}
+	// The terminator's offset, found 16 aligned bytes at a time. Aligned loads never cross into
+	// another page, but they read bytes around the string, so the address checker is told.
+	__attribute__((no_sanitize("address"))) static size_t keyLength(const char* key) {
+		const uintptr_t start = (uintptr_t)key;
+		const char* block = (const char*)(start & ~(uintptr_t)15);
+		const __m128i zero = _mm_setzero_si128();
+		uint32_t mask = (uint32_t)_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_load_si128((const __m128i*)block), zero)) >> (start & 15);
+		if(mask) return ctz(mask);
+		for(;;) {
+			block += 16;
+			mask = (uint32_t)_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_load_si128((const __m128i*)block), zero));
+			if(mask) return (size_t)(block - key) + ctz(mask);
+		}
+	}
+#else
+	static uint32_t matchMask(const uint8_t* p, uint8_t t) {
+		uint32_t mask = 0;
+		for(uint32_t k = 0; k < GROUP; ++k) mask |= (uint32_t)(p[k] == t) << k;
+		return mask;
+	}
+	static size_t keyLength(const char* key) { return strlen(key); }
+#endif
+
 	// First empty slot of an owner table from slot i on
 	static uint32_t firstFree(const uint8_t* owners, uint32_t i, uint32_t capacity) {
 		while(owners[i]) {
@@ -458,6 +521,7 @@ private:
 	/// Slot of the key's entry, or NOT_FOUND
 	uint32_t lookup(const char* key) const {
 		if(!key || !m_slots) return NOT_FOUND;
+		if(m_shapes) return scan(key);
 		size_t length;
 		uint32_t h = hash(key, length);
 		bool found;
@@ -473,6 +537,7 @@ private:
 	void vacate(uint32_t i) {
 		m_slots[i] = nullptr;
 		m_control[i] = EMPTY;
+		if(m_shapes) m_shapes[i] = EMPTY;
 	}
 
 	// Moves the entry in slot i into the hole when its probe passes the hole first
@@ -482,6 +547,7 @@ private:
 		uint32_t toEntry = i >= h ? i - h : i + m_capacity - h;
 		if(toHole < toEntry) {
 			fill(hole, m_slots[i], m_hashes[i]);
+			if(m_shapes) m_shapes[hole] = m_shapes[i];
 			vacate(i);
 			hole = i;
 		}
@@ -489,12 +555,17 @@ private:
 
 	// Small tables come from the pool with the entries, so a small map costs one allocation
 	static size_t tableSize(uint32_t capacity) {
-		return BlockPool::round((size_t)(capacity + 1) * sizeof(Entry*) + (size_t)capacity * (sizeof(uint32_t) + 1) + 1 + GROUP);
+		return BlockPool::round((size_t)(capacity + 1) * sizeof(Entry*) + (size_t)capacity * (sizeof(uint32_t) + 1) + 1 + tailSize(capacity));
 	}
 
+	// What follows the control bytes' end marker: the shape bytes of a small table, padded with
+	// empty ones to whole groups, else a group of empty bytes. Either way group loads near the end
+	// stay inside, and what they read past the last slot is masked off or never reached.
+	static size_t tailSize(uint32_t capacity) { return capacity <= SCAN_LIMIT ? (capacity + GROUP - 1) & ~(size_t)(GROUP - 1) : GROUP; }
+
 	// Slots and a marker after them, their hashes, then a control byte per slot, one that reads
-	// as occupied to end iteration, and a group of empty ones so that group loads near the end
-	// stay inside. The marker is never read as an entry: iterators stop there at the end.
+	// as occupied to end iteration, and the tail above. The marker is never read as an entry:
+	// iterators stop there at the end.
 	void setTable(uint32_t capacity) {
 		size_t slots = (size_t)(capacity + 1) * sizeof(Entry*), hashes = (size_t)capacity * sizeof(uint32_t);
 		m_slots = (Entry**)m_pool.take(tableSize(capacity));
@@ -504,7 +575,9 @@ private:
 		m_control = (uint8_t*)m_hashes + hashes;
 		memset(m_control, EMPTY, capacity);
 		m_control[capacity] = 0;
-		memset(m_control + capacity + 1, EMPTY, GROUP);
+		// A whole number of groups, at most four: stored a group at a time rather than by a call
+		for(size_t k = 0, tail = tailSize(capacity); k < tail; k += GROUP) memset(m_control + capacity + 1 + k, EMPTY, GROUP);
+		m_shapes = capacity <= SCAN_LIMIT ? m_control + capacity + 1 : nullptr;
 		m_capacity = capacity;
 		m_divisor = ~(uint64_t)0 / capacity + 1;
 	}
@@ -526,6 +599,7 @@ private:
 		m_slots = nullptr;
 		m_hashes = nullptr;
 		m_control = nullptr;
+		m_shapes = nullptr;
 		m_capacity = m_count = 0;
 		m_pool.reset();
 	}
@@ -534,11 +608,13 @@ private:
 		m_slots = nullptr;
 		m_hashes = nullptr;
 		m_control = nullptr;
+		m_shapes = nullptr;
 		m_capacity = m_count = 0;
 		if(!other.m_slots) return;
 		setTable(other.m_capacity);
 		memcpy(m_hashes, other.m_hashes, m_capacity * sizeof(uint32_t));
 		memcpy(m_control, other.m_control, m_capacity);
+		if(m_shapes) memcpy(m_shapes, other.m_shapes, m_capacity);
 		for(uint32_t i = 0; i < m_capacity; ++i) {
 			const Entry* e = other.m_slots[i];
 			if(e) m_slots[i] = createEntry(e->key, strlen(e->key), &e->value);
@@ -576,23 +652,44 @@ private:
 		m_pool.give(entry, size);
 	}
 
-	// Whether the entry's key is the given one of the given length. A tag match makes this very
+	// Whether the entry's key is the given one of the given length. A tag or shape match makes this
 	// likely, so the bytes are compared a word at a time, straight from the key copy after the
-	// entry. A shorter stored key differs at its terminator, and its piece is rounded up to 16
-	// bytes, so the word reads there stay inside it; the given key is read only within its length.
+	// entry, the last word overlapping the one before so that no byte loop is left. The copy starts
+	// on a word and its piece is rounded up to 16 bytes, so its first word is always inside, and
+	// once the words before have matched, the copy runs at least that far and the next word is
+	// inside too. The given key is read only within its length.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+// Inlined with a short literal key, the word branches are dead code that the compiler still reports
+#pragma GCC diagnostic ignored "-Warray-bounds"
+#endif
 	static bool sameKey(const Entry* entry, const char* key, size_t n) {
 		const char* a = (const char*)entry + sizeof(Entry);
-		const char* b = key;
-		for(; n >= 8; a += 8, b += 8, n -= 8) {
-			uint64_t x, y;
-			memcpy(&x, a, 8);
-			memcpy(&y, b, 8);
-			if(x != y) return false;
+		if(n >= 8) {
+			size_t i = 0;
+			for(; i + 8 <= n; i += 8) {
+				if(load64(a + i) != load64(key + i)) return false;
+			}
+			if(i < n && load64(a + n - 8) != load64(key + n - 8)) return false;
+		} else {
+			for(size_t i = 0; i < n; ++i) {
+				if(a[i] != key[i]) return false;
+			}
 		}
-		for(; n; ++a, ++b, --n) {
-			if(*a != *b) return false;
-		}
-		return *a == 0;
+		return a[n] == 0;
+	}
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
+	static uint64_t load64(const char* p) {
+		uint64_t x;
+		memcpy(&x, p, 8);
+		return x;
+	}
+	static uint32_t load32(const char* p) {
+		uint32_t x;
+		memcpy(&x, p, 4);
+		return x;
 	}
 
 	void runCheck() const {
@@ -611,6 +708,7 @@ private:
 	Entry** m_slots = nullptr;
 	uint32_t* m_hashes = nullptr;
 	uint8_t* m_control = nullptr;
+	uint8_t* m_shapes = nullptr;	// small tables only
 	uint32_t m_capacity = 0;
 	uint32_t m_count = 0;
 	uint64_t m_divisor = 0;
