@@ -5,6 +5,8 @@
 #include <cstring>
 #include <random>
 #include <set>
+#include <sys/mman.h>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -109,7 +111,7 @@ TEST(HashMap, HashEqualsSerialForm) {
 
 // Only the very key is found, however its bytes are compared: keys of every length, across word
 // sizes, against ones a byte shorter, longer or different in any one place, also with the given
-// key at a page's end
+// key at every offset near the end of a page or the start of one, next to unreadable pages
 TEST(HashMap, FindsOnlyTheSameKey) {
 	HashMap<int> map;
 	std::vector<std::string> keys;
@@ -119,7 +121,14 @@ TEST(HashMap, FindsOnlyTheSameKey) {
 		keys.push_back(key);
 		map[key.c_str()] = (int)length;
 	}
-	char* page = (char*)aligned_alloc(4096, 8192);
+	// Readable pages between unreadable ones, so that a read past either end of a key there faults
+	const size_t pageSize = (size_t)sysconf(_SC_PAGESIZE);
+	char* pages = (char*)mmap(nullptr, 3 * pageSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+	ASSERT_NE(pages, MAP_FAILED);
+	ASSERT_EQ(mprotect(pages, pageSize, PROT_NONE), 0);
+	ASSERT_EQ(mprotect(pages + 2 * pageSize, pageSize, PROT_NONE), 0);
+	char* first = pages + pageSize;
+	char* last = pages + 2 * pageSize;
 	for(const std::string& key : keys) {
 		EXPECT_EQ(map.get(key.c_str(), -1), (int)key.size()) << key;
 		EXPECT_FALSE(map.contains((key + "z").c_str())) << key;
@@ -130,11 +139,15 @@ TEST(HashMap, FindsOnlyTheSameKey) {
 			other[k] = (char)(other[k] ^ 0x20);
 			EXPECT_FALSE(map.contains(other.c_str())) << other;
 		}
-		char* atEnd = page + 4096 - key.size() - 1;
-		memcpy(atEnd, key.c_str(), key.size() + 1);
-		EXPECT_EQ(map.get(atEnd, -1), (int)key.size()) << key;
+		for(size_t gap = 0; gap <= 17; ++gap) {
+			char* atEnd = last - 1 - gap - key.size();
+			memcpy(atEnd, key.c_str(), key.size() + 1);
+			EXPECT_EQ(map.get(atEnd, -1), (int)key.size()) << key << " " << gap;
+			memcpy(first + gap, key.c_str(), key.size() + 1);
+			EXPECT_EQ(map.get(first + gap, -1), (int)key.size()) << key << " " << gap;
+		}
 	}
-	free(page);
+	munmap(pages, 3 * pageSize);
 }
 
 TEST(HashMap, GrowsAtSeventhKeyByHalf) {
