@@ -77,30 +77,23 @@ public:
 			Entry* e = *list;
 			m_entry = (uintptr_t)e < MARKS ? follow(e) : e;
 		}
-		// Scanning from slot "from"; at the end when that is the capacity
-		Iterator(M* map, uint32_t from) : m_map(map), m_next(scanning) {
-			load();
-			m_index = from;
-			if(from >= m_capacity) {
-				finish();
-				m_entry = nullptr;
-				return;
-			}
-			start(from);
-			m_entry = scan();
-		}
+		// At the end
+		explicit Iterator(M* map) : m_entry(nullptr), m_map(map), m_next(scanning), m_capacity(map->m_capacity) { finish(); }
 		// At slot s, which holds an entry; steps scan on from the next one
-		Iterator(M* map, uint32_t s, Entry* entry) : m_entry(entry), m_map(map), m_next(scanning) {
-			load();
-			m_index = s;
+		Iterator(M* map, uint32_t s, Entry* entry)
+		    : m_entry(entry), m_map(map), m_next(scanning), m_slots(map->m_slots), m_control(map->m_control), m_index(s),
+		      m_capacity(map->m_capacity) {
 			start(s + 1);
 		}
 
-		// The table's pointers are copied in, so that a scan step reads nothing of the map
+		// The table's pointers are copied in, so that a scan step reads nothing of the map. The empty
+		// asm keeps these loads where they are: hoisted, they would slow down walks along a list.
 		void load() {
-			m_slots = m_map->m_slots;
-			m_control = m_map->m_control;
-			m_capacity = m_map->m_capacity;
+			M* map = m_map;
+			asm volatile("" : "+r"(map));
+			m_slots = map->m_slots;
+			m_control = map->m_control;
+			m_capacity = map->m_capacity;
 		}
 		// Groups need not be aligned: the first one starts at the slot
 		void start(uint32_t from) {
@@ -150,13 +143,14 @@ public:
 		M* m_map;
 		// The list place last read; while scanning, one whose next place reads as "scan on"
 		Entry* const* m_next;
-		Entry* const* m_slots = nullptr;
-		const uint8_t* m_control = nullptr;
-		uint32_t m_index = 0;
-		uint32_t m_capacity = 0;
-		uint32_t m_group = 0;
+		// The scan's state, set when it starts: a walk along a list does not touch it
+		Entry* const* m_slots;
+		const uint8_t* m_control;
+		uint32_t m_index;
+		uint32_t m_capacity;
+		uint32_t m_group;
 		// Occupied slots after the position in its group of sixteen, one bit each
-		uint32_t m_ahead = 0;
+		uint32_t m_ahead;
 	};
 	using iterator = Iterator<Entry, HashMap>;
 	using const_iterator = Iterator<const Entry, const HashMap>;
@@ -167,11 +161,12 @@ public:
 	HashMap(const HashMap& other) { copyFrom(other); }
 	HashMap(HashMap&& other) noexcept
 	    : m_slots(other.m_slots), m_hashes(other.m_hashes), m_control(other.m_control), m_capacity(other.m_capacity), m_count(other.m_count),
-	      m_divisor(other.m_divisor), m_list(other.m_list), m_spare(other.m_spare), m_listRoom(other.m_listRoom),
-	      m_listFresh(other.m_listFresh), m_listLive(other.m_listLive), m_pool(static_cast<BlockPool&&>(other.m_pool)) {
+	      m_divisor(other.m_divisor), m_first(other.m_first), m_list(other.m_list), m_spare(other.m_spare),
+	      m_listRoom(other.m_listRoom), m_listLive(other.m_listLive), m_pool(static_cast<BlockPool&&>(other.m_pool)) {
+		other.m_first = nullptr;
 		other.m_list = other.m_spare = nullptr;
 		other.m_listRoom = 0;
-		other.m_listFresh = other.m_listLive = false;
+		other.m_listLive = false;
 		other.m_slots = nullptr;
 		other.m_hashes = nullptr;
 		other.m_control = nullptr;
@@ -209,7 +204,7 @@ public:
 			printf("Error: HashMap cannot shrink to %u slots with %u entries\n", capacity, m_count);
 			return;
 		}
-		m_listFresh = false;
+		m_first = nullptr;
 		Entry** old = m_slots;
 		const uint32_t* oldHashes = m_hashes;
 		uint32_t oldCapacity = m_capacity;
@@ -233,7 +228,7 @@ public:
 		bool found;
 		uint32_t s = probe(key, h, length, found);
 		if(!found) {
-			m_listFresh = false;
+			m_first = nullptr;
 			if(m_count * 1.5f > m_capacity) {
 				uint32_t grown = (uint32_t)(m_capacity * 1.5f);
 				// Tiny tables must still gain a slot
@@ -319,7 +314,7 @@ public:
 		}
 		for(uint32_t i = 0; i < n; ++i) values[i] = values[first[i]];
 		m_count = count;
-		m_listFresh = false;
+		m_first = nullptr;
 		runCheck();
 	}
 
@@ -362,10 +357,10 @@ public:
 	}
 
 	// Not for threads sharing a map: on a small table, begin() lists the entries afresh after a change
-	iterator begin() { return m_capacity - 1 < LISTED ? iterator(this, listed()) : iterator(this, 0u); }
-	iterator end() { return iterator(this, m_capacity); }
-	const_iterator begin() const { return m_capacity - 1 < LISTED ? const_iterator(this, listed()) : const_iterator(this, 0u); }
-	const_iterator end() const { return const_iterator(this, m_capacity); }
+	iterator begin() { return iterator(this, m_first ? m_first : listEntries()); }
+	iterator end() { return iterator(this); }
+	const_iterator begin() const { return const_iterator(this, m_first ? m_first : listEntries()); }
+	const_iterator end() const { return const_iterator(this); }
 
 	uint32_t size() const { return m_count; }
 	uint32_t capacity() const { return m_capacity; }
@@ -417,15 +412,14 @@ private:
 	// read by scanning iterators through the stub below
 	static constexpr uintptr_t MARKS = 4096;
 	static constexpr Entry* scanning[2] = {};
+	// Where iterators over a large table start: a mark to scan from the first slot
+	static inline Entry* const fromStart[1] = {reinterpret_cast<Entry*>(1)};
 
-	// The entries in slot order and the end's mark, listed again after a change
-	Entry* const* listed() const {
-		if(__builtin_expect(!m_listFresh, 0)) listEntries();
-		return m_list;
-	}
-	// Each listing goes into the other of two halves, so that an iterator still standing on the
-	// previous one, released by an erase, reads its marks when it steps on
-	void listEntries() const {
+	// Lists the entries in slot order and the end's mark, or for a large table gives the mark to scan
+	// from the start. Each listing goes into the other of two halves, so that an iterator still
+	// standing on the previous one, released by an erase, reads its marks when it steps on.
+	Entry* const* listEntries() const {
+		if(m_capacity - 1 >= LISTED) return m_first = fromStart;
 		if(m_listLive) releaseList();
 		if(m_listRoom < m_count + 1) {
 			// Room for as many entries as the table takes before it grows, and the end's mark
@@ -445,7 +439,8 @@ private:
 			out += m_slots[i] != nullptr;
 		}
 		*out = (Entry*)(uintptr_t)(m_capacity + 1);
-		m_listFresh = m_listLive = true;
+		m_listLive = true;
+		return m_first = list;
 	}
 	// Before an entry is freed: iterators standing on the list scan the slots from the slot after
 	// their own, so they step as they did before and never read a freed entry
@@ -460,7 +455,8 @@ private:
 			}
 		}
 		while(out < end) *out++ = (Entry*)next;
-		m_listFresh = m_listLive = false;
+		m_listLive = false;
+		m_first = nullptr;
 	}
 
 	static uint32_t rotate(uint32_t h) { return (h << 7) | (h >> 25); }
@@ -651,7 +647,8 @@ private:
 		}
 		if(m_slots && tableSize(m_capacity) > BlockPool::LARGEST) free(m_slots);
 		freeList();
-		m_listFresh = m_listLive = false;
+		m_first = nullptr;
+		m_listLive = false;
 		m_slots = nullptr;
 		m_hashes = nullptr;
 		m_control = nullptr;
@@ -666,9 +663,10 @@ private:
 	}
 
 	void copyFrom(const HashMap& other) {
+		m_first = nullptr;
 		m_list = m_spare = nullptr;
 		m_listRoom = 0;
-		m_listFresh = m_listLive = false;
+		m_listLive = false;
 		m_slots = nullptr;
 		m_hashes = nullptr;
 		m_control = nullptr;
@@ -752,12 +750,13 @@ private:
 	uint32_t m_capacity = 0;
 	uint32_t m_count = 0;
 	uint64_t m_divisor = 0;
-	// Small tables' entries in slot order, then the end's mark, and the list before it
+	// Where begin() starts, none when the table changed since; small tables' entries in slot order,
+	// then the end's mark, and the list before it
+	mutable Entry* const* m_first = nullptr;
 	mutable Entry** m_list = nullptr;
 	mutable Entry** m_spare = nullptr;
 	mutable uint32_t m_listRoom = 0;
-	// The list holds the entries as the slots do / holds entries at all (not marks)
-	mutable bool m_listFresh = false;
+	// The list holds entries, not marks
 	mutable bool m_listLive = false;
 	// Lists come from the pool in begin() const too
 	mutable BlockPool m_pool;
