@@ -523,6 +523,7 @@ TEST(HashMap, AnIteratorOnAnErasedEntryIsNotValid) {
 		map[sameHome[0].c_str()] = 1;
 		map[sameHome[1].c_str()] = 2;
 		map[other.c_str()] = 3;
+		order(map);	// the first walk scans, later ones follow the list
 		auto at = [&](const std::string& key) {
 			if(!listed) return map.find(key.c_str());
 			auto it = map.begin();

@@ -162,11 +162,11 @@ public:
 	HashMap(HashMap&& other) noexcept
 	    : m_slots(other.m_slots), m_hashes(other.m_hashes), m_control(other.m_control), m_capacity(other.m_capacity), m_count(other.m_count),
 	      m_divisor(other.m_divisor), m_first(other.m_first), m_list(other.m_list), m_spare(other.m_spare),
-	      m_listRoom(other.m_listRoom), m_listLive(other.m_listLive), m_pool(static_cast<BlockPool&&>(other.m_pool)) {
+	      m_listRoom(other.m_listRoom), m_listLive(other.m_listLive), m_walked(other.m_walked), m_pool(static_cast<BlockPool&&>(other.m_pool)) {
 		other.m_first = nullptr;
 		other.m_list = other.m_spare = nullptr;
 		other.m_listRoom = 0;
-		other.m_listLive = false;
+		other.m_listLive = other.m_walked = false;
 		other.m_slots = nullptr;
 		other.m_hashes = nullptr;
 		other.m_control = nullptr;
@@ -410,7 +410,9 @@ private:
 	static constexpr uint32_t LISTED = 64;
 	// List places below this hold marks, not entries: the slot to scan on from, plus one, or none,
 	// read by scanning iterators through the stub below
-	static constexpr uintptr_t MARKS = 4096;
+	// (small, so that a step's test is short: the loop of a walk then more often fits one fetch block)
+	static constexpr uintptr_t MARKS = 128;
+	static_assert(LISTED + 2 <= MARKS, "every slot of a listed table has a mark");
 	static constexpr Entry* scanning[2] = {};
 	// Where iterators over a large table start: a mark to scan from the first slot
 	static inline Entry* const fromStart[1] = {reinterpret_cast<Entry*>(1)};
@@ -420,6 +422,11 @@ private:
 	// standing on the previous one, released by an erase, reads its marks when it steps on.
 	Entry* const* listEntries() const {
 		if(m_capacity - 1 >= LISTED) return m_first = fromStart;
+		// The first walk scans: many maps are walked once, and the list would cost more than it saves
+		if(!m_walked) {
+			m_walked = true;
+			return fromStart;
+		}
 		if(m_listLive) releaseList();
 		if(m_listRoom < m_count + 1) {
 			// Room for as many entries as the table takes before it grows, and the end's mark
@@ -648,7 +655,7 @@ private:
 		if(m_slots && tableSize(m_capacity) > BlockPool::LARGEST) free(m_slots);
 		freeList();
 		m_first = nullptr;
-		m_listLive = false;
+		m_listLive = m_walked = false;
 		m_slots = nullptr;
 		m_hashes = nullptr;
 		m_control = nullptr;
@@ -666,7 +673,7 @@ private:
 		m_first = nullptr;
 		m_list = m_spare = nullptr;
 		m_listRoom = 0;
-		m_listLive = false;
+		m_listLive = m_walked = false;
 		m_slots = nullptr;
 		m_hashes = nullptr;
 		m_control = nullptr;
@@ -758,6 +765,8 @@ private:
 	mutable uint32_t m_listRoom = 0;
 	// The list holds entries, not marks
 	mutable bool m_listLive = false;
+	// begin() ran since the table was made: the next walk after a change lists
+	mutable bool m_walked = false;
 	// Lists come from the pool in begin() const too
 	mutable BlockPool m_pool;
 };
