@@ -33,7 +33,10 @@ public:
 
 	// Small tables list their entries in slot order, built by begin() after a change, so a step is
 	// a load and a test. Larger tables, and iterators made by find() or moved off a list, scan the
-	// slots. Inserting while iterating may resize the table and is not supported.
+	// slots. Erasing while iterating is safe: an erase hands iterators on the list over to the scan,
+	// so they step as a walk reading every slot afresh would. Only an iterator left standing through
+	// two erases, each followed by a walk from begin(), goes on along the newer list, still without
+	// reading an erased entry. Inserting while iterating may resize the table and is not supported.
 	template<class E, class M>
 	class Iterator {
 	public:
@@ -461,11 +464,17 @@ private:
 		Entry** out = m_list;
 		Entry** const end = m_list + m_listRoom;
 		uintptr_t next = 1;
-		for(uint32_t i = 0; i < m_capacity && out < end; ++i) {
-			if(m_slots[i]) {
-				*out++ = (Entry*)next;
-				next = i + 2;
+		if(m_capacity - 1 < LISTED) {
+			for(uint32_t i = 0; i < m_capacity && out < end; ++i) {
+				if(m_slots[i]) {
+					*out++ = (Entry*)next;
+					next = i + 2;
+				}
 			}
+		} else {
+			// A table grown past listing since has no marks for its slots: iterators there just end
+			// (inserting while iterating is not supported)
+			next = 0;
 		}
 		while(out < end) *out++ = (Entry*)next;
 		m_listLive = false;
