@@ -239,6 +239,8 @@ TEST(HashMap, IterationEdgeCases) {
 TEST(HashMap, CopyKeepsSlotOrder) {
 	HashMap<int> source(8);
 	for(int i = 0; i < 40; ++i) source[("name" + std::to_string(i * 7)).c_str()] = i;
+	order(source);
+	order(source);	// a second walk lists the entries: copies make their own
 	HashMap<int> copy(source);
 	HashMap<int> assigned(8);
 	assigned["stale"] = 1;
@@ -254,6 +256,15 @@ TEST(HashMap, CopyKeepsSlotOrder) {
 	copy["name7"] = 100;
 	EXPECT_EQ(source.get("name7", 0), 1);
 	EXPECT_NE(copy.find("name7")->key, source.find("name7")->key);
+	// A moved map takes the list along; the one moved from walks nothing
+	HashMap<int> listed(source);
+	order(listed);
+	order(listed);
+	HashMap<int> moved(static_cast<HashMap<int>&&>(listed));
+	EXPECT_EQ(order(moved), order(source));
+	EXPECT_TRUE(order(listed).empty());
+	moved.erase("name7");
+	EXPECT_EQ(order(moved).size(), source.size() - 1);
 }
 
 TEST(HashMap, EntriesStayPutWhileGrowing) {
