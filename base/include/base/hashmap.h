@@ -81,7 +81,7 @@ public:
 			m_entry = (uintptr_t)e < MARKS ? follow(e) : e;
 		}
 		// At the end
-		explicit Iterator(M* map) : m_entry(nullptr), m_map(map), m_next(ending) {}
+		explicit Iterator(M* map) : m_entry(nullptr), m_map(map), m_next(scanning), m_capacity(map->m_capacity) { finish(); }
 		// At slot s, which holds an entry; steps scan on from the next one
 		Iterator(M* map, uint32_t s, Entry* entry)
 		    : m_entry(entry), m_map(map), m_next(scanning), m_slots(map->m_slots), m_control(map->m_control), m_index(s),
@@ -108,15 +108,10 @@ public:
 			m_group = m_capacity;
 			m_ahead = 1;
 		}
-		// A mark on the list: none at its end, "scan on" while scanning, else the slot to scan on from,
-		// plus one
+		// A mark on the list: the slot to scan on from, plus one; or none, to go on scanning
 		Entry* follow(Entry* mark) {
-			if(!mark) {
-				m_next = ending;
-				return nullptr;
-			}
 			m_next = scanning;
-			if((uintptr_t)mark != SCAN_ON) {
+			if(mark) {
 				load();
 				const uint32_t from = (uint32_t)(uintptr_t)mark - 1;
 				if(from >= m_capacity) {
@@ -149,7 +144,7 @@ public:
 
 		Entry* m_entry;
 		M* m_map;
-		// The list place last read; while scanning, or at the end, one whose next place says so
+		// The list place last read; while scanning, one whose next place reads as "scan on"
 		Entry* const* m_next;
 		// The scan's state, set when it starts: a walk along a list does not touch it
 		Entry* const* m_slots;
@@ -416,13 +411,12 @@ private:
 
 	// Tables of up to this many slots list their entries for iteration; larger ones are scanned
 	static constexpr uint32_t LISTED = 64;
-	// List places below this hold marks, not entries: none at the end, the slot to scan on from plus
-	// one, or "scan on", read by scanning iterators through the stub below. Small, so that a step's
-	// test is short: the loop of a walk then more often fits one fetch block.
-	static constexpr uintptr_t MARKS = 128, SCAN_ON = MARKS - 1;
-	static_assert(LISTED + 1 < SCAN_ON, "every slot of a listed table has a mark");
-	static inline Entry* const scanning[2] = {nullptr, reinterpret_cast<Entry*>(SCAN_ON)};
-	static constexpr Entry* ending[2] = {};
+	// List places below this hold marks, not entries: the slot to scan on from, plus one, or none,
+	// read by scanning iterators through the stub below
+	// (small, so that a step's test is short: the loop of a walk then more often fits one fetch block)
+	static constexpr uintptr_t MARKS = 128;
+	static_assert(LISTED + 2 <= MARKS, "every slot of a listed table has a mark");
+	static constexpr Entry* scanning[2] = {};
 	// Where iterators over a large table start: a mark to scan from the first slot
 	static inline Entry* const fromStart[1] = {reinterpret_cast<Entry*>(1)};
 
@@ -454,7 +448,7 @@ private:
 			*out = m_slots[i];
 			out += m_slots[i] != nullptr;
 		}
-		*out = nullptr;
+		*out = (Entry*)(uintptr_t)(m_capacity + 1);
 		m_listLive = true;
 		return m_first = list;
 	}
