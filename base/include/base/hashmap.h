@@ -466,9 +466,9 @@ private:
 				}
 			}
 		} else {
-			// A table grown past listing since has no marks for its slots: iterators there just end
-			// (inserting while iterating is not supported)
-			next = 0;
+			// A table grown past listing since has no marks for all its slots: iterators there scan
+			// it from the start (inserting while iterating is not supported)
+			next = 1;
 		}
 		while(out < end) *out++ = (Entry*)next;
 		m_listLive = false;
