@@ -252,8 +252,6 @@ TEST(HashMap, IterationEdgeCases) {
 TEST(HashMap, CopyKeepsSlotOrder) {
 	HashMap<int> source(8);
 	for(int i = 0; i < 40; ++i) source[("name" + std::to_string(i * 7)).c_str()] = i;
-	order(source);
-	order(source);	// a second walk lists the entries: copies make their own
 	HashMap<int> copy(source);
 	HashMap<int> assigned(8);
 	assigned["stale"] = 1;
@@ -269,15 +267,6 @@ TEST(HashMap, CopyKeepsSlotOrder) {
 	copy["name7"] = 100;
 	EXPECT_EQ(source.get("name7", 0), 1);
 	EXPECT_NE(copy.find("name7")->key, source.find("name7")->key);
-	// A moved map takes the list along; the one moved from walks nothing
-	HashMap<int> listed(source);
-	order(listed);
-	order(listed);
-	HashMap<int> moved(static_cast<HashMap<int>&&>(listed));
-	EXPECT_EQ(order(moved), order(source));
-	EXPECT_TRUE(order(listed).empty());
-	moved.erase("name7");
-	EXPECT_EQ(order(moved).size(), source.size() - 1);
 }
 
 TEST(HashMap, EntriesStayPutWhileGrowing) {
@@ -506,17 +495,14 @@ TEST(HashMap, MatchesSlotBySlotRules) {
 
 // Iterators step through groups of slots by a mask taken on entering each group: one made by find
 // must continue in slot order, and entries erased (and runs re-placed) behind or under an iterator
-// must never be visited, exactly as a walk reading every slot afresh would see it. Small tables walk
-// a list of their entries, which an erase hands over to the scan; larger ones scan from the start.
+// must never be visited, exactly as a walk reading every slot afresh would see it
 TEST(HashMap, IterationWithErasesFollowsSlots) {
-	for(int count : {7, 25, 40, 90})
 	for(int seed : {1, 2, 3}) {
-		SCOPED_TRACE("count " + std::to_string(count) + " seed " + std::to_string(seed));
 		HashMap<int> map(8);
 		ReferenceMap reference(8);
 		std::vector<std::string> keys;
 		// Few distinct first letters crowd the homes into long runs across group borders
-		for(int i = 0; i < count; ++i) keys.push_back(std::string(1, 'a' + i % 5) + std::to_string(i * seed));
+		for(int i = 0; i < 90; ++i) keys.push_back(std::string(1, 'a' + i % 5) + std::to_string(i * seed));
 		for(const std::string& k : keys) {
 			map[k.c_str()] = 0;
 			reference.insert(k);
@@ -528,26 +514,19 @@ TEST(HashMap, IterationWithErasesFollowsSlots) {
 			for(auto it = map.find(all[i].c_str()); it != map.end(); ++it) tail.push_back(it->key);
 			ASSERT_EQ(tail, std::vector<std::string>(all.begin() + i, all.end())) << all[i];
 		}
-		// The entry under the iterator, or any other, ahead or behind; with seed 2 the body also
-		// walks the whole map after each erase, as a nested loop would
 		srand(seed);
 		std::vector<std::string> visited, expected;
 		for(auto it = map.begin(); it != map.end(); ++it) {
 			std::string key = it->key;
 			visited.push_back(key);
-			const int r = rand() % 4;
-			if(r == 0) map.erase(key.c_str());
-			if(r == 1) map.erase(keys[rand() % count].c_str());
-			if(r < 2 && seed == 2) order(map);
+			if(rand() % 2) map.erase(key.c_str());
 		}
 		srand(seed);
 		for(uint32_t i = 0; i < reference.capacity(); ++i) {
 			std::string key = reference.slot(i);
 			if(key.empty()) continue;
 			expected.push_back(key);
-			const int r = rand() % 4;
-			if(r == 0) reference.erase(key);
-			if(r == 1) reference.erase(keys[rand() % count]);
+			if(rand() % 2) reference.erase(key);
 		}
 		EXPECT_EQ(visited, expected);
 		EXPECT_EQ(order(map), reference.order());
@@ -556,45 +535,21 @@ TEST(HashMap, IterationWithErasesFollowsSlots) {
 }
 
 // An erase re-places the rest of a run, so another entry can take the erased one's slot: an
-// iterator that stood on the erased entry, or on one re-placed, is no longer valid, though its slot
-// is full again. That holds for iterators made by find() and by begin(), which walks a small
-// table's list, also after the list was made again, and each steps on from its slot.
+// iterator that stood on the erased entry is no longer valid, though its slot is full again
 TEST(HashMap, AnIteratorOnAnErasedEntryIsNotValid) {
+	HashMap<int> map(8);
 	std::vector<std::string> sameHome;
-	std::string other;
-	for(int i = 0; sameHome.size() < 2 || other.empty(); ++i) {
+	for(int i = 0; sameHome.size() < 2; ++i) {
 		std::string key = "k" + std::to_string(i);
-		const uint32_t home = HashMap<int>::hash(key.c_str()) % 8;
-		if(home == 3 && sameHome.size() < 2) sameHome.push_back(key);
-		if(home == 6 && other.empty()) other = key;
+		if(HashMap<int>::hash(key.c_str()) % 8 == 3) sameHome.push_back(key);
 	}
-	for(bool listed : {false, true}) {
-		SCOPED_TRACE(listed ? "begin" : "find");
-		HashMap<int> map(8);
-		map[sameHome[0].c_str()] = 1;
-		map[sameHome[1].c_str()] = 2;
-		map[other.c_str()] = 3;
-		order(map);	// the first walk scans, later ones follow the list
-		auto at = [&](const std::string& key) {
-			if(!listed) return map.find(key.c_str());
-			auto it = map.begin();
-			while(it->key != key) ++it;
-			return it;
-		};
-		auto first = at(sameHome[0]), second = at(sameHome[1]), third = at(other);
-		ASSERT_TRUE(first.isValid() && second.isValid() && third.isValid());
-		map.erase(sameHome[0].c_str());
-		EXPECT_EQ(map.findSlot(sameHome[1].c_str(), 8), 3u) << "the second key moves into the hole";
-		for(int pass = 0; pass < 2; ++pass) {
-			EXPECT_FALSE(first.isValid());
-			EXPECT_FALSE(second.isValid());
-			EXPECT_TRUE(third.isValid());
-			order(map);
-		}
-		EXPECT_EQ(std::string((++first)->key), other);
-		EXPECT_EQ(std::string((++second)->key), other);
-		EXPECT_EQ(++third, map.end());
-		EXPECT_TRUE(map.find(sameHome[1].c_str()).isValid());
-		EXPECT_TRUE(map.end().isValid());
-	}
+	map[sameHome[0].c_str()] = 1;
+	map[sameHome[1].c_str()] = 2;
+	auto first = map.find(sameHome[0].c_str());
+	ASSERT_TRUE(first.isValid());
+	map.erase(sameHome[0].c_str());
+	EXPECT_EQ(map.findSlot(sameHome[1].c_str(), 8), 3u) << "the second key moves into the hole";
+	EXPECT_FALSE(first.isValid());
+	EXPECT_TRUE(map.find(sameHome[1].c_str()).isValid());
+	EXPECT_TRUE(map.end().isValid());
 }

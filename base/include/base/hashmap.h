@@ -32,15 +32,20 @@ public:
 		Entry(const char* k, const V& v) : key(k), value(v) {}
 	};
 
-	// Small tables list their entries in slot order, built by begin() after a change, so a step is
-	// a load and a test. Larger tables, and iterators made by find() or moved off a list, scan the
-	// slots. Erasing while iterating is safe: an erase hands iterators on the list over to the scan,
-	// so they step as a walk reading every slot afresh would. Only an iterator left standing through
-	// two erases, each followed by a walk from begin(), goes on along the newer list, still without
-	// reading an erased entry. Inserting while iterating may resize the table and is not supported.
 	template<class E, class M>
 	class Iterator {
 	public:
+		// The table's pointers are copied in, so a step reads nothing of the map itself
+		Iterator(Entry** position, M* map)
+		    : m_slots(map->m_slots), m_control(map->m_control), m_index((uint32_t)(position - map->m_slots)), m_capacity(map->m_capacity) {
+			m_group = m_index & ~(GROUP - 1);
+			if(m_index < m_capacity) {
+				// Later slots of the position's group; shifted in two steps, as the last slot leaves none
+				m_ahead = (fullMask(m_control + m_group) >> (m_index & (GROUP - 1)) >> 1) << ((m_index & (GROUP - 1)) + 1);
+				m_entry = m_slots[m_index];
+				if(!m_entry) advance();
+			}
+		}
 		E& operator*() const { return *m_entry; }
 		E* operator->() const { return m_entry; }
 		Iterator& operator++() {
@@ -52,109 +57,42 @@ public:
 			advance();
 			return old;
 		}
-		// The end holds no entry
-		bool operator==(const Iterator& o) const { return m_entry == o.m_entry; }
-		bool operator!=(const Iterator& o) const { return m_entry != o.m_entry; }
+		bool operator==(const Iterator& o) const { return m_index == o.m_index; }
+		bool operator!=(const Iterator& o) const { return m_index != o.m_index; }
 		void advance() {
-			Entry* e = *++m_next;
-			if(__builtin_expect((uintptr_t)e < MARKS, 0)) e = follow(e);
-			m_entry = e;
-		}
-		/// Whether the iterator still stands where it stepped: at the end, or on an entry that an erase
-		/// has not removed or re-placed into another slot since
-		bool isValid() const {
-			if(!m_entry) return true;
-			if(m_next != scanning) {
-				const uintptr_t e = (uintptr_t)*m_next;
-				if(e >= MARKS) return e == (uintptr_t)m_entry;
-				// The list was released: the next place tells where to scan on from, the slot after ours
-				const uintptr_t after = (uintptr_t)m_next[1];
-				return after >= 2 && m_map->m_slots[after - 2] == m_entry;
-			}
-			return m_map->m_slots[m_index] == m_entry;
-		}
-
-	private:
-		friend class HashMap;
-		// From the start of a list
-		Iterator(M* map, Entry* const* list) : m_map(map), m_next(list) {
-			Entry* e = *list;
-			m_entry = (uintptr_t)e < MARKS ? follow(e) : e;
-		}
-		// At the end
-		explicit Iterator(M* map) : m_entry(nullptr), m_map(map), m_next(scanning), m_capacity(map->m_capacity) { finish(); }
-		// At slot s, which holds an entry; steps scan on from the next one
-		Iterator(M* map, uint32_t s, Entry* entry)
-		    : m_entry(entry), m_map(map), m_next(scanning), m_slots(map->m_slots), m_control(map->m_control), m_index(s),
-		      m_capacity(map->m_capacity) {
-			start(s + 1);
-		}
-
-		// The table's pointers are copied in, so that a scan step reads nothing of the map. The empty
-		// asm keeps these loads where they are: hoisted, they would slow down walks along a list.
-		void load() {
-			M* map = m_map;
-			asm volatile("" : "+r"(map));
-			m_slots = map->m_slots;
-			m_control = map->m_control;
-			m_capacity = map->m_capacity;
-		}
-		// Groups need not be aligned: the first one starts at the slot
-		void start(uint32_t from) {
-			m_group = from - GROUP;
-			m_ahead = 0;
-		}
-		// The scan then finds the byte after the last slot again, without reading
-		void finish() {
-			m_group = m_capacity;
-			m_ahead = 1;
-		}
-		// A mark on the list: the slot to scan on from, plus one; or none, to go on scanning
-		Entry* follow(Entry* mark) {
-			m_next = scanning;
-			if(mark) {
-				load();
-				const uint32_t from = (uint32_t)(uintptr_t)mark - 1;
-				if(from >= m_capacity) {
-					finish();
-					return nullptr;
-				}
-				start(from);
-			}
-			return scan();
-		}
-		// Steps through a mask of the group's occupied slots, taken when the group was entered,
-		// so that one step does not wait for the control bytes that the previous step read.
-		// The byte after the last slot reads as occupied, so the scan stops at the end.
-		Entry* scan() {
+			if(m_index >= m_capacity) return;
+			// Steps through a mask of the group's occupied slots, taken when the group was entered,
+			// so that one step does not wait for the control bytes that the previous step read.
+			// The byte after the last slot reads as occupied, and the slot after the last one holds
+			// a marker, so the scan stops at the end.
 			for(;;) {
 				while(!m_ahead) {
 					m_group += GROUP;
 					m_ahead = fullMask(m_control + m_group);
 				}
 				const uint32_t i = m_group + ctz(m_ahead);
-				if(i >= m_capacity) return nullptr;
 				m_ahead &= m_ahead - 1;
-				// A slot emptied by an erase since the group was entered is passed over
+				// A slot emptied by an erase since the group was entered is passed over. The entry
+				// is kept, so that reading it does not wait for the slot once more.
 				if(Entry* e = m_slots[i]) {
 					m_index = i;
-					return e;
+					m_entry = e;
+					return;
 				}
 			}
 		}
+		// An erase may re-place another entry into the slot: the iterator's own must still be there
+		bool isValid() const { return m_index == m_capacity || m_slots[m_index] == m_entry; }
 
-		Entry* m_entry;
-		M* m_map;
-		// The list place last read; while scanning, one whose next place reads as "scan on"
-		Entry* const* m_next;
-		// The scan's state, set when it starts: a walk along a list does not touch it
+	private:
 		Entry* const* m_slots;
 		const uint8_t* m_control;
 		uint32_t m_index;
 		uint32_t m_capacity;
-		uint32_t m_group;
+		Entry* m_entry = nullptr;
+		uint32_t m_group = 0;
 		// Occupied slots after the position in its group of sixteen, one bit each
-		uint32_t m_ahead;
+		uint32_t m_ahead = 0;
 	};
 	using iterator = Iterator<Entry, HashMap>;
 	using const_iterator = Iterator<const Entry, const HashMap>;
@@ -165,12 +103,7 @@ public:
 	HashMap(const HashMap& other) { copyFrom(other); }
 	HashMap(HashMap&& other) noexcept
 	    : m_slots(other.m_slots), m_hashes(other.m_hashes), m_control(other.m_control), m_shapes(other.m_shapes), m_capacity(other.m_capacity),
-	      m_count(other.m_count), m_divisor(other.m_divisor), m_first(other.m_first), m_list(other.m_list), m_spare(other.m_spare),
-	      m_listRoom(other.m_listRoom), m_listLive(other.m_listLive), m_walked(other.m_walked), m_pool(static_cast<BlockPool&&>(other.m_pool)) {
-		other.m_first = nullptr;
-		other.m_list = other.m_spare = nullptr;
-		other.m_listRoom = 0;
-		other.m_listLive = other.m_walked = false;
+	      m_count(other.m_count), m_divisor(other.m_divisor), m_pool(static_cast<BlockPool&&>(other.m_pool)) {
 		other.m_slots = nullptr;
 		other.m_hashes = nullptr;
 		other.m_control = nullptr;
@@ -194,7 +127,6 @@ public:
 
 	/// Entries go back to the pool, which keeps its blocks for the next ones
 	void clear() {
-		if(m_listLive) releaseList();
 		for(uint32_t i = 0; i < m_capacity; ++i) {
 			if(m_slots[i]) destroyEntry(m_slots[i]);
 			m_slots[i] = nullptr;
@@ -210,7 +142,6 @@ public:
 			printf("Error: HashMap cannot shrink to %u slots with %u entries\n", capacity, m_count);
 			return;
 		}
-		m_first = nullptr;
 		Entry** old = m_slots;
 		const uint32_t* oldHashes = m_hashes;
 		const uint8_t* oldShapes = m_shapes;
@@ -238,7 +169,6 @@ public:
 		bool found;
 		uint32_t s = probe(key, h, length, found);
 		if(!found) {
-			m_first = nullptr;
 			if(m_count * 1.5f > m_capacity) {
 				uint32_t grown = (uint32_t)(m_capacity * 1.5f);
 				// Tiny tables must still gain a slot
@@ -326,7 +256,6 @@ public:
 		}
 		for(uint32_t i = 0; i < n; ++i) values[i] = values[first[i]];
 		m_count = count;
-		m_first = nullptr;
 		runCheck();
 	}
 
@@ -339,7 +268,6 @@ public:
 	void erase(const char* key) {
 		uint32_t s = lookup(key);
 		if(s == NOT_FOUND) return;
-		if(m_listLive) releaseList();
 		destroyEntry(m_slots[s]);
 		vacate(s);
 		--m_count;
@@ -361,18 +289,17 @@ public:
 	}
 	iterator find(const char* key) {
 		uint32_t s = lookup(key);
-		return s == NOT_FOUND ? end() : iterator(this, s, m_slots[s]);
+		return iterator(s == NOT_FOUND ? m_slots + m_capacity : m_slots + s, this);
 	}
 	const_iterator find(const char* key) const {
 		uint32_t s = lookup(key);
-		return s == NOT_FOUND ? end() : const_iterator(this, s, m_slots[s]);
+		return const_iterator(s == NOT_FOUND ? m_slots + m_capacity : m_slots + s, this);
 	}
 
-	// Not for threads sharing a map: on a small table, begin() lists the entries afresh after a change
-	iterator begin() { return iterator(this, m_first ? m_first : listEntries()); }
-	iterator end() { return iterator(this); }
-	const_iterator begin() const { return const_iterator(this, m_first ? m_first : listEntries()); }
-	const_iterator end() const { return const_iterator(this); }
+	iterator begin() { return iterator(m_slots, this); }
+	iterator end() { return iterator(m_slots + m_capacity, this); }
+	const_iterator begin() const { return const_iterator(m_slots, this); }
+	const_iterator end() const { return const_iterator(m_slots + m_capacity, this); }
 
 	uint32_t size() const { return m_count; }
 	uint32_t capacity() const { return m_capacity; }
@@ -418,72 +345,6 @@ public:
 
 private:
 	static constexpr uint32_t NOT_FOUND = ~0u;
-
-	// Tables of up to this many slots list their entries for iteration; larger ones are scanned
-	static constexpr uint32_t LISTED = 64;
-	// List places below this hold marks, not entries: the slot to scan on from, plus one, or none,
-	// read by scanning iterators through the stub below
-	// (small, so that a step's test is short: the loop of a walk then more often fits one fetch block)
-	static constexpr uintptr_t MARKS = 128;
-	static_assert(LISTED + 2 <= MARKS, "every slot of a listed table has a mark");
-	static constexpr Entry* scanning[2] = {};
-	// Where iterators over a large table start: a mark to scan from the first slot
-	static inline Entry* const fromStart[1] = {reinterpret_cast<Entry*>(1)};
-
-	// Lists the entries in slot order and the end's mark, or for a large table gives the mark to scan
-	// from the start. Each listing goes into the other of two halves, so that an iterator still
-	// standing on the previous one, released by an erase, reads its marks when it steps on.
-	Entry* const* listEntries() const {
-		if(m_capacity - 1 >= LISTED) return m_first = fromStart;
-		// The first walk scans: many maps are walked once, and the list would cost more than it saves
-		if(!m_walked) {
-			m_walked = true;
-			return fromStart;
-		}
-		if(m_listLive) releaseList();
-		if(m_listRoom < m_count + 1) {
-			// Room for as many entries as the table takes before it grows, and the end's mark
-			const uint32_t most = (2 * m_capacity + 2) / 3 + 1, entries = m_count > most ? m_count : most;
-			const uint32_t room = (uint32_t)(BlockPool::round((entries + 1) * sizeof(Entry*)) / sizeof(Entry*));
-			freeList();
-			m_list = (Entry**)m_pool.take(2 * room * sizeof(Entry*));
-			m_spare = m_list + room;
-			m_listRoom = room;
-		}
-		Entry** const list = m_spare;
-		m_spare = m_list;
-		m_list = list;
-		Entry** out = list;
-		for(uint32_t i = 0; i < m_capacity; ++i) {
-			*out = m_slots[i];
-			out += m_slots[i] != nullptr;
-		}
-		*out = (Entry*)(uintptr_t)(m_capacity + 1);
-		m_listLive = true;
-		return m_first = list;
-	}
-	// Before an entry is freed: iterators standing on the list scan the slots from the slot after
-	// their own, so they step as they did before and never read a freed entry
-	void releaseList() const {
-		Entry** out = m_list;
-		Entry** const end = m_list + m_listRoom;
-		uintptr_t next = 1;
-		if(m_capacity - 1 < LISTED) {
-			for(uint32_t i = 0; i < m_capacity && out < end; ++i) {
-				if(m_slots[i]) {
-					*out++ = (Entry*)next;
-					next = i + 2;
-				}
-			}
-		} else {
-			// A table grown past listing since has no marks for all its slots: iterators there scan
-			// it from the start (inserting while iterating is not supported)
-			next = 1;
-		}
-		while(out < end) *out++ = (Entry*)next;
-		m_listLive = false;
-		m_first = nullptr;
-	}
 
 	static uint32_t rotate(uint32_t h) { return (h << 7) | (h >> 25); }
 
@@ -735,9 +596,6 @@ private:
 			if(!pooled) free(e);
 		}
 		if(m_slots && tableSize(m_capacity) > BlockPool::LARGEST) free(m_slots);
-		freeList();
-		m_first = nullptr;
-		m_listLive = m_walked = false;
 		m_slots = nullptr;
 		m_hashes = nullptr;
 		m_control = nullptr;
@@ -746,17 +604,7 @@ private:
 		m_pool.reset();
 	}
 
-	void freeList() const {
-		if(m_list) m_pool.give(m_list < m_spare ? m_list : m_spare, 2 * m_listRoom * sizeof(Entry*));
-		m_list = m_spare = nullptr;
-		m_listRoom = 0;
-	}
-
 	void copyFrom(const HashMap& other) {
-		m_first = nullptr;
-		m_list = m_spare = nullptr;
-		m_listRoom = 0;
-		m_listLive = m_walked = false;
 		m_slots = nullptr;
 		m_hashes = nullptr;
 		m_control = nullptr;
@@ -864,18 +712,7 @@ private:
 	uint32_t m_capacity = 0;
 	uint32_t m_count = 0;
 	uint64_t m_divisor = 0;
-	// Where begin() starts, none when the table changed since; small tables' entries in slot order,
-	// then the end's mark, and the list before it
-	mutable Entry* const* m_first = nullptr;
-	mutable Entry** m_list = nullptr;
-	mutable Entry** m_spare = nullptr;
-	mutable uint32_t m_listRoom = 0;
-	// The list holds entries, not marks
-	mutable bool m_listLive = false;
-	// begin() ran since the table was made: the next walk after a change lists
-	mutable bool m_walked = false;
-	// Lists come from the pool in begin() const too
-	mutable BlockPool m_pool;
+	BlockPool m_pool;
 };
 
 /// Keys of all entries whose value is not null, in slot order (the map's own key copies)
