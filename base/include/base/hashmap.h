@@ -654,10 +654,10 @@ private:
 
 	// Whether the entry's key is the given one of the given length. A tag or shape match makes this
 	// likely, so the bytes are compared a word at a time, straight from the key copy after the
-	// entry, the last word overlapping the one before so that no byte loop is left. The copy starts
-	// on a word and its piece is rounded up to 16 bytes, so its first word is always inside, and
-	// once the words before have matched, the copy runs at least that far and the next word is
-	// inside too. The given key is read only within its length.
+	// entry, the last word overlapping the one before, so keys of a word or more take no byte steps.
+	// The copy starts on a word and its piece is rounded up to 16 bytes; once the words before have
+	// matched, the copy runs at least that far, so the next word is inside the piece too. The given
+	// key is read only within its length.
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic push
 // Inlined with a short literal key, the word branches are dead code that the compiler still reports
@@ -684,11 +684,6 @@ private:
 	static uint64_t load64(const char* p) {
 		uint64_t x;
 		memcpy(&x, p, 8);
-		return x;
-	}
-	static uint32_t load32(const char* p) {
-		uint32_t x;
-		memcpy(&x, p, 4);
 		return x;
 	}
 
