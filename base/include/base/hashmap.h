@@ -394,9 +394,11 @@ private:
 	static uint32_t fullMask(const uint8_t* p) {
 		return ~(uint32_t)_mm_movemask_epi8(_mm_loadu_si128((const __m128i*)p)) & 0xFFFF;
 	}
-	static void groupMasks(const uint8_t* p, uint8_t t, uint32_t& match, uint32_t& empty) {
+	static void groupMasks(const uint8_t* p, uint32_t t, uint32_t& match, uint32_t& empty) {
 		__m128i group = _mm_loadu_si128((const __m128i*)p);
-		match = (uint32_t)_mm_movemask_epi8(_mm_cmpeq_epi8(group, _mm_set1_epi8((char)t)));
+		// The tag spread by a multiply, as in matchMask
+		const __m128i spread = _mm_shuffle_epi32(_mm_cvtsi32_si128((int)(t * 0x01010101u)), 0);
+		match = (uint32_t)_mm_movemask_epi8(_mm_cmpeq_epi8(group, spread));
 		empty = (uint32_t)_mm_movemask_epi8(group);
 	}
 #else
@@ -405,7 +407,7 @@ private:
 		for(uint32_t k = 0; k < GROUP; ++k) mask |= (uint32_t)(p[k] < EMPTY) << k;
 		return mask;
 	}
-	static void groupMasks(const uint8_t* p, uint8_t t, uint32_t& match, uint32_t& empty) {
+	static void groupMasks(const uint8_t* p, uint32_t t, uint32_t& match, uint32_t& empty) {
 		match = empty = 0;
 		for(uint32_t k = 0; k < GROUP; ++k) {
 			match |= (uint32_t)(p[k] == t) << k;
@@ -418,22 +420,21 @@ private:
 	// table is full; found spares callers a look at the slot itself
 	__attribute__((always_inline)) uint32_t probe(const char* key, uint32_t h, size_t length, bool& found) const {
 		found = false;
-		uint8_t t = tag(h);
+		const uint32_t t = tag(h);
 		uint32_t i = home(h);
 		for(uint32_t scanned = 0; scanned < m_capacity;) {
 			uint32_t match, empty;
 			groupMasks(m_control + i, t, match, empty);
+			uint32_t step = GROUP;
 			// Bytes past the last slot belong to the next group, from slot 0
-			uint32_t step = m_capacity - i;
-			if(step < GROUP) {
-				uint32_t inside = (1u << step) - 1;
+			if(i + GROUP > m_capacity) {
+				step = m_capacity - i;
+				const uint32_t inside = (1u << step) - 1;
 				match &= inside;
 				empty &= inside;
-			} else {
-				step = GROUP;
 			}
-			// Only candidates before the first empty slot are on the probe path
-			if(empty) match &= (empty & (0u - empty)) - 1;
+			// Only candidates before the first empty slot are on the probe path (all, when none is)
+			match &= (empty - 1) & ~empty;
 			for(; match; match &= match - 1) {
 				if(sameKey(m_slots[i + ctz(match)], key, length)) {
 					found = true;
