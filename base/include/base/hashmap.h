@@ -36,16 +36,18 @@ public:
 	class Iterator {
 	public:
 		// The table's pointers are copied in, so a step reads nothing of the map itself
-		Iterator(Entry** position, M* map)
-		    : m_slots(map->m_slots), m_control(map->m_control), m_index((uint32_t)(position - map->m_slots)), m_capacity(map->m_capacity) {
-			m_group = m_index & ~(GROUP - 1);
-			if(m_index < m_capacity) {
-				// Later slots of the position's group; shifted in two steps, as the last slot leaves none
-				m_ahead = (fullMask(m_control + m_group) >> (m_index & (GROUP - 1)) >> 1) << ((m_index & (GROUP - 1)) + 1);
-				m_entry = m_slots[m_index];
-				if(!m_entry) advance();
-			}
+		Iterator(Entry** position, M* map) : m_table(map->m_slots) {
+			if(!m_table) return;
+			const uint32_t index = (uint32_t)(position - m_table), group = index & ~(GROUP - 1);
+			m_slots = m_table + group;
+			m_control = map->m_control + group;
+			// The position's slot and the occupied ones after it in its group
+			m_ahead = fullMask(m_control) >> (index & (GROUP - 1)) << (index & (GROUP - 1));
+			m_entry = *position;
+			if(!m_entry) seek();
 		}
+		// The end: its entry is the marker, which is the table's own address
+		explicit Iterator(M* map) : m_table(map->m_slots), m_entry((Entry*)map->m_slots) {}
 		E& operator*() const { return *m_entry; }
 		E* operator->() const { return m_entry; }
 		Iterator& operator++() {
@@ -57,41 +59,43 @@ public:
 			advance();
 			return old;
 		}
-		bool operator==(const Iterator& o) const { return m_index == o.m_index; }
-		bool operator!=(const Iterator& o) const { return m_index != o.m_index; }
+		// Every slot holds its own entry, and the end its marker, so the entry tells the position
+		bool operator==(const Iterator& o) const { return m_entry == o.m_entry; }
+		bool operator!=(const Iterator& o) const { return m_entry != o.m_entry; }
 		void advance() {
-			if(m_index >= m_capacity) return;
-			// Steps through a mask of the group's occupied slots, taken when the group was entered,
-			// so that one step does not wait for the control bytes that the previous step read.
-			// The byte after the last slot reads as occupied, and the slot after the last one holds
-			// a marker, so the scan stops at the end.
+			// The marker after the last slot is the table's own address
+			if(m_entry == (const Entry*)m_table) return;
+			m_ahead &= m_ahead - 1;
+			seek();
+		}
+		// An erase may re-place another entry into the slot: the iterator's own must still be there
+		bool isValid() const { return !m_table || m_slots[ctz(m_ahead)] == m_entry; }
+
+	private:
+		// Steps through a mask of the group's occupied slots, taken when the group was entered, so
+		// that one step does not wait for the control bytes that the previous step read. The lowest
+		// bit is the position's slot. The byte after the last slot reads as occupied, and the slot
+		// after the last one holds the marker, so the scan stops at the end.
+		void seek() {
 			for(;;) {
 				while(!m_ahead) {
-					m_group += GROUP;
-					m_ahead = fullMask(m_control + m_group);
+					m_slots += GROUP;
+					m_control += GROUP;
+					m_ahead = fullMask(m_control);
 				}
-				const uint32_t i = m_group + ctz(m_ahead);
-				m_ahead &= m_ahead - 1;
-				// A slot emptied by an erase since the group was entered is passed over. The entry
-				// is kept, so that reading it does not wait for the slot once more.
-				if(Entry* e = m_slots[i]) {
-					m_index = i;
+				// A slot emptied by an erase since the group was entered is passed over
+				if(Entry* e = m_slots[slotIndex(m_ahead)]) {
 					m_entry = e;
 					return;
 				}
+				m_ahead &= m_ahead - 1;
 			}
 		}
-		// An erase may re-place another entry into the slot: the iterator's own must still be there
-		bool isValid() const { return m_index == m_capacity || m_slots[m_index] == m_entry; }
 
-	private:
-		Entry* const* m_slots;
-		const uint8_t* m_control;
-		uint32_t m_index;
-		uint32_t m_capacity;
+		Entry* const* m_table;
+		Entry* const* m_slots = nullptr;
+		const uint8_t* m_control = nullptr;
 		Entry* m_entry = nullptr;
-		uint32_t m_group = 0;
-		// Occupied slots after the position in its group of sixteen, one bit each
 		uint32_t m_ahead = 0;
 	};
 	using iterator = Iterator<Entry, HashMap>;
@@ -297,9 +301,9 @@ public:
 	}
 
 	iterator begin() { return iterator(m_slots, this); }
-	iterator end() { return iterator(m_slots + m_capacity, this); }
+	iterator end() { return iterator(this); }
 	const_iterator begin() const { return const_iterator(m_slots, this); }
-	const_iterator end() const { return const_iterator(m_slots + m_capacity, this); }
+	const_iterator end() const { return const_iterator(this); }
 
 	uint32_t size() const { return m_count; }
 	uint32_t capacity() const { return m_capacity; }
@@ -388,6 +392,17 @@ private:
 	static uint8_t tag(uint32_t h) { return (uint8_t)((h * 0x9E3779B1u) >> 25); }
 
 	static uint32_t ctz(uint32_t x) { return (uint32_t)__builtin_ctz(x); }
+	// The same, as an index: the 32-bit result already fills the register, which the compiler
+	// does not know of the builtin, so it would extend it again (x is never 0)
+	static size_t slotIndex(uint32_t x) {
+#if defined(__x86_64__) && defined(__GNUC__)
+		size_t i;
+		__asm__("tzcnt %k1, %k0" : "=r"(i) : "r"(x));
+		return i;
+#else
+		return ctz(x);
+#endif
+	}
 
 	// Bit k set where control byte k of the group at p is occupied / empty / holds the tag
 #if defined(__SSE2__)
