@@ -69,7 +69,7 @@ public:
 			seek();
 		}
 		// An erase may re-place another entry into the slot: the iterator's own must still be there
-		bool isValid() const { return !m_table || m_slots[ctz(m_ahead)] == m_entry; }
+		bool isValid() const { return m_entry == (const Entry*)m_table || m_slots[slotIndex(m_ahead)] == m_entry; }
 
 	private:
 		// Steps through a mask of the group's occupied slots, taken when the group was entered, so
@@ -669,11 +669,11 @@ private:
 	}
 
 	// Whether the entry's key is the given one of the given length. A tag or shape match makes this
-	// likely, so the bytes are compared a word at a time, straight from the key copy after the
-	// entry, the last word overlapping the one before, so keys of a word or more take no byte steps.
-	// The copy starts on a word and its piece is rounded up to 16 bytes; once the words before have
-	// matched, the copy runs at least that far, so the next word is inside the piece too. The given
-	// key is read only within its length.
+	// likely, so the bytes are compared a word at a time (four bytes below a word), straight from
+	// the key copy after the entry, the last word ending at the key's end and overlapping the one
+	// before. The copy starts on a word and its piece is rounded up to 16 bytes; once a word has
+	// matched, the copy runs past it, so its piece holds the word after it as well. The given key
+	// is read only within its length.
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic push
 // Inlined with a short literal key, the word branches are dead code that the compiler still reports
@@ -682,15 +682,15 @@ private:
 	static bool sameKey(const Entry* entry, const char* key, size_t n) {
 		const char* a = (const char*)entry + sizeof(Entry);
 		if(n >= 8) {
-			size_t i = 0;
-			for(; i + 8 <= n; i += 8) {
+			if(load64(a) != load64(key)) return false;
+			for(size_t i = 8; i + 8 < n; i += 8) {
 				if(load64(a + i) != load64(key + i)) return false;
 			}
-			if(i < n && load64(a + n - 8) != load64(key + n - 8)) return false;
-		} else {
-			for(size_t i = 0; i < n; ++i) {
-				if(a[i] != key[i]) return false;
-			}
+			return load64(a + n - 8) == load64(key + n - 8) && a[n] == 0;
+		}
+		if(n >= 4) return load32(a) == load32(key) && load32(a + n - 4) == load32(key + n - 4) && a[n] == 0;
+		for(size_t i = 0; i < n; ++i) {
+			if(a[i] != key[i]) return false;
 		}
 		return a[n] == 0;
 	}
@@ -700,6 +700,11 @@ private:
 	static uint64_t load64(const char* p) {
 		uint64_t x;
 		memcpy(&x, p, 8);
+		return x;
+	}
+	static uint32_t load32(const char* p) {
+		uint32_t x;
+		memcpy(&x, p, 4);
 		return x;
 	}
 
