@@ -78,7 +78,8 @@ public:
 		// after the last one holds the marker, so the scan stops at the end.
 		void seek() {
 			for(;;) {
-				while(!m_ahead) {
+				// Kept off the path of a step within a group, so that the steps' loop stays short
+				while(__builtin_expect(!m_ahead, 0)) {
 					m_slots += GROUP;
 					m_control += GROUP;
 					m_ahead = fullMask(m_control);
