@@ -36,16 +36,18 @@ public:
 	class Iterator {
 	public:
 		// The table's pointers are copied in, so a step reads nothing of the map itself
-		Iterator(Entry** position, M* map)
-		    : m_slots(map->m_slots), m_control(map->m_control), m_index((uint32_t)(position - map->m_slots)), m_capacity(map->m_capacity) {
-			m_group = m_index & ~(GROUP - 1);
-			if(m_index < m_capacity) {
-				// Later slots of the position's group; shifted in two steps, as the last slot leaves none
-				m_ahead = (fullMask(m_control + m_group) >> (m_index & (GROUP - 1)) >> 1) << ((m_index & (GROUP - 1)) + 1);
-				m_entry = m_slots[m_index];
-				if(!m_entry) advance();
-			}
+		Iterator(Entry** position, M* map) : m_table(map->m_slots) {
+			if(!m_table) return;
+			const uint32_t index = (uint32_t)(position - m_table), group = index & ~(GROUP - 1);
+			m_slots = m_table + group;
+			m_control = map->m_control + group;
+			// The position's slot and the occupied ones after it in its group
+			m_ahead = fullMask(m_control) >> (index & (GROUP - 1)) << (index & (GROUP - 1));
+			m_entry = *position;
+			if(!m_entry) seek();
 		}
+		// The end: its entry is the marker, which is the table's own address
+		explicit Iterator(M* map) : m_table(map->m_slots), m_entry((Entry*)map->m_slots) {}
 		E& operator*() const { return *m_entry; }
 		E* operator->() const { return m_entry; }
 		Iterator& operator++() {
@@ -57,41 +59,44 @@ public:
 			advance();
 			return old;
 		}
-		bool operator==(const Iterator& o) const { return m_index == o.m_index; }
-		bool operator!=(const Iterator& o) const { return m_index != o.m_index; }
+		// Every slot holds its own entry, and the end its marker, so the entry tells the position
+		bool operator==(const Iterator& o) const { return m_entry == o.m_entry; }
+		bool operator!=(const Iterator& o) const { return m_entry != o.m_entry; }
 		void advance() {
-			if(m_index >= m_capacity) return;
-			// Steps through a mask of the group's occupied slots, taken when the group was entered,
-			// so that one step does not wait for the control bytes that the previous step read.
-			// The byte after the last slot reads as occupied, and the slot after the last one holds
-			// a marker, so the scan stops at the end.
+			// The marker after the last slot is the table's own address
+			if(m_entry == (const Entry*)m_table) return;
+			m_ahead &= m_ahead - 1;
+			seek();
+		}
+		// An erase may re-place another entry into the slot: the iterator's own must still be there
+		bool isValid() const { return m_entry == (const Entry*)m_table || m_slots[slotIndex(m_ahead)] == m_entry; }
+
+	private:
+		// Steps through a mask of the group's occupied slots, taken when the group was entered, so
+		// that one step does not wait for the control bytes that the previous step read. The lowest
+		// bit is the position's slot. The byte after the last slot reads as occupied, and the slot
+		// after the last one holds the marker, so the scan stops at the end.
+		void seek() {
 			for(;;) {
-				while(!m_ahead) {
-					m_group += GROUP;
-					m_ahead = fullMask(m_control + m_group);
+				// Kept off the path of a step within a group, so that the steps' loop stays short
+				while(__builtin_expect(!m_ahead, 0)) {
+					m_slots += GROUP;
+					m_control += GROUP;
+					m_ahead = fullMask(m_control);
 				}
-				const uint32_t i = m_group + ctz(m_ahead);
-				m_ahead &= m_ahead - 1;
-				// A slot emptied by an erase since the group was entered is passed over. The entry
-				// is kept, so that reading it does not wait for the slot once more.
-				if(Entry* e = m_slots[i]) {
-					m_index = i;
+				// A slot emptied by an erase since the group was entered is passed over
+				if(Entry* e = m_slots[slotIndex(m_ahead)]) {
 					m_entry = e;
 					return;
 				}
+				m_ahead &= m_ahead - 1;
 			}
 		}
-		// An erase may re-place another entry into the slot: the iterator's own must still be there
-		bool isValid() const { return m_index == m_capacity || m_slots[m_index] == m_entry; }
 
-	private:
-		Entry* const* m_slots;
-		const uint8_t* m_control;
-		uint32_t m_index;
-		uint32_t m_capacity;
+		Entry* const* m_table;
+		Entry* const* m_slots = nullptr;
+		const uint8_t* m_control = nullptr;
 		Entry* m_entry = nullptr;
-		uint32_t m_group = 0;
-		// Occupied slots after the position in its group of sixteen, one bit each
 		uint32_t m_ahead = 0;
 	};
 	using iterator = Iterator<Entry, HashMap>;
@@ -297,9 +302,9 @@ public:
 	}
 
 	iterator begin() { return iterator(m_slots, this); }
-	iterator end() { return iterator(m_slots + m_capacity, this); }
+	iterator end() { return iterator(this); }
 	const_iterator begin() const { return const_iterator(m_slots, this); }
-	const_iterator end() const { return const_iterator(m_slots + m_capacity, this); }
+	const_iterator end() const { return const_iterator(this); }
 
 	uint32_t size() const { return m_count; }
 	uint32_t capacity() const { return m_capacity; }
@@ -388,15 +393,28 @@ private:
 	static uint8_t tag(uint32_t h) { return (uint8_t)((h * 0x9E3779B1u) >> 25); }
 
 	static uint32_t ctz(uint32_t x) { return (uint32_t)__builtin_ctz(x); }
+	// The same, as an index: the 32-bit result already fills the register, which the compiler
+	// does not know of the builtin, so it would extend it again (x is never 0)
+	static size_t slotIndex(uint32_t x) {
+#if defined(__x86_64__) && defined(__GNUC__)
+		size_t i;
+		__asm__("tzcnt %k1, %k0" : "=r"(i) : "r"(x));
+		return i;
+#else
+		return ctz(x);
+#endif
+	}
 
 	// Bit k set where control byte k of the group at p is occupied / empty / holds the tag
 #if defined(__SSE2__)
 	static uint32_t fullMask(const uint8_t* p) {
 		return ~(uint32_t)_mm_movemask_epi8(_mm_loadu_si128((const __m128i*)p)) & 0xFFFF;
 	}
-	static void groupMasks(const uint8_t* p, uint8_t t, uint32_t& match, uint32_t& empty) {
+	static void groupMasks(const uint8_t* p, uint32_t t, uint32_t& match, uint32_t& empty) {
 		__m128i group = _mm_loadu_si128((const __m128i*)p);
-		match = (uint32_t)_mm_movemask_epi8(_mm_cmpeq_epi8(group, _mm_set1_epi8((char)t)));
+		// The tag spread by a multiply, as in matchMask
+		const __m128i spread = _mm_shuffle_epi32(_mm_cvtsi32_si128((int)(t * 0x01010101u)), 0);
+		match = (uint32_t)_mm_movemask_epi8(_mm_cmpeq_epi8(group, spread));
 		empty = (uint32_t)_mm_movemask_epi8(group);
 	}
 #else
@@ -405,7 +423,7 @@ private:
 		for(uint32_t k = 0; k < GROUP; ++k) mask |= (uint32_t)(p[k] < EMPTY) << k;
 		return mask;
 	}
-	static void groupMasks(const uint8_t* p, uint8_t t, uint32_t& match, uint32_t& empty) {
+	static void groupMasks(const uint8_t* p, uint32_t t, uint32_t& match, uint32_t& empty) {
 		match = empty = 0;
 		for(uint32_t k = 0; k < GROUP; ++k) {
 			match |= (uint32_t)(p[k] == t) << k;
@@ -418,22 +436,21 @@ private:
 	// table is full; found spares callers a look at the slot itself
 	__attribute__((always_inline)) uint32_t probe(const char* key, uint32_t h, size_t length, bool& found) const {
 		found = false;
-		uint8_t t = tag(h);
+		const uint32_t t = tag(h);
 		uint32_t i = home(h);
 		for(uint32_t scanned = 0; scanned < m_capacity;) {
 			uint32_t match, empty;
 			groupMasks(m_control + i, t, match, empty);
+			uint32_t step = GROUP;
 			// Bytes past the last slot belong to the next group, from slot 0
-			uint32_t step = m_capacity - i;
-			if(step < GROUP) {
-				uint32_t inside = (1u << step) - 1;
+			if(i + GROUP > m_capacity) {
+				step = m_capacity - i;
+				const uint32_t inside = (1u << step) - 1;
 				match &= inside;
 				empty &= inside;
-			} else {
-				step = GROUP;
 			}
-			// Only candidates before the first empty slot are on the probe path
-			if(empty) match &= (empty & (0u - empty)) - 1;
+			// Only candidates before the first empty slot are on the probe path (all, when none is)
+			match &= (empty - 1) & ~empty;
 			for(; match; match &= match - 1) {
 				if(sameKey(m_slots[i + ctz(match)], key, length)) {
 					found = true;
@@ -653,11 +670,11 @@ private:
 	}
 
 	// Whether the entry's key is the given one of the given length. A tag or shape match makes this
-	// likely, so the bytes are compared a word at a time, straight from the key copy after the
-	// entry, the last word overlapping the one before, so keys of a word or more take no byte steps.
-	// The copy starts on a word and its piece is rounded up to 16 bytes; once the words before have
-	// matched, the copy runs at least that far, so the next word is inside the piece too. The given
-	// key is read only within its length.
+	// likely, so the bytes are compared a word at a time (four bytes below a word), straight from
+	// the key copy after the entry, the last word ending at the key's end and overlapping the one
+	// before. The copy starts on a word and its piece is rounded up to 16 bytes; once a word has
+	// matched, the copy runs past it, so its piece holds the word after it as well. The given key
+	// is read only within its length.
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic push
 // Inlined with a short literal key, the word branches are dead code that the compiler still reports
@@ -666,15 +683,15 @@ private:
 	static bool sameKey(const Entry* entry, const char* key, size_t n) {
 		const char* a = (const char*)entry + sizeof(Entry);
 		if(n >= 8) {
-			size_t i = 0;
-			for(; i + 8 <= n; i += 8) {
+			if(load64(a) != load64(key)) return false;
+			for(size_t i = 8; i + 8 < n; i += 8) {
 				if(load64(a + i) != load64(key + i)) return false;
 			}
-			if(i < n && load64(a + n - 8) != load64(key + n - 8)) return false;
-		} else {
-			for(size_t i = 0; i < n; ++i) {
-				if(a[i] != key[i]) return false;
-			}
+			return load64(a + n - 8) == load64(key + n - 8) && a[n] == 0;
+		}
+		if(n >= 4) return load32(a) == load32(key) && load32(a + n - 4) == load32(key + n - 4) && a[n] == 0;
+		for(size_t i = 0; i < n; ++i) {
+			if(a[i] != key[i]) return false;
 		}
 		return a[n] == 0;
 	}
@@ -684,6 +701,11 @@ private:
 	static uint64_t load64(const char* p) {
 		uint64_t x;
 		memcpy(&x, p, 8);
+		return x;
+	}
+	static uint32_t load32(const char* p) {
+		uint32_t x;
+		memcpy(&x, p, 4);
 		return x;
 	}
 
