@@ -412,11 +412,11 @@ private:
 	}
 	static void groupMasks(const uint8_t* p, uint32_t t, uint32_t& match, uint32_t& empty) {
 		__m128i group = _mm_loadu_si128((const __m128i*)p);
-		// The tag spread by a multiply, as in matchMask
-		const __m128i spread = _mm_shuffle_epi32(_mm_cvtsi32_si128((int)(t * 0x01010101u)), 0);
-		match = (uint32_t)_mm_movemask_epi8(_mm_cmpeq_epi8(group, spread));
+		match = (uint32_t)_mm_movemask_epi8(_mm_cmpeq_epi8(group, spread(t)));
 		empty = (uint32_t)_mm_movemask_epi8(group);
 	}
+	// A byte below 128 in all 16 lanes, spread by a multiply: fewer steps than a byte broadcast on plain SSE2
+	static __m128i spread(uint32_t t) { return _mm_shuffle_epi32(_mm_cvtsi32_si128((int)(t * 0x01010101u)), 0); }
 #else
 	static uint32_t fullMask(const uint8_t* p) {
 		uint32_t mask = 0;
@@ -491,9 +491,7 @@ private:
 
 #if defined(__SSE2__)
 	static uint32_t matchMask(const uint8_t* p, uint8_t t) {
-		// The byte spread by a multiply: fewer steps than a byte broadcast on plain SSE2
-		const __m128i spread = _mm_shuffle_epi32(_mm_cvtsi32_si128((int)(t * 0x01010101u)), 0);
-		return (uint32_t)_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128((const __m128i*)p), spread));
+		return (uint32_t)_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128((const __m128i*)p), spread(t)));
 	}
 	// The terminator's offset, found 16 aligned bytes at a time. Aligned loads never cross into
 	// another page, but they read bytes around the string, so the address checker is told.
