@@ -4,7 +4,9 @@
 #include <cerrno>
 #include <new>
 #include <vector>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace base {
 
@@ -79,6 +81,33 @@ static int64_t regularFileSize(FILE* stream) {
 	return size;
 }
 
+// Opens a path as a stream only when it is a regular file, without waiting on anything else: a
+// named pipe would hold the open until a writer came, and a device until it was ready. The open
+// does not block; what was opened is checked, then reads and writes block again as usual. Null
+// with error set to errno, or to notRegular.
+static FILE* openRegular(const char* path, int flags, const char* mode, int notRegular, int& error) {
+	int fd = ::open(path, flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+	if(fd < 0) {
+		error = errno ? errno : ENOENT;
+		return nullptr;
+	}
+	struct stat info;
+	int flagsNow = -1;
+	if(fstat(fd, &info) != 0) error = errno;
+	else if(!S_ISREG(info.st_mode)) error = notRegular;
+	else if((flagsNow = fcntl(fd, F_GETFL)) < 0 || fcntl(fd, F_SETFL, flagsNow & ~O_NONBLOCK) != 0) error = errno;
+	if(error) {
+		::close(fd);
+		return nullptr;
+	}
+	FILE* stream = fdopen(fd, mode);
+	if(!stream) {
+		error = errno ? errno : ENOMEM;
+		::close(fd);
+	}
+	return stream;
+}
+
 // Why a path could not be opened for reading. A missing file is left to the caller, which knows
 // whether it was optional; every other reason is said here, naming the file.
 bool File::fail(int error) {
@@ -90,16 +119,14 @@ bool File::fail(int error) {
 
 FILE* File::openStream(const char* path) {
 	if(!path) return nullptr;
-	FILE* stream = fopen(path, "rb");
-	if(!stream) {
-		if(errno != ENOENT) printf("Error: Cannot read '%s': %s\n", path, strerror(errno));
-		return nullptr;
-	}
-	if(regularFileSize(stream) < 0) {
-		printf("Error: Cannot read '%s': not a regular file\n", path);
+	int error = 0;
+	FILE* stream = openRegular(path, O_RDONLY, "rb", NOT_REGULAR, error);
+	if(stream && regularFileSize(stream) < 0) {
 		fclose(stream);
-		return nullptr;
+		stream = nullptr;
+		error = NOT_REGULAR;
 	}
+	if(!stream && error != ENOENT) printf("Error: Cannot read '%s': %s\n", path, error == NOT_REGULAR ? "not a regular file" : strerror(error));
 	return stream;
 }
 
@@ -119,8 +146,9 @@ bool File::open() {
 	switch(m_mode) {
 	case READ:
 	case READ_ALL: {
-		m_stream = fopen(m_path, "rb");
-		if(!m_stream) return fail(errno ? errno : ENOENT);
+		int error = 0;
+		m_stream = openRegular(m_path, O_RDONLY, "rb", NOT_REGULAR, error);
+		if(!m_stream) return fail(error);
 		int64_t size = regularFileSize(m_stream);
 		if(size < 0) return fail(NOT_REGULAR);
 		m_size = size;
@@ -139,14 +167,11 @@ bool File::open() {
 		return true;
 	}
 	case WRITE:
-		m_stream = fopen(m_path, "wb");
-		if(!m_stream) m_error = errno;
-		return m_stream != nullptr;
 	case READ_WRITE:
-		// An existing file keeps its contents; a missing one is created
-		m_stream = fopen(m_path, "r+b");
-		if(!m_stream && errno == ENOENT) m_stream = fopen(m_path, "w+b");
-		if(!m_stream) m_error = errno;
+		// Read and write keeps an existing file's contents; a missing file is created either way
+		m_stream = m_mode == WRITE ? openRegular(m_path, O_WRONLY | O_CREAT | O_TRUNC, "wb", NOT_REGULAR, m_error)
+		                           : openRegular(m_path, O_RDWR | O_CREAT, "r+b", NOT_REGULAR, m_error);
+		if(m_error == NOT_REGULAR) printf("Error: Cannot write '%s': not a regular file\n", m_path);
 		return m_stream != nullptr;
 	default:
 		return true;
@@ -191,9 +216,10 @@ bool File::findInSearchPaths(const char* name, char* out, size_t size) {
 	for(const char* directory : searchPaths()) {
 		int length = snprintf(out, size, "%s/%s", directory, name);
 		if(length < 0 || (size_t)length >= size) continue;
-		FILE* stream = fopen(out, "r");
-		if(stream) {
-			fclose(stream);
+		// Opened without waiting: a named pipe is found here and refused, by name, when opened
+		int fd = ::open(out, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+		if(fd >= 0) {
+			::close(fd);
 			return true;
 		}
 	}

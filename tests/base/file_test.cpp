@@ -2,10 +2,14 @@
 #include <base/path.h>
 #include <base/directory.h>
 #include <gtest/gtest.h>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <future>
 #include <string>
+#include <thread>
 #include <vector>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <ftw.h>
@@ -139,6 +143,51 @@ TEST_F(FileTest, SearchSkipsPathsThatDoNotFit) {
 	EXPECT_FALSE(base::File::findInSearchPaths("x.txt", small, sizeof(small)));
 	base::File::clearSearchPaths();
 	EXPECT_FALSE(base::File::findInSearchPaths("x.txt", out, sizeof(out)));
+}
+
+// A named pipe where a file is expected would hold an open until a writer came. Every way in is
+// tried on a thread; should one wait, the pipe's other end is opened to let it go and the test fails.
+TEST_F(FileTest, NamedPipesAreRefusedWithoutWaiting) {
+	std::string pipe = dir + "/pipe.def";
+	ASSERT_EQ(mkfifo(pipe.c_str(), 0644), 0);
+	struct Seen { bool open[4], stream, found; std::string path, reason; } seen = {};
+	std::string out;
+	std::promise<void> done;
+	std::future<void> finished = done.get_future();
+	std::thread worker([&] {
+		testing::internal::CaptureStdout();
+		const int modes[] = { base::File::READ, base::File::READ_ALL, base::File::WRITE, base::File::READ_WRITE };
+		for(int i = 0; i < 4; ++i) seen.open[i] = base::File(pipe.c_str(), modes[i]).isOpen();
+		FILE* stream = base::File::openStream(pipe.c_str());
+		seen.stream = stream != nullptr;
+		if(stream) fclose(stream);
+		// Found in a search directory, then refused by name when opened
+		base::File::addSearchPath(dir.c_str());
+		char found[512];
+		seen.found = base::File::findInSearchPaths("pipe.def", found, sizeof(found));
+		base::File searched("pipe.def");
+		seen.path = searched.path();
+		seen.reason = searched.reason();
+		out = testing::internal::GetCapturedStdout();
+		done.set_value();
+	});
+	bool waited = false;
+	while(finished.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+		waited = true;
+		int end = open(pipe.c_str(), O_RDWR | O_NONBLOCK);
+		if(end >= 0) close(end);
+	}
+	worker.join();
+	EXPECT_FALSE(waited) << "an open waited on the named pipe for a minute";
+	for(int i = 0; i < 4; ++i) EXPECT_FALSE(seen.open[i]) << "mode index " << i;
+	EXPECT_FALSE(seen.stream);
+	EXPECT_TRUE(seen.found);
+	EXPECT_EQ(seen.path, pipe);
+	EXPECT_EQ(seen.reason, "not a regular file");
+	// Reading names the file each time; writing with nothing reading the pipe fails quietly as a
+	// missing folder does, and read-and-write names it
+	const std::string refused = "Error: Cannot read '" + pipe + "': not a regular file\n";
+	EXPECT_EQ(out, refused + refused + "Error: Cannot write '" + pipe + "': not a regular file\n" + refused + refused);
 }
 
 TEST(Path, Normalise) {

@@ -44,10 +44,10 @@ void Button::initialise(Root* root, const PropertyMap& properties) {
 }
 
 void Button::onMouseButton(const Point& local, int pressed, int released) {
-	Root* root = m_root;
+	Guard alive(this);
 	Widget::onMouseButton(local, pressed, released);
 	// The mouse handlers may have deleted this button
-	if(released == 1 && holdsFocus(root, this) && eventPressed && insideInclusive(this, local)) eventPressed(this);
+	if(released == 1 && holdsFocus(alive) && eventPressed && insideInclusive(this, local)) eventPressed(this);
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -67,22 +67,22 @@ void Checkbox::toggle() {
 }
 
 void Checkbox::onMouseButton(const Point& local, int pressed, int released) {
-	Root* root = m_root;
 	const bool toggles = m_drag ? pressed == 1 : released == 1 && hasFocus() && insideInclusive(this, local);
 	if(toggles) {
+		Guard alive(this);
 		toggle();
 		// The change handler may have deleted this box (a table clearing its rows); the widget's
 		// handling needs the focus anyway
-		if(!holdsFocus(root, this)) return;
+		if(!holdsFocus(alive)) return;
 	}
 	Widget::onMouseButton(local, pressed, released);
 }
 
 void Checkbox::onMouseMove(const Point& previous, const Point& current, int buttons) {
-	Root* root = m_root;
+	Guard alive(this);
 	Widget::onMouseMove(previous, current, buttons);
 	// The move handler may have deleted this box; dragging needs the mouse held on it anyway
-	if(!holdsHover(root, this) || !m_drag || !buttons) return;
+	if(!holdsHover(alive) || !m_drag || !buttons) return;
 	if(current.x >= 0 && current.y >= 0 && current.x < m_rect.width && current.y < m_rect.height) return;
 	Point p((int)(m_transform.transformX((float)current.x, (float)current.y) + 0.5f), (int)(m_transform.transformY((float)current.x, (float)current.y) + 0.5f));
 	Checkbox* other = m_root->getRootWidget()->getWidgetAt<Checkbox>(p);

@@ -26,8 +26,9 @@ void DragHandle::copyData(const Widget* source) {
 }
 
 void DragHandle::onMouseButton(const Point& local, int pressed, int released) {
+	Guard alive(this);
 	Widget::onMouseButton(local, pressed, released);
-	if(pressed) m_grab = local;
+	if(alive && pressed) m_grab = local;
 }
 
 void DragHandle::onMouseMove(const Point& previous, const Point& current, int buttons) {

@@ -257,6 +257,8 @@ void Listbox::selectItem(int index, bool fire) {
 }
 
 void Listbox::onMouseButton(const Point& local, int pressed, int released) {
+	// The selection handlers may delete the list (a panel rebuilt for the chosen row)
+	Guard alive(this);
 	if(pressed == 1 && m_root && hasFocus()) {
 		const int y = getScrollValue() + local.y - clientOffset().y;
 		const unsigned row = y < 0 ? getItemCount() : (unsigned)(y / m_rowHeight);
@@ -269,8 +271,10 @@ void Listbox::onMouseButton(const Point& local, int pressed, int released) {
 				if(!(m_multi && root->getKeyModifiers() == 2)) ItemList::clearSelection();
 				ItemList::selectItem(row);
 				if(eventSelected && row < getItemCount()) eventSelected(this, getItem(row));
+				if(!alive) return;
 			}
 			if(eventPressed && row < getItemCount()) eventPressed(this, getItem(row));
+			if(!alive) return;
 		}
 		else if(!m_multi) {
 			const bool had = getSelectionCount() > 0;
@@ -278,6 +282,7 @@ void Listbox::onMouseButton(const Point& local, int pressed, int released) {
 			if(had && eventSelected) {
 				ListItem invalid;
 				eventSelected(this, invalid);
+				if(!alive) return;
 			}
 		}
 	}

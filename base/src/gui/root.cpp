@@ -150,8 +150,9 @@ void Root::focusOnPress(int pressed) {
 	if(m_hover) m_hover->setFocus();
 	else if(Widget* old = m_focus) {
 		m_focus = nullptr;
+		Widget::Guard alive(old);
 		old->onLostFocus();
-		if(old->eventLostFocus) old->eventLostFocus(old);
+		if(alive && old->eventLostFocus) old->eventLostFocus(old);
 	}
 }
 
@@ -187,9 +188,10 @@ void Root::mouseEvent(const Point& position, unsigned buttons, int wheel) {
 				if(wheel) m_wheelConsumed = false;
 				return;
 			}
+			Widget::Guard alive(candidate);
 			candidate->setHover();
-			// The handlers above may have taken the candidate out of the tree
-			if(m_hover == candidate) candidate->onMouseMove(localPoint(candidate, previous), localPoint(candidate, position), 0);
+			// The handlers above may have taken the candidate out of the tree, or deleted it
+			if(alive && m_hover == candidate) candidate->onMouseMove(localPoint(candidate, previous), localPoint(candidate, position), 0);
 		}
 	}
 
@@ -224,8 +226,9 @@ void Root::mouseEvent(const Point& position, unsigned buttons, int wheel) {
 void Root::keyEvent(int key, uint16_t character) {
 	Widget* focus = m_focus;
 	if(!focus || !focus->isUsable()) return;
+	Widget::Guard alive(focus);
 	focus->onKey(key, character, (int)m_keyModifiers);
-	if(m_focus == focus && focus->eventKey) focus->eventKey(focus, key, character, (int)m_keyModifiers);
+	if(alive && m_focus == focus && focus->eventKey) focus->eventKey(focus, key, character, (int)m_keyModifiers);
 }
 
 void Root::draw(const Point& viewport) {

@@ -35,10 +35,29 @@ enum { NEAR = 0, FAR = 1, CENTRE = 2, STRETCH = 3 };
 Widget::Widget(const Rect& rect, Skin* skin)
 	: m_rect(rect), m_skin(skin), m_colour(0xffffffff), m_anchor(0), m_layout(nullptr), m_relative(nullptr),
 	  m_flags(VISIBLE | ENABLED | TANGIBLE | TANGIBLE_CHILDREN), m_templateCount(0), m_parent(nullptr), m_client(this),
-	  m_root(nullptr), m_name(nullptr), m_tip(nullptr) {
+	  m_root(nullptr), m_name(nullptr), m_tip(nullptr), m_guards(nullptr) {
+}
+
+Widget::Guard::Guard(const Widget* widget) : m_widget(const_cast<Widget*>(widget)), m_next(nullptr) {
+	if(!m_widget) return;
+	m_next = m_widget->m_guards;
+	m_widget->m_guards = this;
+}
+
+Widget::Guard::~Guard() {
+	if(!m_widget) return;
+	for(Guard** g = &m_widget->m_guards; *g; g = &(*g)->m_next) {
+		if(*g == this) {
+			*g = m_next;
+			break;
+		}
+	}
 }
 
 Widget::~Widget() {
+	// First of all, so that handlers run by the teardown already see this widget as gone
+	for(Guard* g = m_guards; g; g = g->m_next) g->m_widget = nullptr;
+	m_guards = nullptr;
 	m_flags |= LAYOUT_PAUSED;
 	delete[] m_relative;
 	m_relative = nullptr;
@@ -623,18 +642,20 @@ void Widget::setVisible(bool visible) {
 
 void Widget::setFocus() {
 	if(!m_root || m_root->m_focus == this) return;
-	// Handlers may delete or detach this widget; the root forgets a widget that leaves it, so its
-	// focus still naming this widget is what shows that this widget is alive
+	// Handlers may delete or detach either widget, or move the focus on; a widget made at a freed
+	// one's address must not pass for it, so the guards say which survived
 	Root* root = m_root;
 	Widget* old = root->m_focus;
 	root->m_focus = this;
+	Guard alive(this);
 	if(old) {
+		Guard oldAlive(old);
 		old->onLostFocus();
-		if(old->eventLostFocus) old->eventLostFocus(old);
-		if(root->m_focus != this) return;
+		if(oldAlive && old->eventLostFocus) old->eventLostFocus(old);
+		if(!alive || root->m_focus != this) return;
 	}
 	onGainedFocus();
-	if(root->m_focus == this && eventGainedFocus) eventGainedFocus(this);
+	if(alive && root->m_focus == this && eventGainedFocus) eventGainedFocus(this);
 }
 
 namespace {
@@ -652,12 +673,12 @@ bool Widget::hasFocus() const {
 	return m_root && ownsPart(this, m_root->m_focus);
 }
 
-bool Widget::holdsFocus(const Root* root, const Widget* widget) {
-	return root && ownsPart(widget, root->m_focus);
+bool Widget::holdsFocus(const Guard& guard) {
+	return guard && guard.get()->hasFocus();
 }
 
-bool Widget::holdsHover(const Root* root, const Widget* widget) {
-	return root && ownsPart(widget, root->m_hover);
+bool Widget::holdsHover(const Guard& guard) {
+	return guard && guard.get()->isHovered();
 }
 
 void Widget::setHover() {
@@ -667,8 +688,9 @@ void Widget::setHover() {
 	Widget* old = root->m_hover;
 	root->m_hover = this;
 	if(old) {
+		Guard alive(this);
 		old->onMouseExit();
-		if(root->m_hover != this) return;
+		if(!alive || root->m_hover != this) return;
 	}
 	onMouseEnter();
 }
@@ -753,11 +775,10 @@ void Widget::initialise(Root*, const PropertyMap&) {
 
 void Widget::onMouseButton(const Point& local, int pressed, int released) {
 	if(!m_root || !hasFocus()) return;
-	Root* root = m_root;
 	if(pressed && eventMouseDown) {
+		Guard alive(this);
 		eventMouseDown(this, local, pressed);
-		// A deleted widget is no longer the focus nor owns it: test without touching it
-		if(!holdsFocus(root, this)) return;
+		if(!holdsFocus(alive)) return;
 	}
 	if(released && eventMouseUp) eventMouseUp(this, local, released);
 }

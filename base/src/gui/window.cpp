@@ -76,9 +76,10 @@ void Window::onClosePressed(Button*) {
 
 void Window::onMouseButton(const Point& local, int pressed, int released) {
 	raise();
+	Guard alive(this);
 	Widget::onMouseButton(local, pressed, released);
-	// Without a caption the body drags the window
-	if(!m_captionPart) {
+	// Without a caption the body drags the window, unless the handlers deleted it
+	if(alive && !m_captionPart) {
 		raise();
 		if(pressed & 1) m_grab = local;
 	}

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <base/file.h>
+
 struct FT_LibraryRec_;
 struct FT_FaceRec_;
 
@@ -12,7 +14,7 @@ class FontFace {
 	~FontFace();
 	/// False when no face can be found or opened at that size
 	bool open(const char* name, int pixelSize);
-	/// A font file by path
+	/// A font file by path; one that is not a regular file is refused with a line naming it
 	bool openFile(const char* path, int pixelSize);
 	int getAscent() const { return m_ascent; }
 	/// Ascent plus descent
@@ -27,6 +29,8 @@ class FontFace {
 	bool setSize(int pixelSize);
 	FT_LibraryRec_* m_library = nullptr;
 	FT_FaceRec_* m_face = nullptr;
+	/// The whole font file, which a face opened from it reads for as long as it lives
+	File m_file;
 	int m_ascent = 0;
 	int m_height = 0;
 };

@@ -121,16 +121,22 @@ bool countAttribute(const XMLElement& e, const char* attribute, int fallback, in
 }
 
 /// Reads count base-10 integers, each below limit, into storage of T; missing ones stay 0.
-/// False, with the offending value in bad, when one is out of range.
+/// False, with the offending value in bad, when one is out of range, the 0 of a missing one included:
+/// with nothing to index (limit 0) it would still point past the data.
 template<class T> bool readIndices(const XMLElement& e, T* out, size_t count, long limit, long& bad) {
 	Numbers numbers(e);
 	long v;
-	for(size_t i = 0; i < count && numbers.next(v); ++i) {
+	size_t i = 0;
+	for(; i < count && numbers.next(v); ++i) {
 		if(v < 0 || v >= limit) {
 			bad = v;
 			return false;
 		}
 		out[i] = (T)v;
+	}
+	if(i < count && limit <= 0) {
+		bad = 0;
+		return false;
 	}
 	return true;
 }

@@ -155,6 +155,24 @@ TEST_F(ContainersTest, DragHandlesMoveAndResizeTheirParent) {
 	EXPECT_EQ(panel->getSize(), Point(10, 10));
 }
 
+// A press handler that deletes its own widget: nothing of the widget is touched afterwards (the
+// sanitiser reports any use of the freed widget)
+TEST_F(ContainersTest, PressHandlersMayDeleteTheirWidget) {
+	std::function<Widget*()> makers[] = {
+		[] { return new Window(Rect(20, 20, 100, 80), nullptr); },	// no caption: the body drags it
+		[] { return new DragHandle(Rect(20, 20, 100, 80), nullptr); },
+	};
+	for(auto& make : makers) {
+		Widget* w = make();
+		root->getRootWidget()->add(w);
+		w->eventMouseDown.bind([&w](Widget*, const Point&, int) { delete w; w = nullptr; });
+		press(50, 50);
+		EXPECT_EQ(w, nullptr);
+		release(50, 50);
+		delete w;
+	}
+}
+
 TEST_F(ContainersTest, ProgressBarsFollowTheirValue) {
 	ProgressBar* bar = static_cast<ProgressBar*>(build(R"(<gui><widget template="progressbar" rect="0 0 104 16"/></gui>)"));
 	ASSERT_TRUE(bar);

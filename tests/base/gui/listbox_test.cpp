@@ -118,6 +118,22 @@ TEST_F(ListboxTest, ClicksSelectSingleAndMultiple) {
 	EXPECT_EQ(selected, std::vector<int>({ -1 }));
 }
 
+// A selection handler may delete the list: on a row, and on the empty space below the rows that
+// takes the selection away (the sanitiser reports any use of the freed list)
+TEST_F(ListboxTest, SelectionHandlersMayDeleteTheList) {
+	for(int y : { 35, 100 }) {
+		Listbox* list = hundred("listbox");
+		ASSERT_TRUE(list);
+		while(list->getItemCount() > 3) list->removeItem(list->getItemCount() - 1);
+		list->selectItem(0);
+		list->eventSelected.bind([&list](Listbox*, ListItem&) { delete list; list = nullptr; });
+		list->eventPressed.bind([](Listbox*, ListItem&) { ADD_FAILURE() << "pressed after the delete"; });
+		click(50, y);
+		EXPECT_EQ(list, nullptr) << y;
+		delete list;
+	}
+}
+
 TEST_F(ListboxTest, KeysMoveTheSelectionAndScrollToIt) {
 	Listbox* list = hundred();
 	ASSERT_TRUE(list);

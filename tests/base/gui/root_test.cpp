@@ -1,7 +1,10 @@
 #include "rootfixture.h"
 #include <base/gui/renderer.h>
+#include <base/gui/button.h>
 #include <base/gui/skin.h>
+#include <cstddef>
 #include <functional>
+#include <new>
 
 using gui::Widget;
 
@@ -323,6 +326,107 @@ TEST_F(RootTest, HandlersMayDeleteTheWidgetsBeingDispatched) {
 		root->mouseEvent(Point(36, 5), 0, 0);
 		delete a;
 		delete b;
+		root->mouseEvent(Point(50, 50), 0, 0);
+		take();
+	}
+}
+
+// Handlers that destroy a widget and at once make another at its address (as an allocator reusing
+// the memory would), which takes the focus or the hover: the dispatch must not take the new widget
+// for the old one and hand it the old one's events
+TEST_F(RootTest, AWidgetMadeWhereADestroyedOneWasIsAnotherWidget) {
+	// A widget whose key handler runs a hook kept outside it, since the hook destroys the widget
+	struct Keyed : Logged {
+		std::function<void()>* hook;
+		Keyed(const Rect& r, std::string* log, std::function<void()>* hook) : Logged(r, log), hook(hook) {}
+		void onKey(int, uint16_t, int) override { (*hook)(); }
+	};
+	alignas(std::max_align_t) static unsigned char storage[sizeof(Keyed) + sizeof(gui::Button)];
+	Widget* inStorage = nullptr;
+	auto make = [&](Widget* w, const char* name) {
+		inStorage = w;
+		w->setName(name);
+		root->getRootWidget()->add(w);
+		return w;
+	};
+	// Destroys the widget in the storage and makes "new" there
+	auto remake = [&]() {
+		inStorage->~Widget();
+		return static_cast<Logged*>(make(new(storage) Logged(Rect(0, 0, 10, 10), &log), "new"));
+	};
+	std::function<void()> hook;
+	auto fail = [](const char* what) { return [what](Widget*, const Point&, int) { ADD_FAILURE() << what; }; };
+
+	struct Case {
+		const char* what;
+		std::function<void()> run;
+		const char* log;	// what the new widget saw, in order
+	} cases[] = {
+		{ "mouse-down handler remakes its widget, which takes the focus; then a release in the same step",
+		  [&]() {
+			  Widget* a = make(new(storage) Logged(Rect(0, 0, 10, 10), &log), "a");
+			  root->mouseEvent(Point(5, 5), 0, 0);
+			  root->mouseEvent(Point(5, 5), 1, 0);
+			  a->eventMouseDown.bind([&](Widget*, const Point&, int) {
+				  Logged* n = remake();
+				  n->setFocus();
+				  n->eventMouseUp.bind(fail("the new widget got the old one's release"));
+			  });
+			  take();
+			  root->mouseEvent(Point(5, 5), 2, 0);
+		  }, "a:press(5,5);new:focus;" },
+		{ "a button's mouse-down handler remakes it as a button that takes the focus",
+		  [&]() {
+			  Widget* a = make(new(storage) gui::Button(Rect(0, 0, 10, 10), nullptr), "a");
+			  root->mouseEvent(Point(5, 5), 0, 0);
+			  root->mouseEvent(Point(5, 5), 1, 0);
+			  a->eventMouseDown.bind([&](Widget*, const Point&, int) {
+				  inStorage->~Widget();
+				  gui::Button* n = static_cast<gui::Button*>(make(new(storage) gui::Button(Rect(0, 0, 10, 10), nullptr), "new"));
+				  n->setFocus();
+				  n->eventPressed.bind([](gui::Button*) { ADD_FAILURE() << "the new button was pressed"; });
+			  });
+			  root->mouseEvent(Point(5, 5), 2, 0);
+		  }, "" },
+		{ "lost-focus handler remakes the widget taking the focus, and the new one takes it",
+		  [&]() {
+			  Logged* a = add("a", Rect(30, 0, 10, 10));
+			  Widget* b = make(new(storage) Logged(Rect(0, 0, 10, 10), &log), "b");
+			  a->setFocus();
+			  a->eventLostFocus.bind([&](Widget*) { remake()->setFocus(); });
+			  take();
+			  b->setFocus();
+			  delete a;
+		  }, "a:blur;new:focus;" },
+		{ "exit handler remakes the widget being entered, and the new one takes the hover",
+		  [&]() {
+			  Logged* a = add("a", Rect(30, 0, 10, 10));
+			  Widget* b = make(new(storage) Logged(Rect(0, 0, 10, 10), &log), "b");
+			  a->setHover();
+			  a->eventMouseExit.bind([&](Widget*) { remake()->setHover(); });
+			  take();
+			  b->setHover();
+			  delete a;
+		  }, "a:exit;new:enter;" },
+		{ "key handler remakes the focused widget, which takes the focus",
+		  [&]() {
+			  Widget* a = make(new(storage) Keyed(Rect(0, 0, 10, 10), &log, &hook), "a");
+			  a->setFocus();
+			  hook = [&]() {
+				  Logged* n = remake();
+				  n->setFocus();
+				  n->eventKey.bind([](Widget*, int, uint16_t, int) { ADD_FAILURE() << "the new widget got the old one's key"; });
+			  };
+			  take();
+			  root->keyEvent(30, 'a');
+		  }, "new:focus;" },
+	};
+	for(Case& c : cases) {
+		SCOPED_TRACE(c.what);
+		c.run();
+		EXPECT_EQ(take(), c.log);
+		inStorage->~Widget();
+		inStorage = nullptr;
 		root->mouseEvent(Point(50, 50), 0, 0);
 		take();
 	}

@@ -277,6 +277,36 @@ TEST(ModelReader, SizesAreBelievedOnlyAsFarAsTheFileHoldsData) {
 	EXPECT_EQ("QMF Error: text: polygon index 0 out of range in mesh 'm' of 0 vertices\n", bare.output);
 }
 
+TEST(ModelReader, IndicesMissingFromTheTextNameVertexZero) {
+	// A missing index reads as vertex 0, which a mesh of no vertices does not have; a skin of no
+	// groups has no group 0 either
+	struct { const char* mesh; const char* message; } cases[] = {
+		{"<mesh name='m'><vertices/><polygons size='1'/></mesh>", "QMF Error: text: polygon index 0 out of range in mesh 'm' of 0 vertices\n"},
+		{"<mesh name='m' syze='3'><vertices>0 0 0 1 0 0 0 1 0</vertices><polygons size='1'>a b c</polygons></mesh>",
+		 "QMF Error: text: polygon index 0 out of range in mesh 'm' of 0 vertices\n"},
+		{"<mesh name='m' size='1'><vertices>0 0 0</vertices><skin size='0' weightspervertex='1'><weights>1</weights><indices/></skin></mesh>",
+		 "QMF Error: text: skin index 0 out of range in mesh 'm'\n"},
+	};
+	for(auto c : cases) {
+		Read r(std::string(c.mesh) + "<mesh name='next' size='3'>" + triangle + "</mesh>");
+		EXPECT_EQ(c.message, r.output) << c.mesh;
+		ASSERT_EQ(1, r.model->getMeshCount()) << c.mesh;
+		EXPECT_STREQ("next", r.model->getMeshName(0));
+	}
+
+	// The inputs fuzzing found: refused naming the file, so nothing is left to read past the vertices
+	for(const char* name : {"polygons-of-an-empty-mesh.qmf", "size-misspelled.qmf"}) {
+		const std::string file = std::string(SAIL_SOURCE_DIR "/tests/fuzz/crashes/model/") + name;
+		testing::internal::CaptureStdout();
+		Model* model = Model::load(file.c_str());
+		std::string output = testing::internal::GetCapturedStdout();
+		ASSERT_NE(nullptr, model) << name;
+		EXPECT_EQ(0, model->getMeshCount()) << name;
+		EXPECT_THAT(output, HasSubstr("QMF Error: " + file + ": polygon index 0 out of range in mesh")) << name;
+		delete model;
+	}
+}
+
 TEST(ModelReader, CountsThatAreNotNumbersRefuseTheMesh) {
 	// A count that read as 0 would leave the indices after it believed
 	struct { std::string mesh; const char* message; } cases[] = {

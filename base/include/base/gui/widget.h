@@ -50,6 +50,25 @@ class Widget {
 	Delegate<void(Widget*)> eventMouseEnter;
 	Delegate<void(Widget*)> eventMouseExit;
 
+	/// Tells for certain whether a widget still exists after code that may delete it (a handler):
+	/// the widget's destructor clears every guard on it. A widget made later at the same address
+	/// is another widget to a guard. Lives on the stack; a widget may have several at once.
+	class Guard {
+		friend class Widget;
+		public:
+		explicit Guard(const Widget* widget);
+		~Guard();
+		Guard(const Guard&) = delete;
+		Guard& operator=(const Guard&) = delete;
+		/// The widget, or null once it was destroyed
+		Widget* get() const { return m_widget; }
+		explicit operator bool() const { return m_widget != nullptr; }
+
+		private:
+		Widget* m_widget;
+		Guard* m_next;
+	};
+
 	Widget(const Rect& rect, Skin* skin);
 	Widget(const Widget&) = delete;
 	Widget& operator=(const Widget&) = delete;
@@ -196,11 +215,11 @@ class Widget {
 	void drawChildren();
 
 	protected:
-	/// Whether the root's focus is still the widget or one of its parts. Tested after a handler
-	/// ran, it tells whether the widget survived without touching it.
-	static bool holdsFocus(const Root* root, const Widget* widget);
+	/// Whether the guarded widget survived and the root's focus is still it or one of its parts.
+	/// Tested after a handler ran, with a guard taken before it.
+	static bool holdsFocus(const Guard& guard);
 	/// The same for the root's hover widget
-	static bool holdsHover(const Root* root, const Widget* widget);
+	static bool holdsHover(const Guard& guard);
 	void drawSkin();
 	void setRoot(Root* root, bool notify = true);
 	void markChanged();
@@ -230,6 +249,10 @@ class Widget {
 	char* m_tip;
 	Transform2D m_transform;
 	std::vector<Widget*> m_children;
+
+	private:
+	/// Guards watching this widget, cleared by the destructor
+	mutable Guard* m_guards;
 };
 
 inline WidgetIterator begin(const Widget* w) { return w->begin(); }
