@@ -1,3 +1,10 @@
+// The editor's asset browser (AssetBrowser, declared in editor/assetbrowser.h), in this order:
+//   construction and initialise   the window, its breadcrumbs, filter and context menu
+//   setFolder, onCrumbPressed     which folder is shown, kept inside the data folder
+//   refreshItems, layoutItems     the grid of items and the filter (wildcardMatch)
+//   onItem*, onContextAction      clicks, drags out of the window and the context menu
+//   duplicate, delete, rename     file actions: regular files inside the data folder, never replacing one
+//   Previews                      pictures and models shown in windows of their own
 #include "editor/assetbrowser.h"
 #include "editor/particleeditorcomponent.h"
 #include "editor/sceneeditor.h"

@@ -110,8 +110,9 @@ TEST(HashMap, HashEqualsSerialForm) {
 }
 
 // Only the very key is found, however its bytes are compared: keys of every length, across word
-// sizes, against ones a byte shorter, longer or different in any one place, also with the given
-// key at every offset near the end of a page or the start of one, next to unreadable pages
+// sizes, against ones a byte longer or different in any one place (the last one included), also
+// with the given key at every offset near the end of a page or the start of one, next to
+// unreadable pages
 TEST(HashMap, FindsOnlyTheSameKey) {
 	HashMap<int> map;
 	std::vector<std::string> keys;
@@ -148,6 +149,40 @@ TEST(HashMap, FindsOnlyTheSameKey) {
 		}
 	}
 	munmap(pages, 3 * pageSize);
+}
+
+// A key that is a proper prefix of a stored key matches it in all its bytes: only the stored key's
+// terminator tells them apart. Tables whose keys share a long start are asked for every proper
+// prefix of their keys; so many, in small tables and large ones, that the prefixes' shape bytes
+// and tags meet the stored keys' at every length class of the comparison (under four bytes, four
+// to seven, a word and more)
+TEST(HashMap, PrefixesOfStoredKeysAreAbsent) {
+	std::mt19937 random(7);
+	auto letters = [&](size_t n) {
+		std::string s;
+		for(size_t k = 0; k < n; ++k) s += (char)('a' + random() % 26);
+		return s;
+	};
+	// 40 keys fill a table of 60 slots, one that scans shape bytes; 90 fill one of 135, probed by tags
+	for(uint32_t count : {40u, 90u}) {
+		std::vector<std::string> found;
+		for(int table = 0; table < 150; ++table) {
+			const std::string start = letters(24);
+			std::set<std::string> stored;
+			while(stored.size() < count) stored.insert(start + letters(1 + random() % 10));
+			HashMap<int> map;
+			for(const std::string& key : stored) map[key.c_str()] = 1;
+			ASSERT_EQ(map.capacity(), count == 40 ? 60u : 135u);
+			for(const std::string& key : stored) {
+				for(size_t n = 0; n < key.size(); ++n) {
+					const std::string prefix = key.substr(0, n);
+					if(stored.count(prefix)) continue;
+					if(map.contains(prefix.c_str()) || map.find(prefix.c_str()) != map.end()) found.push_back(prefix);
+				}
+			}
+		}
+		EXPECT_TRUE(found.empty()) << found.size() << " prefixes found in tables of " << count << " keys, such as '" << found[0] << "'";
+	}
 }
 
 TEST(HashMap, GrowsAtSeventhKeyByHalf) {

@@ -1,4 +1,32 @@
 #pragma once
+// base::HashMap, the engine's string-keyed map, and listKeys. Where to look:
+//   Iterator               the walk in slot order, and what erasing during a walk does
+//   operator[], insertAll  inserts; resize grows; erase re-places the rest of a run
+//   lookup: scan, probe    small tables by shape bytes, large ones by tags
+//   fill, vacate           the only writers of a slot's state
+//   setTable               makes the table below; sameKey, isPooled read key copies
+//
+// Needs GCC or Clang (__builtin_ctz, unsigned __int128, attributes); SSE2 where present (16 bytes
+// a compare), a byte loop elsewhere. A table is one piece of memory:
+//
+//   m_slots    [Entry* x capacity][marker]      marker = the table's own address: the walk's end
+//   m_hashes   [uint32_t x capacity]            the key's hash; stale in empty slots, never read there
+//   m_control  [tag x capacity][0][tail]        tag = 7 bits of the hash, EMPTY (0x80) for an empty slot
+//   tail       capacity <= 64: m_shapes, [shape x capacity] padded with EMPTY to whole groups
+//              else 16 x EMPTY
+//   entry      [Entry: key, value][key copy, 0]  one pool piece, the copy 8-aligned, rounded to 16
+//
+// What each read relies on:
+//   probe      16 control bytes at any slot: the tail keeps the load inside; bytes past the last
+//              slot are masked off
+//   scan       16 shape bytes a group: the padding is EMPTY, which no shape equals
+//   Iterator   a group's control bytes at a time: the 0 after the last slot reads as occupied and
+//              its slot holds the marker, so the walk stops there
+//   keyLength  the given key in aligned 16-byte loads, which never cross a page (the address
+//              checker is told to look away)
+//   sameKey    the key copy a word at a time: its piece holds the word after any matched word;
+//              the given key only within its length
+//   isPooled   the key copy a word at a time, up to the word holding its terminator
 
 #include <base/blockpool.h>
 #include <cassert>
@@ -32,6 +60,11 @@ public:
 		Entry(const char* k, const V& v) : key(k), value(v) {}
 	};
 
+	/// A walk in slot order. Erasing during a walk is allowed: the walk goes on from the current
+	/// slot and reads each slot as it reaches it. An erase moves the rest of its run back, so an
+	/// entry moved into the current slot or behind it is skipped, and one moved from the table's
+	/// start to its end (a run wrapping past the last slot) is visited twice. After erasing the
+	/// current entry only ++ may be used. An insert may rebuild the table, which ends every walk.
 	template<class E, class M>
 	class Iterator {
 	public:
@@ -133,11 +166,10 @@ public:
 	/// Entries go back to the pool, which keeps its blocks for the next ones
 	void clear() {
 		for(uint32_t i = 0; i < m_capacity; ++i) {
-			if(m_slots[i]) destroyEntry(m_slots[i]);
-			m_slots[i] = nullptr;
+			if(!m_slots[i]) continue;
+			destroyEntry(m_slots[i]);
+			vacate(i);
 		}
-		if(m_control) memset(m_control, EMPTY, m_capacity);
-		if(m_shapes) memset(m_shapes, EMPTY, m_capacity);
 		m_count = 0;
 	}
 
@@ -157,9 +189,7 @@ public:
 			// read one at a time: a group load just after the last entry's byte was stored would
 			// wait for that store to reach the cache
 			if(!old[i]) continue;
-			const uint32_t s = probeEmpty(home(oldHashes[i]));
-			fill(s, old[i], oldHashes[i]);
-			if(m_shapes) m_shapes[s] = oldShapes ? oldShapes[i] : shapeOf(old[i]->key, strlen(old[i]->key));
+			fill(probeEmpty(home(oldHashes[i])), old[i], oldHashes[i], [&] { return oldShapes ? oldShapes[i] : shapeOf(old[i]->key, strlen(old[i]->key)); });
 		}
 		freeTable(old, oldCapacity);
 		runCheck();
@@ -180,8 +210,7 @@ public:
 				resize(grown > m_count ? grown : m_count + 1);
 				s = probe(key, h, length, found);
 			}
-			fill(s, createEntry(key, length), h);
-			if(m_shapes) m_shapes[s] = shapeOf(key, length);
+			fill(s, createEntry(key, length), h, [&] { return shapeOf(key, length); });
 			++m_count;
 		}
 		runCheck();
@@ -255,8 +284,7 @@ public:
 			if(!table[s]) continue;
 			const uint32_t i = table[s] - 1;
 			Entry* entry = createEntry(keys[i], lengths[i]);
-			fill(s, entry, hashes[i]);
-			if(m_shapes) m_shapes[s] = shapeOf(keys[i], lengths[i]);
+			fill(s, entry, hashes[i], [&] { return shapeOf(keys[i], lengths[i]); });
 			values[i] = &entry->value;
 		}
 		for(uint32_t i = 0; i < n; ++i) values[i] = values[first[i]];
@@ -323,30 +351,20 @@ public:
 		return true;
 	}
 
-	/// Slot of the key or the empty slot that ends its probe; all bits set when every slot was visited
+	/// Slot of the key or the empty slot that ends its probe, in a table of the map's capacity; all
+	/// bits set for any other size or when every slot was visited
 	uint32_t findSlot(const char* key, uint32_t tableSize) const {
-		if(!key || !tableSize || tableSize > m_capacity) return NOT_FOUND;
-		if(tableSize == m_capacity) {
-			size_t length;
-			uint32_t h = hash(key, length);
-			bool found;
-			return probe(key, h, length, found);
-		}
-		uint32_t h = hash(key);
-		uint32_t i = h % tableSize;
-		for(uint32_t n = 0; n < tableSize; ++n) {
-			const Entry* e = m_slots[i];
-			if(!e || compareKeys(e->key, key)) return i;
-			if(++i == tableSize) i = 0;
-		}
-		return NOT_FOUND;
+		if(!key || !tableSize || tableSize != m_capacity) return NOT_FOUND;
+		size_t length;
+		uint32_t h = hash(key, length);
+		bool found;
+		return probe(key, h, length, found);
 	}
 
 	static uint32_t hash(const char* key) {
 		size_t length;
 		return hash(key, length);
 	}
-	static bool compareKeys(const char* a, const char* b) { return strcmp(a, b) == 0; }
 
 private:
 	static constexpr uint32_t NOT_FOUND = ~0u;
@@ -544,11 +562,16 @@ private:
 		return found ? s : NOT_FOUND;
 	}
 
-	void fill(uint32_t i, Entry* entry, uint32_t h) {
+	// The one writer of a full slot: entry, hash, tag and, in a small table, the shape byte, which
+	// shape() gives only there
+	template<class Shape>
+	__attribute__((always_inline)) void fill(uint32_t i, Entry* entry, uint32_t h, Shape shape) {
 		m_slots[i] = entry;
 		m_hashes[i] = h;
 		m_control[i] = tag(h);
+		if(m_shapes) m_shapes[i] = shape();
 	}
+	// The one that empties a slot: entry, tag and shape byte (an empty slot's hash is never read)
 	void vacate(uint32_t i) {
 		m_slots[i] = nullptr;
 		m_control[i] = EMPTY;
@@ -561,8 +584,7 @@ private:
 		uint32_t toHole = hole >= h ? hole - h : hole + m_capacity - h;
 		uint32_t toEntry = i >= h ? i - h : i + m_capacity - h;
 		if(toHole < toEntry) {
-			fill(hole, m_slots[i], m_hashes[i]);
-			if(m_shapes) m_shapes[hole] = m_shapes[i];
+			fill(hole, m_slots[i], m_hashes[i], [&] { return m_shapes[i]; });
 			vacate(i);
 			hole = i;
 		}
@@ -573,13 +595,10 @@ private:
 		return BlockPool::round((size_t)(capacity + 1) * sizeof(Entry*) + (size_t)capacity * (sizeof(uint32_t) + 1) + 1 + tailSize(capacity));
 	}
 
-	// What follows the control bytes' end marker: the shape bytes of a small table, padded with
-	// empty ones to whole groups, else a group of empty bytes. Either way group loads near the end
-	// stay inside, and what they read past the last slot is masked off or never reached.
+	// What follows the control bytes' end marker (the layout at the head of the file)
 	static size_t tailSize(uint32_t capacity) { return capacity <= SCAN_LIMIT ? (capacity + GROUP - 1) & ~(size_t)(GROUP - 1) : GROUP; }
 
-	// Slots and a marker after them, their hashes, then a control byte per slot, one that reads
-	// as occupied to end iteration, and the tail above. The marker is never read as an entry:
+	// An empty table as drawn at the head of the file. The marker is never read as an entry:
 	// iterators stop there at the end.
 	void setTable(uint32_t capacity) {
 		size_t slots = (size_t)(capacity + 1) * sizeof(Entry*), hashes = (size_t)capacity * sizeof(uint32_t);
@@ -627,12 +646,9 @@ private:
 		m_capacity = m_count = 0;
 		if(!other.m_slots) return;
 		setTable(other.m_capacity);
-		memcpy(m_hashes, other.m_hashes, m_capacity * sizeof(uint32_t));
-		memcpy(m_control, other.m_control, m_capacity);
-		if(m_shapes) memcpy(m_shapes, other.m_shapes, m_capacity);
 		for(uint32_t i = 0; i < m_capacity; ++i) {
 			const Entry* e = other.m_slots[i];
-			if(e) m_slots[i] = createEntry(e->key, strlen(e->key), &e->value);
+			if(e) fill(i, createEntry(e->key, strlen(e->key), &e->value), other.m_hashes[i], [&] { return other.m_shapes[i]; });
 		}
 		m_count = other.m_count;
 	}

@@ -1,3 +1,10 @@
+// gui::Widget, the base of every widget, in sections marked by rules:
+//   Tree        parents, children, templates' parts, names and lookups
+//   Geometry    position, size and the absolute and client rectangles
+//   Anchoring   anchors, relative placement, autosize and layouts
+//   State       enabled, visible, focus and hover
+//   Look        skin, colour, drawing
+//   Events      mouse, keys, the widget under a point, and clone
 #include <base/gui/widget.h>
 #include <base/gui/root.h>
 #include <base/gui/layout.h>

@@ -1,3 +1,7 @@
+// script::Variable, the script's value: null, numbers, strings, vectors, functions, objects and
+// arrays (shared containers). First construction, release, clone and the collection of cycles
+// between containers; then sections marked "// ----": lookups, creating access, conversions,
+// assignment, links to engine storage, comparison, iteration and callbacks, pairs.
 #include <base/script/variable.h>
 #include <base/script/expression.h>
 #include <cstdio>
