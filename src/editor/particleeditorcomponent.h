@@ -35,6 +35,11 @@ class ParticleEditorComponent : public EditorComponent {
 	/// The file read as that device and inode was renamed: its system is saved to the new path
 	/// (relative to the working folder) and the hub knows it by the new name (relative to data/)
 	void fileRenamed(dev_t device, ino_t inode, const char* path, const char* name);
+	/// Whether the file read as that device and inode holds a system with edits not saved, in an open
+	/// editor or kept from a closed one
+	bool fileHasUnsavedEdits(dev_t device, ino_t inode) const;
+	/// The file read as that device and inode was deleted: its system's next save writes a new file
+	void fileDeleted(dev_t device, ino_t inode);
 	/// Where the system is saved; empty when it has no file record
 	const char* getSavePath(const particle::System* system) const;
 	/// Whether a system keeps edits of a closed editor that were not saved

@@ -49,8 +49,8 @@ click $(item 1)
 await inB 'no_folders inB && picture inB' || fail "scratch/B did not open"
 # The question's "Delete" button
 click 424 292
-printed "Deleted \./data/scratch/A/same\.png" || fail "the confirmed delete did not delete A's file (awaited its line)"
-grep -q "Deleted ./data/scratch/B" "$LOG" && fail "B's file was deleted"
+printed "Deleted data/scratch/A/same\.png" || fail "the confirmed delete did not delete A's file (awaited its line)"
+grep -q "Deleted data/scratch/B" "$LOG" && fail "B's file was deleted"
 [ -f data/scratch/A/same.png ] && fail "A's file is still there"
 [ -f data/scratch/B/same.png ] || fail "B's file is gone"
 
