@@ -206,7 +206,8 @@ void AssetBrowser::report(const char* format, ...) {
 	va_end(args);
 	printf("%s\n", line);
 	m_status = line;
-	if(m_statusLabel) m_statusLabel->setCaption(line);
+	// Names in the line show as they do in the grid
+	if(m_statusLabel) m_statusLabel->setCaption(displayName(m_statusLabel, line));
 }
 
 void AssetBrowser::setRootPath(const char* path) {

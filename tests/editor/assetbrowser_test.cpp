@@ -515,6 +515,8 @@ TEST_F(AssetBrowserTest, NamesTheFontCannotDrawAreShownEscapedAndActedOnWhole) {
 	quiet([&] { yes->eventPressed(yes); });
 	EXPECT_FALSE(exists(latin1));
 	EXPECT_EQ(read(composed), composed);
+	// and the window's status line names it as the grid did
+	EXPECT_EQ(std::string(browser->getWindow()->getWidget<gui::Label>("status")->getCaption()), "Deleted " + scratch + "caf\\xe9.txt");
 	// A folder's crumb shows it escaped and still leads back to it
 	quiet([&] { browser->setFolder("\xe8\x88\xb9/"); });
 	gui::Button* crumb = browser->getBreadcrumbs()->getWidget<gui::Button>(2u);
