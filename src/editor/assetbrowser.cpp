@@ -6,6 +6,7 @@
 //   duplicate, delete, rename     file actions: regular files inside the data folder, never replacing one
 //   Previews                      pictures and models shown in windows of their own
 #include "editor/assetbrowser.h"
+#include "editor/datapath.h"
 #include "editor/particleeditorcomponent.h"
 #include "editor/sceneeditor.h"
 #include <base/cameracontrol.h>
@@ -51,11 +52,6 @@ namespace {
 // The longest entry name the system allows; listings keep names whole up to it
 constexpr size_t NAME_LIMIT = NAME_MAX;
 
-bool isRegularFile(const char* path) {
-	struct stat s;
-	return lstat(path, &s) == 0 && S_ISREG(s.st_mode);
-}
-
 // Any entry counts, a dangling link too: nothing of that name may be replaced
 bool entryExists(const char* path) {
 	struct stat s;
@@ -84,7 +80,7 @@ AssetBrowser::AssetBrowser()
 	: m_kinds(8), m_window(nullptr), m_breadcrumbs(nullptr), m_filters(nullptr), m_filterText(nullptr), m_items(nullptr),
 	  m_statusLabel(nullptr), m_contextItem(nullptr), m_dragWidget(nullptr), m_newMenu(nullptr), m_contextMenu(nullptr),
 	  m_crumbMenu(nullptr), m_confirm(nullptr), m_prototype(nullptr), m_lastClickItem(nullptr) {
-	m_root = "./data/";
+	m_root = datapath::ROOT;
 	const char* images[] = { "png", "dds" };
 	const char* shaders[] = { "glsl", "vert", "frag" };
 	const char* texts[] = { "ini", "def", "xml" };
@@ -123,7 +119,7 @@ void AssetBrowser::release(Preview& p) {
 }
 
 void AssetBrowser::initialise() {
-	m_root = "./data/";
+	m_root = datapath::ROOT;
 	m_window = loadLayout("assets.xml");
 	if(!m_window) {
 		printf("Error: Missing asset browser layout\n");
@@ -217,7 +213,8 @@ void AssetBrowser::report(const char* format, ...) {
 	va_end(args);
 	printf("%s\n", line);
 	m_status = line;
-	if(m_statusLabel) m_statusLabel->setCaption(line);
+	// Names in the line show as they do in the grid
+	if(m_statusLabel) m_statusLabel->setCaption(displayName(m_statusLabel, line));
 }
 
 void AssetBrowser::setRootPath(const char* path) {
@@ -243,25 +240,16 @@ const char* AssetBrowser::checkNewName(const char* name) {
 }
 
 const char* AssetBrowser::checkFolder(const char* folder) {
-	if(!folder || !folder[0]) return nullptr;
-	if(folder[0] == '/') return "absolute paths are not allowed";
-	const char* s = folder;
-	while(*s) {
-		const char* slash = strchr(s, '/');
-		size_t length = slash ? (size_t)(slash - s) : strlen(s);
-		if(length == 0) return "the path has an empty part";
-		if((length == 1 && s[0] == '.') || (length == 2 && s[0] == '.' && s[1] == '.')) return "the path leaves the data folder";
-		s += length;
-		if(*s == '/') ++s;
-	}
-	return nullptr;
+	return folder ? datapath::checkRelative(folder) : nullptr;
 }
 
 bool AssetBrowser::insideRoot(const base::String& directory) const {
-	char root[PATH_MAX], real[PATH_MAX];
-	if(!realpath(m_root.str(), root) || !realpath(directory.str(), real)) return false;
-	size_t n = strlen(root);
-	return strncmp(root, real, n) == 0 && (real[n] == 0 || real[n] == '/');
+	return datapath::resolvesInside(m_root, directory);
+}
+
+const char* AssetBrowser::checkActionFile(const base::String& folder, const char* path) const {
+	if(!insideRoot(m_root + folder)) return "the path leaves the data folder";
+	return datapath::checkFile(path);
 }
 
 bool AssetBrowser::setFolder(const char* path) {
@@ -281,7 +269,7 @@ bool AssetBrowser::setFolder(const char* path) {
 		auto crumb = [this, gui](const char* caption, int length) {
 			gui::Button* b = gui ? gui->createWidget<gui::Button>("breadcrumb") : nullptr;
 			if(!b) return;
-			b->setCaption(base::String(caption, length));
+			b->setCaption(displayName(b, base::String(caption, length)));
 			b->eventPressed.bind(this, &AssetBrowser::onCrumbPressed);
 			m_breadcrumbs->add(b);
 		};
@@ -307,11 +295,15 @@ void AssetBrowser::onCrumbPressed(gui::Button* crumb) {
 		return;
 	}
 	// The folder that the crumbs up to k (or before the separator k) name
+	// (from the folder's own parts: a caption may show a name escaped)
 	base::String path;
 	int last = k % 2 == 0 ? k : k - 1;
-	for(int i = 2; i <= last; i += 2) {
-		gui::Button* part = m_breadcrumbs->getWidget<gui::Button>((unsigned)i);
-		if(part) path = path + part->getCaption() + "/";
+	const char* s = m_folder.str();
+	for(int i = 2; i <= last && *s; i += 2) {
+		const char* slash = strchr(s, '/');
+		int length = slash ? (int)(slash - s + 1) : (int)strlen(s);
+		path = path + base::String(s, length);
+		s += length;
 	}
 	if(k % 2 == 0) {
 		setFolder(path);
@@ -333,7 +325,7 @@ void AssetBrowser::onCrumbPressed(gui::Button* crumb) {
 			setFolder(target);
 			if(m_items) m_items->setFocus();
 		});
-		m_crumbMenu->addItem(gui, "breadcrumb", nullptr, e.name, open);
+		m_crumbMenu->addItem(gui, "breadcrumb", nullptr, displayName(crumb, e.name), open);
 		++count;
 	}
 	if(count) m_crumbMenu->popup(crumb, 3);
@@ -360,6 +352,7 @@ void AssetBrowser::refreshItems() {
 	gui::Root* gui = m_items->getRoot();
 	m_items->pauseLayout();
 	m_items->deleteChildren();
+	m_itemNames.clear();
 	const char* filter = filterText();
 	base::String pattern = filter && filter[0] ? base::String::format("*%s*", filter) : base::String();
 	gui::IconList* icons = gui ? gui->getIconList("assets") : nullptr;
@@ -371,12 +364,15 @@ void AssetBrowser::refreshItems() {
 		if(pattern.length() && !wildcardMatch(e.name, pattern)) continue;
 		gui::Button* item = gui ? gui->createWidget<gui::Button>("asset") : nullptr;
 		if(!item) break;
-		item->setCaption(e.name);
-		item->setTip(e.name);
-		// Long names get a smaller face rather than running into their neighbours
+		// What the font cannot draw is shown escaped, so no two names look alike; the item keeps the name
 		gui::Label* text = item->getTemplateWidget<gui::Label>("_text");
+		base::String shown = displayName(text ? (gui::Widget*)text : item, e.name);
+		item->setCaption(shown);
+		item->setTip(shown);
+		m_itemNames.push_back(ItemName{item, e.name});
+		// Long names get a smaller face rather than running into their neighbours
 		const gui::Font* font = text && text->getSkin() ? text->getSkin()->font : nullptr;
-		for(int size = 13; font && size >= 10 && font->getTextSize(e.name, size + 1).x > text->getSize().x; --size) text->setFontSize(size);
+		for(int size = 13; font && size >= 10 && font->getTextSize(shown, size + 1).x > text->getSize().x; --size) text->setFontSize(size);
 		if(kind >= 0 && kindIcons[kind] && icons) item->setIcon(icons, kindIcons[kind]);
 		if(kind == 0) {
 			base::String target = m_folder + e.name + "/";
@@ -435,11 +431,25 @@ bool AssetBrowser::wildcardMatch(const char* text, const char* pattern) {
 
 gui::Widget* AssetBrowser::findItem(const char* name) const {
 	if(!m_items || !name) return nullptr;
-	for(gui::Widget* w : *m_items) {
-		gui::Button* b = w->cast<gui::Button>();
-		if(b && strcmp(b->getCaption(), name) == 0) return b;
+	for(const ItemName& i : m_itemNames) {
+		if(strcmp(i.name, name) == 0) return i.item;
 	}
 	return nullptr;
+}
+
+const char* AssetBrowser::itemName(const gui::Widget* item) const {
+	for(const ItemName& i : m_itemNames) {
+		if(i.item == item) return i.name;
+	}
+	return "";
+}
+
+base::String AssetBrowser::displayName(const gui::Widget* label, const char* name) {
+	const gui::Skin* skin = label ? label->getSkin() : nullptr;
+	const gui::Label* text = gui::Widget::cast<gui::Label>(const_cast<gui::Widget*>(label));
+	int size = text && text->getFontSize() ? text->getFontSize() : skin ? (int)skin->fontSize : 0;
+	static const gui::Font none;
+	return (skin && skin->font ? skin->font : &none)->getPrintable(name, size);
 }
 
 void AssetBrowser::onItemMove(gui::Widget* item, const Point&, int buttons) {
@@ -458,8 +468,7 @@ void AssetBrowser::onItemMove(gui::Widget* item, const Point&, int buttons) {
 }
 
 void AssetBrowser::onItemRelease(gui::Widget* item, const Point& local, int buttons) {
-	gui::Button* button = item->cast<gui::Button>();
-	const char* caption = button ? button->getCaption() : "";
+	base::String caption = itemName(item);
 	gui::Root* gui = item->getRoot();
 	if(m_dragWidget) {
 		delete m_dragWidget;
@@ -487,7 +496,7 @@ void AssetBrowser::onContextAction(gui::Button* button) {
 	if(m_contextMenu) m_contextMenu->hide();
 	gui::Button* item = gui::Widget::cast<gui::Button>(m_contextItem);
 	if(!item) return;
-	base::String name = item->getCaption();
+	base::String name = itemName(item);
 	const char* action = button->getName();
 	if(strcmp(action, "open") == 0) getOwner()->openFile(m_folder + name);
 	else if(strcmp(action, "rename") == 0) renameFile(item);
@@ -516,8 +525,8 @@ bool AssetBrowser::duplicateFile(const char* name) {
 		return false;
 	}
 	base::String source = m_root + m_folder + name;
-	if(!insideRoot(m_root + m_folder) || !isRegularFile(source)) {
-		report("Error: Cannot duplicate %s: not a file in the data folder", name);
+	if(const char* why = checkActionFile(m_folder, source)) {
+		report("Error: Cannot duplicate %s: %s", source.str(), why);
 		refreshItems();
 		return false;
 	}
@@ -526,29 +535,33 @@ bool AssetBrowser::duplicateFile(const char* name) {
 		report("Error: Cannot duplicate %s: no free name", name);
 		return false;
 	}
+	// The reason is that of the first failure, taken before anything else can change errno
+	int error = 0;
 	FILE* in = fopen(source, "rb");
+	if(!in) error = errno;
 	// "x": fails rather than replace a file that appeared meanwhile
 	FILE* out = in ? fopen(target, "wbx") : nullptr;
-	bool ok = in && out;
+	if(in && !out) error = errno;
 	char buffer[65536];
-	while(ok) {
+	while(!error) {
+		errno = 0;
 		size_t n = fread(buffer, 1, sizeof(buffer), in);
-		if(n && fwrite(buffer, 1, n, out) != n) ok = false;
-		if(n < sizeof(buffer)) {
-			if(ferror(in)) ok = false;
+		if(n && fwrite(buffer, 1, n, out) != n) error = errno ? errno : EIO;
+		else if(n < sizeof(buffer)) {
+			if(ferror(in)) error = errno ? errno : EIO;
 			break;
 		}
 	}
 	if(in) fclose(in);
-	if(out && fclose(out) != 0) ok = false;
-	if(!ok) {
-		int error = errno;
+	// A full disk may show only when the last of the copy goes out
+	if(out && fclose(out) != 0 && !error) error = errno;
+	if(error) {
 		if(out) remove(target);
 		report("Error: Cannot copy %s -> %s: %s", source.str(), target.str(), strerror(error));
 	}
 	else report("Copy %s -> %s", source.str(), target.str());
 	refreshItems();
-	return ok;
+	return !error;
 }
 
 void AssetBrowser::askDelete(const char* name) {
@@ -558,8 +571,22 @@ void AssetBrowser::askDelete(const char* name) {
 	}
 	m_pendingDelete = name;
 	m_pendingFolder = m_folder;
-	if(gui::Label* text = m_confirm->getWidget<gui::Label>("confirmtext")) {
-		text->setCaption(base::String::format("Delete %s%s?", m_folder.str(), name));
+	// Edits of the file in the particle editor are not lost with it, but the question says they exist
+	struct stat s;
+	ParticleEditorComponent* particles = getOwner() ? getOwner()->getTool<ParticleEditorComponent>() : nullptr;
+	bool unsaved = particles && lstat(m_root + m_folder + name, &s) == 0 && particles->fileHasUnsavedEdits(s.st_dev, s.st_ino);
+	gui::Label* text = m_confirm->getWidget<gui::Label>("confirmtext");
+	if(text) {
+		base::String shown = displayName(text, base::String::format("%s%s", m_folder.str(), name));
+		if(unsaved) text->setCaption(base::String::format("Delete %s?\nIt has unsaved edits in the particle editor.", shown.str()));
+		else text->setCaption(base::String::format("Delete %s?", shown.str()));
+	}
+	// Room for the warning's lines, grown from the layout's size
+	if(m_confirmSize.x == 0) m_confirmSize = m_confirm->getSize();
+	int extra = unsaved ? CONFIRM_WARNING_HEIGHT : 0;
+	if(text && m_confirm->getSize().y != m_confirmSize.y + extra) {
+		text->setSize(text->getSize().x, text->getSize().y + m_confirmSize.y + extra - m_confirm->getSize().y);
+		m_confirm->setSize(m_confirmSize.x, m_confirmSize.y + extra);
 	}
 	m_confirm->setVisible(true);
 	m_confirm->raise();
@@ -579,13 +606,17 @@ bool AssetBrowser::deleteFile(const base::String& folder, const char* name) {
 	}
 	base::String path = m_root + folder + name;
 	bool ok = false;
-	if(!insideRoot(m_root + folder) || !isRegularFile(path)) report("Error: Cannot delete %s: not a file in the data folder", path.str());
-	else if(remove(path) != 0) report("Error: Cannot delete %s: %s", path.str(), strerror(errno));
+	struct stat before;
+	if(const char* why = checkActionFile(folder, path)) report("Error: Cannot delete %s: %s", path.str(), why);
+	else if(lstat(path, &before) != 0 || remove(path) != 0) report("Error: Cannot delete %s: %s", path.str(), strerror(errno));
 	else {
 		report("Deleted %s", path.str());
 		ok = true;
 	}
 	refreshItems();
+	// An open particle editor keeps the file's system: its next save makes the file anew
+	ParticleEditorComponent* particles = ok && getOwner() ? getOwner()->getTool<ParticleEditorComponent>() : nullptr;
+	if(particles) particles->fileDeleted(before.st_dev, before.st_ino);
 	return ok;
 }
 
@@ -604,8 +635,8 @@ bool AssetBrowser::renameFile(const base::String& folder, const char* name, cons
 	if(strcmp(name, newName) == 0) return true;
 	base::String from = m_root + folder + name;
 	base::String to = m_root + folder + newName;
-	if(!insideRoot(m_root + folder) || !isRegularFile(from)) {
-		report("Error: Cannot rename %s: not a file in the data folder", from.str());
+	if(const char* why = checkActionFile(folder, from)) {
+		report("Error: Cannot rename %s: %s", from.str(), why);
 		return false;
 	}
 	if(entryExists(to)) {
@@ -638,7 +669,7 @@ void AssetBrowser::renameFile(gui::Widget* item) {
 	item->add(box);
 	box->setSize(item->getSize().x, box->getSize().y);
 	box->setPosition(0, item->getSize().y - box->getSize().y);
-	box->setText(label->getCaption());
+	box->setText(itemName(item));
 	m_renameFolder = m_folder;
 	box->select(0, 999);
 	box->setFocus();
@@ -659,8 +690,7 @@ void AssetBrowser::endRename(gui::Textbox* box) {
 
 void AssetBrowser::onRenameEnter(gui::Textbox* box) {
 	gui::Widget* item = box->getParent();
-	gui::Label* label = item ? item->getTemplateWidget<gui::Label>("_text") : nullptr;
-	base::String oldName = label ? label->getCaption() : "";
+	base::String oldName = item ? itemName(item) : "";
 	base::String newName = box->getText();
 	endRename(box);
 	if(oldName.length()) renameFile(m_renameFolder, oldName, newName);

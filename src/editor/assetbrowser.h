@@ -71,6 +71,11 @@ class AssetBrowser : public EditorComponent {
 	gui::Widget* getConfirm() const { return m_confirm; }
 	/// The item showing that name, or null
 	gui::Widget* findItem(const char* name) const;
+	/// The file name of an item of the grid, whatever its caption shows; empty for another widget
+	const char* itemName(const gui::Widget* item) const;
+	/// A name as a widget's font shows it: what the font cannot draw is escaped, so that two names
+	/// never look alike
+	static base::String displayName(const gui::Widget* label, const char* name);
 	/// Last line reported by a file action
 	const char* getStatus() const { return m_status.str(); }
 	/// The image of the preview window of a path; -1 when none is open
@@ -103,8 +108,10 @@ class AssetBrowser : public EditorComponent {
 	void onRenameLost(gui::Widget* box);
 	void endRename(gui::Textbox* box);
 	const char* filterText() const;
-	/// Absolute directory of the current folder when it lies inside the root, else empty
+	/// Whether the directory, links resolved, lies inside the root
 	bool insideRoot(const base::String& directory) const;
+	/// Null when the path, in that folder of the root, is a file the actions may change, else why not
+	const char* checkActionFile(const base::String& folder, const char* path) const;
 	void renderPreview(Preview& preview);
 	void placePreview(gui::Widget* window);
 
@@ -125,6 +132,15 @@ class AssetBrowser : public EditorComponent {
 	gui::Popup* m_crumbMenu;
 	gui::Widget* m_confirm;
 	gui::Widget* m_prototype;
+	// The file name behind each item of the grid: its caption shows the name escaped where needed
+	struct ItemName {
+		gui::Widget* item;
+		base::String name;
+	};
+	std::vector<ItemName> m_itemNames;
+	// The question's size in the layout; it grows for a warning
+	Point m_confirmSize;
+	static constexpr int CONFIRM_WARNING_HEIGHT = 34;
 	// A pending action keeps the folder it was asked in
 	base::String m_pendingDelete;
 	base::String m_pendingFolder;

@@ -3,6 +3,7 @@
 #include "editor/particleeditor.h"
 #include "editor/particlenode.h"
 #include "editor/particlewriter.h"
+#include "editor/datapath.h"
 #include "editor/gradientbox.h"
 #include "editor/sceneeditor.h"
 #include <base/gui/root.h>
@@ -24,30 +25,6 @@ namespace editor {
 
 namespace {
 particle::Manager* defaultManager = nullptr;
-
-// Particle files are saved under this folder and nowhere else
-const char DATA[] = "data";
-
-/// Null when a name relative to the data folder stays inside it, else why not
-const char* leavesData(const char* name) {
-	if(!name || !name[0]) return "the name is empty";
-	if(name[0] == '/') return "the path leaves the data folder";
-	for(const char* s = name; *s;) {
-		size_t length = strcspn(s, "/");
-		if((length == 1 && s[0] == '.') || (length == 2 && s[0] == '.' && s[1] == '.')) return "the path leaves the data folder";
-		s += length;
-		if(*s == '/') ++s;
-	}
-	// A folder linked to somewhere else leaves it as well
-	char data[PATH_MAX], real[PATH_MAX];
-	base::String folder = base::String::format("%s/%s", DATA, name);
-	char* slash = strrchr(const_cast<char*>(folder.str()), '/');
-	*slash = 0;
-	if(!realpath(DATA, data) || !realpath(folder.str(), real)) return nullptr;	// a missing folder fails the write
-	size_t n = strlen(data);
-	if(strncmp(data, real, n) != 0 || (real[n] && real[n] != '/')) return "the path leaves the data folder";
-	return nullptr;
-}
 }
 
 void ParticleEditorComponent::setDefaultManager(particle::Manager* manager) {
@@ -185,10 +162,10 @@ ParticleEditorComponent::OpenFile& ParticleEditorComponent::recordFile(particle:
 	if(OpenFile* f = findFile(system)) return *f;
 	base::Resources* hub = base::Resources::getInstance();
 	const char* known = hub ? hub->particles.getName(system) : nullptr;
-	OpenFile f{system, base::String::format("%s/%s", DATA, known ? known : name ? name : ""), false, 0, 0, false};
-	// The file as it is now: a save must not land on whatever takes its name later
+	OpenFile f{system, base::String::format("%s%s", datapath::ROOT, known ? known : name ? name : ""), false, 0, 0, false};
+	// The entry as it is now: a save must not land on whatever takes its name later
 	struct stat s;
-	if(stat(f.path, &s) == 0) {
+	if(lstat(f.path, &s) == 0) {
 		f.known = true;
 		f.device = s.st_dev;
 		f.inode = s.st_ino;
@@ -198,16 +175,14 @@ ParticleEditorComponent::OpenFile& ParticleEditorComponent::recordFile(particle:
 }
 
 void ParticleEditorComponent::fileRenamed(dev_t device, ino_t inode, const char* path, const char* name) {
-	char data[PATH_MAX], real[PATH_MAX];
-	if(!path || !realpath(DATA, data) || !realpath(path, real)) return;
-	size_t n = strlen(data);
 	// Outside the data folder the system cannot follow; a save then refuses, as for a deleted file
-	if(strncmp(data, real, n) != 0 || real[n] != '/') return;
-	const char* relative = real + n + 1;
+	base::String inside = datapath::relativePath(datapath::ROOT, path);
+	if(inside.empty()) return;
+	const char* relative = inside.str();
 	base::Resources* hub = base::Resources::getInstance();
 	for(OpenFile& f: m_files) {
 		if(!f.known || f.device != device || f.inode != inode) continue;
-		f.path = base::String::format("%s/%s", DATA, relative);
+		f.path = base::String::format("%s%s", datapath::ROOT, relative);
 		// The new name opens this system, not a second copy read from the file
 		if(hub) hub->particles.add(name ? name : relative, f.system);
 		for(ParticleEditor* e: m_editors) {
@@ -215,6 +190,34 @@ void ParticleEditorComponent::fileRenamed(dev_t device, ino_t inode, const char*
 			if(gui::Window* w = gui::Widget::cast<gui::Window>(e->getWindow())) w->setCaption(base::String::format("Particle Editor - %s", relative));
 		}
 		printf("Particle system %s is now saved as %s\n", relative, f.path.str());
+	}
+}
+
+bool ParticleEditorComponent::fileHasUnsavedEdits(dev_t device, ino_t inode) const {
+	for(const OpenFile& f: m_files) {
+		if(!f.known || f.device != device || f.inode != inode) continue;
+		if(f.unsaved) return true;
+		for(const ParticleEditor* e: m_editors) {
+			if(e->getSystem() == f.system && e->isModified()) return true;
+		}
+	}
+	return false;
+}
+
+void ParticleEditorComponent::fileDeleted(dev_t device, ino_t inode) {
+	for(OpenFile& f: m_files) {
+		if(!f.known || f.device != device || f.inode != inode) continue;
+		// The system is all that is left of the file: a save makes it anew, and refuses a file that
+		// takes the name meanwhile
+		f.known = false;
+		ParticleEditor* open = nullptr;
+		for(ParticleEditor* e: m_editors) {
+			if(e->getSystem() == f.system) open = e;
+		}
+		if(!f.unsaved && !(open && open->isModified())) continue;
+		base::String line = base::String::format("Warning: %s was deleted; Save writes its unsaved changes to a new file", f.path.str());
+		printf("%s\n", line.str());
+		showStatus(open, line);
 	}
 }
 
@@ -227,10 +230,10 @@ void ParticleEditorComponent::showStatus(ParticleEditor* editor, const char* lin
 
 bool ParticleEditorComponent::save(OpenFile& file, ParticleEditor* editor) {
 	base::String error;
-	const char* name = file.path.str() + sizeof(DATA);
+	const char* name = file.path.str() + strlen(datapath::ROOT);
 	struct stat now;
-	bool exists = stat(file.path, &now) == 0;
-	if(const char* why = leavesData(name)) error = why;
+	bool exists = lstat(file.path, &now) == 0;
+	if(const char* why = datapath::checkWritable(datapath::ROOT, name)) error = why;
 	else if(file.known && !exists) error = "the file was renamed or deleted since it was opened";
 	else if(file.known && (now.st_dev != file.device || now.st_ino != file.inode)) error = "the file was replaced since it was opened";
 	else if(!file.known && exists) error = "another file of that name appeared since it was opened";
@@ -239,7 +242,7 @@ bool ParticleEditorComponent::save(OpenFile& file, ParticleEditor* editor) {
 	base::String line;
 	if(error.empty()) {
 		line = base::String::format("Saved %s", file.path.str());
-		if(stat(file.path, &now) == 0) {
+		if(lstat(file.path, &now) == 0) {
 			file.known = true;
 			file.device = now.st_dev;
 			file.inode = now.st_ino;

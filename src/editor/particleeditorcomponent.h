@@ -30,11 +30,17 @@ class ParticleEditorComponent : public EditorComponent {
 	/// Raises the editor already showing the system, or opens a new one
 	ParticleEditor* openEditor(particle::System* system, const char* name);
 	/// Writes every modified system back to its file, also those whose editor was closed unsaved.
-	/// A file is only written inside data/, and only while it is still the file that was opened.
+	/// A file is only written inside data/, never through a symbolic link, and only while it is still
+	/// the file that was opened or, once deleted in the asset browser, while no other file took its name.
 	void saveAll();
 	/// The file read as that device and inode was renamed: its system is saved to the new path
 	/// (relative to the working folder) and the hub knows it by the new name (relative to data/)
 	void fileRenamed(dev_t device, ino_t inode, const char* path, const char* name);
+	/// Whether the file read as that device and inode holds a system with edits not saved, in an open
+	/// editor or kept from a closed one
+	bool fileHasUnsavedEdits(dev_t device, ino_t inode) const;
+	/// The file read as that device and inode was deleted: its system's next save writes a new file
+	void fileDeleted(dev_t device, ino_t inode);
 	/// Where the system is saved; empty when it has no file record
 	const char* getSavePath(const particle::System* system) const;
 	/// Whether a system keeps edits of a closed editor that were not saved

@@ -3,7 +3,9 @@
 # folders with a file of the same name: Delete on scratch/A/same.png, then, while the question is
 # open, a walk to scratch/B and "Delete" removes A's file and leaves B's. Renames of B's file to a
 # hidden name and to blanks are refused with a line in the browser's window, and the file stays
-# listed. Screenshots: assetfiles-*.png in the output folder.
+# listed. Three names that differ only in what lies outside ASCII (caf.txt, "café.txt" in UTF-8 and
+# "caf" with a Latin-1 é byte) are listed so that no two look alike. Screenshots: assetfiles-*.png in
+# the output folder.
 set -u
 GAME="$1"; OUT="${2:-/tmp}"
 
@@ -49,8 +51,8 @@ click $(item 1)
 await inB 'no_folders inB && picture inB' || fail "scratch/B did not open"
 # The question's "Delete" button
 click 424 292
-printed "Deleted \./data/scratch/A/same\.png" || fail "the confirmed delete did not delete A's file (awaited its line)"
-grep -q "Deleted ./data/scratch/B" "$LOG" && fail "B's file was deleted"
+printed "Deleted data/scratch/A/same\.png" || fail "the confirmed delete did not delete A's file (awaited its line)"
+grep -q "Deleted data/scratch/B" "$LOG" && fail "B's file was deleted"
 [ -f data/scratch/A/same.png ] && fail "A's file is still there"
 [ -f data/scratch/B/same.png ] || fail "B's file is gone"
 
@@ -70,6 +72,23 @@ rename "   " blank
 [ -f data/scratch/B/same.png ] || fail "a refused rename moved the file"
 ls -A data/scratch/B | grep -qv '^same\.png$' && fail "a refused rename left another file"
 await listed 'picture listed' || fail "the file is no longer listed"
+
+# Names that differ only outside ASCII: each item's caption looks different from the others'
+touch data/scratch/B/caf.txt "data/scratch/B/caf$(printf '\xc3\xa9').txt" "data/scratch/B/caf$(printf '\xe9').txt"
+click 342 104
+await again 'two_folders again' || fail "the scratch crumb did not lead back"
+click $(item 1)
+# (the pointer off the items: a highlighted item would differ for that alone)
+xdotool mousemove --window "$wid" $((GRID_X + 300)) $((GRID_Y + 250)); hold
+# Four items now: the three names and same.png, whose picture ends the row
+await names '[ "$(coloured names 40 40 $((GRID_X + 104 * 3 + 30)) $((GRID_Y + 4)) "#5aa05a")" -gt 20 ]' || fail "scratch/B did not list the new names"
+caption() { convert "$(shotfile names)" -crop "100x22+$((GRID_X + 104 * $1))+$((GRID_Y + 44))" +repage "$(shotfile "caption$1")"; }
+differ() { compare -metric AE -fuzz 10% "$(shotfile "caption$1")" "$(shotfile "caption$2")" null: 2>&1 | cut -d' ' -f1; }
+caption 0; caption 1; caption 2
+for pair in "0 1" "0 2" "1 2"; do
+	n=$(differ $pair)
+	[ "${n%.*}" -gt 20 ] 2>/dev/null || fail "items $pair look alike: $n pixels of their captions differ"
+done
 
 rm -rf data/scratch
 diff -r "$REPOSITORY/data" data >/dev/null || fail "the data folder changed"

@@ -1,5 +1,6 @@
 #include "editor/assetbrowser.h"
 #include "editor/sceneeditor.h"
+#include "syscallhooks.h"
 #include "glfixture.h"
 #include <base/framebuffer.h>
 #include <base/gamestate.h>
@@ -17,6 +18,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -471,4 +473,81 @@ TEST_F(AssetBrowserTest, ANewParticleFileOnAFullDiskSaysWhy) {
 	signal(SIGXFSZ, handler);
 	EXPECT_NE(out.find("Error: Cannot create " + scratch + "particles.pt: " + strerror(EFBIG)), std::string::npos) << out;
 	EXPECT_FALSE(exists("particles.pt"));
+}
+
+TEST_F(AssetBrowserTest, NamesTheFontCannotDrawAreShownEscapedAndActedOnWhole) {
+	// Four names that drop to "caf.txt" or "cafe.txt" when what the font lacks is left out
+	const std::string composed = "caf\xc3\xa9.txt", decomposed = "cafe\xcc\x81.txt", latin1 = "caf\xe9.txt", plain = "cafe.txt";
+	for(const std::string& name : { composed, decomposed, latin1, plain }) write(name, name);
+	ASSERT_EQ(mkdir((scratch + "\xe8\x88\xb9").c_str(), 0755), 0);
+	write("\xe8\x88\xb9/x.pt", "x");
+	browseScratch();
+	std::vector<std::string> shown = captions(), expected = { "\\u{8239}", composed, "cafe.txt", "cafe\\u{301}.txt", "caf\\xe9.txt" };
+	std::sort(shown.begin(), shown.end());
+	std::sort(expected.begin(), expected.end());
+	EXPECT_EQ(shown, expected);
+	// The tips too; the actions take the file's own name
+	for(const std::string& name : { composed, decomposed, latin1 }) {
+		gui::Widget* item = browser->findItem(name.c_str());
+		ASSERT_TRUE(item) << name;
+		EXPECT_STREQ(item->getTip(), gui::Widget::cast<gui::Button>(item)->getCaption());
+		EXPECT_EQ(std::string(browser->itemName(item)), name);
+	}
+	std::vector<std::string> opened;
+	editor->addFileHandler([&](const char* path) { opened.push_back(path); return true; });
+	gui::Widget* item = browser->findItem(latin1.c_str());
+	quiet([&] {
+		browser->onItemRelease(item, Point(10, 10), 1);
+		browser->onItemRelease(item, Point(10, 10), 1);
+	});
+	EXPECT_EQ(opened, (std::vector<std::string>{ latin1 }));
+	browser->renameFile(browser->findItem(decomposed.c_str()));
+	gui::Textbox* box = gui::Widget::cast<gui::Textbox>(editor->getGUI()->getFocusedWidget());
+	ASSERT_TRUE(box);
+	EXPECT_EQ(std::string(box->getText()), decomposed);
+	box->setText("renamed.txt");
+	quiet([&] { box->eventEnter(box); });
+	browser->update();
+	EXPECT_EQ(read("renamed.txt"), decomposed);
+	browser->askDelete(latin1.c_str());
+	EXPECT_STREQ(browser->getConfirm()->getWidget<gui::Label>("confirmtext")->getCaption(), "Delete caf\\xe9.txt?");
+	gui::Button* yes = browser->getConfirm()->getWidget<gui::Button>("confirmyes");
+	quiet([&] { yes->eventPressed(yes); });
+	EXPECT_FALSE(exists(latin1));
+	EXPECT_EQ(read(composed), composed);
+	// and the window's status line names it as the grid did
+	EXPECT_EQ(std::string(browser->getWindow()->getWidget<gui::Label>("status")->getCaption()), "Deleted " + scratch + "caf\\xe9.txt");
+	// A folder's crumb shows it escaped and still leads back to it
+	quiet([&] { browser->setFolder("\xe8\x88\xb9/"); });
+	gui::Button* crumb = browser->getBreadcrumbs()->getWidget<gui::Button>(2u);
+	ASSERT_TRUE(crumb);
+	EXPECT_STREQ(crumb->getCaption(), "\\u{8239}");
+	quiet([&] { browser->setFolder(""); });
+	quiet([&] { browser->setFolder("\xe8\x88\xb9/"); });
+	quiet([&] { crumb = browser->getBreadcrumbs()->getWidget<gui::Button>(2u); crumb->eventPressed(crumb); });
+	EXPECT_STREQ(browser->getFolder(), "\xe8\x88\xb9/");
+	EXPECT_TRUE(browser->findItem("x.pt"));
+}
+
+TEST_F(AssetBrowserTest, AFailedDuplicateNamesTheFirstFailure) {
+	write("fire.pt", std::string(100, 'f'));
+	browseScratch();
+	// Room for the source's descriptor only: the copy cannot be opened. Closing the source, which
+	// succeeds, may leave errno changed, as the C library is free to
+	testing::internal::CaptureStdout();
+	int next = open("/dev/null", O_RDONLY);
+	close(next);
+	struct rlimit old;
+	getrlimit(RLIMIT_NOFILE, &old);
+	struct rlimit few = old;
+	few.rlim_cur = next + 1;
+	syscallhooks::errnoAfterClose = ENOTTY;
+	setrlimit(RLIMIT_NOFILE, &few);
+	bool copied = browser->duplicateFile("fire.pt");
+	setrlimit(RLIMIT_NOFILE, &old);
+	syscallhooks::errnoAfterClose = 0;
+	std::string out = testing::internal::GetCapturedStdout();
+	EXPECT_FALSE(copied);
+	EXPECT_NE(out.find("Error: Cannot copy " + scratch + "fire.pt -> " + scratch + "fire_1.pt: " + strerror(EMFILE)), std::string::npos) << out;
+	EXPECT_FALSE(exists("fire_1.pt"));
 }

@@ -745,3 +745,86 @@ TEST_F(ParticleEditorTest, ClosingWithUnsavedEditsKeepsThemForTheNextOpening) {
 	EXPECT_FALSE(component->hasUnsavedEdits(system));
 	EXPECT_EQ(runScript(scratch.read("data/spray.pt").c_str())["system"]["emitters"][0]["rate"].toFloat(), 5);
 }
+
+TEST_F(ParticleEditorTest, DeletingAFileWithUnsavedEditsSaysSoAndSaveMakesItAnew) {
+	ScratchData scratch(hub);
+	scratch.write("data/spray.pt", SPRAY);
+	scratch.write("data/plain.pt", SPRAY);
+	editor::AssetBrowser* browser = scene->getTool<editor::AssetBrowser>();
+	ASSERT_TRUE(browser);
+	capture([&] { browser->setRootPath("data/"); });
+	gui::Widget* confirm = browser->getConfirm();
+	ASSERT_TRUE(confirm);
+	auto question = [&] { return std::string(confirm->getWidget<gui::Label>("confirmtext")->getCaption()); };
+	ParticleEditor* e = open("spray.pt");
+	ParticleEditor* plain = open("plain.pt");
+	ASSERT_TRUE(e && plain);
+	Point size = confirm->getSize();
+
+	// Unmodified, the question is the plain one
+	browser->askDelete("spray.pt");
+	EXPECT_EQ(question(), "Delete spray.pt?");
+	// With edits, open or kept from a closed editor, it names them, and the window has room for it
+	e->setModified();
+	browser->askDelete("spray.pt");
+	EXPECT_EQ(question(), "Delete spray.pt?\nIt has unsaved edits in the particle editor.");
+	EXPECT_GT(confirm->getSize().y, size.y);
+	plain->setModified();
+	gui::Window* window = gui::Widget::cast<gui::Window>(plain->getWindow());
+	capture([&] { window->eventClosed(window); });
+	browser->askDelete("plain.pt");
+	EXPECT_NE(question().find("unsaved edits"), std::string::npos);
+
+	// Deleted all the same, the edits are saved to a new file
+	browser->askDelete("spray.pt");
+	gui::Button* yes = confirm->getWidget<gui::Button>("confirmyes");
+	std::string out = capture([&] { yes->eventPressed(yes); });
+	EXPECT_NE(out.find("Deleted data/spray.pt\n"), std::string::npos) << out;
+	EXPECT_NE(out.find("Warning: data/spray.pt was deleted; Save writes its unsaved changes to a new file"), std::string::npos) << out;
+	EXPECT_FALSE(scratch.exists("data/spray.pt"));
+	static_cast<Emitter*>(e->getSystem()->getEmitters()[0])->rate = 8.f;
+	out = saveAll();
+	EXPECT_NE(out.find("Saved data/spray.pt\n"), std::string::npos) << out;
+	EXPECT_NE(out.find("Saved data/plain.pt\n"), std::string::npos) << out;
+	EXPECT_FALSE(e->isModified());
+	EXPECT_EQ(runScript(scratch.read("data/spray.pt").c_str())["system"]["emitters"][0]["rate"].toFloat(), 8);
+	// and once saved it is the file again: a later replacement is refused as before
+	browser->askDelete("spray.pt");
+	EXPECT_EQ(question(), "Delete spray.pt?");
+	EXPECT_EQ(confirm->getSize(), size);
+
+	// A file that takes the deleted one's name meanwhile is not overwritten
+	capture([&] { yes->eventPressed(yes); });
+	scratch.write("data/spray.pt", "system = { emitters = [] }");
+	e->setModified();
+	out = saveAll();
+	EXPECT_NE(out.find("Error: Could not save data/spray.pt: another file of that name appeared since it was opened"), std::string::npos) << out;
+	EXPECT_EQ(scratch.read("data/spray.pt"), "system = { emitters = [] }");
+}
+
+TEST_F(ParticleEditorTest, ALinkedFileIsRefusedByTheEditorAndTheBrowserAlike) {
+	ScratchData scratch(hub);
+	scratch.write("data/spray.pt", SPRAY);
+	ASSERT_EQ(symlink("spray.pt", (scratch.data + "/link.pt").c_str()), 0);
+	ParticleEditor* e = open("link.pt");
+	ASSERT_TRUE(e);
+	e->setModified();
+	std::string said = "Error: Could not save data/link.pt: the file is a symbolic link";
+	EXPECT_EQ(saveAll(), said + "\n");
+	EXPECT_EQ(statusOf(e), said);
+	EXPECT_TRUE(e->isModified());
+	struct stat st;
+	ASSERT_EQ(lstat((scratch.data + "/link.pt").c_str(), &st), 0);
+	EXPECT_TRUE(S_ISLNK(st.st_mode));
+	EXPECT_EQ(scratch.read("data/spray.pt"), SPRAY);
+	// The browser gives the same reason for its own actions on the link
+	editor::AssetBrowser* browser = scene->getTool<editor::AssetBrowser>();
+	std::string out = capture([&] {
+		browser->setRootPath("data/");
+		EXPECT_FALSE(browser->renameFile("link.pt", "other.pt"));
+		EXPECT_FALSE(browser->deleteFile("link.pt"));
+	});
+	EXPECT_NE(out.find("Error: Cannot rename data/link.pt: the file is a symbolic link"), std::string::npos) << out;
+	EXPECT_NE(out.find("Error: Cannot delete data/link.pt: the file is a symbolic link"), std::string::npos) << out;
+	EXPECT_TRUE(scratch.exists("data/link.pt"));
+}

@@ -1,6 +1,7 @@
 #include "editor/particlewriter.h"
 #include "editor/particletypes.h"
 #include "base/script/scripthelpers.h"
+#include "syscallhooks.h"
 #include <base/particle/affector.h>
 #include <base/particle/definition.h>
 #include <base/particle/emitter.h>
@@ -11,6 +12,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <climits>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -422,6 +424,94 @@ TEST(ParticleWriter, SavingReplacesTheFileOnlyWhenTheWriteSucceeded) {
 	s.removeEmitter(e);
 	delete e;
 	fs::remove_all(dir);
+}
+
+// A folder of its own for one test, removed with it
+struct WriterFolder {
+	fs::path dir;
+	explicit WriterFolder(const char* name) : dir(fs::temp_directory_path() / (std::string(name) + "." + std::to_string(getpid()))) {
+		fs::remove_all(dir);
+		fs::create_directories(dir);
+	}
+	~WriterFolder() { fs::remove_all(dir); }
+	std::string path(const char* name) const { return (dir / name).string(); }
+};
+
+TEST(ParticleWriter, ALinkIsNeitherReplacedNorWrittenThrough) {
+	WriterFolder folder("particlewriterlink");
+	std::ofstream(folder.path("target.pt")) << "old";
+	ASSERT_EQ(symlink("target.pt", folder.path("link.pt").c_str()), 0);
+	ASSERT_EQ(symlink("missing.pt", folder.path("dangling.pt").c_str()), 0);
+	System s;
+	PointEmitter* e = make(s, new PointEmitter());
+	for(const char* name: {"link.pt", "dangling.pt"}) {
+		errno = 0;
+		EXPECT_FALSE(writeParticleSystem(&s, folder.path(name).c_str())) << name;
+		EXPECT_EQ(errno, ELOOP) << name;
+		EXPECT_TRUE(fs::is_symlink(folder.path(name))) << name;
+	}
+	EXPECT_EQ(readFile(folder.path("target.pt")), "old");
+	EXPECT_FALSE(fs::exists(folder.path("missing.pt")));
+	EXPECT_EQ(std::distance(fs::directory_iterator(folder.dir), fs::directory_iterator()), 3);
+	s.removeEmitter(e);
+	delete e;
+}
+
+TEST(ParticleWriter, TheTextIsOnTheDiskBeforeItReplacesTheFile) {
+	WriterFolder folder("particlewritersync");
+	std::string path = folder.path("effect.pt");
+	std::ofstream(path) << "old";
+	System s;
+	PointEmitter* e = make(s, new PointEmitter());
+	// Each sync: the file synced, how much of it, and what the old file held at that moment
+	struct Sync { std::string file; long size; std::string old; };
+	std::vector<Sync> syncs;
+	syscallhooks::onSync = [&](int fd) {
+		char link[64], name[PATH_MAX] = "";
+		snprintf(link, sizeof(link), "/proc/self/fd/%d", fd);
+		ssize_t n = readlink(link, name, sizeof(name) - 1);
+		struct stat st;
+		fstat(fd, &st);
+		syncs.push_back(Sync{std::string(name, n > 0 ? n : 0), (long)st.st_size, readFile(path)});
+	};
+	bool written = writeParticleSystem(&s, path.c_str());
+	syscallhooks::onSync = nullptr;
+	EXPECT_TRUE(written);
+	std::string text = textOf(&s);
+	bool synced = false;
+	for(const Sync& sync: syncs) {
+		std::string name = fs::path(sync.file).filename().string();
+		if(name.compare(0, 11, ".effect.pt.") == 0 && sync.size == (long)text.size() && sync.old == "old") synced = true;
+	}
+	EXPECT_TRUE(synced) << syncs.size() << " syncs, none of the whole temporary file before the old one went";
+	EXPECT_EQ(readFile(path), text);
+	s.removeEmitter(e);
+	delete e;
+}
+
+TEST(ParticleWriter, NewFilesGetTheUmasksModeWithoutTouchingIt) {
+	WriterFolder folder("particlewritermode");
+	System s;
+	PointEmitter* e = make(s, new PointEmitter());
+	mode_t previous = umask(027);
+	syscallhooks::umaskCalls = 0;
+	EXPECT_TRUE(writeParticleSystem(&s, folder.path("new.pt").c_str()));
+	// Another thread creating a file meanwhile would have caught a changed umask
+	int calls = syscallhooks::umaskCalls;
+	umask(previous);
+	EXPECT_EQ(calls, 0);
+	struct stat st;
+	ASSERT_EQ(stat(folder.path("new.pt").c_str(), &st), 0);
+	EXPECT_EQ(st.st_mode & 0777, 0640u);
+	// A replaced file keeps its own mode whatever the umask
+	ASSERT_EQ(chmod(folder.path("new.pt").c_str(), 0664), 0);
+	previous = umask(077);
+	EXPECT_TRUE(writeParticleSystem(&s, folder.path("new.pt").c_str()));
+	umask(previous);
+	ASSERT_EQ(stat(folder.path("new.pt").c_str(), &st), 0);
+	EXPECT_EQ(st.st_mode & 0777, 0664u);
+	s.removeEmitter(e);
+	delete e;
 }
 
 TEST(ParticleWriter, TypeNamesFollowTheRegistry) {

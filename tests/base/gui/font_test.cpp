@@ -51,6 +51,36 @@ TEST(FontText, DecodesUTF8) {
 	}
 }
 
+TEST(FontText, PrintableTextKeepsWhatTheFontDrawsAndEscapesTheRest) {
+	// ASCII and Latin-1 letters drawn, the no-break space (160) left out
+	Font font;
+	MetricFont loader;
+	loader.addRange(32, 126);
+	loader.addRange(161, 255);
+	ASSERT_TRUE(loader.load(&font, 14));
+	struct { const char* text; const char* shown; } cases[] = {
+		{ "fire.pt", "fire.pt" },
+		{ "caf\xc3\xa9.txt", "caf\xc3\xa9.txt" },			// drawn through the font
+		{ "cafe\xcc\x81.txt", "cafe\\u{301}.txt" },			// a combining accent the font lacks
+		{ "\xe8\x88\xb9.pt", "\\u{8239}.pt" },
+		{ "caf\xe9.txt", "caf\\xe9.txt" },					// Latin-1 bytes are no UTF-8
+		{ "a\xc2\xa0" "b", "a\\u{a0}b" },
+		{ "a\tb\nc\x7f", "a\\u{9}b\\u{a}c\\u{7f}" },
+		{ "a\\xe9", "a\\\\xe9" },							// a written escape stays told apart
+		{ "\xc0\xaf", "\\xc0\\xaf" },						// overlong "/"
+		{ "\xed\xa0\x80", "\\xed\\xa0\\x80" },				// a surrogate
+		{ "\xf4\x90\x80\x80", "\\xf4\\x90\\x80\\x80" },		// past U+10FFFF
+		{ "x\xe2\x82", "x\\xe2\\x82" },						// cut short by the end
+		{ "\xf0\x9f\x98\x80", "\\u{1f600}" },
+		{ "", "" },
+	};
+	for(const auto& c : cases) EXPECT_STREQ(font.getPrintable(c.text, 14).str(), c.shown) << c.text;
+	EXPECT_STREQ(font.getPrintable(nullptr, 14).str(), "");
+	// Without sizes only printable ASCII stays
+	Font none;
+	EXPECT_STREQ(none.getPrintable("caf\xc3\xa9 ~", 14).str(), "caf\\u{e9} ~");
+}
+
 TEST(FontText, ScaledMeasureTruncatesAfterEachGlyph) {
 	Font font;
 	build(font, 16);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <base/point.h>
+#include <base/string.h>
 #include <vector>
 
 namespace gui {
@@ -63,6 +64,12 @@ class Font {
 	/// Width of the widest line and the height of all lines; length -1 measures everything,
 	/// otherwise at most length code points
 	Point getTextSize(const char* text, int size, int length = -1) const;
+
+	/// The text as this font draws it at that size without two texts ever looking alike: each
+	/// character the size has a glyph for stays; every other character is written as "\u{hex}", each
+	/// byte that is no part of valid UTF-8 as "\xNN", and a backslash as "\\". A font without sizes
+	/// keeps printable ASCII
+	base::String getPrintable(const char* text, int size) const;
 
 	unsigned getTexture() const { return m_texture; }
 	int getTextureWidth() const { return m_textureWidth; }
