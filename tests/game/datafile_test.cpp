@@ -168,6 +168,49 @@ TEST_F(GameDataFile, TownNamesOnePerLine) {
 	}
 }
 
+TEST_F(GameDataFile, ATownNameIsWholeText) {
+	// Names in any script are text; a line holding a byte that is not is skipped and named
+	std::string accented = "Sao Tom\xc3\xa9";
+	std::string text = accented + "\n" + std::string("\0b", 2) + "\nPort\x01Royal\n\x80\x81\n\xc0\xaf\n\xed\xa0\x80\n\xc2\x85\nK\xc3\n"
+		"\xf0\x9f\x8f\x9d Isle\nEnd";
+	std::string file = write("towns.def", text);
+	CaptureStdout();
+	loadTownNames(file.c_str());
+	std::string out = GetCapturedStdout();
+	std::vector<std::string> names;
+	for(const base::String& n : getTownNames()) names.push_back(n.str());
+	EXPECT_EQ(names, (std::vector<std::string>{ accented, "\xf0\x9f\x8f\x9d Isle", "End" }));
+	const char* skipped[] = {
+		"line 2 is not a name: the byte \\x00 at column 1",	// a 0 byte
+		"line 3 is not a name: the byte \\x01 at column 5",	// a control character
+		"line 4 is not a name: the byte \\x80 at column 1",	// a stray continuation byte
+		"line 5 is not a name: the byte \\xc0 at column 1",	// an overlong form
+		"line 6 is not a name: the byte \\xed at column 1",	// a surrogate
+		"line 7 is not a name: the byte \\xc2 at column 1",	// a C1 control
+		"line 8 is not a name: the byte \\xc3 at column 2",	// a character cut short
+	};
+	for(const char* line : skipped) {
+		EXPECT_NE(out.find("Warning: " + file + " " + line + " is not text; the line is skipped\n"), std::string::npos) << line << "\n" << out;
+	}
+	EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 7) << out;
+
+	// A long line is cut into names between characters, never inside one
+	std::string wide;
+	for(int i = 0; i < 300; ++i) wide += "\xc3\xa9";
+	loadTownNames(write("towns.def", wide + "\n").c_str());
+	ASSERT_EQ(getTownNames().size(), 2u);
+	EXPECT_EQ(getTownNames()[0].length(), 510u);
+	EXPECT_EQ(getTownNames()[1].length(), 90u);
+
+	// Random bytes give no names and say so
+	CaptureStdout();
+	loadTownNames(write("towns.def", std::string("\x9a\0\xff\x13", 4)).c_str());
+	out = GetCapturedStdout();
+	EXPECT_TRUE(getTownNames().empty());
+	EXPECT_NE(out.find("Warning: No town names in '" + path("towns.def") + "': no line is a name; towns are named \"Town\"\n"), std::string::npos)
+		<< out;
+}
+
 TEST_F(GameDataFile, EveryShippedTownNameIsUsedOnce) {
 	loadTownNames(SAIL_SOURCE_DIR "/data/towns.def");
 	size_t count = getTownNames().size();
