@@ -8,53 +8,143 @@
 
 namespace {
 
+/// What a number key may hold: a number, or also a vector of them
+enum Shape {
+	NUMBER,
+	STACKS,	// a count, or a (minimum, maximum) range of counts
+	CURVE,	// a number, or (from, to, start, end): from and to are the value, start and end distances
+};
+
 /// A number key of a definition and the values the game's rules work with
 struct Range {
-	const char* key;
+	const char* key;	// a member of the definition, or "group.member"
 	double minimum, maximum;
 	double fallback;	// used for values that are not numbers at all, or below the minimum when set
 	bool fallbackBelow;
+	Shape shape;
 };
 
+// Stacks asked for at once: a shop has 36 slots and a hold 16, so more never fit
+const double MOST_STACKS = 1000;
+// A curve's start and end lie within the archipelago and the sea around it
+const Range curveDistance = { "", -1e6, 1e6, 0, false, NUMBER };
+
 // Ships: a hull at or below 0 starts sunk; sailors (crew + bonus) scale speed, reload and turning by
-// 1 + 0.1 x sailors, so a negative bonus sails backwards and a huge one overflows
+// 1 + 0.1 x sailors, so a negative bonus sails backwards and a huge one overflows. Teams, cannons
+// and spawn limits are counts a ship's int holds; a chance beyond a million would swallow the others'
+// in the float sum that picks a class.
 const Range shipRanges[] = {
-	{ "health", 0, 10000, 10, true },
-	{ "bonus", 0, 100, 0, false },
+	{ "health", 0, 10000, 10, true, NUMBER },
+	{ "bonus", 0, 100, 0, false, NUMBER },
+	{ "team", 0, 1000, 0, false, NUMBER },
+	{ "cannons", 0, 100, 0, false, NUMBER },
+	{ "aggro", 0, 1000, 0, false, NUMBER },
+	{ "spawn.limit", 0, 100, 0, false, CURVE },
+	{ "spawn.chance", 0, 1e6, 0, false, CURVE },
 };
-// Items: negative prices would pay the buyer
+// A ship's hold: item key to stacks
+const Range holdRange = { "", 0, MOST_STACKS, 0, false, STACKS };
+// Items: negative prices would pay the buyer; a stack's units times a shop's 36 slots, and their
+// prices, stay far within an int
 const Range itemRanges[] = {
-	{ "cost", 0, 1e9, 0, false },
-	{ "sell", 0, 1e9, 0, false },
+	{ "capacity", 0, 1e6, 0, false, NUMBER },
+	{ "cost", 0, 1e9, 0, false, NUMBER },
+	{ "sell", 0, 1e9, 0, false, NUMBER },
+	{ "quantity", 0, MOST_STACKS, 0, false, STACKS },
 };
+// Items the HUD and the day's rules count in units: a stack of 0 units counts as 1 whatever it holds,
+// so the crew would eat nothing and a hold of gold show 1
+const char* const countedItems[] = { "treasure", "food", "crew", "ammo", "cannon" };
+const Range countedCapacity = { "capacity", 1, 1e6, 1, true, NUMBER };
+
+/// Whole numbers as written; others as short as they go
+base::String numberText(double v) {
+	if(v == floor(v) && fabs(v) < 1e15) return base::String::format("%.0f", v);
+	return base::String::format("%g", v);
+}
+
+/// The number to use for v; false when v is in range and used as it is
+bool bringIntoRange(double v, const Range& range, double& used) {
+	used = v;
+	if(!std::isfinite(v)) used = range.fallback;
+	else if(v < range.minimum) used = range.fallbackBelow ? range.fallback : range.minimum;
+	else if(v > range.maximum) used = range.maximum;
+	else return false;
+	return true;
+}
+
+/// Checks one value against its range and replaces it, with a warning, when the rules cannot use it
+void checkValue(script::Variable& value, const Range& range, const char* path, const base::String& key) {
+	if(value.isNull()) return;
+	if(value.isNumber()) {
+		double v = value.toDouble(), used;
+		if(!bringIntoRange(v, range, used)) return;
+		printf("Warning: %s: %s = %s is outside %g to %g; %g used\n", path, key.str(), numberText(v).str(), range.minimum, range.maximum,
+		       used);
+		value = (float)used;
+		return;
+	}
+	if(value.isVector() && range.shape != NUMBER) {
+		int count = value.getType() == script::Variable::TYPE_VEC2 ? 2 : value.getType() == script::Variable::TYPE_VEC3 ? 3 : 4;
+		vec4 v = value.toVec4();
+		float* c = &v.x;
+		float used[4] = { c[0], c[1], c[2], c[3] };
+		const Range* outside = nullptr;
+		for(int i = 0; i < count; ++i) {
+			// Of a range only the minimum and maximum are read; of a curve, its value's two and two distances
+			const Range& r = i < 2 ? range : range.shape == CURVE ? curveDistance : range;
+			if(i >= 2 && range.shape == STACKS) break;
+			double u;
+			if(bringIntoRange(c[i], r, u)) {
+				used[i] = (float)u;
+				if(!outside) outside = &r;
+			}
+		}
+		if(!outside) return;
+		base::String was = "(", now = "(";
+		for(int i = 0; i < count; ++i) {
+			was += numberText(c[i]) + (i + 1 < count ? ", " : ")");
+			now += numberText(used[i]) + (i + 1 < count ? ", " : ")");
+		}
+		printf("Warning: %s: %s = %s is outside %g to %g; %s used\n", path, key.str(), was.str(), outside->minimum, outside->maximum, now.str());
+		if(count == 2) value = vec2(used[0], used[1]);
+		else if(count == 3) value = vec3(used[0], used[1], used[2]);
+		else value = vec4(used[0], used[1], used[2], used[3]);
+		return;
+	}
+	base::String text = value.toString(1, true, false);
+	printf("Warning: %s: %s = %s is not a number; %g used\n", path, key.str(), text.str(), range.fallback);
+	value = (float)range.fallback;
+}
+
+/// The value of a "member" or "group.member" key; null when absent
+script::Variable& memberOf(script::Variable& definition, const char* key) {
+	const char* dot = strchr(key, '.');
+	if(!dot) return definition.get(key);
+	script::Variable& group = definition.get(base::String(key, dot - key).str());
+	if(!group.isObject()) return script::Variable::nullValue();
+	return group.get(dot + 1);
+}
 
 void checkMembers(script::Variable& group, const char* groupName, const Range* ranges, size_t count, const char* path) {
 	if(!group.isObject()) return;
 	for(script::Variable::iterator i = group.begin(); i != group.end(); ++i) {
 		script::Variable& definition = *i->value;
 		if(!i->name || !definition.isObject()) continue;
+		bool counted = false;
+		if(!strcmp(groupName, "items")) {
+			for(const char* name : countedItems) counted = counted || !strcmp(name, i->name);
+		}
 		for(size_t r = 0; r < count; ++r) {
-			const Range& range = ranges[r];
-			script::Variable& value = definition.get(range.key);
-			if(value.isNull()) continue;
-			double v = value.toDouble();
-			double used = v;
-			if(!value.isNumber() || !std::isfinite(v)) used = range.fallback;
-			else if(v < range.minimum) used = range.fallbackBelow ? range.fallback : range.minimum;
-			else if(v > range.maximum) used = range.maximum;
-			else continue;
-			if(value.isNumber()) {
-				// Whole numbers as written; others as short as they go
-				char text[32];
-				if(v == floor(v) && fabs(v) < 1e15) snprintf(text, sizeof(text), "%.0f", v);
-				else snprintf(text, sizeof(text), "%g", v);
-				printf("Warning: %s: %s.%s.%s = %s is outside %g to %g; %g used\n", path, groupName, i->name, range.key, text,
-				       range.minimum, range.maximum, used);
-			} else {
-				base::String text = value.toString(1, true, false);
-				printf("Warning: %s: %s.%s.%s = %s is not a number; %g used\n", path, groupName, i->name, range.key, text.str(), used);
+			const Range& range = counted && !strcmp(ranges[r].key, "capacity") ? countedCapacity : ranges[r];
+			checkValue(memberOf(definition, range.key), range, path, base::String::format("%s.%s.%s", groupName, i->name, range.key));
+		}
+		if(!strcmp(groupName, "ships")) {
+			script::Variable& hold = definition.get("hold");
+			if(!hold.isObject()) continue;
+			for(script::Variable::iterator s = hold.begin(); s != hold.end(); ++s) {
+				if(s->name) checkValue(*s->value, holdRange, path, base::String::format("ships.%s.hold.%s", i->name, s->name));
 			}
-			value = (float)used;
 		}
 	}
 }
@@ -73,21 +163,40 @@ void checkDefinitions(script::Variable& data, const char* path) {
 	checkMembers(data.get("items"), "items", itemRanges, sizeof(itemRanges) / sizeof(*itemRanges), path);
 }
 
-bool loadDataFile(script::Variable& data, const char* path) {
+bool loadDataFile(script::Variable& data, const char* path, base::String* reason) {
+	base::String problem;
+	bool loaded = false;
 	base::File file(path, base::File::READ_ALL);
-	if(!file.data()) {
+	const char* text = file.data();
+	// The script text ends at a 0 byte, which text never holds: what follows it would go unread unseen
+	const char* zero = text ? (const char*)memchr(text, 0, file.size()) : nullptr;
+	if(!text) {
 		printf("Error: Failed to read %s\n", path);
-		return false;
+		problem = base::String::format("cannot be read (%s)", file.reason());
 	}
-	if(isBlank(file.data())) {
+	else if(!zero && isBlank(text)) {
 		printf("Warning: %s is empty: it defines nothing\n", path);
-		return false;
+		problem = "is empty";
 	}
-	script::Script script;
-	bool compiled = script.compile(file.data());
-	// The parser's message gives the line; this one gives the file
-	if(!compiled) printf("Error: %s: read only up to its first error\n", path);
-	bool ran = script.run(data);
-	checkDefinitions(data, path);
-	return ran && compiled;
+	else {
+		script::Script script;
+		bool compiled = script.compile(text);
+		// The parser's message gives the line; this one gives the file
+		if(!compiled) {
+			printf("Error: %s: read only up to its first error\n", path);
+			problem = base::String::format("is damaged: it stops at an error on line %d", script.getErrorLine());
+		}
+		else if(zero) {
+			// Lines counted from 0, as the parser's messages count them
+			int line = 0;
+			for(const char* c = text; c < zero; ++c) line += *c == '\n';
+			printf("Error: %s: a 0 byte on line %d: the file is not text, and is read only up to it\n", path, line);
+			problem = base::String::format("is damaged: it is not text (a 0 byte on line %d)", line);
+		}
+		bool ran = script.run(data);
+		checkDefinitions(data, path);
+		loaded = ran && problem.empty();
+	}
+	if(reason) *reason = problem;
+	return loaded;
 }

@@ -93,15 +93,31 @@ Demo::Demo(script::Variable& data, gui::Root* gui)
 	}
 	setZoom(24);
 
-	loadDataFile("data/items.def");
-	loadDataFile("data/ships.def");
-	// Without the player's ship there is no game: it would start with an empty hold and starve at once
-	m_playable = m_data.find("ships.pirate").isObject();
-	if(!m_playable) {
-		printf("Error: data/ships.def does not define \"ships.pirate\", the player's ship; the game cannot start\n");
-		setLabel(gui, "instructiontext", "The game cannot start: data/ships.def does not define \"ships.pirate\", the player's ship.\n\n"
-		                                 "Press Escape to quit.");
+	// Without the player's ship or the goods the rules count there is no game: it would start with an
+	// empty hold or HUD and starve at once. The title says which file lacks what, and why when the file
+	// is damaged.
+	static const char* const files[] = { "data/items.def", "data/ships.def" };
+	struct Required { int file; const char* path; const char* role; };
+	static const Required required[] = {
+		{ 0, "items.food", "the crew's provisions" },
+		{ 0, "items.crew", "the ship's crew" },
+		{ 0, "items.ammo", "the guns' shot" },
+		{ 0, "items.cannon", "the ship's guns" },
+		{ 0, "items.goods", "the towns' goods" },
+		{ 1, "ships.pirate", "the player's ship" },
+	};
+	base::String problems[2];
+	for(int f = 0; f < 2; ++f) ::loadDataFile(m_data, files[f], &problems[f]);
+	for(const Required& r : required) {
+		if(m_data.find(r.path).isObject()) continue;
+		const base::String& problem = problems[r.file];
+		base::String reason = base::String::format("%s does not define \"%s\", %s", files[r.file], r.path, r.role);
+		if(!problem.empty()) reason = base::String::format("%s (the file %s)", reason.str(), problem.str());
+		printf("Error: %s; the game cannot start\n", reason.str());
+		setLabel(gui, "instructiontext", base::String::format("The game cannot start: %s.\n\nPress Escape to quit.", reason.str()));
 		setVisible(gui, "setsail", false);
+		m_playable = false;
+		break;
 	}
 	m_world = new World(m_data, m_scene->getRoot());
 	m_player = new Ship(m_data["ships"]["pirate"]);

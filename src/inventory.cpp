@@ -31,6 +31,15 @@ bool hasValidCapacity(const script::Variable& item) {
 	return false;
 }
 
+/// An item as the data names it: its key in the item table, else (a town's own goods) its name
+base::String describe(const script::Variable& item) {
+	const script::Variable& table = Inventory::getItemTable();
+	for(script::Variable::iterator i = table.begin(); i != table.end(); ++i) {
+		if(i->name && *i->value == item) return base::String::format("items.%s", i->name);
+	}
+	return base::String::format("\"%s\"", base::String::excerpt(item.get("name").getString(), 64).str());
+}
+
 }
 
 Inventory::Inventory(Object* owner, int type) : m_slots(type == PLAYER ? 16 : 36), m_type(type), m_owner(owner) {}
@@ -93,7 +102,8 @@ bool Inventory::addRandom(const script::Variable& item, const script::Variable& 
 	// A range from a file can ask for billions of stacks that each add nothing; no hold or shop needs more
 	const int MAX_STACKS = 1000;
 	if(stacks > MAX_STACKS) {
-		printf("Warning: %d stacks of one item asked for; %d added\n", stacks, MAX_STACKS);
+		// The definition files' counts are checked as they are read; this is a count set since
+		printf("Warning: %d stacks of %s asked for; %d added\n", stacks, describe(item).str(), MAX_STACKS);
 		stacks = MAX_STACKS;
 	}
 	int cap = capacityOf(item);

@@ -126,9 +126,10 @@ int main() {
 	demo->addComponent(sceneEditor);
 	// "edit <file>" opens a file of the data folder in the editor, as the asset browser would
 	Delegate<void(const char*)> edit;
-	edit.bind([sceneEditor](const char* name) {
-		sceneEditor->setActive(true);
-		sceneEditor->openFileAndReport(name, name);
+	edit.bind([sceneEditor, console](const char* name) {
+		// Typing stops at the console's line length: a line that reached it may have lost the name's end
+		const int most = Console::INPUT_LENGTH - 1;
+		sceneEditor->editFile(name, (int)strlen(console->getConsole()->getInput()) >= most ? most : 0);
 	});
 	console->getConsole()->addFunction("edit", "Open a file in the editor", edit);
 	// Debug lines and the spawner's reports in the console are off until "debug" asks for them; made

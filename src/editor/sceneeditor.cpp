@@ -194,6 +194,20 @@ bool SceneEditor::openFileAndReport(const char* path, const char* name) {
 	return opened;
 }
 
+bool SceneEditor::editFile(const char* name, int cutAt) {
+	if(!name || !name[0]) {
+		printf("Error: edit: no file named; \"edit <file>\" opens a file of the data folder\n");
+		return false;
+	}
+	// What the handlers were given would be the start of another name
+	if(cutAt > 0) {
+		printf("Error: edit: the name is too long: a console line holds at most %d characters\n", cutAt);
+		return false;
+	}
+	setActive(true);
+	return openFileAndReport(name, name);
+}
+
 bool SceneEditor::dropFile(const Point& position, int button, const char* path) {
 	for(EditorComponent* tool : m_tools) if(tool->dropFile(position, button, path)) return true;
 	if(m_gui && m_gui->getRootWidget()->getWidgetAt<gui::Widget>(position)) return false;

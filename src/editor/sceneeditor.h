@@ -69,6 +69,10 @@ class SceneEditor : public base::GameStateComponent {
 	/// openFile, then says what came of it: "Open file", an "Error:" line naming the file a handler
 	/// could not open and why, or "No file handlers" when no handler knows the kind; name is shown
 	bool openFileAndReport(const char* path, const char* name);
+	/// The console's "edit <file>": says what is wrong with a name that cannot name a file (none given,
+	/// or cut short by the console's line length, given as cutAt; 0 when it was not), else opens it as
+	/// openFileAndReport does
+	bool editFile(const char* name, int cutAt = 0);
 	bool dropFile(const Point& position, int button, const char* path);
 	bool mouseEvent(const Point& position, int button);
 

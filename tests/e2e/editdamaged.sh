@@ -2,7 +2,8 @@
 # Whole-program test of the console's "edit" on a damaged particle file: on a copy of data/ whose
 # cannon.pt has a syntax error, "edit cannon.pt" names the file and the line the parser stopped at,
 # in the log and in the console, and never claims that no handler knows particle files; a file of a
-# kind no handler knows still gets "No file handlers". The window's close button ends the program
+# kind no handler knows still gets "No file handlers", and a bare "edit" or a name longer than a
+# console line is told what is wrong with the name. The window's close button ends the program
 # with 0. Screenshots: editdamaged-*.png in the output folder.
 set -u
 GAME="$1"; XCLOSE="$2"; OUT="${3:-/tmp}"
@@ -50,6 +51,21 @@ printed "^No file handlers for notes\.txt$" || fail "edit of notes.txt did not s
 await other '[ "$(changed answered other $NEWEST)" -gt 300 ]' ||
 	fail "the console did not show the answer for notes.txt: $(changed answered other $NEWEST) pixels changed"
 [ "$(grep -c "^$ANSWER\$" "$LOG")" -eq 1 ] || fail "the damaged file was blamed more than once"
+
+# A bare "edit" and a name longer than a console line holds are told what is wrong with the name,
+# not that no handler knows its kind
+xdotool type --delay 60 "edit"
+key Return
+printed '^Error: edit: no file named; "edit <file>" opens a file of the data folder$' || fail "a bare edit did not say no file was named"
+await bare '[ "$(changed other bare $NEWEST)" -gt 300 ]' ||
+	fail "the console did not show the answer to a bare edit: $(changed other bare $NEWEST) pixels changed"
+# 300 letters and ".pt": the console takes 255 characters of the line, so ".pt" never arrives
+xdotool type --delay 20 "edit $(printf 'a%.0s' $(seq 300)).pt"
+key Return
+printed '^Error: edit: the name is too long: a console line holds at most 255 characters$' || fail "the long name was not said to be too long"
+await long '[ "$(changed bare long $NEWEST)" -gt 300 ]' ||
+	fail "the console did not show the answer to the long name: $(changed bare long $NEWEST) pixels changed"
+grep -q "^No file handlers for \(aaa\|$\)" "$LOG" && fail "edit said no handler knows the file: $(grep "^No file handlers" "$LOG")"
 
 # Closed with its window, the program ends with 0
 close_game

@@ -680,6 +680,23 @@ TEST_F(ParticleEditorTest, OpeningADamagedFileBlamesTheFile) {
 	ASSERT_EQ(scratch.setMode("locked.pt", 0644), 0);
 }
 
+TEST_F(ParticleEditorTest, EditSaysWhatIsWrongWithTheName) {
+	ScratchData scratch(hub);
+	scratch.write("data/spray.pt", SPRAY);
+	std::string cut(250, 'a');
+	struct Case { const char* name; int cutAt; std::string said; };
+	const Case cases[] = {
+		{ "", 0, "Error: edit: no file named; \"edit <file>\" opens a file of the data folder\n" },
+		// The console stopped taking characters: the name's end, ".pt", was never typed
+		{ cut.c_str(), 255, "Error: edit: the name is too long: a console line holds at most 255 characters\n" },
+		{ "spray.pt", 0, "Open file: spray.pt\n" },
+	};
+	for(const Case& c : cases) {
+		std::string out = capture([&] { scene->editFile(c.name, c.cutAt); });
+		EXPECT_EQ(out, c.said) << c.name;
+	}
+}
+
 TEST_F(ParticleEditorTest, ARenamedFileIsSavedUnderItsNewNameAndAReplacedOneNotAtAll) {
 	ScratchData scratch(hub);
 	scratch.write("data/spray.pt", SPRAY);

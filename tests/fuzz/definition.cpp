@@ -1,7 +1,10 @@
-// Game definition files (items, ships, towns): script text run into the game data, then the
-// items stocked, priced and taken out of inventories as a shop's restocking and a sale would
+// Game definition files (items, ships, towns): script text run into the game data, the items stocked,
+// priced and taken out of inventories as a shop's restocking and a sale would, and the numbers
+// brought into range as the game reads them; the same bytes read as a town-name list
+#include "datafile.h"
 #include "fuzzsupport.h"
 #include "inventory.h"
+#include "townnames.h"
 #include <base/script/script.h>
 #include <base/script/variable.h>
 
@@ -35,6 +38,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 		shop.removeItem(item, 7);
 	}
 	Inventory::setItemTable(script::Variable());
+	// Inventories are tried on the values as read, which the console can set at any time too
+	checkDefinitions(game, "fuzz.def");
+	readTownNames((const char*)data, size, "towns.def");
+	getTownNames().clear();
 	fuzz::releaseScriptValues(game);
 	return 0;
 }

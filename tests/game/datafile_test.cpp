@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <set>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using testing::internal::CaptureStdout;
 using testing::internal::GetCapturedStdout;
@@ -128,6 +130,88 @@ TEST_F(GameDataFile, NumbersTheRulesCannotUseAreBroughtIntoRange) {
 	EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 6) << out;
 }
 
+TEST_F(GameDataFile, EveryNumberKeyTheRulesReadIsChecked) {
+	std::string file = write("defs.def",
+		"items = {\n"
+		"  treasure = { capacity = 99999999999 }\n"
+		"  food = { capacity = 0 quantity = (99999999999, -2147483648) }\n"
+		"  rum = { capacity = 1e999 quantity = 5000 }\n"
+		"  chart = { capacity = 0 quantity = (0, 2) }\n"
+		"}\n"
+		"ships = {\n"
+		"  a = { cannons = -2147483648 team = 99999999999 aggro = -1\n"
+		"        hold = { crew = -2147483648 food = (1, 3) ammo = \"many\" }\n"
+		"        spawn = { limit = 99999999999 chance = 1e30 } }\n"
+		"  b = { team = 2 cannons = 8 spawn = { limit = (0, 1e30, 0, 400) chance = (0, 20, -1e30, 300) } }\n"
+		"}\n");
+	std::string out = load(file);
+	struct Case { const char* path; const char* line; };
+	const Case cases[] = {
+		{ "items.treasure.capacity", "items.treasure.capacity = 99999997952 is outside 1 to 1e+06; 1e+06 used" },
+		// A stack of 0 units counts as one whatever it holds: the crew would eat nothing
+		{ "items.food.capacity", "items.food.capacity = 0 is outside 1 to 1e+06; 1 used" },
+		{ "items.food.quantity", "items.food.quantity = (99999997952, -2147483648) is outside 0 to 1000; (1000, 0) used" },
+		{ "items.rum.capacity", "items.rum.capacity = inf is outside 0 to 1e+06; 0 used" },
+		{ "items.rum.quantity", "items.rum.quantity = 5000 is outside 0 to 1000; 1000 used" },
+		{ "ships.a.cannons", "ships.a.cannons = -2147483648 is outside 0 to 100; 0 used" },
+		{ "ships.a.team", "ships.a.team = 99999997952 is outside 0 to 1000; 1000 used" },
+		{ "ships.a.aggro", "ships.a.aggro = -1 is outside 0 to 1000; 0 used" },
+		{ "ships.a.hold.crew", "ships.a.hold.crew = -2147483648 is outside 0 to 1000; 0 used" },
+		{ "ships.a.hold.ammo", "ships.a.hold.ammo = \"many\" is not a number; 0 used" },
+		{ "ships.a.spawn.limit", "ships.a.spawn.limit = 99999997952 is outside 0 to 100; 100 used" },
+		{ "ships.a.spawn.chance", "ships.a.spawn.chance = 1e+30 is outside 0 to 1e+06; 1e+06 used" },
+		{ "ships.b.spawn.limit", "ships.b.spawn.limit = (0, 1e+30, 0, 400) is outside 0 to 100; (0, 100, 0, 400) used" },
+		{ "ships.b.spawn.chance", "ships.b.spawn.chance = (0, 20, -1e+30, 300) is outside -1e+06 to 1e+06; (0, 20, -1000000, 300) used" },
+	};
+	for(const Case& c : cases) {
+		EXPECT_NE(out.find("Warning: " + file + ": " + c.line + "\n"), std::string::npos) << c.path << "\n" << out;
+	}
+	EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), (long)(sizeof(cases) / sizeof(*cases))) << out;
+	// The values used are those the warnings name, in the shape they were written in
+	EXPECT_EQ(data.find("items.treasure.capacity").toInt(), 1000000);
+	EXPECT_EQ(data.find("items.food.capacity").toInt(), 1);
+	EXPECT_EQ(data.find("items.food.quantity").toVec2(), vec2(1000, 0));
+	EXPECT_EQ(data.find("ships.a.hold.crew").toInt(), 0);
+	EXPECT_EQ(data.find("ships.b.spawn.limit").toVec4(), vec4(0, 100, 0, 400));
+	// Values in range are left as they are: a capacity of 0 for an item that is not counted in units
+	EXPECT_EQ(data.find("items.chart.capacity").toInt(), 0);
+	EXPECT_EQ(data.find("ships.a.hold.food").toVec2(), vec2(1, 3));
+	EXPECT_EQ(data.find("ships.b.team").toInt(), 2);
+}
+
+TEST_F(GameDataFile, AFileThatCannotBeUsedSaysWhy) {
+	mkdir(path("folder.def").c_str(), 0755);
+	ASSERT_EQ(symlink("loop.def", path("loop.def").c_str()), 0);
+	struct Case { std::string file; const char* reason; std::string line; };
+	const Case cases[] = {
+		{ path("missing.def"), "cannot be read (No such file or directory)", "Error: Failed to read " + path("missing.def") },
+		{ path("folder.def"), "cannot be read (not a regular file)", "Error: Failed to read " + path("folder.def") },
+		{ path("loop.def"), "cannot be read (Too many levels of symbolic links)", "Error: Failed to read " + path("loop.def") },
+		{ write("empty.def", ""), "is empty", "Warning: " + path("empty.def") + " is empty: it defines nothing" },
+		{ write("cut.def", "items = { food = { capacity = 40\n"), "is damaged: it stops at an error on line 1",
+		  "Error: " + path("cut.def") + ": read only up to its first error" },
+		// Text ends at a 0 byte: what follows would be lost without a word
+		{ write("zero.def", std::string("a = 1\nb = 2\0items = { food = {} }", 32)), "is damaged: it is not text (a 0 byte on line 1)",
+		  "Error: " + path("zero.def") + ": a 0 byte on line 1: the file is not text, and is read only up to it" },
+		{ write("startzero.def", std::string("\0\x93items", 7)), "is damaged: it is not text (a 0 byte on line 0)",
+		  "Error: " + path("startzero.def") + ": a 0 byte on line 0: the file is not text, and is read only up to it" },
+	};
+	for(const Case& c : cases) {
+		base::String reason = "unset";
+		CaptureStdout();
+		bool loaded = loadDataFile(data, c.file.c_str(), &reason);
+		std::string out = GetCapturedStdout();
+		EXPECT_FALSE(loaded) << c.file;
+		EXPECT_STREQ(reason.str(), c.reason) << c.file;
+		EXPECT_NE(out.find(c.line + "\n"), std::string::npos) << out;
+	}
+	EXPECT_EQ(data.find("b").toInt(), 2) << "what came before the 0 byte is kept";
+	EXPECT_FALSE(data.has("items"));
+	base::String reason = "unset";
+	EXPECT_TRUE(loadDataFile(data, write("good.def", "a = 1").c_str(), &reason));
+	EXPECT_STREQ(reason.str(), "");
+}
+
 TEST_F(GameDataFile, ReadingAgainReplacesTheMembers) {
 	std::string file = write("items.def", "items = { food = { capacity = 20 } }");
 	load(file);
@@ -166,6 +250,49 @@ TEST_F(GameDataFile, TownNamesOnePerLine) {
 		EXPECT_TRUE(getTownNames().empty());
 		EXPECT_STREQ(takeTownName().str(), "Town");
 	}
+}
+
+TEST_F(GameDataFile, ATownNameIsWholeText) {
+	// Names in any script are text; a line holding a byte that is not is skipped and named
+	std::string accented = "Sao Tom\xc3\xa9";
+	std::string text = accented + "\n" + std::string("\0b", 2) + "\nPort\x01Royal\n\x80\x81\n\xc0\xaf\n\xed\xa0\x80\n\xc2\x85\nK\xc3\n"
+		"\xf0\x9f\x8f\x9d Isle\nEnd";
+	std::string file = write("towns.def", text);
+	CaptureStdout();
+	loadTownNames(file.c_str());
+	std::string out = GetCapturedStdout();
+	std::vector<std::string> names;
+	for(const base::String& n : getTownNames()) names.push_back(n.str());
+	EXPECT_EQ(names, (std::vector<std::string>{ accented, "\xf0\x9f\x8f\x9d Isle", "End" }));
+	const char* skipped[] = {
+		"line 2 is not a name: the byte \\x00 at column 1",	// a 0 byte
+		"line 3 is not a name: the byte \\x01 at column 5",	// a control character
+		"line 4 is not a name: the byte \\x80 at column 1",	// a stray continuation byte
+		"line 5 is not a name: the byte \\xc0 at column 1",	// an overlong form
+		"line 6 is not a name: the byte \\xed at column 1",	// a surrogate
+		"line 7 is not a name: the byte \\xc2 at column 1",	// a C1 control
+		"line 8 is not a name: the byte \\xc3 at column 2",	// a character cut short
+	};
+	for(const char* line : skipped) {
+		EXPECT_NE(out.find("Warning: " + file + " " + line + " is not text; the line is skipped\n"), std::string::npos) << line << "\n" << out;
+	}
+	EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 7) << out;
+
+	// A long line is cut into names between characters, never inside one
+	std::string wide;
+	for(int i = 0; i < 300; ++i) wide += "\xc3\xa9";
+	loadTownNames(write("towns.def", wide + "\n").c_str());
+	ASSERT_EQ(getTownNames().size(), 2u);
+	EXPECT_EQ(getTownNames()[0].length(), 510u);
+	EXPECT_EQ(getTownNames()[1].length(), 90u);
+
+	// Random bytes give no names and say so
+	CaptureStdout();
+	loadTownNames(write("towns.def", std::string("\x9a\0\xff\x13", 4)).c_str());
+	out = GetCapturedStdout();
+	EXPECT_TRUE(getTownNames().empty());
+	EXPECT_NE(out.find("Warning: No town names in '" + path("towns.def") + "': no line is a name; towns are named \"Town\"\n"), std::string::npos)
+		<< out;
 }
 
 TEST_F(GameDataFile, EveryShippedTownNameIsUsedOnce) {

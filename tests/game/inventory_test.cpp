@@ -286,7 +286,8 @@ TEST_F(GameInventory, ItemsWithoutCapacityGiveZeroSizedStacks) {
 	EXPECT_EQ(counts(shop), (std::vector<int>{ 0 }));
 	CaptureStdout();
 	EXPECT_FALSE(shop.addRandom(idol, script::Variable(2000000000), true));
-	GetCapturedStdout();
+	// Counts from the files are checked as they are read; one set later is named by the item's key
+	EXPECT_EQ(GetCapturedStdout(), "Warning: 2000000000 stacks of items.idol asked for; 1000 added\n");
 	EXPECT_EQ(shop.getCount(idol), 35);
 	shop.removeItem(idol, 2147483647);
 	EXPECT_EQ(shop.getCount(idol), 0);

@@ -1,5 +1,6 @@
 #include <base/script/parser.h>
 #include "parserstate.h"
+#include <base/string.h>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -543,9 +544,8 @@ Block* Parser::parseBlock(const char*& cursor, bool statement, bool keywords, bo
 		if(!e) {
 			// Text that starts no statement must not silently end the list
 			if(!m_failed && !braces) {
-				char message[40];
-				snprintf(message, sizeof(message), "Unexpected character '%c'", *at);
-				error(message, at);
+				// A damaged file's byte is shown escaped, never raw
+				error(base::String::format("Unexpected character '%s'", base::String::excerpt(at, 1).str()).str(), at);
 			}
 			break;
 		}

@@ -79,6 +79,10 @@ TEST(ScriptParser, ErrorsReportTheirLine) {
 		{ "a = 1 - [2] c = 3", "Error: Unexpected character '[' on line 0\n", "{ a = 1 }" },
 		{ "a = 1 } c = 3", "Error: Unexpected character '}' on line 0\n", "{ a = 1 }" },
 		{ "a = \"open", "Error: Unexpected character '\"' on line 0\n", "{ a = null }" },
+		// A damaged file's bytes are shown escaped, never raw
+		{ "a = 1\n\x01" "b = 2", "Error: Unexpected character '\\x01' on line 1\n", "{ a = 1 }" },
+		{ "a = 1 \xc3\xa9 = 2", "Error: Unexpected character '\\xc3' on line 0\n", "{ a = 1 }" },
+		{ "a = 1 \x7f", "Error: Unexpected character '\\x7f' on line 0\n", "{ a = 1 }" },
 	};
 	for(const Case& c: cases) {
 		Variable root;
