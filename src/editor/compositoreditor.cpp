@@ -410,6 +410,7 @@ CompositorNode* CompositorEditor::createGraphNode(base::Compositor* compositor, 
 	});
 	for(size_t i = 0; i < compositor->getInputs().size(); ++i) node->addInput(compositor->getInputName((int)i), 0, true);
 	for(size_t i = 0; i < compositor->getOutputs().size(); ++i) node->addOutput(compositor->getOutputName((int)i), 0, false);
+	node->fitWidth();
 	return node;
 }
 
@@ -451,24 +452,14 @@ void CompositorEditor::openGraph(const GraphInfo& info) {
 	}
 	if(info.positions.empty()) {
 		autoLayout();
-		fitView();
+		resetZoom();
 	}
 }
 
-void CompositorEditor::fitView() {
-	gui::ScaleBox* box = gui::Widget::cast<gui::ScaleBox>(m_graphEditor ? m_graphEditor->getParent() : nullptr);
-	if(!box) return;
-	// A laid-out graph wider or taller than the view is shown whole, down to half size
-	int right = 0, bottom = 0;
-	for(gui::Widget* w : *m_graphEditor) {
-		right = std::max(right, w->getPosition().x + w->getSize().x);
-		bottom = std::max(bottom, w->getPosition().y + w->getSize().y);
-	}
-	const Point view = box->getSize();
-	float scale = 1.f;
-	if(right > view.x - 8) scale = std::min(scale, (view.x - 8) / (float)right);
-	if(bottom > view.y - 8) scale = std::min(scale, (view.y - 8) / (float)bottom);
-	box->setScale(std::max(0.5f, scale));
+void CompositorEditor::resetZoom() {
+	// A laid-out graph shows at full size, its names as legible as the rest of the editor; a graph
+	// wider than the view is panned by dragging its background, or zoomed out with the wheel
+	if(gui::ScaleBox* box = gui::Widget::cast<gui::ScaleBox>(m_graphEditor ? m_graphEditor->getParent() : nullptr)) box->setScale(1.f);
 }
 
 void CompositorEditor::autoLayout() {

@@ -75,8 +75,8 @@ class CompositorEditor : public EditorComponent {
 
 	CompositorNode* createGraphNode(base::Compositor* compositor, int index);
 	void autoLayout();
-	/// Scales the view so that the laid-out graph fits it
-	void fitView();
+	/// Shows the view at full size
+	void resetZoom();
 	/// A new graph of the nodes and links shown; complete is false when a link names a connector
 	/// its compositor no longer has
 	base::CompositorGraph* buildGraph(bool* complete = nullptr);

@@ -20,6 +20,11 @@ class CompositorNode : public nodegraph::Node {
 		}
 	}
 
+	/// Widens the node until its title and every connector name show whole, up to MAXIMUM_WIDTH;
+	/// the connector columns share what is left over
+	void fitWidth();
+
+	static constexpr int MAXIMUM_WIDTH = 320;
 	base::Compositor* compositor;
 	int index;
 };

@@ -161,7 +161,13 @@ void NodeEditor::setConnectorAlpha(const Connector* source) {
 		if(!node) continue;
 		for(std::vector<Connector>* side : { &node->inputs, &node->outputs }) {
 			for(const Connector& c : *side) {
-				if(c.widget) c.widget->setAlpha(!source || canConnect(source, &c) ? 1.f : 0.4f);
+				if(!c.widget) continue;
+				float alpha = !source || canConnect(source, &c) ? 1.f : 0.4f;
+				c.widget->setAlpha(alpha);
+				// A connector drawn by its parts (a socket beside a name) fades as a whole
+				for(int i = 0; i < c.widget->getTemplateWidgetCount(); ++i) {
+					if(Widget* part = c.widget->getTemplateWidget((unsigned)i)) part->setAlpha(alpha);
+				}
 			}
 		}
 	}

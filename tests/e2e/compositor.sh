@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Whole-program test of the compositor editor: F12 opens the editor's tool panel, its compositor button
-# opens the editor with the game's graph; a compositor dragged out of the list becomes a node in the
-# graph, and linking it recompiles the running chain and prints the graph under its name; F12 closes
-# the editor and the game shows again. Screenshots are kept as compositor-*.png in the output folder.
+# opens the editor with the game's graph at full size, every connector with a socket to be seen; a
+# compositor dragged out of the list becomes a node in the graph, and a link drawn from its output's
+# socket, found in a screenshot as a player finds it, recompiles the running chain and prints the graph
+# under its name; F12 closes the editor and the game shows again. Screenshots are kept as compositor-*.png in the output folder.
 set -u
 GAME="$1"; OUT="${2:-/tmp}"
 cd "$(dirname "$0")/../.."
@@ -27,14 +28,54 @@ click 369 28
 await opened 'graphShown opened' || fail "the compositor button did not open the editor"
 grep -q "Error" "$LOG" && fail "errors while opening the editor"
 
-# The compositor "scene" (third row of the list) dragged into the graph becomes a node there
-drag 80 356 140 342 260 342 380 342 450 342
-await dropped '[ "$(changed opened dropped 240 60 370 317)" -gt 200 ]' || fail "dragging a compositor did not add a node"
+# The graph view (the window's middle column), as width x height + left + top
+VIEW=536x420+192+84
+# Every connector socket in the view that shows whole, as "x y width height" of its round fill, one a
+# line, left to right: the sockets are the view's teal discs (lit or not), and nothing else there is
+# teal. A shot.
+sockets() {
+	convert "$(shotfile "$1")" -crop "$VIEW" +repage -fx 'r<0.35 && g>0.5 && b>0.4 && g>r+0.25' -threshold 50% \
+		-define connected-components:verbose=true -connected-components 8 null: 2>/dev/null |
+		awk -v ox=192 -v oy=84 '$1 != "0:" && $2 ~ /^[0-9]+x[0-9]+\+/ {
+			split($2, g, /[x+]/); if(g[1] >= 12 && g[2] >= 12 && g[1] <= 24 && g[2] <= 24) print g[3] + ox, g[4] + oy, g[1], g[2] }' | sort -n -k1,1 -k2,2
+}
+# The centre of the socket on line N of a list of sockets
+centre() { sed -n "$2p" <<< "$1" | awk '{ print int($1 + $3 / 2), int($2 + $4 / 2) }'; }
 
-# Its output linked to the input of "final" recompiles the running chain
-drag 470 348 470 300 470 200 472 130 472 102
-await linked 'grep -q "key=\"image\"" "$LOG" && grep -q "name=\"Main\"" "$LOG"' || fail "linking did not compile and print the graph"
+# The graph shows at full size: every connector has a socket as large as the editor's buttons, and the
+# nodes' titles (brass) are as tall as the editor's other text: "reflection", "scene", "final" reach
+# 10 pixels from the top of their tallest letters to the foot of their lowest
+before=$(sockets opened)
+[ "$(wc -l <<< "$before")" -ge 4 ] || fail "fewer than four sockets seen in the graph: $before"
+awk '$3 < 16 || $4 < 16 { exit 1 }' <<< "$before" || fail "sockets smaller than 16 pixels: $before"
+titles=$(convert "$(shotfile opened)" -crop "$VIEW" +repage -fx 'r>0.8 && g>0.6 && b<0.55' -threshold 50% \
+	-define connected-components:verbose=true -connected-components 8 null: 2>/dev/null |
+	awk '$1 != "0:" { split($2, g, /[x+]/); if(g[2] > h) h = g[2] } END { print h + 0 }')
+[ "$titles" -ge 10 ] || fail "the nodes' titles are $titles pixels high, not as legible as the editor's other text"
+
+# The compositor "scene" (third row of the list) dragged into the graph becomes a node there, with a
+# socket for its input and one for its output
+drag 55 356 110 350 220 340 340 330 450 330
+await dropped '[ "$(sockets dropped | wc -l)" -ge $(($(wc -l <<< "$before") + 2)) ]' || fail "dragging a compositor did not add a node with sockets: $(sockets dropped)"
+after=$(sockets dropped)
+# Its output is the new socket furthest right
+added=$(grep -vxF -f <(printf '%s\n' "$before") <<< "$after")
+[ "$(wc -l <<< "$added")" -eq 2 ] || fail "the new node has no input and output socket apart from the others: $added"
+read -r fromX fromY <<< "$(centre "$added" 2)"
+
+# The graph reads left to right reflection, scene, final: the fourth socket of the top row is the input
+# of "final" (its output stands beyond the view's right edge at full size)
+top=$(sort -n -k2,2 -k1,1 <<< "$before" | awk 'NR == 1 { y = $2 } $2 <= y + 4' | sort -n -k1,1)
+read -r toX toY <<< "$(centre "$top" 4)"
+[ -n "${toY:-}" ] || fail "no fourth socket in the graph's top row: $top"
+
+# A link drawn from the one socket to the other recompiles the running chain and prints the graph
+# with the new node feeding "final"
+drag "$fromX" "$fromY" $((fromX + 20)) $((fromY - 40)) $(((fromX + toX) / 2)) $(((fromY + toY) / 2)) $((toX - 10)) $((toY + 10)) "$toX" "$toY"
+await linked 'grep -q "<link a=\"scene~[0-9]*\" b=\"final\" key=\"image\"/>" "$LOG" && grep -q "name=\"Main\"" "$LOG"' || fail "drawing a link from socket ($fromX, $fromY) to socket ($toX, $toY) did not link the new node to final"
 grep -q "Compiled succesfully" "$LOG" || fail "the new graph did not compile"
+# The drag drew a link and did not pan the view: the sockets stand where they stood
+[ "$(sockets linked)" = "$after" ] || fail "the sockets moved while the link was drawn: $(sockets linked)"
 
 # F12 again: the editor goes, the game (drawn through the new chain) shows
 key F12

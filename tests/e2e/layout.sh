@@ -42,10 +42,10 @@ await title 'whole title 414 420 120 30' || fail "no whole Set sail button on th
 key F12
 await panel 'grep -q "^------ EDITOR ------" "$LOG" && [ "$(changed title panel 160 30 258 10)" -gt 300 ]' || fail "F12 did not show the editor's panel"
 click 369 28
-await compositor 'whole compositor 48 480 180 24' || fail "the compositor editor did not open whole: $(seen compositor 48 480 180 24)"
-expect_whole compositor 48 260 180 24
+await compositor 'whole compositor 24 480 160 24' || fail "the compositor editor did not open whole: $(seen compositor 24 480 160 24)"
+expect_whole compositor 24 260 160 24
 # Right of the graph, where the details of no compositor are shown, the title's text is hidden
-expect_solid compositor 190 250 660 220
+expect_solid compositor 180 250 740 220
 click 369 28
 click 403 28
 await browser 'whole browser 736 96 52 24' || fail "the asset browser did not open whole: $(seen browser 736 96 52 24)"

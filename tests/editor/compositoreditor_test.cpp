@@ -8,10 +8,15 @@
 #include <base/xml.h>
 #include <base/gui/root.h>
 #include <base/gui/button.h>
+#include <base/gui/font.h>
+#include <base/gui/label.h>
 #include <base/gui/listbox.h>
+#include <base/gui/scalebox.h>
+#include <base/gui/skin.h>
 #include <base/gui/spinbox.h>
 #include <base/gui/textbox.h>
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -396,9 +401,79 @@ TEST_F(CompositorEditorTest, GraphNodesKeepTheirLookWhenAnotherToolBringsItsGrap
 		CompositorNode* n = w->cast<CompositorNode>();
 		ASSERT_TRUE(n);
 		EXPECT_FALSE(n->isTemplateWidget());
-		EXPECT_EQ(n->getSize().x, 150);	// the compositor layout's node, not the particle editor's
+		// The compositor layout's node, not the particle editor's
 		EXPECT_TRUE(n->findTemplateWidget("_in"));
+		for(int i = 0; i < n->getConnectorCount(0); ++i) EXPECT_TRUE(n->getConnectorWidget(0, i)->findTemplateWidget("_socket"));
 	}
+}
+
+TEST_F(CompositorEditorTest, GraphNodesShowWholeNamesAtFullSizeBesideSocketsAtTheirEdges) {
+	std::string out = capture([&] { editor->selectGraph(row("Main")); });
+	// The laid-out graph shows at full size, its names as large as the rest of the editor's
+	gui::ScaleBox* box = gui::Widget::cast<gui::ScaleBox>(view->getParent());
+	ASSERT_TRUE(box);
+	EXPECT_EQ(box->getScale(), 1.f);
+
+	// Names longer than the template's columns, and one too long for any node
+	Compositor* wide = source("wide");
+	wide->addInput("reflection.previous");
+	wide->addOutput("brightness.half");
+	Compositor* huge = source("huge");
+	huge->addInput(std::string(60, 'w').c_str());
+	CompositorNode* wideNode = editor->createGraphNode(wide, 4);
+	CompositorNode* hugeNode = editor->createGraphNode(huge, 5);
+	ASSERT_TRUE(wideNode && hugeNode);
+	EXPECT_EQ(hugeNode->getSize().x, CompositorNode::MAXIMUM_WIDTH);
+
+	auto textWidth = [](const gui::Label* label) {
+		const gui::Skin* skin = label->getSkin();
+		return skin->font->getTextSize(label->getCaption(), (int)skin->fontSize).x;
+	};
+	for(gui::Widget* w : *view) {
+		CompositorNode* n = w->cast<CompositorNode>();
+		ASSERT_TRUE(n);
+		const Rect node = n->getAbsoluteRect();
+		const gui::Label* title = n->getTemplateWidget<gui::Label>("_text");
+		ASSERT_TRUE(title && title->getSkin() && title->getSkin()->font);
+		EXPECT_GE(title->getSkin()->fontSize, 14u) << title->getCaption();
+		if(n != hugeNode) {
+			EXPECT_LE(textWidth(title), title->getSize().x) << title->getCaption();
+		}
+		int inputsRight = node.x, outputsLeft = node.x + node.width;
+		for(int side = 0; side < 2; ++side) {
+			for(int i = 0; i < n->getConnectorCount(side); ++i) {
+				gui::Widget* c = n->getConnectorWidget(side, i);
+				const char* name = n->getConnectorName(side, i);
+				// A socket as large as the editor's buttons, at the node's edge on its side
+				gui::Widget* socket = c->findTemplateWidget("_socket");
+				ASSERT_TRUE(socket) << name;
+				EXPECT_TRUE(socket->isVisible() && socket->getSkin() && socket->getSkin()->image >= 0) << name;
+				const Rect s = socket->getAbsoluteRect();
+				EXPECT_GE(std::min(s.width, s.height), 18) << name;
+				if(side == 0) EXPECT_LE(s.x - node.x, 4) << name;
+				else EXPECT_LE(node.x + node.width - (s.x + s.width), 4) << name;
+				// The name whole beside it, but for the one too long for any node
+				const gui::Label* text = c->getTemplateWidget<gui::Label>("_text");
+				ASSERT_TRUE(text) << name;
+				EXPECT_STREQ(text->getCaption(), name);
+				EXPECT_GE(text->getSkin()->fontSize, 14u);
+				if(n != hugeNode) {
+					EXPECT_LE(textWidth(text), text->getSize().x - 2 * text->getSkin()->getStateRecord(0).textPos.x) << name;
+				}
+				const Rect r = c->getAbsoluteRect();
+				EXPECT_TRUE(node.contains(Point(r.x, r.y)) && node.contains(Point(r.x + r.width - 1, r.y + r.height - 1))) << name;
+				if(side == 0) inputsRight = std::max(inputsRight, r.x + r.width);
+				else outputsLeft = std::min(outputsLeft, r.x);
+			}
+		}
+		EXPECT_LE(inputsRight, outputsLeft) << title->getCaption();
+	}
+	// The press on a name starts a link as well as the press on the socket
+	gui::Widget* image = wideNode->getConnectorWidget(1, 1);
+	EXPECT_EQ(image->getName(), std::string("brightness.half"));
+	const Rect label = image->findTemplateWidget("_text")->getAbsoluteRect();
+	const Point at = Point(label.x + 4, label.y + label.height / 2) - view->getAbsolutePosition();
+	EXPECT_EQ(view->getWidgetAt(at, gui::Widget::staticType(), false, false, true), image);
 }
 
 }

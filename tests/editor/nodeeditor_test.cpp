@@ -153,6 +153,37 @@ TEST_F(NodeGraphTest, DraggingFromConnectorToConnectorLinks) {
 	EXPECT_EQ(c->countLinks(1, -1), 0);
 }
 
+TEST_F(NodeGraphTest, ConnectorsThatCannotTakeTheDraggedLinkFadeWithTheirParts) {
+	// A connector drawn by parts: a socket beside its name
+	build("<gui><template name=\"row\" class=\"Button\" skin=\"none\" rect=\"0 0 60 16\">"
+		"<widget name=\"_socket\" skin=\"button\" rect=\"0 0 16 16\"/>"
+		"<widget class=\"Label\" name=\"_text\" skin=\"none\" rect=\"18 0 42 16\"/></template></gui>");
+	auto rows = [this](int x, int y) {
+		Node* n = node(x, y, {}, {});
+		n->setTemplates(root->getTemplate("row"), root->getTemplate("row"));
+		n->addInput("in");
+		n->addOutput("out");
+		return n;
+	};
+	Node* a = rows(40, 40);
+	Node* b = rows(400, 40);
+	auto alpha = [](const gui::Widget* w) { return w->getColour() >> 24; };
+	move(pin(a, 1, 0).x, pin(a, 1, 0).y);
+	move(pin(a, 1, 0).x, pin(a, 1, 0).y, 1);
+	ASSERT_EQ(editor->getDragConnector(), a->getConnector(1, 0));
+	// Outputs cannot take a link from an output: they and their sockets and names fade
+	for(Node* n : { a, b }) {
+		gui::Widget* out = n->getConnectorWidget(1, 0);
+		EXPECT_EQ(alpha(out), 102u);
+		for(const char* part : { "_socket", "_text" }) EXPECT_EQ(alpha(out->findTemplateWidget(part)), 102u) << part;
+		EXPECT_EQ(alpha(n->getConnectorWidget(0, 0)->findTemplateWidget("_socket")), 255u);
+	}
+	move(pin(b, 0, 0).x, pin(b, 0, 0).y, 1);
+	release(pin(b, 0, 0).x, pin(b, 0, 0).y);
+	EXPECT_EQ(a->countLinks(1, 0), 1);
+	EXPECT_EQ(alpha(b->getConnectorWidget(1, 0)->findTemplateWidget("_socket")), 255u);
+}
+
 TEST_F(NodeGraphTest, PressingASingleConnectorPicksUpItsLastLink) {
 	Node* a = node(40, 40, {}, { 0 });
 	Node* c = node(40, 200, {}, { 0 });
