@@ -5,13 +5,11 @@
 #include <base/gui/treeview.h>
 #include <base/gui/scrollbar.h>
 #include <base/game.h>
-#include "platform/sdlwindow.h"
-#include <imgui.h>
+#include "benchcontext.h"
+#include "guibench.h"
 #include <backends/imgui_impl_opengl3.h>
 #include <benchmark/benchmark.h>
 #include <cstdio>
-#include <cstdlib>
-#include <malloc.h>
 #include <string>
 #include <vector>
 
@@ -56,14 +54,7 @@ struct Context {
 	gui::Root* root;
 	std::vector<std::string> texts;
 	Context() {
-		// The software renderer takes its per-frame binning memory from the heap and returns it at
-		// the end of each frame; with the heap's top trimmed back each time, a run either pays fresh
-		// page faults every frame or not, by chance of layout, for either side (up to 8x). Kept, so
-		// both sides measure their own work.
-		mallopt(M_TRIM_THRESHOLD, 256 << 20);
-		setenv("SDL_VIDEODRIVER", "offscreen", 0);
-		setenv("LP_NUM_THREADS", "0", 0);
-		game = new base::Game(new base::SDLWindow(64, 64, false, 32, 24, 0));
+		game = benchGLContext();
 		root = new gui::Root(640, 480);
 		root->loadFromString(GUI, nullptr, gui::Root::LOAD_ALL);
 		char text[32];
@@ -136,7 +127,9 @@ void EmptyFrame_base(benchmark::State& state) {
 
 void ListScroll_imgui(benchmark::State& state) {
 	Context& c = context();
-	ImGui::CreateContext();
+	// A context of its own for this run, current only while it runs
+	ImGuiContext* own = ImGui::CreateContext();
+	ImGuiContextScope scope(own);
 	ImGuiIO& io = ImGui::GetIO();
 	io.DisplaySize = ImVec2(640, 480);
 	io.DisplayFramebufferScale = ImVec2(0.1f, 0.1f);
@@ -175,7 +168,7 @@ void ListScroll_imgui(benchmark::State& state) {
 		}
 	}
 	ImGui_ImplOpenGL3_Shutdown();
-	ImGui::DestroyContext();
+	ImGui::DestroyContext(own);
 }
 
 void TreeRebuild_base(benchmark::State& state) {
