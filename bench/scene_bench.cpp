@@ -6,6 +6,7 @@
 #include <base/opengl.h>
 #include <base/shader.h>
 #include <SDL.h>
+#include "benchcontext.h"
 #include <benchmark/benchmark.h>
 #include <vector>
 
@@ -114,19 +115,19 @@ void frameArgs(benchmark::internal::Benchmark* b) {
 }
 
 static void SceneUpdate(benchmark::State& state) {
-	World world((int)state.range(0), (int)state.range(1), (int)state.range(2));
+	World world((int)benchSize(state.range(0), 1000), (int)state.range(1), (int)state.range(2));
 	for(auto _ : state) {
 		world.move((int)state.range(3));
 		world.scene.update();
 	}
-	state.counters["per_node"] = benchmark::Counter((double)state.iterations() * state.range(0),
+	state.counters["per_node"] = benchmark::Counter((double)state.iterations() * benchSize(state.range(0), 1000),
 	                                                benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(SceneUpdate)->Apply(frameArgs)->ArgNames({ "nodes", "depth", "materials", "moving" })->Unit(benchmark::kMicrosecond);
 
 static void SceneFrame(benchmark::State& state) {
 	Stubs stubs;
-	World world((int)state.range(0), (int)state.range(1), (int)state.range(2));
+	World world((int)benchSize(state.range(0), 1000), (int)state.range(1), (int)state.range(2));
 	drawCalls = programBinds = arrayBinds = 0;
 	for(auto _ : state) {
 		world.move((int)state.range(3));
