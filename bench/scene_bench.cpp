@@ -136,6 +136,8 @@ static void SceneFrame(benchmark::State& state) {
 		world.scene.fillRenderQueue(&world.queue, &world.camera, 0, 255);
 		world.queue.render(0, 255);
 	}
+	// Figures from the driver instead of the stubs would mean nothing
+	if(state.iterations() > 0 && arrayBinds == 0) state.SkipWithError("the frame did not reach the counting stubs");
 	const double frames = (double)state.iterations();
 	state.counters["draws"] = drawCalls / frames;
 	state.counters["program_binds"] = programBinds / frames;
