@@ -15,12 +15,12 @@
 #include <base/resources.h>
 #include <base/gui/root.h>
 #include <base/particle/definition.h>
-#include "platform/sdlwindow.h"
+#include "benchcontext.h"
+#include "inventory.h"
 #include <benchmark/benchmark.h>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <unistd.h>
 #include <vector>
 
@@ -38,14 +38,14 @@ double mean(const std::vector<double>& v) {
 }
 
 void GamePlay(benchmark::State& state) {
-	setenv("SDL_VIDEODRIVER", "offscreen", 0);
-	setenv("LP_NUM_THREADS", "0", 0);
-	if(!base::Game::getInstance()) new base::Game(new base::SDLWindow(948, 533, false, 32, 24, 0));
+	benchGLContext();
 	char cwd[1024];
 	if(!getcwd(cwd, sizeof(cwd)) || chdir(SAIL_SOURCE_DIR) != 0) return;
 	fflush(stdout);
 	int out = dup(1);
 	if(!freopen("/dev/null", "w", stdout)) return;
+	// The game sets the item table for its own data; the world cases read it too
+	const script::Variable items = Inventory::getItemTable(), gold = Inventory::getGoldItem();
 	base::Model::registerExtension("layout", LayoutExtension::create);
 	particle::registerTypes();
 	World::setEffectFactory(Particles::create);
@@ -57,6 +57,7 @@ void GamePlay(benchmark::State& state) {
 	hub->shaders.addPath("data/shaders");
 	hub->loadResourceFile("data/compositor.xml");
 	std::vector<double> updates, draws;
+	const int steps = (int)benchSize(3600, 30);
 	for(auto _ : state) {
 		gui::Root* root = new gui::Root(base::Game::getSize());
 		root->load("data/gui.xml");
@@ -68,7 +69,7 @@ void GamePlay(benchmark::State& state) {
 		demo->addComponent(new base::GUIComponent(root, base::Game::getHeight()));
 		demo->begin();
 		demo->setState(Demo::PLAYING);
-		for(int i = 0; i < 3600; ++i) {
+		for(int i = 0; i < steps; ++i) {
 			demo->getPlayer()->setCourse(vec2(1, 0), 1);
 			auto a = std::chrono::steady_clock::now();
 			demo->updateComponents();
@@ -82,6 +83,11 @@ void GamePlay(benchmark::State& state) {
 		}
 		delete demo;
 	}
+	// The other cases run the world without effects and with their own items
+	World::setEffectFactory(nullptr);
+	World::setEffectBurst(nullptr);
+	Inventory::setItemTable(items);
+	Inventory::setGoldItem(gold);
 	fflush(stdout);
 	dup2(out, 1);
 	close(out);

@@ -23,11 +23,23 @@ class BatchOnlyRenderer : public gui::Renderer {
 	}
 };
 
-/// A new Dear ImGui context, made current, for a display of the size given, with DejaVu Sans at the
-/// size given and its font atlas built
+/// Makes a Dear ImGui context current for one case's run and puts back the one that was current,
+/// so cases that keep their own contexts never draw into or destroy each other's
+class ImGuiContextScope {
+	public:
+	explicit ImGuiContextScope(ImGuiContext* context) : m_previous(ImGui::GetCurrentContext()) { ImGui::SetCurrentContext(context); }
+	~ImGuiContextScope() { ImGui::SetCurrentContext(m_previous); }
+	ImGuiContextScope(const ImGuiContextScope&) = delete;
+	ImGuiContextScope& operator=(const ImGuiContextScope&) = delete;
+	private:
+	ImGuiContext* m_previous;
+};
+
+/// A new Dear ImGui context for a display of the size given, with DejaVu Sans at the size given and
+/// its font atlas built. The current context stays as it was.
 inline ImGuiContext* createImGuiContext(float width, float height, int fontSize, ImGuiBackendFlags flags = 0) {
 	ImGuiContext* context = ImGui::CreateContext();
-	ImGui::SetCurrentContext(context);
+	ImGuiContextScope scope(context);
 	ImGuiIO& io = ImGui::GetIO();
 	io.IniFilename = nullptr;
 	io.DisplaySize = ImVec2(width, height);

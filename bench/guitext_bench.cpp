@@ -29,11 +29,10 @@ void GUIText_base(benchmark::State& state) {
 BENCHMARK(GUIText_base)->Name("GUIText/base")->Arg(1000)->ArgName("lines")->Unit(benchmark::kMicrosecond);
 
 void GUIText_imgui(benchmark::State& state) {
-	// A context of its own, so the other Dear ImGui case keeps its fonts and state
-	ImGuiContext* previous = ImGui::GetCurrentContext();
+	// A context of its own, so the other Dear ImGui cases keep their fonts and state
 	// Both sides use 16-bit indices and start a new draw past 65,536 vertices
 	static ImGuiContext* context = createImGuiContext(640, 480, FONT_SIZE, ImGuiBackendFlags_RendererHasVtxOffset);
-	ImGui::SetCurrentContext(context);
+	ImGuiContextScope scope(context);
 	const int lines = (int)state.range(0);
 	int vertices = 0;
 	for(auto _ : state) {
@@ -44,7 +43,6 @@ void GUIText_imgui(benchmark::State& state) {
 		ImGui::Render();
 		vertices = ImGui::GetDrawData()->TotalVtxCount;
 	}
-	ImGui::SetCurrentContext(previous);
 	state.counters["vertices"] = (double)vertices;
 	state.SetItemsProcessed(state.iterations() * lines);
 }

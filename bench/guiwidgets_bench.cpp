@@ -71,7 +71,7 @@ struct Theirs {
 
 void ButtonsFrame_imgui(benchmark::State& state) {
 	static Theirs theirs;
-	ImGui::SetCurrentContext(theirs.context);
+	ImGuiContextScope scope(theirs.context);
 	ImGuiIO& io = ImGui::GetIO();
 	int frame = 0;
 	for(auto _ : state) {

@@ -2,6 +2,7 @@
 #include <base/random.h>
 #include <absl/container/flat_hash_map.h>
 #include <absl/hash/hash.h>
+#include "benchcontext.h"
 #include <benchmark/benchmark.h>
 #include <string>
 #include <unordered_map>
@@ -39,6 +40,10 @@ static const std::vector<std::string>& missingKeys(size_t count) {
 	return it->second;
 }
 
+// Keys a case works on; in quick mode a thousand at most (the sanitised build checks the whole
+// table on every change, so the large maps would take hours there)
+static size_t keyCount(const benchmark::State& state) { return (size_t)benchSize(state.range(0), 1000); }
+
 // One adapter per map, so every task runs the same code over each
 struct BaseMap {
 	base::HashMap<int> map{8};
@@ -73,7 +78,7 @@ static M filled(const std::vector<std::string>& keys) {
 
 template<class M>
 static void insert(benchmark::State& state) {
-	const auto& k = keys(state.range(0));
+	const auto& k = keys(keyCount(state));
 	for(auto _ : state) {
 		M m = filled<M>(k);
 		benchmark::DoNotOptimize(m);
@@ -83,7 +88,7 @@ static void insert(benchmark::State& state) {
 
 template<class M>
 static void lookup(benchmark::State& state, const std::vector<std::string>& probes) {
-	const M m = filled<M>(keys(state.range(0)));
+	const M m = filled<M>(keys(keyCount(state)));
 	for(auto _ : state) {
 		int found = 0;
 		for(const std::string& key : probes) found += m.find(key);
@@ -94,17 +99,17 @@ static void lookup(benchmark::State& state, const std::vector<std::string>& prob
 
 template<class M>
 static void lookupHit(benchmark::State& state) {
-	lookup<M>(state, keys(state.range(0)));
+	lookup<M>(state, keys(keyCount(state)));
 }
 
 template<class M>
 static void lookupMiss(benchmark::State& state) {
-	lookup<M>(state, missingKeys(state.range(0)));
+	lookup<M>(state, missingKeys(keyCount(state)));
 }
 
 template<class M>
 static void eraseInsert(benchmark::State& state) {
-	const auto& k = keys(state.range(0));
+	const auto& k = keys(keyCount(state));
 	M m = filled<M>(k);
 	for(auto _ : state) {
 		for(size_t i = 0; i < k.size(); ++i) {
@@ -117,13 +122,13 @@ static void eraseInsert(benchmark::State& state) {
 
 template<class M>
 static void iterate(benchmark::State& state) {
-	const M m = filled<M>(keys(state.range(0)));
+	const M m = filled<M>(keys(keyCount(state)));
 	for(auto _ : state) {
 		long sum = 0;
 		m.each([&](int v) { sum += v; });
 		benchmark::DoNotOptimize(sum);
 	}
-	state.SetItemsProcessed(state.iterations() * state.range(0));
+	state.SetItemsProcessed(state.iterations() * keyCount(state));
 }
 
 // Small maps (an element's attributes, a widget's properties) as well as large ones
@@ -146,7 +151,7 @@ HASHMAP_TASK("HashMapIterate", iterate);
 // The key hash alone, over the keys that the misses probe with. The map's hash decides its slot
 // order, so it cannot change; this shows how much of a lookup it takes against the peer's hash.
 static void keyHashBase(benchmark::State& state) {
-	const auto& probes = missingKeys(state.range(0));
+	const auto& probes = missingKeys(keyCount(state));
 	for(auto _ : state) {
 		uint32_t sum = 0;
 		for(const std::string& key : probes) sum += base::HashMap<int>::hash(key.c_str());
@@ -156,7 +161,7 @@ static void keyHashBase(benchmark::State& state) {
 }
 
 static void keyHashAbsl(benchmark::State& state) {
-	const auto& probes = missingKeys(state.range(0));
+	const auto& probes = missingKeys(keyCount(state));
 	absl::Hash<std::string> hasher;
 	for(auto _ : state) {
 		size_t sum = 0;

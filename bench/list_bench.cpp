@@ -5,13 +5,11 @@
 #include <base/gui/treeview.h>
 #include <base/gui/scrollbar.h>
 #include <base/game.h>
-#include "platform/sdlwindow.h"
-#include <imgui.h>
+#include "benchcontext.h"
+#include "guibench.h"
 #include <backends/imgui_impl_opengl3.h>
 #include <benchmark/benchmark.h>
 #include <cstdio>
-#include <cstdlib>
-#include <malloc.h>
 #include <string>
 #include <vector>
 
@@ -56,18 +54,12 @@ struct Context {
 	gui::Root* root;
 	std::vector<std::string> texts;
 	Context() {
-		// The software renderer takes its per-frame binning memory from the heap and returns it at
-		// the end of each frame; with the heap's top trimmed back each time, a run either pays fresh
-		// page faults every frame or not, by chance of layout, for either side (up to 8x). Kept, so
-		// both sides measure their own work.
-		mallopt(M_TRIM_THRESHOLD, 256 << 20);
-		setenv("SDL_VIDEODRIVER", "offscreen", 0);
-		setenv("LP_NUM_THREADS", "0", 0);
-		game = new base::Game(new base::SDLWindow(64, 64, false, 32, 24, 0));
+		game = benchGLContext();
 		root = new gui::Root(640, 480);
 		root->loadFromString(GUI, nullptr, gui::Root::LOAD_ALL);
 		char text[32];
-		for(int i = 0; i < ROWS; ++i) {
+		const int rows = (int)benchSize(ROWS, 2000);
+		for(int i = 0; i < rows; ++i) {
 			snprintf(text, sizeof text, "Row %d", i);
 			texts.push_back(text);
 		}
@@ -136,14 +128,17 @@ void EmptyFrame_base(benchmark::State& state) {
 
 void ListScroll_imgui(benchmark::State& state) {
 	Context& c = context();
-	ImGui::CreateContext();
+	// A context of its own for this run, current only while it runs
+	ImGuiContext* own = ImGui::CreateContext();
+	ImGuiContextScope scope(own);
 	ImGuiIO& io = ImGui::GetIO();
 	io.DisplaySize = ImVec2(640, 480);
 	io.DisplayFramebufferScale = ImVec2(0.1f, 0.1f);
 	io.IniFilename = nullptr;
 	ImGui_ImplOpenGL3_Init("#version 130");
 	const float rowHeight = 20;
-	const float end = ROWS * rowHeight - 400;
+	const int rows = (int)c.texts.size();
+	const float end = rows * rowHeight - 400;
 	int frame = 0;
 	float s = 0;
 	int selected = 3;
@@ -162,7 +157,7 @@ void ListScroll_imgui(benchmark::State& state) {
 			ImGui::BeginChild("rows", ImVec2(0, 0));
 			ImGui::SetScrollY(scroll);
 			ImGuiListClipper clipper;
-			clipper.Begin(ROWS, rowHeight);
+			clipper.Begin(rows, rowHeight);
 			while(clipper.Step()) {
 				for(int i = clipper.DisplayStart; i < clipper.DisplayEnd; ++i) {
 					if(ImGui::Selectable(c.texts[i].c_str(), selected == i, 0, ImVec2(0, rowHeight - 4))) selected = i;
@@ -175,7 +170,7 @@ void ListScroll_imgui(benchmark::State& state) {
 		}
 	}
 	ImGui_ImplOpenGL3_Shutdown();
-	ImGui::DestroyContext();
+	ImGui::DestroyContext(own);
 }
 
 void TreeRebuild_base(benchmark::State& state) {
@@ -184,11 +179,12 @@ void TreeRebuild_base(benchmark::State& state) {
 	c.root->getRootWidget()->add(tree, 0, 0);
 	tree->showRoot(false);
 	char text[32];
+	const int folders = (int)benchSize(1000, 20);
 	for(auto _ : state) {
 		// 100,000 nodes: 1,000 folders of 99 files each under the hidden root
 		gui::TreeNode* top = new gui::TreeNode("fleet");
 		gui::TreeNode* last = nullptr;
-		for(int f = 0; f < 1000; ++f) {
+		for(int f = 0; f < folders; ++f) {
 			snprintf(text, sizeof text, "Folder %d", f);
 			gui::TreeNode* folder = top->addChild(text);
 			for(int i = 0; i < 99; ++i) {
@@ -210,7 +206,7 @@ void TreeScroll_base(benchmark::State& state) {
 	gui::TreeView* tree = c.root->createWidget<gui::TreeView>("tree");
 	c.root->getRootWidget()->add(tree, 0, 0);
 	gui::TreeNode* top = tree->getRootNode();
-	for(int f = 0; f < 1000; ++f) {
+	for(int f = 0; f < (int)benchSize(1000, 20); ++f) {
 		gui::TreeNode* folder = top->addChild("Folder");
 		for(int i = 0; i < 99; ++i) folder->addChild("File");
 	}
@@ -235,7 +231,8 @@ void TableDraw_base(benchmark::State& state) {
 	table->addColumn("goods", "Goods", 120);
 	table->addColumn("price", "Price", 80);
 	table->addColumn("legal", "Legal", 80);
-	for(int i = 0; i < 10000; ++i) table->addRow(gui::Any(gui::Table::Cells({ gui::Any(c.texts[i].c_str()), gui::Any(i % 97), gui::Any(i % 3 != 0) })));
+	const int rows = (int)benchSize(10000, (int64_t)c.texts.size());
+	for(int i = 0; i < rows; ++i) table->addRow(gui::Any(gui::Table::Cells({ gui::Any(c.texts[i].c_str()), gui::Any(i % 97), gui::Any(i % 3 != 0) })));
 	c.frame();
 	// One row further down each frame through the data pane
 	gui::Scrollbar* bar = table->getDataPane()->getVerticalScrollbar();

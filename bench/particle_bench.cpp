@@ -5,6 +5,7 @@
 #include <base/particle/renderdata.h>
 #include <base/particle/system.h>
 #include <base/random.h>
+#include "benchcontext.h"
 #include <benchmark/benchmark.h>
 #include <memory>
 #include <vector>
@@ -64,7 +65,7 @@ const int POOL = 100000;
 // Runs the manager over a full fountain with the benchmark's worker count; dt 0 only writes vertices
 void runFountain(benchmark::State& state, bool sprites, float dt) {
 	base::seedRandom(1);
-	particle::System* system = fountain(POOL, sprites);
+	particle::System* system = fountain((int)benchSize(POOL, 2000), sprites);
 	BenchInstance instance(system);
 	particle::Manager manager;
 	if(state.range(0)) manager.setThreadCount((int)state.range(0));

@@ -4,6 +4,9 @@
 #include <base/scene.h>
 #include <base/camera.h>
 #include <base/opengl.h>
+#include <base/shader.h>
+#include <SDL.h>
+#include "benchcontext.h"
 #include <benchmark/benchmark.h>
 #include <vector>
 
@@ -19,12 +22,35 @@ void countProgram(GLuint) { ++programBinds; }
 void countArray(GLuint) { ++arrayBinds; }
 void countDraw(GLenum, GLint, GLsizei, GLsizei) { ++drawCalls; }
 
+// For one case's run: the counting stubs in place of the frame's entry points, and no context
+// current, so the engine's other GL calls do nothing here, as when no case has made the context yet.
+// Both are put back after, and the engine forgets which program it thinks is bound (the stub took
+// the last bind), so the cases that draw find the context as they left it.
 struct Stubs {
+	PFNGLUSEPROGRAMPROC useProgram = glUseProgram;
+	PFNGLBINDVERTEXARRAYPROC bindVertexArray = glBindVertexArray;
+	PFNGLDRAWARRAYSINSTANCEDPROC drawArraysInstanced = glDrawArraysInstanced;
+	SDL_Window* window = SDL_GL_GetCurrentWindow();
+	SDL_GLContext context = SDL_GL_GetCurrentContext();
 	Stubs() {
+		if(context) SDL_GL_MakeCurrent(window, nullptr);
 		glUseProgram = countProgram;
 		glBindVertexArray = countArray;
 		glDrawArraysInstanced = countDraw;
 	}
+	~Stubs() {
+		glUseProgram = useProgram;
+		glBindVertexArray = bindVertexArray;
+		glDrawArraysInstanced = drawArraysInstanced;
+		if(context) {
+			SDL_GL_MakeCurrent(window, context);
+			GLint program = 0;
+			glGetIntegerv(GL_CURRENT_PROGRAM, &program);
+			Shader::useExternalProgram((unsigned)program);
+		}
+	}
+	Stubs(const Stubs&) = delete;
+	Stubs& operator=(const Stubs&) = delete;
 };
 
 struct BenchDrawable : Drawable {
@@ -44,7 +70,6 @@ struct World {
 	std::vector<SceneNode*> leaves;
 
 	World(int nodes, int depth, int materialCount) {
-		static Stubs stubs;
 		for(int i = 0; i < materialCount; ++i) {
 			materials.push_back(new Material);
 			materials.back()->addPass()->state.cullMode = i & 1 ? DrawState::CULL_NONE : DrawState::CULL_BACK;
@@ -90,18 +115,19 @@ void frameArgs(benchmark::internal::Benchmark* b) {
 }
 
 static void SceneUpdate(benchmark::State& state) {
-	World world((int)state.range(0), (int)state.range(1), (int)state.range(2));
+	World world((int)benchSize(state.range(0), 1000), (int)state.range(1), (int)state.range(2));
 	for(auto _ : state) {
 		world.move((int)state.range(3));
 		world.scene.update();
 	}
-	state.counters["per_node"] = benchmark::Counter((double)state.iterations() * state.range(0),
+	state.counters["per_node"] = benchmark::Counter((double)state.iterations() * benchSize(state.range(0), 1000),
 	                                                benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(SceneUpdate)->Apply(frameArgs)->ArgNames({ "nodes", "depth", "materials", "moving" })->Unit(benchmark::kMicrosecond);
 
 static void SceneFrame(benchmark::State& state) {
-	World world((int)state.range(0), (int)state.range(1), (int)state.range(2));
+	Stubs stubs;
+	World world((int)benchSize(state.range(0), 1000), (int)state.range(1), (int)state.range(2));
 	drawCalls = programBinds = arrayBinds = 0;
 	for(auto _ : state) {
 		world.move((int)state.range(3));
@@ -110,6 +136,8 @@ static void SceneFrame(benchmark::State& state) {
 		world.scene.fillRenderQueue(&world.queue, &world.camera, 0, 255);
 		world.queue.render(0, 255);
 	}
+	// Figures from the driver instead of the stubs would mean nothing
+	if(state.iterations() > 0 && arrayBinds == 0) state.SkipWithError("the frame did not reach the counting stubs");
 	const double frames = (double)state.iterations();
 	state.counters["draws"] = drawCalls / frames;
 	state.counters["program_binds"] = programBinds / frames;

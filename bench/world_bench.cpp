@@ -12,12 +12,11 @@
 #include <base/random.h>
 #include <base/resources.h>
 #include <base/scene.h>
-#include "platform/sdlwindow.h"
+#include "benchcontext.h"
 #include <benchmark/benchmark.h>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <unistd.h>
 #include <vector>
 
@@ -32,9 +31,7 @@ struct Context {
 	base::Resources* hub;
 	script::Variable data;
 	Context() {
-		setenv("SDL_VIDEODRIVER", "offscreen", 0);
-		setenv("LP_NUM_THREADS", "0", 0);
-		game = new base::Game(new base::SDLWindow(64, 64, false, 32, 24, 0));
+		game = benchGLContext();
 		base::Model::registerExtension("layout", LayoutExtension::create);
 		hub = new base::Resources();
 		hub->addPath(SAIL_SOURCE_DIR "/data");
@@ -83,8 +80,9 @@ void WorldUpdate(benchmark::State& state) {
 	Context& c = context();
 	const int count = (int)state.range(0);
 	const char* kinds[] = { "merchant", "hunter", "privateer", "navy" };
+	const int stepCount = (int)benchSize(600, 20);
 	std::vector<double> steps;
-	steps.reserve(600 * 8);
+	steps.reserve(stepCount * 8);
 	long balls = 0;
 	for(auto _ : state) {
 		state.PauseTiming();
@@ -107,7 +105,7 @@ void WorldUpdate(benchmark::State& state) {
 		}
 		world->processEvents();
 		state.ResumeTiming();
-		for(int i = 0; i < 600; ++i) {
+		for(int i = 0; i < stepCount; ++i) {
 			auto start = std::chrono::steady_clock::now();
 			world->update(World::STEP);
 			steps.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
