@@ -581,12 +581,12 @@ void AssetBrowser::askDelete(const char* name) {
 		if(unsaved) text->setCaption(base::String::format("Delete %s?\nIt has unsaved edits in the particle editor.", shown.str()));
 		else text->setCaption(base::String::format("Delete %s?", shown.str()));
 	}
-	// Room for the warning's lines, grown from the layout's size
-	if(m_confirmSize.x == 0) m_confirmSize = m_confirm->getSize();
-	int extra = unsaved ? CONFIRM_WARNING_HEIGHT : 0;
-	if(text && m_confirm->getSize().y != m_confirmSize.y + extra) {
-		text->setSize(text->getSize().x, text->getSize().y + m_confirmSize.y + extra - m_confirm->getSize().y);
-		m_confirm->setSize(m_confirmSize.x, m_confirmSize.y + extra);
+	// Room for the warning's lines: the heights of the layout, grown for it
+	if(text && m_confirmHeights.x == 0) m_confirmHeights = Point(m_confirm->getSize().y, text->getSize().y);
+	if(text) {
+		int extra = unsaved ? CONFIRM_WARNING_HEIGHT : 0;
+		m_confirm->setSize(m_confirm->getSize().x, m_confirmHeights.x + extra);
+		text->setSize(text->getSize().x, m_confirmHeights.y + extra);
 	}
 	m_confirm->setVisible(true);
 	m_confirm->raise();

@@ -138,8 +138,8 @@ class AssetBrowser : public EditorComponent {
 		base::String name;
 	};
 	std::vector<ItemName> m_itemNames;
-	// The question's size in the layout; it grows for a warning
-	Point m_confirmSize;
+	// The heights of the question and its text in the layout; they grow for a warning
+	Point m_confirmHeights;
 	static constexpr int CONFIRM_WARNING_HEIGHT = 34;
 	// A pending action keeps the folder it was asked in
 	base::String m_pendingDelete;
