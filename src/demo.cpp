@@ -194,7 +194,8 @@ void Demo::buildArchipelago() {
 			m_world->addObject(island);
 			if(Town* town = island->createTown()) {
 				m_world->addObject(town);
-				town->setGoods(m_data.find("items.goods"));
+				// A game that cannot start has said why once; every town would say it again
+				if(m_playable) town->setGoods(m_data.find("items.goods"));
 			}
 			m_treeQueue.push_back(island);
 		}
