@@ -529,7 +529,8 @@ void Demo::update() {
 			m_tradePanel->hide();
 			m_inventoryPanel->hide();
 		} else if(m_state == TITLE) {
-			changeState(nullptr);
+			// Ended as a close of the window ends it: unsaved work is asked about first
+			if(base::GameStateManager* manager = getManager()) manager->requestQuit();
 		} else {
 			restart();
 		}
