@@ -490,7 +490,8 @@ void Demo::update() {
 			if(d < 30 || !onPlane(m_camera->getRay(mouse->getPosition(), size), hit)) m_player->setCourse(vec2(), sail);
 			else m_player->setCourse(hit - vec2(m_player->getPosition().x, m_player->getPosition().z), sail);
 		}
-		bool fire = input->isActionDown(4) || ((mouse->button & 4) && mouseFree && !m_freeCamera) ||
+		// Space waits for a free keyboard, as steering does: typed into the console or a text box it is a letter
+		bool fire = (input->isActionDown(4) && keyboard) || ((mouse->button & 4) && mouseFree && !m_freeCamera) ||
 		            (m_clickPending && mouse->released == 1 && m_clickDeadline > m_gameTime);
 		if(fire) {
 			Inventory* hold = m_player->getInventory();
@@ -538,12 +539,15 @@ void Demo::update() {
 	}
 	if(mouse->pressed == 1 && m_state >= SUNK && mouseFree) restart();
 	if(input->isKeyPressed(base::KEY_R) && keyboard) restart();
-	if(input->isKeyPressed(base::KEY_ESC)) {
+	// Escape that a text box, the console or the editor took is theirs: here it would throw the voyage away
+	// or end the program
+	if(input->isKeyPressed(base::KEY_ESC) && keyboard) {
 		if(m_inventoryPanel->isVisible() || m_tradePanel->isVisible()) {
 			m_tradePanel->hide();
 			m_inventoryPanel->hide();
 		} else if(m_state == TITLE) {
-			changeState(nullptr);
+			// Ended as a close of the window ends it: unsaved work is asked about first
+			if(base::GameStateManager* manager = getManager()) manager->requestQuit();
 		} else {
 			restart();
 		}

@@ -124,7 +124,7 @@ void Game::runFixed() {
 			backlog -= S;
 			m_gameTime += s;
 			s_input->update();
-			if(s_window->processEvents(s_input) == 256) m_stateManager->clearNext();
+			if(s_window->processEvents(s_input) == 256) m_stateManager->requestQuit();
 			m_stateManager->update();
 			int64_t u = now();
 			m_updateTicks = (unsigned)(u - t);
@@ -150,7 +150,7 @@ void Game::runVariable() {
 		int64_t n = now();
 		m_stepTicks = (unsigned)(n - last);
 		s_input->update();
-		if(s_window->processEvents(s_input) == 256) m_stateManager->clearNext();
+		if(s_window->processEvents(s_input) == 256) m_stateManager->requestQuit();
 		int64_t t = now();
 		m_idleTicks = (unsigned)(t - frameEnd);
 		float dt = (float)(n - last) / F;

@@ -82,6 +82,17 @@ void GameStateManager::setNext(GameState* state) {
 	m_next = state;
 }
 
+bool GameStateManager::requestQuit() {
+	if(m_current) {
+		// By index: a component may add components while it answers
+		for(size_t i = 0; i < m_current->m_update.size(); ++i) {
+			if(!m_current->m_update[i]->quitRequested()) return false;
+		}
+	}
+	m_next = nullptr;
+	return true;
+}
+
 void GameStateManager::update() {
 	if(m_next != m_current) {
 		if(m_previous && m_previous != m_current && m_previous != m_next) m_previous->m_manager = nullptr;

@@ -676,6 +676,10 @@ void AssetBrowser::renameFile(gui::Widget* item) {
 	label->setVisible(false);
 	box->eventEnter.bind(this, &AssetBrowser::onRenameEnter);
 	box->eventLostFocus.bind(this, &AssetBrowser::onRenameLost);
+	// Escape leaves the name as it was
+	box->eventKey.bind([this](gui::Widget* w, int key, uint16_t, int) {
+		if(gui::Textbox* t = key == base::KEY_ESC ? w->cast<gui::Textbox>() : nullptr) endRename(t);
+	});
 }
 
 void AssetBrowser::endRename(gui::Textbox* box) {

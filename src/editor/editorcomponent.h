@@ -29,6 +29,9 @@ class EditorComponent {
 	virtual bool mouseEvent(const Point& position, int button);
 	/// A file dragged out of the asset browser was released there; true when taken
 	virtual bool dropFile(const Point& position, int button, const char* path);
+	/// The program is about to end: false when the tool asks something first; it ends the program itself
+	/// once answered
+	virtual bool quitRequested() { return true; }
 
 	SceneEditor* getOwner() const { return m_owner; }
 

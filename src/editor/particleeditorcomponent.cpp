@@ -11,6 +11,7 @@
 #include <base/gui/label.h>
 #include <base/gui/textbox.h>
 #include <base/gui/window.h>
+#include <base/gamestate.h>
 #include <base/resources.h>
 #include <base/resourcemanager.h>
 #include <base/resourceloaders.h>
@@ -25,13 +26,17 @@ namespace editor {
 
 namespace {
 particle::Manager* defaultManager = nullptr;
+
+// The answers of the question before quitting, in the order of its buttons
+enum { QUIT_SAVE, QUIT_DISCARD, QUIT_CANCEL };
 }
 
 void ParticleEditorComponent::setDefaultManager(particle::Manager* manager) {
 	defaultManager = manager;
 }
 
-ParticleEditorComponent::ParticleEditorComponent() : m_window(nullptr), m_manager(defaultManager), m_closing(false) {}
+ParticleEditorComponent::ParticleEditorComponent()
+	: m_window(nullptr), m_manager(defaultManager), m_closing(false), m_question(nullptr), m_quitAllowed(false) {}
 
 ParticleEditorComponent::~ParticleEditorComponent() {
 	m_closing = true;
@@ -45,6 +50,77 @@ void ParticleEditorComponent::initialise() {
 	nodegraph::registerWidgets();
 	if(getOwner()) getOwner()->addFileHandler(this, &ParticleEditorComponent::openParticleFile);
 	m_window = loadLayout("particles.xml");
+	// Asked before the program ends with edits unsaved, as the asset browser asks before a delete
+	gui::Root* root = getOwner() ? getOwner()->getGUI() : nullptr;
+	m_question = root ? root->getWidget<gui::Widget>("particlequit") : nullptr;
+	if(!m_question) return;
+	m_question->setVisible(false);
+	const char* buttons[] = { "quitsave", "quitdiscard", "quitcancel" };
+	for(int i = 0; i < 3; ++i) {
+		if(gui::Button* button = m_question->getWidget<gui::Button>(buttons[i])) button->eventPressed.bind([this, i](gui::Button*) { answerQuit(i); });
+	}
+	if(gui::Window* w = gui::Widget::cast<gui::Window>(m_question)) w->eventClosed.bind([this](gui::Window*) { answerQuit(QUIT_CANCEL); });
+}
+
+bool ParticleEditorComponent::hasUnsavedChanges() const {
+	for(ParticleEditor* e: m_editors) if(e->isModified()) return true;
+	// Kept edits of closed editors count while the hub holds their system, as Save writes only those
+	base::Resources* hub = base::Resources::getInstance();
+	for(const OpenFile& f: m_files) if(f.unsaved && hub && hub->particles.getName(f.system)) return true;
+	return false;
+}
+
+base::String ParticleEditorComponent::unsavedFiles() const {
+	base::String list;
+	auto add = [&list](const char* path) {
+		if(!list.empty()) list += ", ";
+		list += path && path[0] ? path : "a particle system without a file";
+	};
+	for(ParticleEditor* e: m_editors) if(e->isModified()) add(getSavePath(e->getSystem()));
+	base::Resources* hub = base::Resources::getInstance();
+	for(const OpenFile& f: m_files) if(f.unsaved && hub && hub->particles.getName(f.system)) add(f.path);
+	return list;
+}
+
+bool ParticleEditorComponent::quitRequested() {
+	if(m_quitAllowed || !hasUnsavedChanges()) return true;
+	if(!m_question) {
+		// Nobody could answer: the program ends as it was asked to
+		printf("Warning: Unsaved changes to %s are lost\n", unsavedFiles().str());
+		return true;
+	}
+	if(!m_question->isVisible()) {
+		printf("Warning: Unsaved changes to %s: save them before quitting?\n", unsavedFiles().str());
+		askBeforeQuitting(base::String::format("Save the changes to %s before quitting?", unsavedFiles().str()));
+	}
+	else m_question->raise();
+	return false;
+}
+
+void ParticleEditorComponent::askBeforeQuitting(const char* text) {
+	if(gui::Label* label = m_question->getWidget<gui::Label>("quittext")) label->setCaption(text);
+	m_question->setVisible(true);
+	m_question->raise();
+	m_question->setFocus();
+}
+
+void ParticleEditorComponent::answerQuit(int answer) {
+	if(answer == QUIT_SAVE) {
+		saveAll();
+		// What could not be written is asked about again; the reason is in the console and its window
+		if(hasUnsavedChanges()) {
+			askBeforeQuitting(base::String::format("Could not save %s (the console says why). Save again, discard the changes or cancel?", unsavedFiles().str()));
+			return;
+		}
+	}
+	m_question->setVisible(false);
+	if(answer == QUIT_CANCEL) return;
+	if(answer == QUIT_DISCARD) printf("Warning: Unsaved changes to %s discarded\n", unsavedFiles().str());
+	m_quitAllowed = true;
+	base::GameState* state = getOwner() ? getOwner()->getState() : nullptr;
+	base::GameStateManager* manager = state ? state->getManager() : nullptr;
+	// Another component may still hold the program back; the edits are asked about again then
+	if(!manager || !manager->requestQuit()) m_quitAllowed = false;
 }
 
 void ParticleEditorComponent::forgetEditor(ParticleEditor* editor) {

@@ -45,6 +45,12 @@ class ParticleEditorComponent : public EditorComponent {
 	const char* getSavePath(const particle::System* system) const;
 	/// Whether a system keeps edits of a closed editor that were not saved
 	bool hasUnsavedEdits(const particle::System* system) const;
+	/// Whether any edit, in an open editor or kept from a closed one, waits for Save
+	bool hasUnsavedChanges() const;
+	/// With unsaved edits the program asks first (Save, Discard, Cancel) and ends once Save wrote
+	/// them or Discard was chosen
+	bool quitRequested() override;
+	gui::Widget* getQuitQuestion() const { return m_question; }
 
 	/// Editors opened later restart the instances of this manager after changes
 	void setParticleManager(particle::Manager* manager) { m_manager = manager; }
@@ -73,12 +79,19 @@ class ParticleEditorComponent : public EditorComponent {
 	/// Writes one system; false with the reason said in the console and the editor's window
 	bool save(OpenFile& file, ParticleEditor* editor);
 	void showStatus(ParticleEditor* editor, const char* line);
+	/// The files with unsaved edits, separated by commas
+	base::String unsavedFiles() const;
+	/// Shows the question before quitting with its text; the answer ends the program or not
+	void askBeforeQuitting(const char* text);
+	void answerQuit(int answer);
 
 	gui::Widget* m_window;
 	particle::Manager* m_manager;
 	std::vector<ParticleEditor*> m_editors;
 	std::vector<OpenFile> m_files;
 	bool m_closing;
+	gui::Widget* m_question;	// asked before quitting with unsaved edits
+	bool m_quitAllowed;	// answered: the program may end with the edits as they are
 };
 
 }

@@ -124,6 +124,15 @@ void SceneEditor::resize(const Point& size) {
 	if(m_gui) m_gui->resize(size);
 }
 
+bool SceneEditor::quitRequested() {
+	for(EditorComponent* tool : m_tools) {
+		if(tool->quitRequested()) continue;
+		setActive(true);
+		return false;
+	}
+	return true;
+}
+
 bool SceneEditor::findScene() {
 	base::SceneComponent* component = getState() ? getState()->getComponent<base::SceneComponent>() : nullptr;
 	if(!component) return false;

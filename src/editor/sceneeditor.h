@@ -28,6 +28,8 @@ class SceneEditor : public base::GameStateComponent {
 	void update() override;
 	void draw() override;
 	void resize(const Point& size) override;
+	/// Asks the tools; one that asks the user first opens the editor, where its question shows
+	bool quitRequested() override;
 
 	void setActive(bool active);
 	bool isActive() const { return m_active; }

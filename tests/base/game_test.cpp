@@ -107,6 +107,27 @@ TEST_F(GameLoop, CloseDuringStepLeavesStateAndEndsAfterThatFrame) {
 	EXPECT_EQ(game->getStateManager()->getCurrent(), nullptr);
 }
 
+// A component may put a close request off (to ask about unsaved work first): the loop goes on, and
+// the next request, agreed to, ends it
+TEST_F(GameLoop, CloseRequestPutOffByAComponentWaits) {
+	struct Asker : base::GameStateComponent {
+		int asked = 0;
+		Asker() : GameStateComponent(10, 0, 0) {}
+		void update() override {}
+		void draw() override {}
+		bool quitRequested() override { return ++asked > 1; }
+	};
+	Asker* asker = new Asker();
+	state->addComponent(asker);
+	window->pumpResults = { 0, 256, 0, 256 };
+	game->run();
+	EXPECT_EQ(asker->asked, 2);
+	EXPECT_EQ(window->pumps, 4u);
+	// Steps 1 to 3 ran; the fourth left the state
+	EXPECT_EQ(probe->times.size(), 3u);
+	EXPECT_EQ(game->getStateManager()->getCurrent(), nullptr);
+}
+
 TEST_F(GameLoop, VariableStepUsesMeasuredTime) {
 	game->setFPS(0);
 	probe->onUpdate = [&](Probe& p) {

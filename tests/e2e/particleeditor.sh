@@ -10,6 +10,7 @@ cd "$(dirname "$0")/../.."
 . "$(dirname "$(readlink -f "$0")")/display.sh"
 LOG="$OUT/particleeditor.log"; SHOTS=particleeditor_
 
+original=$(cksum < data/cannon.pt)
 start_game
 
 # Strongly red pixels in a region of a shot
@@ -104,4 +105,11 @@ while [ "$after" -lt 40 ] && [ "$SECONDS" -lt "$deadline" ]; do
 	after=$(shoot redsmoke)
 done
 [ "$after" -ge 40 ] || fail "the smoke did not turn red ($after red pixels)"
+# Told to end with the red smoke unsaved, the program asks first (the question's brass caption in the
+# middle); Discard ends it with 0 and leaves the file as it was
+kill "$game"
+await asked '[ "$(brass asked 140 16 312 185)" -gt 100 ]' || fail "ending with unsaved edits did not ask first"
+click 474 302
+ended Discard
+[ "$(cksum < data/cannon.pt)" = "$original" ] || fail "Discard changed data/cannon.pt"
 echo "particle editor test passed ($after red smoke pixels)"

@@ -156,6 +156,8 @@ class ParticleEditorTest : public GLTest {
 
 	char previous[1024];
 	base::Resources* hub = nullptr;
+	// Made current by the tests that end the program; it outlives the state, which it points to
+	base::GameStateManager states;
 	base::GameState* state = nullptr;
 	editor::SceneEditor* scene = nullptr;
 	editor::ParticleEditorComponent* component = nullptr;
@@ -844,4 +846,88 @@ TEST_F(ParticleEditorTest, ALinkedFileIsRefusedByTheEditorAndTheBrowserAlike) {
 	EXPECT_NE(out.find("Error: Cannot rename data/link.pt: the file is a symbolic link"), std::string::npos) << out;
 	EXPECT_NE(out.find("Error: Cannot delete data/link.pt: the file is a symbolic link"), std::string::npos) << out;
 	EXPECT_TRUE(scratch.exists("data/link.pt"));
+}
+
+// Quitting with unsaved edits asks first. Cancel keeps the program; a Save that fails asks again and
+// ends nothing, one that writes the files ends it; Discard ends it and writes nothing
+TEST_F(ParticleEditorTest, QuittingWithUnsavedEditsAsksFirst) {
+	ScratchData scratch(hub);
+	scratch.write("data/spray.pt", SPRAY);
+	scratch.write("data/other.pt", SPRAY);
+	states.setNext(state);
+	capture([&] { states.update(); });
+	gui::Widget* question = component->getQuitQuestion();
+	ASSERT_TRUE(question);
+	gui::Label* text = question->getWidget<gui::Label>("quittext");
+	ASSERT_TRUE(text);
+	auto answer = [&](const char* name) {
+		gui::Button* button = question->getWidget<gui::Button>(name);
+		EXPECT_TRUE(button) << name;
+		return button ? capture([&] { button->eventPressed(button); }) : std::string();
+	};
+	// Nothing to lose: it ends at once
+	EXPECT_TRUE(states.requestQuit());
+	states.setNext(state);
+
+	// Edits kept from a closed editor, with the editor closed as well
+	ParticleEditor* e = open("spray.pt");
+	ASSERT_TRUE(e);
+	static_cast<Emitter*>(e->getSystem()->getEmitters()[0])->rate = 7.f;
+	e->setModified();
+	gui::Window* window = gui::Widget::cast<gui::Window>(e->getWindow());
+	capture([&] { window->eventClosed(window); });
+	capture([&] { scene->setActive(false); });
+	bool ended = true;
+	std::string out = capture([&] { ended = states.requestQuit(); });
+	EXPECT_FALSE(ended);
+	EXPECT_EQ(states.getNext(), state);
+	EXPECT_EQ(out, "Warning: Unsaved changes to data/spray.pt: save them before quitting?\n");
+	EXPECT_TRUE(scene->isActive()) << "the question is not shown";
+	EXPECT_TRUE(question->isVisible());
+	EXPECT_STREQ(text->getCaption(), "Save the changes to data/spray.pt before quitting?");
+	// Asked again while it shows: no second line
+	EXPECT_EQ(capture([&] { ended = states.requestQuit(); }), "");
+	EXPECT_FALSE(ended);
+
+	answer("quitcancel");
+	EXPECT_FALSE(question->isVisible());
+	EXPECT_EQ(states.getNext(), state);
+	EXPECT_EQ(scratch.read("data/spray.pt"), SPRAY);
+
+	// A read-only file: Save says why and asks again, and the program goes on
+	ASSERT_EQ(scratch.setMode("spray.pt", 0444), 0);
+	capture([&] { states.requestQuit(); });
+	out = answer("quitsave");
+	EXPECT_NE(out.find("Error: Could not save data/spray.pt"), std::string::npos) << out;
+	EXPECT_TRUE(question->isVisible());
+	EXPECT_EQ(std::string(text->getCaption()).find("Could not save data/spray.pt"), 0u) << text->getCaption();
+	EXPECT_EQ(states.getNext(), state);
+	EXPECT_EQ(scratch.read("data/spray.pt"), SPRAY);
+	// Once it may be written, Save writes it and the program ends
+	ASSERT_EQ(scratch.setMode("spray.pt", 0644), 0);
+	EXPECT_EQ(answer("quitsave"), "Saved data/spray.pt\n");
+	EXPECT_FALSE(question->isVisible());
+	EXPECT_EQ(states.getNext(), nullptr);
+	EXPECT_EQ(runScript(scratch.read("data/spray.pt").c_str())["system"]["emitters"][0]["rate"].toFloat(), 7);
+}
+
+TEST_F(ParticleEditorTest, DiscardingEndsWithoutWriting) {
+	ScratchData scratch(hub);
+	scratch.write("data/spray.pt", SPRAY);
+	states.setNext(state);
+	capture([&] { states.update(); });
+	// An open editor's edits
+	ParticleEditor* e = open("spray.pt");
+	ASSERT_TRUE(e);
+	static_cast<Emitter*>(e->getSystem()->getEmitters()[0])->rate = 7.f;
+	e->setModified();
+	bool ended = true;
+	capture([&] { ended = states.requestQuit(); });
+	EXPECT_FALSE(ended);
+	ASSERT_TRUE(component->getQuitQuestion());
+	gui::Button* discard = component->getQuitQuestion()->getWidget<gui::Button>("quitdiscard");
+	ASSERT_TRUE(discard);
+	EXPECT_EQ(capture([&] { discard->eventPressed(discard); }), "Warning: Unsaved changes to data/spray.pt discarded\n");
+	EXPECT_EQ(states.getNext(), nullptr);
+	EXPECT_EQ(scratch.read("data/spray.pt"), SPRAY);
 }

@@ -488,6 +488,57 @@ TEST_F(DemoTest, HoldingSpaceFiresABroadsidePerReload) {
 	EXPECT_EQ(balls, 8);
 }
 
+// Keys that an earlier component took (the console, a focused text box, the editor) do not also reach
+// the game: held Space fires nothing, Escape neither throws the voyage away nor ends the program. Once
+// the keyboard is free again both do their work.
+TEST_F(DemoTest, KeysTakenBeforeTheGameStayOutOfIt) {
+	struct Typing : base::GameStateComponent {
+		Typing() : GameStateComponent(-20, 0, 0) {}
+		void update() override { consumeInput(base::INPUT_KEYBOARD); }
+		void draw() override {}
+	};
+	base::Input* input = base::Game::getInput();
+	input->bindKey(4, base::KEY_SPACE);
+	base::GameStateManager manager;
+	manager.setNext(demo);
+	testing::internal::CaptureStdout();
+	manager.update();
+	Typing* typing = new Typing();
+	demo->addComponent(typing);
+	// A key held for some steps of the loop, then let go; false when the game asked for another state
+	// (checked before the next update carries the switch out). PC scan codes
+	const unsigned SPACE = 0x39, ESCAPE = 0x01;
+	auto press = [&](unsigned scan, int steps) {
+		input->update();
+		input->keyEvent(scan, true);
+		for(int i = 0; i < steps; ++i) {
+			manager.update();
+			input->update();
+		}
+		input->keyEvent(scan, false);
+		return manager.getNext() == demo;
+	};
+	const int ammo = hold()->getCount(item("ammo"));
+	for(int state : {Demo::PLAYING, Demo::TITLE}) {
+		demo->setState(state);
+		EXPECT_TRUE(press(SPACE, 30));
+		EXPECT_EQ(hold()->getCount(item("ammo")), ammo) << "state " << state;
+		ASSERT_TRUE(press(ESCAPE, 1)) << "Escape taken by a text box left state " << state;
+		EXPECT_EQ(demo->getState(), state);
+	}
+	demo->setState(Demo::PLAYING);
+	demo->removeComponent(typing);
+	EXPECT_TRUE(press(SPACE, 2));
+	EXPECT_LT(hold()->getCount(item("ammo")), ammo);
+	EXPECT_FALSE(press(ESCAPE, 1)) << "Escape on a free keyboard did not start again";
+	// The old game goes with the switch, the new one with the end
+	manager.update();
+	demo = nullptr;
+	manager.setNext(nullptr);
+	manager.update();
+	testing::internal::GetCapturedStdout();
+}
+
 // The console's "goto" lays the ship still off a town's quay, where trading begins; a name that is
 // no town's moves nothing
 TEST_F(DemoTest, GotoLaysTheShipOffATown) {

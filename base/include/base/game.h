@@ -27,8 +27,10 @@ class Game {
 	void setFPS(unsigned rate) { m_updateRate = rate; }
 	void setState(GameState* state);
 	void setClock(Clock* clock);
+	/// Ends the program after this step, without asking the components (see GameStateManager::requestQuit)
 	static void quit();
-	/// Main loop; returns when no state is current and none is pending.
+	/// Main loop; returns when no state is current and none is pending. A close request of the window
+	/// ends it only when every component of the current state agrees (GameStateComponent::quitRequested).
 	void run();
 
 	static Game* getInstance() { return s_instance; }

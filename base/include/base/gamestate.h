@@ -24,6 +24,9 @@ class GameStateComponent {
 	virtual void draw() = 0;
 	virtual void resize(const Point& size) { (void)size; }
 	virtual void focus(bool gained) { (void)gained; }
+	/// Asked before the program ends (a close request, or GameStateManager::requestQuit): false keeps it
+	/// running, and the component ends it later itself (a question to answer first, say)
+	virtual bool quitRequested() { return true; }
 
 	void consumeInput(int flags);
 	bool isInputConsumed(int flags) const;
@@ -82,6 +85,9 @@ class GameStateManager {
 	GameStateManager();
 	void setNext(GameState* state);
 	void clearNext() { m_next = nullptr; }
+	/// Asks the components of the current state whether the program may end; when all agree no state
+	/// follows this one, so the main loop ends after this step, and true is returned
+	bool requestQuit();
 	void update();
 	void draw();
 	void resize(const Point& size);
