@@ -33,24 +33,31 @@ await title 'title_shown title' || fail "no title screen"
 tap s
 await started '! title_shown started' || fail "a key did not start the game"
 
-# The hold at the top right: I toggles it on every press (the test server repeats no keys)
+# The hold at the left: I toggles it on every press (the test server repeats no keys)
 key i
-await full '[ "$(brass full 180 24 668 12)" -gt 40 ]' || fail "I did not open the hold"
+await full '[ "$(brass full $HOLDCAPTION)" -gt 40 ]' || fail "I did not open the hold"
 frames
 shot full
 before=$(stacks full)
 [ "$before" -ge 5 ] || fail "the hold starts with $before stacks"
 
-# Every stack dragged out and dropped over the open sea below the panels
-for i in $(seq 0 14); do
-	read -r x y <<< "$(holdSlot "$i")"
-	[ "$(filled full "$x" "$y")" -gt 100 ] || continue
-	carry $((x + 20)) $((y + 20)) 420 470
-done
-rest
+# Every stack dragged out and dropped over the open sea below the panels, the food (the four stacks
+# after the doubloons, in the second to fifth slots) last: the end hides the hold, so what stays is
+# counted while there is food aboard
+throw() {
+	local i x y
+	for i in "$@"; do
+		read -r x y <<< "$(holdSlot "$i")"
+		[ "$(filled full "$x" "$y")" -gt 100 ] || continue
+		carry $((x + 20)) $((y + 20)) 420 470
+	done
+	rest
+}
+throw 0 $(seq 5 14)
 # The doubloons and the crew are no cargo to throw away
-await thrown '[ "$(stacks thrown)" -eq 2 ]' ||
-	fail "$(stacks thrown) of $before stacks left in the hold after throwing, not the doubloons and the crew"
+await thrown '[ "$(stacks thrown)" -eq 6 ]' ||
+	fail "$(stacks thrown) of $before stacks left in the hold after throwing all but the food, not the doubloons, the crew and the food"
+throw 1 2 3 4
 
 # Without food the next day starves the crew: the banner "Starved" in brass (224..724, 196..256)
 await starved '[ "$(brass starved 500 60 224 196)" -gt 200 ]' || fail "the crew did not starve without food"
