@@ -55,6 +55,9 @@ before=$(stacks full)
 throw() {
 	local i x y
 	for i in "$@"; do
+		# Once the crew has starved a click starts again: no more stacks are carried then
+		shot carrying
+		[ "$(brass carrying 500 60 224 196)" -gt 200 ] && break
 		read -r x y <<< "$(holdSlot "$i")"
 		[ "$(filled full "$x" "$y")" -gt 100 ] || continue
 		drag $((x + 20)) $((y + 20)) 474 266
