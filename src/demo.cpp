@@ -238,6 +238,8 @@ void Demo::setState(int state, const char* text) {
 	setVisible(m_gui, "hud", state == PLAYING);
 	if(state == ESCAPED && text) setLabel(m_gui, "wintext", text);
 	if(m_tradePanel) m_tradePanel->hide();
+	// Nothing of the voyage stays over an end screen
+	if(state >= SUNK && m_inventoryPanel) m_inventoryPanel->hide();
 	m_state = state;
 }
 
@@ -454,7 +456,7 @@ void Demo::update() {
 		m_map->setVisible(!m_map->isVisible());
 		m_map->centreOn(m_player->getPosition());
 	}
-	if(input->isActionPressed(6) && keyboard) {
+	if(input->isActionPressed(6) && keyboard && m_state < SUNK) {
 		m_panelWasOpen = false;
 		if(!m_inventoryPanel->isVisible()) {
 			m_inventoryPanel->show(m_player->getInventory());

@@ -33,24 +33,47 @@ await title 'title_shown title' || fail "no title screen"
 tap s
 await started '! title_shown started' || fail "a key did not start the game"
 
-# The hold at the top right: I toggles it on every press (the test server repeats no keys)
+# Food for a slow run first, three stacks more in the hold's eleventh to thirteenth slots: the food
+# aboard must outlast the carrying of every other stack, on a machine drawing a frame a second (the
+# console takes each line in the frames after its Return)
+key grave
+for _ in 1 2 3; do xdotool type --delay 30 "give food"; xdotool key Return; drawn 2; done
+key grave
+
+# The hold at the left: I toggles it on every press (the test server repeats no keys)
 key i
-await full '[ "$(brass full 180 24 668 12)" -gt 40 ]' || fail "I did not open the hold"
+await full '[ "$(brass full $HOLDCAPTION)" -gt 40 ]' || fail "I did not open the hold"
 frames
 shot full
 before=$(stacks full)
 [ "$before" -ge 5 ] || fail "the hold starts with $before stacks"
 
-# Every stack dragged out and dropped over the open sea below the panels
-for i in $(seq 0 14); do
-	read -r x y <<< "$(holdSlot "$i")"
-	[ "$(filled full "$x" "$y")" -gt 100 ] || continue
-	carry $((x + 20)) $((y + 20)) 420 470
-done
-rest
-# The doubloons and the crew are no cargo to throw away
-await thrown '[ "$(stacks thrown)" -eq 2 ]' ||
-	fail "$(stacks thrown) of $before stacks left in the hold after throwing, not the doubloons and the crew"
+# Every stack dragged out and dropped over the ship, the food (the four stacks after the doubloons, in
+# the second to fifth slots, and the three given) last: the end hides the hold, so what stays is counted while there is food
+# aboard. (A button held over the sea steers the ship, but not from the middle: there she stays where
+# she is, and no privateer is met on the way while the stacks are carried)
+throw() {
+	local i x y
+	for i in "$@"; do
+		# Once the crew has starved a click starts again: no more stacks are carried then
+		shot carrying
+		[ "$(brass carrying 500 60 224 196)" -gt 200 ] && break
+		read -r x y <<< "$(holdSlot "$i")"
+		[ "$(filled full "$x" "$y")" -gt 100 ] || continue
+		drag $((x + 20)) $((y + 20)) 474 266
+	done
+	rest
+}
+throw 0 5 6 7 8 9 13 14
+# The doubloons (first slot) and the crew (sixth) are no cargo to throw away; the shot and the cannons
+# (seventh to tenth) went. (The crew eats from the food meanwhile, so its slots are not counted)
+kept() {
+	local i x y
+	for i in 0 5; do read -r x y <<< "$(holdSlot "$i")"; [ "$(filled "$1" "$x" "$y")" -gt 100 ] || return 1; done
+	for i in 6 7 8 9; do read -r x y <<< "$(holdSlot "$i")"; [ "$(filled "$1" "$x" "$y")" -lt 40 ] || return 1; done
+}
+await thrown 'kept thrown' || fail "after throwing, the doubloons and the crew are not all that stays of slots 1 and 6 to 10 (shot thrown)"
+throw 1 2 3 4 10 11 12
 
 # Without food the next day starves the crew: the banner "Starved" in brass (224..724, 196..256)
 await starved '[ "$(brass starved 500 60 224 196)" -gt 200 ]' || fail "the crew did not starve without food"

@@ -8,6 +8,7 @@ GAME="$1"; XCLOSE="$2"; OUT="${3:-/tmp}"
 cd "$(dirname "$0")/../.."
 
 . "$(dirname "$(readlink -f "$0")")/display.sh"
+. "$(dirname "$(readlink -f "$0")")/hold.sh"
 LOG="$OUT/game-e2e.log"; SHOTS=game-
 
 start_game
@@ -40,18 +41,18 @@ await map '[ "$(channel map 470 60 b)" -gt 90 ] && [ "$(channel map 470 60 r)" -
 tap m
 frames
 
-# I opens the hold: the panel at the top right with its caption
+# I opens the hold: the panel at the left with its caption
 tap i
-await inventory '[ "$(brass inventory 180 24 668 12)" -gt 40 ]' || fail "I did not open the hold"
+await inventory '[ "$(brass inventory $HOLDCAPTION)" -gt 40 ]' || fail "I did not open the hold"
 
 # The console's "give" adds jewels: a red gem appears in one of the hold's slots
 slotsRed() {
-	local n=0 x y
-	for row in 0 1 2 3; do for column in 0 1 2 3; do
-		x=$((676 + column * 44 + 20)); y=$((48 + row * 44 + 10))
-		read -r r g b <<< "$(rgb "$1" "$x" "$y")"
+	local n=0 i x y
+	for i in $(seq 0 15); do
+		read -r x y <<< "$(holdSlot "$i")"
+		read -r r g b <<< "$(rgb "$1" $((x + 20)) $((y + 10)))"
 		[ "$r" -gt 150 ] && [ "$g" -lt 90 ] && [ "$b" -lt 110 ] && n=$((n + 1))
-	done; done
+	done
 	echo "$n"
 }
 before=$(slotsRed inventory)

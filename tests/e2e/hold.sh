@@ -3,8 +3,13 @@
 
 # The pointer waits over open sea, away from every panel
 rest() { xdotool mousemove --window "$wid" 300 470; }
-# The corner of one of the hold's 4 x 4 slots, from (676, 48), 44 pixels apart
-holdSlot() { echo "$((676 + $1 % 4 * 44)) $((48 + $1 / 4 * 44))"; }
+# The hold's panel lies at the left under the ship's status, the shop's along the right edge; their
+# brass captions as regions (width, height, x, y)
+HOLDCAPTION="180 24 14 198"; SHOPCAPTION="270 24 660 12"
+# The corner of one of the hold's 4 x 4 slots, from (22, 234), 44 pixels apart
+holdSlot() { echo "$((22 + $1 % 4 * 44)) $((234 + $1 / 4 * 44))"; }
+# The corner of one of the shop's 6 x 6 slots, from (666, 48), 44 pixels apart
+shopSlot() { echo "$((666 + $1 % 6 * 44)) $((48 + $1 / 6 * 44))"; }
 # Pixels of a slot's picture that differ from the picture of an empty slot: shot, slot corner x, y
 filled() {
 	local empty

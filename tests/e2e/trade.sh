@@ -17,8 +17,6 @@ start_game
 place_window
 rest
 
-# The corner of one of the shop's 6 x 6 slots, from (384, 48), 44 pixels apart
-shopSlot() { echo "$((384 + $1 % 6 * 44)) $((48 + $1 / 6 * 44))"; }
 # A stack carried, and the pointer back over the sea
 trade() { carry "$@"; rest; frames; }
 
@@ -37,9 +35,9 @@ drawn 2
 key grave
 printed "lies off Heron's Rest" || fail "goto did not move the ship"
 
-# Both panels open with their brass captions: the shop in the middle, the hold at the right
-await open '[ "$(brass open 270 24 378 12)" -gt 40 ] && [ "$(brass open 180 24 668 12)" -gt 40 ]' ||
-	fail "the shop and the hold did not open ($(brass open 270 24 378 12), $(brass open 180 24 668 12) caption pixels)"
+# Both panels open with their brass captions: the shop at the right, the hold at the left
+await open '[ "$(brass open $SHOPCAPTION)" -gt 40 ] && [ "$(brass open $HOLDCAPTION)" -gt 40 ]' ||
+	fail "the shop and the hold did not open ($(brass open $SHOPCAPTION), $(brass open $HOLDCAPTION) caption pixels)"
 frames
 shot open
 
@@ -55,7 +53,7 @@ read -r sx sy <<< "$(shopSlot "$source")"
 read -r hx hy <<< "$(holdSlot 15)"
 
 # Still trading: the shop's caption shows (an ending would hide the shop and the HUD)
-trading() { [ "$(brass "$1" 270 24 378 12)" -gt 40 ] || fail "the game left the town (shot $1)"; }
+trading() { [ "$(brass "$1" $SHOPCAPTION)" -gt 40 ] || fail "the game left the town (shot $1)"; }
 
 # Bought: the stack leaves the shop for the hold, and the doubloons on the HUD (22..232, 42..68) change
 trade $((sx + 20)) $((sy + 20)) $((hx + 20)) $((hy + 20))

@@ -649,7 +649,7 @@ TEST_F(DemoTest, TheRestartingClickDoesNotSkipTheTitle) {
 TEST_F(DemoTest, TooltipNamesTheStackUnderTheMouse) {
 	demo->setState(Demo::PLAYING);
 	demo->getInventoryPanel()->show(hold());
-	root->mouseEvent(Point(696, 68), 0, 0);	// over the hold's first slot: the doubloons
+	root->mouseEvent(Point(42, 254), 0, 0);	// over the hold's first slot: the doubloons
 	root->update();
 	gui::Widget* tooltip = root->getWidget<gui::Widget>("iteminfo");
 	ASSERT_NE(tooltip, nullptr);

@@ -139,9 +139,10 @@ protected:
 
 }
 
-// The food aboard at the start lasts at least twice the sail to the nearest town on nine worlds in
-// ten, the first among them
-TEST_F(FirstMinutes, FoodLastsTwiceTheSailToTheNearestTown) {
+// A newcomer reads the chart, turns and overshoots before reaching a town, so the food aboard at the start
+// lasts at least four times the straight sail to the nearest one on nine worlds in ten, the first among
+// them, and no world leaves less
+TEST_F(FirstMinutes, FoodLastsFourTimesTheSailToTheNearestTown) {
 	int good = 0;
 	bool firstGood = false;
 	std::vector<float> ratios;
@@ -158,7 +159,7 @@ TEST_F(FirstMinutes, FoodLastsTwiceTheSailToTheNearestTown) {
 		vec3 p = player->getPosition();
 		float sail = chart.sailingTime(vec2(p.x, p.z), harbours, 9.5f, demo->getWorld()->getWind(), sailors);
 		float foodTime = Demo::foodDays(food, crew) * 200 * World::STEP;
-		bool ok = sail >= 0 && foodTime >= 2 * sail;
+		bool ok = sail >= 0 && foodTime >= 4 * sail;
 		good += ok;
 		if(index == 0) firstGood = ok;
 		ratios.push_back(sail > 0 ? foodTime / sail : 0);
@@ -167,9 +168,11 @@ TEST_F(FirstMinutes, FoodLastsTwiceTheSailToTheNearestTown) {
 		       p.z, atan2f(bow.y, bow.x) * 57.29578f, sail, food, crew, foodTime, ok ? "" : "  short");
 	});
 	std::sort(ratios.begin(), ratios.end());
-	printf("Food lasts twice the sail on %d of %d worlds (%d%%); median food / sail %.1f\n", good, WORLDS, good * 100 / WORLDS, ratios[WORLDS / 2]);
+	printf("Food lasts four times the sail on %d of %d worlds (%d%%); food / sail smallest %.1f, median %.1f\n", good, WORLDS, good * 100 / WORLDS, ratios[0],
+	       ratios[WORLDS / 2]);
 	EXPECT_TRUE(firstGood) << "the world of every fresh start";
 	EXPECT_GE(good * 100, 90 * WORLDS);
+	EXPECT_GE(ratios[0], 4) << "the world with the farthest town";
 }
 
 // The bow faces open water at the start: the sea some way ahead is clear, and the first seconds at
