@@ -36,8 +36,7 @@ await started '! title_shown started' || fail "a key did not start the game"
 # The hold at the top right: I toggles it on every press (the test server repeats no keys)
 key i
 await full '[ "$(brass full 180 24 668 12)" -gt 40 ]' || fail "I did not open the hold"
-frames
-shot full
+settled full 180 230 670 12 || fail "the window did not come to rest for shot full"
 before=$(stacks full)
 [ "$before" -ge 5 ] || fail "the hold starts with $before stacks"
 

@@ -20,7 +20,7 @@ rest
 # The corner of one of the shop's 6 x 6 slots, from (384, 48), 44 pixels apart
 shopSlot() { echo "$((384 + $1 % 6 * 44)) $((48 + $1 / 6 * 44))"; }
 # A stack carried, and the pointer back over the sea
-trade() { carry "$@"; rest; frames; }
+trade() { carry "$@"; rest; drawn 3; }
 
 await title 'titled title' || fail "no title screen"
 tap s
@@ -40,8 +40,7 @@ printed "lies off Heron's Rest" || fail "goto did not move the ship"
 # Both panels open with their brass captions: the shop in the middle, the hold at the right
 await open '[ "$(brass open 270 24 378 12)" -gt 40 ] && [ "$(brass open 180 24 668 12)" -gt 40 ]' ||
 	fail "the shop and the hold did not open ($(brass open 270 24 378 12), $(brass open 180 24 668 12) caption pixels)"
-frames
-shot open
+settled open 480 310 378 12 || fail "the window did not come to rest for shot open"
 
 # The first of the shop's slots with goods in it
 source=""
