@@ -84,8 +84,8 @@ drag "$gx" "$gy" "${steps[@]}"
 xdotool mousemove --window "$wid" 780 460
 # The move went along X: the first box changed, the height box kept its value
 await moved '[ "$(changed sailing moved 84 20 636 408 3%)" -gt 20 ]' || fail "dragging the handle did not change the x position"
-# (the x and y boxes: the ship rocks, so its orientation boxes change all the time)
-settled moved 180 20 636 408 || fail "the position boxes did not come to rest for shot moved"
+# (the height box: the ship drifts and rocks, so its x and orientation boxes change all the time)
+settled moved 84 20 730 408 || fail "the height box did not come to rest for shot moved"
 [ "$(changed sailing moved 84 20 730 408 3%)" -lt 5 ] || fail "the y position changed too"
 
 # F12 again: the editor goes and the game shows again, its panel in the corner
