@@ -13,6 +13,23 @@ BlockPool::BlockPool(BlockPool&& other) noexcept
 	other.m_lender = nullptr;
 }
 
+BlockPool& BlockPool::operator=(BlockPool&& other) noexcept {
+	if(&other == this) return *this;
+	reset();
+	m_blocks = other.m_blocks;
+	m_cursor = other.m_cursor;
+	m_limit = other.m_limit;
+	m_free = other.m_free;
+	m_nextBlock = other.m_nextBlock;
+	m_lender = other.m_lender;
+	other.m_blocks = nullptr;
+	other.m_cursor = other.m_limit = nullptr;
+	other.m_free = nullptr;
+	other.m_nextBlock = FIRST_BLOCK;
+	other.m_lender = nullptr;
+	return *this;
+}
+
 void BlockPool::grow(size_t size) {
 	if(m_lender) {
 		// The lender's memory is one run shared by many borrowers: taking what is asked wastes none

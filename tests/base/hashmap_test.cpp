@@ -304,6 +304,38 @@ TEST(HashMap, CopyKeepsSlotOrder) {
 	EXPECT_NE(copy.find("name7")->key, source.find("name7")->key);
 }
 
+// A move hands over the table and entries themselves, small or large, and leaves the source
+// empty and usable; a copy of a small table finds its keys by their shape bytes
+TEST(HashMap, MoveAssignmentTakesEntries) {
+	for(int count : {5, 100}) {
+		HashMap<int> source(8);
+		for(int i = 0; i < count; ++i) source[("key" + std::to_string(i)).c_str()] = i;
+		const HashMap<int> copy(source);
+		EXPECT_TRUE(copy.check());
+		const char* key = source.find("key3")->key;
+		int* value = &source["key3"];
+		const std::vector<std::string> before = order(source);
+		HashMap<int> target(8);
+		for(int i = 0; i < 30; ++i) target[("old" + std::to_string(i)).c_str()] = -i;
+		target = std::move(source);
+		EXPECT_EQ(target.find("key3")->key, key) << count;
+		EXPECT_EQ(&target["key3"], value);
+		EXPECT_EQ(order(target), before);
+		EXPECT_EQ(order(target), order(copy));
+		EXPECT_FALSE(target.contains("old1"));
+		EXPECT_TRUE(target.check());
+		EXPECT_EQ(source.size(), 0u);
+		EXPECT_EQ(source.begin(), source.end());
+		EXPECT_FALSE(source.contains("key3"));
+		source["again"] = 7;
+		EXPECT_EQ(source.get("again", 0), 7);
+		HashMap<int>& self = target;
+		target = std::move(self);
+		EXPECT_EQ(target.get("key3", -1), 3);
+		EXPECT_EQ(target.size(), (uint32_t)count);
+	}
+}
+
 TEST(HashMap, EntriesStayPutWhileGrowing) {
 	HashMap<int> map(8);
 	int* value = &map["first"];

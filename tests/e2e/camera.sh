@@ -16,40 +16,36 @@ place_window 474 266
 moved() { changed "$1" "$2" 948 533 0 0 3%; }
 # Pixels of the ship's wooden hull round the middle of the view: clearly redder than blue
 crate() { pixels "$1" 160 80 394 226 "(r-b)>0.15"; }
-settle() { frames "${1:-1.2}"; }
+# The view at rest (the camera eases into place), kept as shot NAME: settle NAME
+settle() { view_settled "$1"; }
 
 # Leave the title screen with S, which keeps the sail down: the ship stays in the middle
 await title '[ "$(level title 40 40 20 250)" -ge 60 ]'
 tap s
 await start '[ "$(crate start)" -gt 200 ]' || fail "no ship drawn"
-settle
-shot start
+settle start
 
 # The wheel towards the player zooms out: the crate shrinks; away zooms in again
 for _ in 1 2 3; do xdotool click 5; drawn 1; done
 await zoomedout '[ "$(crate zoomedout)" -lt $(( $(crate start) * 8 / 10 )) ]' ||
 	fail "the wheel does not zoom out ($(crate start) -> $(crate zoomedout) crate pixels)"
-settle
-shot zoomedout
+settle zoomedout
 for _ in 1 2 3 4 5 6; do xdotool click 4; drawn 1; done
 await zoomedin '[ "$(crate zoomedin)" -gt $(( $(crate zoomedout) * 12 / 10 )) ]' || fail "the wheel does not zoom in"
-settle
+settle zoomedin
 
 # F frees the camera. The sea's waves change some pixels all the time; moving the pointer without a
 # button changes no more than they do, dragging with the right button turns the whole view
 tap f
-settle
-xdotool mousemove --window "$wid" 300 266; settle 0.5
-shot beforedrag
-xdotool mousemove --window "$wid" 600 266; settle 0.6
-shot hovered
+settle free
+xdotool mousemove --window "$wid" 300 266; settle beforedrag
+xdotool mousemove --window "$wid" 600 266; settle hovered
 waves=$(moved beforedrag hovered)
 xdotool mousedown 3; hold
 for x in 560 520 480 440 400 360 320; do xdotool mousemove --window "$wid" $x 250; drawn 1; done
 xdotool mouseup 3; hold
 await turned '[ "$(moved hovered turned)" -gt $((waves * 2 + 20000)) ]' || fail "dragging with the right button does not turn the view ($waves changed by waves)"
-settle
-shot turned
+settle turned
 
 # A held key moves the free camera: held until it has (how far a moment takes depends on the machine)
 xdotool keydown d

@@ -27,14 +27,13 @@ boat() { centroid "$1" 788 453 80 40 "$RED"; }
 # Brass town dots within 24 pixels of a window point: shot, x, y
 BRASS="r>0.62 && r<0.9 && g>0.42 && g<0.66 && b<0.3 && r>g+0.12"
 dot() { local x=${2%.*} y=${3%.*}; centroid "$1" 48 48 $((x - 24)) $((y - 24)) "$BRASS"; }
-# Once the chart has settled (frames SECONDS), shot NAME, and in it the ship's marker and the town's
-# dot beside it, read into the variables named: steady NAME SECONDS MX MY MN TX TY TN (each one's
-# x, y and pixel count)
+# Once the chart has come to rest, shot NAME, and in it the ship's marker and the town's dot beside
+# it, read into the variables named: steady NAME MX MY MN TX TY TN (each one's x, y and pixel count)
+CHART="788 453 80 40"
 steady() {
-	frames "$2"
-	shot "$1"
-	read -r "$3" "$4" "$5" <<< "$(boat "$1")"
-	read -r "$6" "$7" "$8" <<< "$(dot "$1" "${!3}" "${!4}")"
+	settled "$1" $CHART || fail "the chart did not come to rest for shot $1"
+	read -r "$2" "$3" "$4" <<< "$(boat "$1")"
+	read -r "$5" "$6" "$7" <<< "$(dot "$1" "${!2}" "${!3}")"
 }
 # Arithmetic on decimals, and whether two numbers lie within a distance of each other
 calc() { awk "BEGIN { printf \"%.2f\", $1 }"; }
@@ -53,13 +52,13 @@ xdotool key Return
 drawn 2
 key grave
 printed "lies off Heron's Rest" || fail "goto did not move the ship (no \"lies off Heron's Rest\" printed)"
-frames 1.5
+view_settled arrived
 
 # M opens the chart centred on the ship: the red marker in the middle of the panel (474, 266)
 tap m
 atCentre() { read -r bx by bn <<< "$(boat "$1")"; [ "$bn" -gt 60 ] && near "$bx" 474 3 && near "$by" 266 3; }
 await open 'atCentre open' || fail "M did not show the ship's marker in the middle of the chart (marker at $(boat open))"
-steady open 1 bx by bn dx dy dn
+steady open bx by bn dx dy dn
 # The ship lies 6 units off the quay: the town's dot shows beside the marker, partly under it
 [ "$dn" -gt 10 ] || fail "no town dot beside the ship's marker at ($bx, $by) after goto (brass pixels $dn)"
 near "$dx" "$bx" 10 && near "$dy" "$by" 10 || fail "the town's dot at ($dx, $dy) is not beside the ship's marker at ($bx, $by)"
@@ -69,7 +68,7 @@ echo "chart open: ship at ($bx, $by), Heron's Rest at ($dx, $dy)"
 drag 300 200 330 220 360 240 390 260 420 280
 moved() { read -r mx my mn <<< "$(boat "$1")"; [ "$mn" -gt 60 ] && near "$mx" "$(calc "$bx + 120")" 3 && near "$my" "$(calc "$by + 80")" 3; }
 await dragged 'moved dragged' || fail "dragging by (120, 80) moved the ship's marker from ($bx, $by) to ($(boat dragged))"
-steady dragged 1 mx my mn tx ty tn
+steady dragged mx my mn tx ty tn
 [ "$tn" -gt 10 ] || fail "the town's dot did not follow the drag (none near the marker at ($mx, $my))"
 near "$(calc "$tx - $dx")" "$(calc "$mx - $bx")" 2 && near "$(calc "$ty - $dy")" "$(calc "$my - $by")" 2 ||
 	fail "the drag moved the marker by ($(calc "$mx - $bx"), $(calc "$my - $by")) but the town by ($(calc "$tx - $dx"), $(calc "$ty - $dy"))"
@@ -82,8 +81,7 @@ xdotool mousemove --window "$wid" "$px" "$py"; hold
 for _ in 1 2 3 4 5 6; do xdotool click 4; drawn 1; done
 zoomed() { read -r zx zy zn <<< "$(boat "$1")"; [ "$zn" -gt 60 ] && [ "$(calc "(($zx - $px) / ($mx - $px) > 1.15)")" = 1.00 ]; }
 await zoomed 'zoomed zoomed' || fail "the wheel did not zoom in about the mouse (marker from ($mx, $my) to ($(boat zoomed)))"
-frames 1.5
-shot zoomed
+settled zoomed $CHART || fail "the chart did not come to rest after the zoom"
 read -r zx zy zn <<< "$(boat zoomed)"
 kx=$(calc "($zx - $px) / ($mx - $px)")
 ky=$(calc "($zy - $py) / ($my - $py)")

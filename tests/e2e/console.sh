@@ -14,14 +14,13 @@ xdotool windowfocus --sync "$wid" mousemove --window "$wid" 900 500 || fail "can
 
 # Wait for the first drawn frame (the sea is grey-blue, a blank window black)
 await closed '[ "$(level closed 40 40 20 250)" -ge 60 ]' || fail "nothing drawn"
-frames
+view_settled closed
 
 xdotool key grave
 # The panel darkens the top 400 rows across the whole width; below it the scene is untouched
 await open '[ "$(level open 20 20 20 200)" -lt "$(level closed 20 20 20 200)" ] && [ "$(level open 20 20 900 200)" -lt "$(level closed 20 20 900 200)" ]' ||
 	fail "no console panel across the window"
-frames
-shot open
+settled open 948 380 0 0 || fail "the window did not come to rest for shot open"
 # (the title screen's opaque "Set sail" button, below the console, stays as it was; the panel around
 # it lets the moving sea show through)
 [ "$(changed closed open 100 22 424 424 3%)" -lt 20 ] || fail "the console covers more than its height"
@@ -72,8 +71,7 @@ grep -q '^Error: Unexpected operator on line 0$' "$LOG" || fail "the parser's me
 # Many lines scroll: each "help" adds lines and the newest stays at the bottom
 for _ in 1 2 3 4 5 6; do xdotool type --delay 20 "help"; xdotool key Return; done
 await scrolled '[ "$(grep -c "^Commands:$" "$LOG")" -eq 7 ]' || fail "help did not run seven times"
-frames
-shot scrolled
+settled scrolled 948 380 0 0 || fail "the window did not come to rest for shot scrolled"
 [ "$(bright scrolled 948 22 0 355)" -gt 40 ] || fail "the newest line is not just above the input line"
 # Tab completes a command name, and up brings the last line back
 xdotool type --delay 20 "he"
@@ -84,8 +82,7 @@ await history '[ "$(grep -c "^Commands:$" "$LOG")" -eq 9 ]' || fail "completion 
 # A line wider than the window scrolls: the end of the line, with the cursor, stays in view
 xdotool type --delay 2 "$(printf 'x%.0s' $(seq 110))        "
 await longline '[ "$(bright longline 400 22 0 377)" -gt 500 ]'
-frames
-shot longline
+settled longline 948 380 0 0 || fail "the window did not come to rest for shot longline"
 caret=$(bright longline 60 22 888 377)
 [ "$caret" -gt 5 ] && [ "$caret" -lt 30 ] || fail "the end of a long input line is not in view ($caret bright pixels)"
 xdotool key Return
@@ -95,16 +92,14 @@ xdotool windowmove --sync "$wid" 0 0 windowsize --sync "$wid" 1200 300
 geometry=$(xdotool getwindowgeometry "$wid" | awk '/Geometry/ {print $2}')
 [ "$geometry" = "1200x300" ] || fail "the window was not resized ($geometry)"
 await low '[ "$(bright low 300 22 0 203)" -gt 10 ]' || fail "no input line in a low window"
-frames
-shot low
+settled low 1200 225 0 0 || fail "the window did not come to rest for shot low"
 
 # Closing it gives the scene back, and the keys reach the game again (S leaves the title screen)
 xdotool key grave
 # The lines of text go; only the title screen's few words remain
 lowText=$(bright low 1200 225 0 0)
 await lowclosed '[ "$(bright lowclosed 1200 225 0 0)" -lt $((lowText / 3)) ]' || fail "the console did not close"
-frames
-shot lowclosed
+view_settled lowclosed
 for x in 800 1170; do
 	open=$(level low 20 20 $x 20); closed=$(level lowclosed 20 20 $x 20)
 	[ "$open" -lt "$closed" ] || fail "the console does not cover x $x of a wide window ($open, closed $closed)"

@@ -28,8 +28,7 @@ await started '! titled started' || fail "a key did not start the game"
 # The camera as far out as the wheel takes it, where the area's outline comes into view
 for _ in $(seq 12); do xdotool click 5; drawn 1; done
 printed '^Spawned ' || fail "no ship was spawned (no report line on standard output)"
-frames 1.5
-shot shipped
+view_settled shipped
 [ "$(lines shipped)" -lt 5 ] || fail "debug lines are drawn in the game as shipped ($(lines shipped) pixels)"
 
 # Food enough for a slow run: the lines are drawn while the game is played

@@ -81,16 +81,11 @@ private_data() {
 }
 
 # drawn COUNT [SECONDS]: waits until the game has drawn that many more frames into its window; false
-# when the deadline passed first or the window is gone. Without the xframes tool (XFRAMES, or built
-# beside the screenshots in OUT) it waits a while instead.
+# when the deadline passed first or the window is gone. The frames are counted by the xframes tool
+# (XFRAMES, or built beside the screenshots in OUT); without it the test fails.
 drawn() {
 	local tool="${XFRAMES:-${OUT:-.}/xframes}"
-	if [ ! -x "$tool" ]; then
-		[ -n "${warned_xframes:-}" ] || echo "(no xframes tool at $tool: frames are waited for by time)"
-		warned_xframes=1
-		sleep "$(awk "BEGIN { print 0.3 * $1 }")"
-		return 0
-	fi
+	[ -x "$tool" ] || fail "no xframes tool at $tool to count drawn frames (set XFRAMES or build it there)"
 	"$tool" "$wid" "$1" "${2:-$DEADLINE}"
 }
 
@@ -139,9 +134,6 @@ close_game() {
 	ended close "${1:-$DEADLINE}"
 }
 
-# Lets the seconds given (0.8) and at least three frames pass: time for what moves on its own (the
-# camera, the sea) to settle, frames for the game to have seen everything sent before
-frames() { sleep "${1:-0.8}"; drawn 3; }
 # Holds what a player holds (a key, a button, a pointer position) for a moment and across two drawn
 # frames: the game reads its input once a step, and a whole frame may pass between two steps
 hold() { sleep 0.2; drawn 2; }
@@ -195,6 +187,34 @@ level() { convert "$(shotfile "$1")" -crop "$2x$3+$4+$5" +repage -colorspace gra
 changed() { convert "$(shotfile "$1")" "$(shotfile "$2")" -compose difference -composite \
 	-crop "$3x$4+$5+$6" +repage -colorspace gray -threshold "${7:-8%}" -format "%[fx:int(mean*w*h+0.5)]" info:; }
 
+# settled NAME [W H X Y [PER_THOUSAND]]: takes shot NAME once the window, or the region of it given,
+# has come to rest: two shots in a row, three drawn frames apart, in which no more than one pixel in
+# a thousand (or the share given) differs by over 8%. False, with a line saying what was awaited and
+# how much still moved, after the deadline or once the game has ended
+settled() {
+	local deadline=$((SECONDS + DEADLINE)) region="${2:-100000}x${3:-100000}+${4:-0}+${5:-0}" share=${6:-1} moving area
+	shot "$1" || { echo "(no shot $1 to see the window come to rest)"; return 1; }
+	while :; do
+		mv -f "$(shotfile "$1")" "$(shotfile "$1-settling")"
+		drawn 3 || { echo "(awaited shot $1 at rest: no frames drawn)"; return 1; }
+		shot "$1" || { echo "(awaited shot $1 at rest: no shot)"; return 1; }
+		read -r moving area <<< "$(convert "$(shotfile "$1-settling")" "$(shotfile "$1")" -compose difference -composite \
+			-crop "$region" +repage -colorspace gray -threshold 8% -format "%[fx:int(mean*w*h+0.5)] %[fx:w*h]" info:)"
+		if [ -n "$moving" ] && [ "$((moving * 1000))" -le "$((area * share))" ]; then
+			rm -f "$(shotfile "$1-settling")"
+			return 0
+		fi
+		if [ "$SECONDS" -ge "$deadline" ]; then
+			echo "(awaited shot $1 at rest for $DEADLINE s: $moving of $area pixels still changed between two shots)"
+			return 1
+		fi
+	done
+}
+
+# view_settled NAME: settled for the whole view, which never comes wholly to rest: the sea's waves
+# change up to one pixel in twenty between shots, a camera still easing into place more
+view_settled() { settled "$1" 100000 100000 0 0 60 || fail "the view did not come to rest for shot $1"; }
+
 # await NAME CONDITION [SECONDS]: takes shot NAME until the condition (shell code) holds; false, with
 # a line saying what was awaited, after the deadline or once the game has ended
 await() {
@@ -212,18 +232,23 @@ await() {
 		sleep 0.4
 	done
 }
-# printed PATTERN [SECONDS]: waits until the game has printed a line matching the pattern (grep -E);
-# false, with a line saying what was awaited, after the deadline or once the game has ended
+# printed PATTERN [SECONDS] [TIMES]: waits until the game has printed lines matching the pattern
+# (grep -E), one or the number of times given; false, with a line saying what was awaited and how
+# often it was seen, after the deadline (empty for DEADLINE) or once the game has ended
 printed() {
-	local deadline=$((SECONDS + ${2:-$DEADLINE}))
-	until grep -qE -e "$1" "$LOG"; do
-		if [ -n "$game" ] && ! kill -0 "$game" 2>/dev/null; then
-			grep -qE -e "$1" "$LOG" && return 0
-			echo "(awaited a line matching '$1' until the game ended)"
+	local seconds=${2:-$DEADLINE} times=${3:-1} seen ended
+	local deadline=$((SECONDS + seconds))
+	while :; do
+		ended=""
+		[ -n "$game" ] && ! kill -0 "$game" 2>/dev/null && ended=1
+		seen=$(grep -cE -e "$1" "$LOG")
+		[ "$seen" -ge "$times" ] && return 0
+		if [ -n "$ended" ]; then
+			echo "(awaited a line matching '$1' $times times until the game ended, saw it $seen times)"
 			return 1
 		fi
 		if [ "$SECONDS" -ge "$deadline" ]; then
-			echo "(awaited a line matching '$1' for ${2:-$DEADLINE} s)"
+			echo "(awaited a line matching '$1' $times times for $seconds s, saw it $seen times)"
 			return 1
 		fi
 		sleep 0.2

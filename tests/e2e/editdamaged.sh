@@ -28,8 +28,7 @@ await console '[ "$(level console 20 20 900 200)" -lt "$(level title 20 20 900 2
 # The answer is the console's newest line, just above the input line (0..948, 355..377); the
 # console has come to rest before the shot it is compared with
 NEWEST="948 22 0 355"
-frames
-shot asked
+settled asked $NEWEST || fail "the window did not come to rest for shot asked"
 xdotool type --delay 60 "edit cannon.pt"
 key Return
 # The effect is first read here: the parser names the line, and the answer gives the same one

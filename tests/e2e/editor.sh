@@ -28,8 +28,7 @@ reds() { convert "$(shotfile "$1")" -format "%[fx:int(mean*w*h+0.5)]" info:; }
 
 # Wait for the first drawn frame (the sea is grey-blue, a blank window black)
 await first '[ "$(level first 40 40 20 250)" -ge 60 ]' || fail "nothing drawn"
-frames 2
-shot game
+view_settled game
 
 # F12: the editor's tool panel along the top, right of the HUD
 xdotool key F12
@@ -41,8 +40,7 @@ grep -qE "Can't find template|Skin .* undefined|layout viewer (has no|widget)" "
 click 335 29
 await viewer '[ "$(changed editor viewer 310 460 626 60 3%)" -gt 60000 ] && [ "$(bright viewer 200 20 670 136)" -gt 40 ]' ||
 	fail "the layout viewer did not open with its tree"
-frames
-shot viewer
+settled viewer 310 460 626 60 || fail "the window did not come to rest for shot viewer"
 
 # Only the player's ship and its ancestor stay once its name is typed into the filter
 click 760 99
@@ -60,8 +58,7 @@ xdotool key s
 # (the instructions' lines left of the ship are gone)
 [ "$(bright filtered 220 55 240 335)" -gt 100 ] || fail "no title screen to leave"
 await sailing '[ "$(bright sailing 220 55 240 335)" -lt 10 ]' || fail "the title screen did not go"
-frames 1.5
-shot sailing
+view_settled sailing
 # The gizmo's red X handle, found around the middle of the scene where the ship is
 redmask sailing filtered handle
 [ "$(reds handle)" -gt 15 ] || fail "no red X handle of the gizmo in the scene"
@@ -81,28 +78,21 @@ gx=$(( (sx + tx) / 2 )); gy=$(( (sy + ty) / 2 ))
 echo "X handle from $sx,$sy to $tx,$ty; grabbed at $gx,$gy"
 
 # Drag it out along itself: the ship moves along X and its position boxes change
-xdotool mousemove --window "$wid" "$gx" "$gy"
-frames 0.5
-xdotool mousedown 1
-frames 0.5
-for i in 1 2 3 4; do
-	xdotool mousemove --window "$wid" $((gx + (tx - sx) * i / 2)) $((gy + (ty - sy) * i / 2))
-	frames 0.4
-done
-xdotool mouseup 1; hold
+steps=()
+for i in 1 2 3 4; do steps+=($((gx + (tx - sx) * i / 2)) $((gy + (ty - sy) * i / 2))); done
+drag "$gx" "$gy" "${steps[@]}"
 xdotool mousemove --window "$wid" 780 460
 # The move went along X: the first box changed, the height box kept its value
 await moved '[ "$(changed sailing moved 84 20 636 408 3%)" -gt 20 ]' || fail "dragging the handle did not change the x position"
-frames 1.5
-shot moved
+# (the height box: the ship drifts and rocks, so its x and orientation boxes change all the time)
+settled moved 84 20 730 408 || fail "the height box did not come to rest for shot moved"
 [ "$(changed sailing moved 84 20 730 408 3%)" -lt 5 ] || fail "the y position changed too"
 
 # F12 again: the editor goes and the game shows again, its panel in the corner
 xdotool key F12
 await closed '[ "$(changed editor closed 172 42 8 8 3%)" -gt 1500 ] && [ "$(changed viewer closed 310 460 626 60 3%)" -gt 60000 ]' ||
 	fail "F12 did not close the editor"
-frames
-shot closed
+view_settled closed
 [ "$(level closed 300 440 630 70)" -gt "$(level moved 300 440 630 70)" ] || fail "the editor's window still covers the scene"
 
 close_game

@@ -17,8 +17,7 @@ await before '[ "$(channel before 20 266 b)" -ge 90 ]' || fail "nothing drawn"
 # "Set sail" button goes and the HUD shows
 key s
 await before '! titled before' || fail "a key did not leave the title screen"
-frames
-shot before
+settled before 230 22 14 62 || fail "the window did not come to rest for shot before"
 # The HUD's ammunition line (x 10..246, y 62..84) before and after Space
 ammo() { changed before "$1" 230 22 14 62 10%; }
 key space

@@ -43,8 +43,7 @@ key grave
 # The hold at the left: I toggles it on every press (the test server repeats no keys)
 key i
 await full '[ "$(brass full $HOLDCAPTION)" -gt 40 ]' || fail "I did not open the hold"
-frames
-shot full
+settled full 196 220 10 196 || fail "the window did not come to rest for shot full"
 before=$(stacks full)
 [ "$before" -ge 5 ] || fail "the hold starts with $before stacks"
 

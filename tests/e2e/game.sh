@@ -22,8 +22,7 @@ grep -q "Error" "$LOG" && fail "errors while loading"
 # A key starts: the title goes, the HUD shows
 tap s
 await started '! titled started' || fail "a key did not start the game"
-frames 1
-shot still
+view_settled still
 
 # Holding W raises the sail: the ship moves on and the camera with it, so the islands shift; the key
 # is held until they have (how far a moment takes depends on the machine)
@@ -39,7 +38,7 @@ tap m
 await map '[ "$(channel map 470 60 b)" -gt 90 ] && [ "$(channel map 470 60 r)" -lt 60 ] && [ "$(coast map)" -gt 1000 ]' ||
 	fail "M did not open the chart ($(rgb map 470 60), $(coast map) coast pixels)"
 tap m
-frames
+drawn 3
 
 # I opens the hold: the panel at the left with its caption
 tap i

@@ -66,8 +66,7 @@ await typed '[ "$(light typed "$(row 3)")" -eq 0 ] && [ "$(light typed "$(row 2)
 	fail "typing \"def\" did not filter the list (field $fieldBefore then $(field typed) light pixels)"
 
 click 918 362
-frames
-shot drop
+settled drop 248 190 700 343 || fail "the window did not come to rest for shot drop"
 # The dropped list lies over the file list; its rows are the font's line height (about 17)
 click 800 $((376 + 3 * 17 + 8))
 await kind '[ "$(light kind "$(row 3)")" -gt 5 ] && [ "$(light kind "$(row 4)")" -gt 2 ]' ||

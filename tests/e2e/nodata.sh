@@ -21,8 +21,7 @@ xdotool key grave
 closedText=$(bright closed 948 380 0 0)
 await open '[ "$(bright open 948 380 0 0)" -gt $((closedText + 1500)) ]' ||
 	fail "the console shows no start-up report ($closedText -> $(bright open 948 380 0 0))"
-frames
-shot open
+settled open 948 380 0 0 || fail "the window did not come to rest for shot open"
 # Said once, however many frames were drawn meanwhile
 [ "$(grep -c 'No compositor graph "Main"' "$LOG")" -eq 1 ] || fail "the missing graph was not reported exactly once"
 # The longest line, naming the folder, reaches far to the right

@@ -40,16 +40,14 @@ printed "lies off" || fail "goto did not move the ship"
 
 await open '[ "$(brass open $SHOPCAPTION)" -gt 40 ] && [ "$(brass open $HOLDCAPTION)" -gt 40 ]' ||
 	fail "the shop and the hold did not open ($(brass open $SHOPCAPTION), $(brass open $HOLDCAPTION) caption pixels)"
-frames
-shot open
+view_settled open
 [ "$(ship open)" -gt 300 ] || fail "no ship in the middle of the window with both panels open ($(ship open) pixels of hull and sail)"
 
 # Escape closes both panels; the middle of the window stays as it was, but for the sea's waves
 key Escape
 await closed '[ "$(differ open closed $SHOPPANEL)" -gt 50 ] && [ "$(differ open closed $HOLDPANEL)" -gt 50 ]' ||
 	fail "Escape did not close the panels ($(differ open closed $SHOPPANEL)% of the shop's place and $(differ open closed $HOLDPANEL)% of the hold's changed)"
-frames
-shot closed
+view_settled closed
 [ "$(differ open closed $MIDDLE)" -lt 15 ] ||
 	fail "the panels covered the middle of the window: $(differ open closed $MIDDLE)% of it changed when they closed"
 echo "panels open: $(ship open) ship pixels in the middle; $(differ open closed $MIDDLE)% of the middle changed as they closed"
@@ -68,13 +66,11 @@ rest
 # its brass banner, and neither panel of the voyage is drawn where it was
 ending() { [ "$(brass "$1" 500 60 224 196)" -gt 200 ] && [ "$(level "$1" 480 8 234 184)" -lt 50 ] && [ "$(level "$1" 480 8 234 304)" -lt 50 ]; }
 await ended 'ending ended' || fail "the game did not end without food"
-frames
-shot ended
+view_settled ended
 gone() { [ "$(differ open "$1" $SHOPPANEL)" -gt 50 ] && [ "$(differ open "$1" $HOLDPANEL)" -gt 50 ]; }
 gone ended || fail "a panel stays over the end screen ($(differ open ended $SHOPPANEL)% of the shop's place and $(differ open ended $HOLDPANEL)% of the hold's changed)"
 key i
-frames
-shot pressed
+view_settled pressed
 gone pressed || fail "I brought a panel back over the end screen ($(differ open pressed $SHOPPANEL)% of the shop's place and $(differ open pressed $HOLDPANEL)% of the hold's changed)"
 ending pressed || fail "the end screen went at I"
 

@@ -36,36 +36,24 @@ same() { cmp -s data/cannon.pt original.pt; }
 # Anything written beside the file: the folder lists the same names, sizes and modes as before
 untouched() { [ "$(listing data)" = "$folder" ]; }
 
-# printed_times LINE N: waits until the whole line has been printed N times; false, with a line
-# saying what was awaited, after the deadline or once the game has ended
-printed_times() {
-	local deadline=$((SECONDS + DEADLINE)) seen
-	while :; do
-		seen=$(grep -c -F -x -e "$1" "$LOG")
-		[ "$seen" -ge "$2" ] && return 0
-		if ! kill -0 "$game" 2>/dev/null || [ "$SECONDS" -ge "$deadline" ]; then
-			echo "(awaited '$1' printed $2 times, saw it $seen times)"
-			return 1
-		fi
-		sleep 0.2
-	done
-}
 # The console's "edit" opens the cannon's effect: its Nth "Open file" line is awaited, and the
 # window's caption as the shot NAME: open_editor N NAME
 open_editor() {
 	key grave
 	xdotool type --delay 60 "edit cannon.pt"
 	key Return
-	printed_times "Open file: cannon.pt" "$1" || fail "edit did not open cannon.pt"
+	printed '^Open file: cannon\.pt$' "" "$1" || fail "edit did not open cannon.pt"
 	key grave
 	await "$2" "captioned $2 40 58" || fail "no particle editor window (awaited its caption)"
 }
-# The point emitter's node, chosen in the graph; its colour row in the panel (775..925, 297..305)
+# The point emitter's node, chosen in the graph (its line is printed once more); its colour row in
+# the panel (775..925, 297..305)
+SELECTED='^-- Node selected: PointEmitter --$'
 select_flash() {
 	local n
-	n=$(grep -c -F -x -e "-- Node selected: PointEmitter --" "$LOG")
+	n=$(grep -cE -e "$SELECTED" "$LOG")
 	click 360 146
-	printed_times "-- Node selected: PointEmitter --" $((n + 1)) || fail "the flash's emitter was not selected"
+	printed "$SELECTED" "" $((n + 1)) || fail "the flash's emitter was not selected"
 }
 flash_red() { [ "$(red "$1" 150 8 775 297)" -gt 600 ]; }
 

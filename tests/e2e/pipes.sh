@@ -33,8 +33,7 @@ key grave
 await console '[ "$(level console 20 20 900 200)" -lt "$(level title 20 20 900 200)" ]' ||
 	fail "the console did not open"
 NEWEST="948 22 0 355"
-frames
-shot asked
+settled asked $NEWEST || fail "the console did not come to rest for shot asked"
 xdotool type --delay 60 "edit pipe.pt"
 key Return
 ANSWER="Error: Could not open data/pipe.pt: not a regular file"

@@ -18,7 +18,7 @@ place_window
 rest
 
 # A stack carried, and the pointer back over the sea
-trade() { carry "$@"; rest; frames; }
+trade() { carry "$@"; rest; drawn 3; }
 
 await title 'titled title' || fail "no title screen"
 tap s
@@ -38,8 +38,7 @@ printed "lies off Heron's Rest" || fail "goto did not move the ship"
 # Both panels open with their brass captions: the shop at the right, the hold at the left
 await open '[ "$(brass open $SHOPCAPTION)" -gt 40 ] && [ "$(brass open $HOLDCAPTION)" -gt 40 ]' ||
 	fail "the shop and the hold did not open ($(brass open $SHOPCAPTION), $(brass open $HOLDCAPTION) caption pixels)"
-frames
-shot open
+settled open 284 360 654 10 || fail "the window did not come to rest for shot open"
 
 # The first of the shop's slots with goods in it
 source=""

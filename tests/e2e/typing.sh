@@ -40,8 +40,7 @@ await title 'titled title' || fail "the title screen did not show again once the
 # Play, the sail down so the ship stays where it is; the HUD's ammunition line (x 14..244, y 62..84)
 key s
 await playing '! titled playing' || fail "a key did not leave the title screen"
-frames
-shot before
+settled before 230 22 14 62 || fail "the HUD did not come to rest for shot before"
 ammo() { changed before "$1" 230 22 14 62 10%; }
 
 # The help window's text box (706..930, 108..130): a name with a space, Escape, then Return names the ship
@@ -51,8 +50,7 @@ xdotool type --delay 100 "Black Pearl"
 key Escape
 xdotool key Return
 printed "^You command the Black Pearl$" || fail "the ship was not named"
-frames
-shot named
+view_settled named
 ! titled named || fail "Escape typed into the help window's text box threw the voyage away"
 [ "$(ammo named)" -lt 10 ] || fail "a name with a space fired the cannons: the ammunition line changed in $(ammo named) pixels"
 click 874 150
@@ -64,8 +62,7 @@ key Escape
 key grave
 # The console's panel darkens the top rows while it is open; it has slid up again
 await typed '[ "$(level typed 20 20 900 200)" -ge "$(level before 20 20 900 200)" ]' || fail "the console did not close"
-frames
-shot typed
+view_settled typed
 ! titled typed || fail "Escape typed into the console threw the voyage away"
 [ "$(ammo typed)" -lt 10 ] || fail "\"give food\" fired the cannons: the ammunition line changed in $(ammo typed) pixels"
 grep -q "Error" "$LOG" && fail "errors: $(grep Error "$LOG")"

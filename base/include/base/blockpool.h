@@ -46,6 +46,8 @@ public:
 	BlockPool(const BlockPool&) = delete;
 	BlockPool& operator=(const BlockPool&) = delete;
 	BlockPool(BlockPool&& other) noexcept;
+	/// Frees this pool's blocks and takes the other's, which is left empty
+	BlockPool& operator=(BlockPool&& other) noexcept;
 	~BlockPool() { reset(); }
 
 	/// Size rounded up as take and give expect it

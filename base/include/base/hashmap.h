@@ -156,6 +156,26 @@ public:
 		}
 		return *this;
 	}
+	/// Takes the other's table and entries, which stay where they are; the other is left empty
+	HashMap& operator=(HashMap&& other) noexcept {
+		if(&other != this) {
+			destroy();
+			m_slots = other.m_slots;
+			m_hashes = other.m_hashes;
+			m_control = other.m_control;
+			m_shapes = other.m_shapes;
+			m_capacity = other.m_capacity;
+			m_count = other.m_count;
+			m_divisor = other.m_divisor;
+			m_pool = static_cast<BlockPool&&>(other.m_pool);
+			other.m_slots = nullptr;
+			other.m_hashes = nullptr;
+			other.m_control = nullptr;
+			other.m_shapes = nullptr;
+			other.m_capacity = other.m_count = 0;
+		}
+		return *this;
+	}
 
 	/// Takes its tables and entries from the lender's memory from now on, keeping the lender alive
 	/// until the map is destroyed; only for a map that has no table yet
