@@ -19,25 +19,12 @@ start_game
 captioned() { [ "$(pixels "$1" 220 16 "$2" "$3" 'r>0.7 && g>0.5 && b<0.5')" -gt 20 ]; }
 red() { pixels "$1" "$2" "$3" "$4" "$5" 'r>0.6 && g<0.3 && b<0.3'; }
 flash_red() { [ "$(red "$1" 150 8 775 297)" -gt 600 ]; }
-# printed_times LINE N: waits until the whole line has been printed N times
-printed_times() {
-	local deadline=$((SECONDS + DEADLINE)) seen
-	while :; do
-		seen=$(grep -c -F -x -e "$1" "$LOG")
-		[ "$seen" -ge "$2" ] && return 0
-		if ! kill -0 "$game" 2>/dev/null || [ "$SECONDS" -ge "$deadline" ]; then
-			echo "(awaited '$1' printed $2 times, saw it $seen times)"
-			return 1
-		fi
-		sleep 0.2
-	done
-}
 # The console's "edit" opens the cannon's effect; its Nth "Open file" line is awaited: open_editor N NAME
 open_editor() {
 	key grave
 	xdotool type --delay 60 "edit cannon.pt"
 	key Return
-	printed_times "Open file: cannon.pt" "$1" || fail "edit did not open cannon.pt"
+	printed "^Open file: cannon\.pt$" "$DEADLINE" "$1" || fail "edit did not open cannon.pt"
 	key grave
 	await "$2" "captioned $2 40 58" || fail "no particle editor window (awaited its caption)"
 }
