@@ -9,25 +9,13 @@ set -u
 GAME="$1"; OUT="${2:-/tmp}"
 
 . "$(dirname "$(readlink -f "$0")")/display.sh"
+. "$(dirname "$(readlink -f "$0")")/particle.sh"
 . "$(dirname "$(readlink -f "$0")")/browser.sh"
 LOG="$OUT/particledelete-game.log"; SHOTS=particledelete-
 
 private_data
 start_game
 
-# Brass letters on a caption bar: the particle editor's at (40, 58), the gradient editor's at (312, 124)
-captioned() { [ "$(pixels "$1" 220 16 "$2" "$3" 'r>0.7 && g>0.5 && b<0.5')" -gt 20 ]; }
-red() { pixels "$1" "$2" "$3" "$4" "$5" 'r>0.6 && g<0.3 && b<0.3'; }
-flash_red() { [ "$(red "$1" 150 8 775 297)" -gt 600 ]; }
-# The console's "edit" opens the cannon's effect; its Nth "Open file" line is awaited: open_editor N NAME
-open_editor() {
-	key grave
-	xdotool type --delay 60 "edit cannon.pt"
-	key Return
-	printed "^Open file: cannon\.pt$" "$DEADLINE" "$1" || fail "edit did not open cannon.pt"
-	key grave
-	await "$2" "captioned $2 40 58" || fail "no particle editor window (awaited its caption)"
-}
 
 await start '[ "$(channel start 20 266 b)" -ge 90 ]' || fail "nothing drawn"
 # The browser first, with only cannon.pt under its filter; the particle editor's window opens over it
@@ -42,11 +30,7 @@ click 360 146
 printed "^-- Node selected: PointEmitter --$" || fail "the flash's emitter was not selected"
 click 850 300
 await gradient 'captioned gradient 312 124' || fail "no gradient editor"
-click 309 172
-click 568 231
-xdotool key End; xdotool key --delay 30 --repeat 12 BackSpace
-xdotool type --delay 40 "ff2010"
-xdotool key Return
+key_red 309
 await edited 'flash_red edited' || fail "the flash's colour did not turn red: $(red edited 150 8 775 297) red pixels"
 # Closed unsaved: the edit is kept, and the browser shows again
 click 917 65

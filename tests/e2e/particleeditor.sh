@@ -8,15 +8,12 @@ GAME="$1"; OUT="${2:-/tmp}"
 cd "$(dirname "$0")/../.."
 
 . "$(dirname "$(readlink -f "$0")")/display.sh"
+. "$(dirname "$(readlink -f "$0")")/particle.sh"
 LOG="$OUT/particleeditor.log"; SHOTS=particleeditor_
 
 original=$(cksum < data/cannon.pt)
 start_game
 
-# Strongly red pixels in a region of a shot
-red() { pixels "$1" "$2" "$3" "$4" "$5" 'r>0.6 && g<0.3 && b<0.3'; }
-# Brass letters on a caption bar: a window's own at (40, 58), or the gradient editor's at (312, 124)
-captioned() { [ "$(pixels "$1" 220 16 "$2" "$3" 'r>0.7 && g>0.5 && b<0.5')" -gt 20 ]; }
 # Fires and looks for red smoke round the ship in the next frames, grabbed one a frame and measured
 # afterwards; prints the most red pixels seen and keeps that frame as the shot NAME
 shoot() {
@@ -81,11 +78,7 @@ grep -q "Gradient colour : \[\[0, 0xd0e8e8e8\]" "$LOG" || fail "the panel did no
 click 800 112
 await gradient 'captioned gradient 312 124' || fail "no gradient editor"
 for x in 309 387 650; do
-	click "$x" 172
-	click 568 231
-	xdotool key End; xdotool key --delay 30 --repeat 12 BackSpace
-	xdotool type --delay 40 "ff2010"
-	xdotool key Return
+	key_red "$x"
 	drawn 2
 done
 await red '[ "$(channel red 480 172 r)" -ge 200 ]' || fail "the gradient did not turn red"

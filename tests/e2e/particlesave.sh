@@ -9,6 +9,7 @@ set -u
 GAME="$1"; OUT="${2:-/tmp}"
 
 . "$(dirname "$(readlink -f "$0")")/display.sh"
+. "$(dirname "$(readlink -f "$0")")/particle.sh"
 LOG="$OUT/particlesave-game.log"; SHOTS=particlesave-
 
 # The repository's data/ as it was, to see that the test wrote nothing there
@@ -21,10 +22,6 @@ cp -p data/cannon.pt original.pt
 folder=$(listing data)
 start_game
 
-# Brass letters on a caption bar: the particle editor's at (40, 58), the gradient editor's at (312, 124)
-captioned() { [ "$(pixels "$1" 220 16 "$2" "$3" 'r>0.7 && g>0.5 && b<0.5')" -gt 20 ]; }
-# Strongly red pixels in a region of a shot
-red() { pixels "$1" "$2" "$3" "$4" "$5" 'r>0.6 && g<0.3 && b<0.3'; }
 # The status line beside the save button, under the graph (216..656, 490..516): pixels that differ
 # between two shots. A line of text there changes over 1000 and brightens about 250 more than the
 # empty row
@@ -36,16 +33,6 @@ same() { cmp -s data/cannon.pt original.pt; }
 # Anything written beside the file: the folder lists the same names, sizes and modes as before
 untouched() { [ "$(listing data)" = "$folder" ]; }
 
-# The console's "edit" opens the cannon's effect: its Nth "Open file" line is awaited, and the
-# window's caption as the shot NAME: open_editor N NAME
-open_editor() {
-	key grave
-	xdotool type --delay 60 "edit cannon.pt"
-	key Return
-	printed '^Open file: cannon\.pt$' "" "$1" || fail "edit did not open cannon.pt"
-	key grave
-	await "$2" "captioned $2 40 58" || fail "no particle editor window (awaited its caption)"
-}
 # The point emitter's node, chosen in the graph (its line is printed once more); its colour row in
 # the panel (775..925, 297..305)
 SELECTED='^-- Node selected: PointEmitter --$'
@@ -55,7 +42,6 @@ select_flash() {
 	click 360 146
 	printed "$SELECTED" "" $((n + 1)) || fail "the flash's emitter was not selected"
 }
-flash_red() { [ "$(red "$1" 150 8 775 297)" -gt 600 ]; }
 
 # The first drawn frames turn the background blue. The effect is edited over the title screen
 await start '[ "$(channel start 20 266 b)" -ge 90 ]' || fail "nothing drawn"
@@ -65,11 +51,7 @@ open_editor 1 opened
 select_flash
 click 850 300
 await gradient 'captioned gradient 312 124' || fail "no gradient editor"
-click 309 172
-click 568 231
-xdotool key End; xdotool key --delay 30 --repeat 12 BackSpace
-xdotool type --delay 40 "ff2010"
-xdotool key Return
+key_red 309
 await edited 'flash_red edited' || fail "the flash's colour did not turn red: $(red edited 150 8 775 297) red pixels"
 
 # Save is refused: the console and the window's status line say why, and nothing on disk changes

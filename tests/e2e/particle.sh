@@ -1,0 +1,28 @@
+# Sourced by the whole-program tests of the particle editor, after display.sh: what they look for in
+# its window and the steps they share on the cannon's effect.
+
+# Brass letters on a caption bar: a window's own at (40, 58), or the gradient editor's at (312, 124)
+captioned() { [ "$(pixels "$1" 220 16 "$2" "$3" 'r>0.7 && g>0.5 && b<0.5')" -gt 20 ]; }
+# Strongly red pixels in a region of a shot
+red() { pixels "$1" "$2" "$3" "$4" "$5" 'r>0.6 && g<0.3 && b<0.3'; }
+# The flash emitter's colour row in the panel (775..925, 297..305) shows red
+flash_red() { [ "$(red "$1" 150 8 775 297)" -gt 600 ]; }
+# The console's "edit" opens the cannon's effect: its Nth "Open file" line is awaited, and the
+# window's caption as the shot NAME: open_editor N NAME
+open_editor() {
+	key grave
+	xdotool type --delay 60 "edit cannon.pt"
+	key Return
+	printed '^Open file: cannon\.pt$' "" "$1" || fail "edit did not open cannon.pt"
+	key grave
+	await "$2" "captioned $2 40 58" || fail "no particle editor window (awaited its caption)"
+}
+# In the open gradient editor, the key at X on its strip picked and typed red in the colour box:
+# key_red X
+key_red() {
+	click "$1" 172
+	click 568 231
+	xdotool key End; xdotool key --delay 30 --repeat 12 BackSpace
+	xdotool type --delay 40 "ff2010"
+	xdotool key Return
+}
