@@ -50,6 +50,10 @@ void TextBuffer::addDouble(double value) {
 	add(text);
 }
 
+bool TextBuffer::isOnPath(const Variable& value) const {
+	return std::find(m_path.begin(), m_path.end(), value.m_value.c) != m_path.end();
+}
+
 void TextBuffer::addValue(const Variable& value, int depth, bool quoted, bool multiLine, int indent) {
 	char text[32];
 	switch(value.getType()) {
@@ -80,7 +84,8 @@ void TextBuffer::addValue(const Variable& value, int depth, bool quoted, bool mu
 		break;
 	case Variable::TYPE_ARRAY: {
 		if(value.size() == 0) { add("[]"); break; }
-		if(depth <= 0) { add("[...]"); break; }
+		if(depth <= 0 || isOnPath(value)) { add("[...]"); break; }
+		m_path.push_back(value.m_value.c);
 		add('[');
 		bool first = true;
 		for(Variable::Entry& e: value) {
@@ -89,11 +94,13 @@ void TextBuffer::addValue(const Variable& value, int depth, bool quoted, bool mu
 			addValue(*e.value, depth - 1, true, false, 0);
 		}
 		add(']');
+		m_path.pop_back();
 		break;
 	}
 	case Variable::TYPE_OBJECT: {
 		if(value.size() == 0) { add("{}"); break; }
-		if(depth <= 0) { add("{...}"); break; }
+		if(depth <= 0 || isOnPath(value)) { add("{...}"); break; }
+		m_path.push_back(value.m_value.c);
 		std::vector<Variable::Entry> members;
 		for(Variable::Entry& e: value) members.push_back(e);
 		std::sort(members.begin(), members.end(), [](const Variable::Entry& a, const Variable::Entry& b) {
@@ -116,6 +123,7 @@ void TextBuffer::addValue(const Variable& value, int depth, bool quoted, bool mu
 			add('}');
 		}
 		else add(" }", 2);
+		m_path.pop_back();
 		break;
 	}
 	}

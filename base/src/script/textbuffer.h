@@ -18,12 +18,16 @@ public:
 	/// Shortest form that reads back as the same number
 	void addFloat(float value);
 	void addDouble(double value);
-	/// Script text of a value
+	/// Script text of a value. A container met again inside itself is cut short, as at the depth
+	/// limit: a value holding itself would otherwise print as many copies as its branches allow.
 	void addValue(const Variable& value, int depth, bool quoted, bool multiLine, int indent);
 	base::String take() const { return base::String(m_data.data(), m_data.size()); }
 
 private:
+	bool isOnPath(const Variable& value) const;
+
 	std::vector<char> m_data;
+	std::vector<const Variable::Container*> m_path;	// containers being printed, outermost first
 };
 
 }

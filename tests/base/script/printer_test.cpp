@@ -72,3 +72,14 @@ TEST(ScriptPrinter, PrintedValuesReadBack) {
 		EXPECT_TRUE(root.get("v") == vec);
 	}
 }
+
+TEST(ScriptPrinter, AValueHoldingItselfIsCutShortWhereItRecurs) {
+	// Four members holding the object itself: printed to depth 8 this once made 4^8 copies
+	Variable root = runScript("x = {}\nx.a = x\nx.b = x\nx.c = x\nx.d = x\ny = []\ny[0] = y\ny[1] = 5\n");
+	EXPECT_EQ(text(root.get("x"), 8, true, false), "{ a = {...} b = {...} c = {...} d = {...} }");
+	EXPECT_EQ(text(root.get("y"), 8, true, false), "[[...], 5]");
+	// One value under two names is not a cycle: both are printed whole
+	Variable shared = runScript("s = {}\ns.n = 1\nt = {}\nt.p = s\nt.q = s\n");
+	EXPECT_EQ(text(shared.get("t"), 8, true, false), "{ p = { n = 1 } q = { n = 1 } }");
+	for(const char* name: { "x", "y" }) root[name] = Variable();
+}

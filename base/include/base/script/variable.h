@@ -208,6 +208,7 @@ public:
 	int getComponents(float* out) const;
 
 private:
+	friend class TextBuffer;
 	void release();
 	/// Exchanges everything, flags and links included: how a container moves its values around,
 	/// where assignment would honour the flags and keep the wrong value in place
