@@ -19,8 +19,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 		s.compile(text.c_str());
 		s.run(root);
 	}
-	// The value written out as text, as the console prints it
-	root.toString(8, true, true);
+	// The value written out as text, as the console prints it: one level deep. Deeper, an array of
+	// millions of elements each holding another such array prints terabytes, which nothing here does.
+	root.toString(1, false, true);
 	if(script::Expression* line = script::compileExpression(text.c_str(), true)) {
 		script::Context context(root);
 		line->evaluate(context);
