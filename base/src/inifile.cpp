@@ -1,5 +1,6 @@
 #include <base/inifile.h>
 #include <base/file.h>
+#include <base/filereplacer.h>
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -212,25 +213,25 @@ static bool readQuoted(const char* p, const char* lineEnd, String& out) {
 }
 
 // Writes a value so that it reads back the same: bare when it can be, else quoted with escapes
-static void writeValue(FILE* file, const char* text) {
+static void writeValue(std::string& out, const char* text) {
 	if(!text) text = "";
 	size_t length = strlen(text);
 	bool bare = length > 0 && !isBlank(text[0]) && !isBlank(text[length - 1]) && text[0] != '"' && !strpbrk(text, "#;\n\r");
 	if(bare) {
-		fputs(text, file);
+		out += text;
 		return;
 	}
-	fputc('"', file);
+	out += '"';
 	for(const char* c = text; *c; ++c) {
 		switch(*c) {
-		case '"': fputs("\\\"", file); break;
-		case '\\': fputs("\\\\", file); break;
-		case '\n': fputs("\\n", file); break;
-		case '\r': fputs("\\r", file); break;
-		default: fputc(*c, file);
+		case '"': out += "\\\""; break;
+		case '\\': out += "\\\\"; break;
+		case '\n': out += "\\n"; break;
+		case '\r': out += "\\r"; break;
+		default: out += *c;
 		}
 	}
-	fputc('"', file);
+	out += '"';
 }
 
 void INIFile::parse(const char* text) {
@@ -301,32 +302,45 @@ void INIFile::load(const char* path) {
 }
 
 bool INIFile::save(const char* path) const {
-	FILE* file = path ? fopen(path, "w") : nullptr;
-	if(!file) return false;
-	for(const auto& entry : m_sections) {
-		const Section& section = *entry.value;
-		fprintf(file, "[%s]\n", section.name());
-		for(const Section::Entry& line : section) {
-			const Value& value = line.value;
-			if(!line.key) {
-				fprintf(file, "%s\n", value.toString() ? value.toString() : "");
-				continue;
+	if(!path) return false;
+	// The old file stays whole until the new text is on the disk
+	FileReplacer file(path);
+	if(!file.failed()) {
+		std::string text;
+		for(const auto& entry : m_sections) {
+			const Section& section = *entry.value;
+			text += '[';
+			text += section.name();
+			text += "]\n";
+			for(const Section::Entry& line : section) {
+				const Value& value = line.value;
+				if(!line.key) {
+					text += value.toString() ? value.toString() : "";
+					text += '\n';
+					continue;
+				}
+				text += line.key;
+				text += " = ";
+				switch(value.kind()) {
+				case Value::FLOAT: {
+					char number[64];
+					snprintf(number, sizeof(number), "%g", value.toFloat());
+					text += number;
+					break;
+				}
+				case Value::RAW:
+				case Value::STRING: writeValue(text, value.toString()); break;
+				default: text += value.toString() ? value.toString() : ""; break;
+				}
+				text += '\n';
 			}
-			switch(value.kind()) {
-			case Value::FLOAT: fprintf(file, "%s = %g\n", line.key, value.toFloat()); break;
-			case Value::RAW:
-			case Value::STRING:
-				fprintf(file, "%s = ", line.key);
-				writeValue(file, value.toString());
-				fputc('\n', file);
-				break;
-			default: fprintf(file, "%s = %s\n", line.key, value.toString() ? value.toString() : ""); break;
-			}
+			text += '\n';
 		}
-		fprintf(file, "\n");
+		file.write(text.data(), text.size());
 	}
-	bool failed = ferror(file);
-	return fclose(file) == 0 && !failed;
+	if(file.commit()) return true;
+	printf("Error: Cannot write '%s': %s\n", path, file.reason());
+	return false;
 }
 
 }

@@ -1,5 +1,6 @@
 #include <base/xml.h>
 #include <base/file.h>
+#include <base/filereplacer.h>
 #include <base/string.h>
 #include <algorithm>
 #include <cstdint>
@@ -637,14 +638,17 @@ char* XML::toString() const {
 }
 
 bool XML::save(const char* path) const {
-	FILE* file = path ? fopen(path, "w") : nullptr;
-	if(!file) return false;
-	char* text = toString();
-	size_t length = strlen(text);
-	bool written = fwrite(text, 1, length, file) == length;
-	written = fclose(file) == 0 && written;
-	delete [] text;
-	return written;
+	if(!path) return false;
+	// The old file stays whole until the new text is on the disk
+	FileReplacer file(path);
+	if(!file.failed()) {
+		char* text = toString();
+		file.write(text, strlen(text));
+		delete [] text;
+	}
+	if(file.commit()) return true;
+	printf("Error: Cannot write '%s': %s\n", path, file.reason());
+	return false;
 }
 
 }

@@ -1,5 +1,6 @@
 #include "editor/particlewriter.h"
 #include "editor/particletypes.h"
+#include <base/filereplacer.h>
 #include <base/particle/affector.h>
 #include <base/particle/definition.h>
 #include <base/particle/emitter.h>
@@ -10,12 +11,6 @@
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <ctime>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <map>
 #include <vector>
 
@@ -200,88 +195,17 @@ base::String particleSystemText(const particle::System* system) {
 	return ParticleWriter(system).write();
 }
 
-namespace {
-
-/// Creates a file of a new hidden name beside the path, for writing, with the mode given as creating
-/// a file gives it (the process's umask applies); the name is left in temporary
-int createTemporary(const char* path, mode_t mode, base::String& temporary) {
-	const char* slash = strrchr(path, '/');
-	int folder = slash ? (int)(slash - path + 1) : 0;
-	static unsigned counter = 0;
-	unsigned seed = (unsigned)getpid() * 2654435761u ^ (unsigned)time(nullptr) ^ (unsigned)clock();
-	for(int tries = 0; tries < 100; ++tries) {
-		unsigned n = seed + __atomic_fetch_add(&counter, 1, __ATOMIC_RELAXED) * 40503u;
-		temporary = base::String::format("%.*s.%s.%06x", folder, path, path + folder, n & 0xffffff);
-		int fd = open(temporary, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
-		if(fd >= 0 || errno != EEXIST) return fd;
-	}
-	return -1;
-}
-
-/// Writes the whole text; false with errno set by the first failure
-bool writeAll(int fd, const char* text, size_t length) {
-	while(length) {
-		ssize_t n = write(fd, text, length);
-		if(n < 0 && errno == EINTR) continue;
-		if(n <= 0) {
-			if(n == 0) errno = EIO;
-			return false;
-		}
-		text += n;
-		length -= (size_t)n;
-	}
-	return true;
-}
-
-}
-
 bool writeParticleSystem(const particle::System* system, const char* path) {
-	if(!system || !path || !*path) {
+	if(!system) {
 		errno = EINVAL;
 		return false;
 	}
-	// The entry itself: a link is not written through, nor replaced by a plain file
-	struct stat target;
-	bool exists = lstat(path, &target) == 0;
-	if(exists && S_ISLNK(target.st_mode)) {
-		errno = ELOOP;
-		return false;
+	base::FileReplacer file(path);
+	if(!file.failed()) {
+		base::String text = particleSystemText(system);
+		file.write(text.str(), text.length());
 	}
-	if(exists && !S_ISREG(target.st_mode)) {
-		errno = EISDIR;
-		return false;
-	}
-	// A file that may not be written is not replaced behind its back; without any write bit it is
-	// read-only for everyone, even for a user the system would let through
-	if(exists && (access(path, W_OK) != 0 || (target.st_mode & 0222) == 0)) {
-		errno = EACCES;
-		return false;
-	}
-	base::String text = particleSystemText(system);
-	// A hidden name of its own beside the file, so no file of the user's is taken over. A new file
-	// gets the mode creating it gives; a replacement gets the old file's exactly, umask or not
-	base::String temporary;
-	int fd = createTemporary(path, exists ? 0600 : 0666, temporary);
-	if(fd < 0) return false;
-	int error = 0;
-	if(exists && fchmod(fd, target.st_mode & 07777) != 0) error = errno;
-	else if(!writeAll(fd, text.str(), text.length())) error = errno;
-	// On the disk before it takes the old file's place: a crash after the rename finds the whole text
-	else if(fsync(fd) != 0) error = errno;
-	if(close(fd) != 0 && !error) error = errno;
-	if(!error && rename(temporary, path) == 0) {
-		// The rename itself lasts once the folder is on the disk too
-		const char* slash = strrchr(path, '/');
-		base::String folder = slash ? base::String(path, (int)(slash - path + 1)) : base::String(".");
-		int dir = open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-		if(dir >= 0) {
-			fsync(dir);
-			close(dir);
-		}
-		return true;
-	}
-	if(!error) error = errno;
-	remove(temporary);
-	errno = error;
+	if(file.commit()) return true;
+	errno = file.error();
 	return false;
 }

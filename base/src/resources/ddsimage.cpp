@@ -1,5 +1,6 @@
 #include <base/file.h>
 #include <base/ddsimage.h>
+#include <base/filereplacer.h>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -279,13 +280,13 @@ bool DDSImage::save(const char* path) const {
 
 	bool blueFirst = format == RGB8 || format == RGBA8;
 	unsigned char* swapped = blueFirst ? (unsigned char*)malloc(levelSize(0)) : nullptr;
-	if(blueFirst && !swapped) return false;
-	FILE* file = fopen(path, "wb");
-	if(!file) {
-		free(swapped);
+	if(blueFirst && !swapped) {
+		printf("Error: DDS %s: out of memory\n", path);
 		return false;
 	}
-	bool written = fwrite(head, 1, HEADER_END, file) == HEADER_END;
+	// The old file stays whole until the new one is on the disk
+	FileReplacer file(path);
+	bool written = file.write(head, HEADER_END);
 	for(int s = 0; s < surfaces() && written; ++s) {
 		for(int n = 0; n <= mipmaps && written; ++n) {
 			const unsigned char* pixels = level(n, s);
@@ -295,12 +296,13 @@ bool DDSImage::save(const char* path) const {
 				swapRedAndBlue(swapped, size, format);
 				pixels = swapped;
 			}
-			written = fwrite(pixels, 1, size, file) == size;
+			written = file.write(pixels, size);
 		}
 	}
 	free(swapped);
-	if(fclose(file) != 0) written = false;
-	return written;
+	if(file.commit()) return true;
+	printf("Error: DDS %s: cannot be written (%s)\n", path, file.reason());
+	return false;
 }
 
 }

@@ -1,5 +1,6 @@
 // PNG reading and writing for base::Image through libpng
 #include <base/file.h>
+#include <base/filereplacer.h>
 #include <base/image.h>
 #include <png.h>
 #include <csetjmp>
@@ -117,11 +118,19 @@ Image Image::loadPNG(const char* path) {
 }
 
 struct PNGWriteState {
-	FILE* file = nullptr;
+	FileReplacer* file = nullptr;
 	png_structp png = nullptr;
 	png_infop info = nullptr;
 	png_bytep* rows = nullptr;
 };
+
+// A failed write ends the encoding; the file keeps the reason for the caller to say
+static void pngWrite(png_structp png, png_bytep data, png_size_t size) {
+	if(!((FileReplacer*)png_get_io_ptr(png))->write(data, size)) png_longjmp(png, 1);
+}
+
+// The file is flushed to the disk as a whole when it is committed
+static void pngFlush(png_structp) {}
 
 static bool encodePNG(PNGWriteState& s, const char* path, const Image& image) {
 	s.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, (void*)path, pngError, pngWarning);
@@ -141,7 +150,7 @@ static bool encodePNG(PNGWriteState& s, const char* path, const Image& image) {
 	if(!s.rows) return false;
 	for(int r = 0; r < image.height; ++r) s.rows[r] = image.pixels + r * stride;
 	png_set_rows(s.png, s.info, s.rows);
-	png_init_io(s.png, s.file);
+	png_set_write_fn(s.png, s.file, pngWrite, pngFlush);
 	png_write_png(s.png, s.info, PNG_TRANSFORM_IDENTITY, nullptr);
 	return true;
 }
@@ -149,15 +158,17 @@ static bool encodePNG(PNGWriteState& s, const char* path, const Image& image) {
 int Image::savePNG(const char* path) const {
 	if(empty()) return -2;
 	if(!path) return -1;
+	// The old file stays whole until the new one is on the disk
+	FileReplacer file(path);
 	PNGWriteState s;
-	s.file = fopen(path, "wb");
-	if(!s.file) return -1;
-	bool written = encodePNG(s, path, *this);
+	s.file = &file;
+	bool encoded = !file.failed() && encodePNG(s, path, *this);
 	png_destroy_write_struct(s.png ? &s.png : nullptr, s.info ? &s.info : nullptr);
 	free(s.rows);
-	// A full disk shows only when the buffered bytes are flushed
-	if(fclose(s.file) != 0) written = false;
-	return written ? 0 : -1;
+	if(encoded && file.commit()) return 0;
+	// What libpng refused it has said itself
+	if(file.failed()) printf("Error: PNG %s: cannot be written (%s)\n", path, file.reason());
+	return -1;
 }
 
 }

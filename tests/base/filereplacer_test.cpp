@@ -1,0 +1,236 @@
+#include <base/filereplacer.h>
+#include <base/ddsimage.h>
+#include <base/image.h>
+#include <base/inifile.h>
+#include <base/xml.h>
+#include "base/resources/scratchdirectory.h"
+#include <gtest/gtest.h>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <functional>
+#include <future>
+#include <set>
+#include <string>
+#include <thread>
+#include <dirent.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+class FileReplacerTest : public ScratchDirectoryTest {
+protected:
+	void write(const std::string& file, const char* text, mode_t mode = 0644) {
+		FILE* f = fopen(file.c_str(), "w");
+		ASSERT_NE(f, nullptr) << file;
+		fputs(text, f);
+		fclose(f);
+		chmod(file.c_str(), mode);
+	}
+
+	/// What stands at the path: its kind, and a file's mode and text or a link's target
+	static std::string describe(const std::string& file) {
+		struct stat st;
+		if(lstat(file.c_str(), &st) != 0) return "missing";
+		if(S_ISFIFO(st.st_mode)) return "pipe";
+		if(S_ISDIR(st.st_mode)) return "folder";
+		char text[256] = "";
+		if(S_ISLNK(st.st_mode)) {
+			ssize_t n = readlink(file.c_str(), text, sizeof(text) - 1);
+			return "link to " + std::string(text, n > 0 ? n : 0);
+		}
+		FILE* f = fopen(file.c_str(), "rb");
+		size_t n = f ? fread(text, 1, sizeof(text), f) : 0;
+		if(f) fclose(f);
+		char mode[8];
+		snprintf(mode, sizeof(mode), "%04o", st.st_mode & 07777);
+		return "file " + std::string(mode) + " '" + std::string(text, n) + "'";
+	}
+
+	static std::set<std::string> names(const std::string& folder) {
+		std::set<std::string> out;
+		if(DIR* d = opendir(folder.c_str())) {
+			while(dirent* e = readdir(d)) out.insert(e->d_name);
+			closedir(d);
+		}
+		return out;
+	}
+
+	/// What the call prints on standard output, through a pipe: a limit on the size of files leaves
+	/// a pipe alone
+	static std::string printedBy(const std::function<void()>& call) {
+		fflush(stdout);
+		int ends[2];
+		if(pipe(ends) != 0) return "no pipe for standard output";
+		int saved = dup(1);
+		dup2(ends[1], 1);
+		close(ends[1]);
+		call();
+		fflush(stdout);
+		dup2(saved, 1);
+		close(saved);
+		std::string out;
+		char buffer[512];
+		for(ssize_t n; (n = read(ends[0], buffer, sizeof(buffer))) > 0;) out.append(buffer, n);
+		close(ends[0]);
+		return out;
+	}
+
+	/// Runs the call on a thread of its own, true when it returns within minutes. Should it wait for a
+	/// reader of the pipe, one is opened after the deadline to let it go, so the test fails rather than hangs
+	static bool returnsWithoutAReader(const std::string& pipe, const std::function<void()>& call) {
+		std::promise<void> done;
+		std::future<void> finished = done.get_future();
+		std::thread thread([&] { call(); done.set_value(); });
+		bool returned = finished.wait_for(std::chrono::minutes(2)) == std::future_status::ready;
+		if(!returned) {
+			int reader = open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
+			char drain[4096];
+			while(finished.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready) {
+				if(reader >= 0 && read(reader, drain, sizeof(drain)) < 0 && errno != EAGAIN) break;
+			}
+			if(reader >= 0) close(reader);
+		}
+		thread.join();
+		return returned;
+	}
+};
+
+TEST_F(FileReplacerTest, ReplacesOnlyARegularFileItMayWrite) {
+	std::string locked = path("locked");
+	struct Case {
+		const char* name;
+		std::string target;
+		std::function<void()> prepare;
+		int error;
+		std::string after;	// what stands at the target afterwards when it was written
+	};
+	const std::vector<Case> cases = {
+		{ "new file", path("new.txt"), [] {}, 0, "file 0640 'new text'" },
+		{ "replacement keeps its mode", path("old.txt"), [&] { write(path("old.txt"), "old", 0604); }, 0, "file 0604 'new text'" },
+		{ "named pipe", path("pipe"), [&] { ASSERT_EQ(mkfifo(path("pipe").c_str(), 0644), 0); }, EINVAL, "" },
+		{ "symbolic link", path("link"), [&] {
+			write(path("aim.txt"), "old");
+			ASSERT_EQ(symlink("aim.txt", path("link").c_str()), 0);
+		}, ELOOP, "" },
+		{ "folder", path("folder"), [&] { ASSERT_EQ(mkdir(path("folder").c_str(), 0755), 0); }, EISDIR, "" },
+		{ "read-only file", path("readonly.txt"), [&] { write(path("readonly.txt"), "old", 0444); }, EACCES, "" },
+		// The file may be written, its folder may not: it cannot be replaced, and is not written in place
+		{ "unwritable folder", locked + "/old.txt", [&] {
+			ASSERT_EQ(mkdir(locked.c_str(), 0755), 0);
+			write(locked + "/old.txt", "old", 0666);
+			chmod(locked.c_str(), 0555);
+		}, EACCES, "" },
+	};
+	// Root writes into any folder, so it acts as an unprivileged user here
+	chmod(dir.c_str(), 0755);
+	for(const Case& c : cases) {
+		SCOPED_TRACE(c.name);
+		c.prepare();
+		std::string folder = c.target.substr(0, c.target.rfind('/'));
+		std::string before = describe(c.target);
+		std::set<std::string> entries = names(folder);
+		bool asNobody = geteuid() == 0 && c.error == EACCES && seteuid(65534) == 0;
+		mode_t umaskBefore = umask(027);
+		bool written = false;
+		int error = -1;
+		EXPECT_TRUE(returnsWithoutAReader(c.target, [&] {
+			written = base::FileReplacer::replace(c.target.c_str(), "new text", 8);
+			error = written ? 0 : errno;
+		})) << "the write still waited after two minutes";
+		umask(umaskBefore);
+		if(asNobody) {
+			EXPECT_EQ(seteuid(0), 0);
+		}
+		EXPECT_EQ(written, c.error == 0);
+		EXPECT_EQ(error, c.error) << strerror(error);
+		EXPECT_EQ(describe(c.target), c.error ? before : c.after);
+		// No temporary file is left behind
+		entries.insert(c.target.substr(folder.size() + 1));
+		EXPECT_EQ(names(folder), entries);
+	}
+	chmod(locked.c_str(), 0755);
+}
+
+TEST_F(FileReplacerTest, ReasonsNameWhatStandsInTheWay) {
+	ASSERT_EQ(mkfifo(path("pipe").c_str(), 0644), 0);
+	ASSERT_EQ(symlink("pipe", path("link").c_str()), 0);
+	struct { const char* name; const char* reason; } cases[] = {
+		{ "pipe", "not a regular file" }, { "link", "a symbolic link" }, { "missing/file", "No such file or directory" },
+	};
+	for(const auto& c : cases) {
+		base::FileReplacer file(path(c.name).c_str());
+		EXPECT_FALSE(file.write("x", 1)) << c.name;
+		EXPECT_FALSE(file.commit()) << c.name;
+		EXPECT_STREQ(file.reason(), c.reason) << c.name;
+	}
+}
+
+// Every engine writer goes through the replacer: a write cut short (the disk full) or a pipe at the
+// path leaves what was there as it was, says why on one line naming the path, and reports failure
+TEST_F(FileReplacerTest, EngineWritersKeepTheOldFileWhenTheyCannotWrite) {
+	base::XML xml;
+	xml = base::XMLElement("document");
+	xml.addChild("child").setAttribute("name", "a value long enough to pass the size limit");
+	base::INIFile ini;
+	ini["section"].set("key", "a value long enough to pass the size limit");
+	base::DDSImage dds;
+	ASSERT_TRUE(dds.create(base::DDSImage::RGBA8, base::DDSImage::FLAT, 4, 4, 1, 0));
+	base::Image png(4, 4, 4);
+	struct Writer {
+		const char* name;
+		std::function<bool(const char*)> save;
+		std::string line;	// the diagnostic, with %s for the path and %r for the reason
+	};
+	const std::vector<Writer> writers = {
+		{ "XML", [&](const char* p) { return xml.save(p); }, "Error: Cannot write '%s': %r\n" },
+		{ "INI", [&](const char* p) { return ini.save(p); }, "Error: Cannot write '%s': %r\n" },
+		{ "DDS", [&](const char* p) { return dds.save(p); }, "Error: DDS %s: cannot be written (%r)\n" },
+		{ "PNG", [&](const char* p) { return png.savePNG(p) == 0; }, "Error: PNG %s: cannot be written (%r)\n" },
+	};
+	auto expected = [](std::string line, const std::string& file, const char* reason) {
+		line.replace(line.find("%s"), 2, file);
+		line.replace(line.find("%r"), 2, reason);
+		return line;
+	};
+	for(const Writer& w : writers) {
+		SCOPED_TRACE(w.name);
+		std::string file = path((std::string(w.name) + ".old").c_str());
+		write(file, "the old file");
+		ASSERT_TRUE(w.save(file.c_str()));
+		std::string saved = describe(file);
+
+		// The disk fills up after a few bytes of the new file
+		struct rlimit old;
+		getrlimit(RLIMIT_FSIZE, &old);
+		struct rlimit small = old;
+		small.rlim_cur = 16;
+		void (*handler)(int) = signal(SIGXFSZ, SIG_IGN);
+		bool written = true;
+		std::string out = printedBy([&] {
+			setrlimit(RLIMIT_FSIZE, &small);
+			written = w.save(file.c_str());
+			setrlimit(RLIMIT_FSIZE, &old);
+		});
+		signal(SIGXFSZ, handler);
+		EXPECT_FALSE(written);
+		EXPECT_EQ(out, expected(w.line, file, strerror(EFBIG)));
+		EXPECT_EQ(describe(file), saved);
+
+		std::string pipe = path((std::string(w.name) + ".pipe").c_str());
+		ASSERT_EQ(mkfifo(pipe.c_str(), 0644), 0);
+		bool returned = false;
+		out = printedBy([&] { returned = returnsWithoutAReader(pipe, [&] { written = w.save(pipe.c_str()); }); });
+		EXPECT_TRUE(returned) << "the save still waited on the pipe after two minutes";
+		EXPECT_FALSE(written);
+		EXPECT_EQ(out, expected(w.line, pipe, "not a regular file"));
+		EXPECT_EQ(describe(pipe), "pipe");
+	}
+	EXPECT_EQ(names(dir).size(), 2 + 2 * writers.size());
+}
+
+}
