@@ -33,7 +33,7 @@ static void stackRows(gui::Widget* list) {
 CompositorEditor::CompositorEditor(gui::Root* root)
 	: m_root(root), m_window(nullptr), m_passTypes(nullptr), m_nodeTemplate(nullptr), m_graphList(nullptr), m_nodeList(nullptr),
 	  m_formatList(new gui::ItemList()), m_targetList(new gui::ItemList()), m_currentGraph(nullptr), m_currentCompositor(nullptr), m_graphEditor(nullptr),
-	  m_selectedGraph(-1), m_dragged(false), m_chain(nullptr) {
+	  m_selectedGraph(-1), m_dragged(false), m_detailsGap(0), m_chain(nullptr) {
 }
 
 CompositorEditor::~CompositorEditor() {
@@ -80,6 +80,8 @@ bool CompositorEditor::setup(gui::Widget* window) {
 	if(node && node->cast<CompositorNode>()) m_nodeTemplate = node->clone();
 	m_passTypes = m_window->getWidget<gui::Popup>("passtypes");
 	gui::Widget* graph = m_window->findWidget("graph");
+	gui::Widget* details = m_window->findWidget("details");
+	if(graph && details) m_detailsGap = details->getPosition().x - (graph->getPosition().x + graph->getSize().x);
 	if(graph) {
 		for(gui::Widget* child : *graph) child->setVisible(false);
 		attach(graph);
@@ -265,7 +267,15 @@ void CompositorEditor::showDetails(base::Compositor* compositor) {
 	if(!m_window) return;
 	gui::Widget* details = m_window->findWidget("details");
 	bool shown = compositor && compositor != base::Compositor::getOutput();
-	if(details) details->setVisible(shown);
+	if(details && details->isVisible() != shown) {
+		details->setVisible(shown);
+		// Without details the graph shows in their room too: a newcomer sees more of it
+		if(gui::Widget* view = m_graphEditor ? m_graphEditor->getParent() : nullptr) {
+			const Rect d = details->getRect(), r = view->getRect();
+			const int right = shown ? d.x - m_detailsGap : d.x + d.width;
+			view->setSize(std::max(0, right - r.x), r.height);
+		}
+	}
 	if(!compositor) return;
 	for(int side = 0; side < 2; ++side) {
 		gui::Widget* list = m_window->findWidget(side ? "outputs" : "inputs");
@@ -452,14 +462,30 @@ void CompositorEditor::openGraph(const GraphInfo& info) {
 	}
 	if(info.positions.empty()) {
 		autoLayout();
-		resetZoom();
+		resetView();
 	}
 }
 
-void CompositorEditor::resetZoom() {
-	// A laid-out graph shows at full size, its names as legible as the rest of the editor; a graph
-	// wider than the view is panned by dragging its background, or zoomed out with the wheel
-	if(gui::ScaleBox* box = gui::Widget::cast<gui::ScaleBox>(m_graphEditor ? m_graphEditor->getParent() : nullptr)) box->setScale(1.f);
+void CompositorEditor::resetView() {
+	gui::ScaleBox* box = gui::Widget::cast<gui::ScaleBox>(m_graphEditor ? m_graphEditor->getParent() : nullptr);
+	if(!box) return;
+	// Full size, the names as legible as the rest of the editor's; the rest of a graph wider than the
+	// view is panned to by dragging the background, or zoomed out to with the wheel
+	box->setScale(1.f);
+	const int margin = 8;
+	const Rect bounds = m_graphEditor->getGraphBounds();
+	Point offset = Point(margin, margin) - bounds.position();
+	// The output, where every graph ends, stays in view at the cost of the graph's far side
+	const Point view = box->getSize();
+	for(gui::Widget* w : *m_graphEditor) {
+		CompositorNode* node = w->cast<CompositorNode>();
+		if(!node || node->compositor != base::Compositor::getOutput()) continue;
+		const Rect r = node->getRect();
+		offset.x = std::min(offset.x, view.x - margin - (r.x + r.width));
+		offset.y = std::min(offset.y, view.y - margin - (r.y + r.height));
+		break;
+	}
+	m_graphEditor->panGraph(offset);
 }
 
 void CompositorEditor::autoLayout() {
@@ -476,16 +502,23 @@ void CompositorEditor::autoLayout() {
 	start->setPosition(0, 0);
 	Rect bounds = start->getRect();
 	std::vector<nodegraph::Node*> level(1, start);
+	// Room between columns for the links to bend
+	const int gap = 32;
 	int x = 0;
 	for(int depth = 0; depth < 49 && !level.empty(); ++depth) {
 		std::vector<nodegraph::Node*> next;
+		int width = 0;
 		for(nodegraph::Node* node : level) {
-			for(nodegraph::Link* l : nodegraph::LinkFilter(node, 0).collect()) next.push_back(l->out);
+			for(nodegraph::Link* l : nodegraph::LinkFilter(node, 0).collect()) {
+				next.push_back(l->out);
+				width = std::max(width, l->out->getSize().x);
+			}
 		}
-		x -= 200;
+		// A column's nodes end at one line, where their outputs are
+		x -= width + gap;
 		int y = 60 * ((int)next.size() / 2);
 		for(nodegraph::Node* node : next) {
-			node->setPosition(x, y);
+			node->setPosition(x + width - node->getSize().x, y);
 			bounds.include(node->getRect());
 			y += 120;
 		}
@@ -688,7 +721,7 @@ void CompositorEditor::onZoom(gui::Widget* widget, int delta) {
 	Point p0 = box->getTransform().inverseTransformPoint(m_root->getMousePosition());
 	box->setScale(box->getScale() * (1 + 0.1f * delta));
 	Point p1 = box->getTransform().inverseTransformPoint(m_root->getMousePosition());
-	for(gui::Widget* w : *m_graphEditor) w->setPosition(w->getPosition() + (p1 - p0));
+	m_graphEditor->panGraph(p1 - p0);
 }
 
 void CompositorEditor::selectGraph(int row) {

@@ -74,9 +74,12 @@ class CompositorEditor : public EditorComponent {
 	base::CompositorPass* addPass(const char* kind);
 
 	CompositorNode* createGraphNode(base::Compositor* compositor, int index);
+	/// Columns from the output leftwards, each as wide as its widest node, the graph's top left at
+	/// the origin
 	void autoLayout();
-	/// Shows the view at full size
-	void resetZoom();
+	/// Shows the graph at full size from the view's top left; one wider or taller than the view keeps
+	/// its output in view
+	void resetView();
 	/// A new graph of the nodes and links shown; complete is false when a link names a connector
 	/// its compositor no longer has
 	base::CompositorGraph* buildGraph(bool* complete = nullptr);
@@ -140,6 +143,9 @@ class CompositorEditor : public EditorComponent {
 	int m_selectedGraph;
 	// One node per drag: set when a drag has made its node, cleared when the buttons are up
 	bool m_dragged;
+	// Between the graph view and the details beside it, as laid out: the view takes the details'
+	// room while they are hidden
+	int m_detailsGap;
 	base::CompositorChain* m_chain;
 	// Graphs and compositors made here live as long as the editor: chains and rows point at them
 	std::vector<base::CompositorGraph*> m_ownedGraphs;

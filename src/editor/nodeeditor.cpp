@@ -223,6 +223,22 @@ bool NodeEditor::hitLink(const Link* link, const Point& p, float distance) const
 	return false;
 }
 
+Rect NodeEditor::getGraphBounds() const {
+	Rect bounds;
+	bool first = true;
+	for(const Widget* child : *this) {
+		if(!child->cast<Node>()) continue;
+		if(first) bounds = child->getRect();
+		else bounds.include(child->getRect());
+		first = false;
+	}
+	return bounds;
+}
+
+void NodeEditor::panGraph(const Point& offset) {
+	for(Widget* child : *this) child->setPosition(child->getPosition() + offset);
+}
+
 void NodeEditor::draw() {
 	if(m_rect.width <= 0 || m_rect.height <= 0 || !isVisible()) return;
 	drawSkin();
@@ -279,10 +295,7 @@ void NodeEditor::onMouseButton(const Point& local, int pressed, int released) {
 
 void NodeEditor::onMouseMove(const Point& previous, const Point& current, int buttons) {
 	Widget::onMouseMove(previous, current, buttons);
-	if(buttons && hasFocus()) {
-		Point delta = current - previous;
-		for(Widget* child : *this) child->setPosition(child->getPosition() + delta);
-	}
+	if(buttons && hasFocus()) panGraph(current - previous);
 	hoverLink = nullptr;
 	if(buttons || dragConnector) return;
 	for(Widget* child : *this) {
@@ -554,7 +567,8 @@ void Node::onKey(int key, uint16_t character, int modifiers) {
 void Node::startDrag() {
 	dragAnchor = Point(m_rect.width / 2, m_rect.height / 2);
 	NodeEditor* editor = getEditor();
-	if(m_root && editor) setPosition(m_root->getMousePosition() - editor->getAbsolutePosition() - dragAnchor);
+	// The pointer in the graph's own units: a scaled view shows them smaller
+	if(m_root && editor) setPosition(editor->getTransform().inverseTransformPoint(m_root->getMousePosition()) - dragAnchor);
 	if(m_root) setHover();
 }
 

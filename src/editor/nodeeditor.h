@@ -83,6 +83,11 @@ class NodeEditor : public gui::Widget {
 	void deleteLink(Link* link);
 	void clearLinks(Node* node);
 
+	/// The rectangle around every node, in the editor's coordinates; empty without nodes
+	Rect getGraphBounds() const;
+	/// Moves every child by the offset: the graph slides under the view
+	void panGraph(const Point& offset);
+
 	Connector* getDragConnector() const { return dragConnector; }
 	Link* getHoverLink() const { return hoverLink; }
 

@@ -36,12 +36,14 @@ void ParticleEditorComponent::setDefaultManager(particle::Manager* manager) {
 }
 
 ParticleEditorComponent::ParticleEditorComponent()
-	: m_window(nullptr), m_manager(defaultManager), m_closing(false), m_question(nullptr), m_quitAllowed(false) {}
+	: m_window(nullptr), m_manager(defaultManager), m_closing(false), m_question(nullptr), m_quitAllowed(false), m_overwrite(nullptr) {}
 
 ParticleEditorComponent::~ParticleEditorComponent() {
 	m_closing = true;
 	// Each editor takes its window out of the editor's root, which outlives the tools
 	while(!m_editors.empty()) delete m_editors.back();
+	// Nobody is left to act on an answer
+	if(m_overwrite) m_overwrite->setVisible(false);
 }
 
 void ParticleEditorComponent::initialise() {
@@ -50,8 +52,16 @@ void ParticleEditorComponent::initialise() {
 	nodegraph::registerWidgets();
 	if(getOwner()) getOwner()->addFileHandler(this, &ParticleEditorComponent::openParticleFile);
 	m_window = loadLayout("particles.xml");
-	// Asked before the program ends with edits unsaved, as the asset browser asks before a delete
 	gui::Root* root = getOwner() ? getOwner()->getGUI() : nullptr;
+	// Asked before Save overwrites a file that another took the place of
+	m_overwrite = root ? root->getWidget<gui::Widget>("particleoverwrite") : nullptr;
+	if(m_overwrite) {
+		m_overwrite->setVisible(false);
+		if(gui::Button* button = m_overwrite->getWidget<gui::Button>("overwriteyes")) button->eventPressed.bind([this](gui::Button*) { answerOverwrite(true); });
+		if(gui::Button* button = m_overwrite->getWidget<gui::Button>("overwritecancel")) button->eventPressed.bind([this](gui::Button*) { answerOverwrite(false); });
+		if(gui::Window* w = gui::Widget::cast<gui::Window>(m_overwrite)) w->eventClosed.bind([this](gui::Window*) { answerOverwrite(false); });
+	}
+	// Asked before the program ends with edits unsaved, as the asset browser asks before a delete
 	m_question = root ? root->getWidget<gui::Widget>("particlequit") : nullptr;
 	if(!m_question) return;
 	m_question->setVisible(false);
@@ -110,6 +120,8 @@ void ParticleEditorComponent::answerQuit(int answer) {
 		// What could not be written is asked about again; the reason is in the console and its window
 		if(hasUnsavedChanges()) {
 			askBeforeQuitting(base::String::format("Could not save %s (the console says why). Save again, discard the changes or cancel?", unsavedFiles().str()));
+			// A file that changed on disk waits for its own answer first
+			if(m_overwrite && m_overwrite->isVisible()) m_overwrite->raise();
 			return;
 		}
 	}
@@ -304,17 +316,36 @@ void ParticleEditorComponent::showStatus(ParticleEditor* editor, const char* lin
 	status->setVisible(true);
 }
 
-bool ParticleEditorComponent::save(OpenFile& file, ParticleEditor* editor) {
+bool ParticleEditorComponent::save(OpenFile& file, ParticleEditor* editor, bool overwrite) {
 	base::String error;
 	const char* name = file.path.str() + strlen(datapath::ROOT);
 	struct stat now;
 	bool exists = lstat(file.path, &now) == 0;
+	bool replaced = exists && file.known && (now.st_dev != file.device || now.st_ino != file.inode);
+	bool appeared = exists && !file.known;
 	if(const char* why = datapath::checkWritable(datapath::ROOT, name)) error = why;
-	else if(file.known && !exists) error = "the file was renamed or deleted since it was opened";
-	else if(file.known && (now.st_dev != file.device || now.st_ino != file.inode)) error = "the file was replaced since it was opened";
-	else if(!file.known && exists) error = "another file of that name appeared since it was opened";
-	// The old file stays whole when the new one cannot be written
-	else if(!writeParticleSystem(file.system, file.path)) error = strerror(errno);
+	else if((replaced || appeared) && !overwrite) {
+		// Refusing would lose the edits, writing would lose the other file: the person chooses
+		const char* reason = replaced ? "the file was replaced since it was opened" : "another file of that name appeared since it was opened";
+		if(!m_overwrite) error = reason;
+		else {
+			base::String line = base::String::format("Warning: %s: %s; overwrite it?", file.path.str(), reason);
+			printf("%s\n", line.str());
+			showStatus(editor, line);
+			askOverwrite(file, base::String::format(replaced ? "%s changed on disk since it was opened." : "Another file named %s appeared since it was opened.", file.path.str()));
+			return false;
+		}
+	}
+	else {
+		// Deleted or renamed by another program: the edits are all that is left of it
+		if(file.known && !exists) {
+			base::String line = base::String::format("Warning: %s was gone from disk; it is made anew", file.path.str());
+			printf("%s\n", line.str());
+			showStatus(editor, line);
+		}
+		// The old file stays whole when the new one cannot be written
+		if(!writeParticleSystem(file.system, file.path)) error = strerror(errno);
+	}
 	base::String line;
 	if(error.empty()) {
 		line = base::String::format("Saved %s", file.path.str());
@@ -329,6 +360,58 @@ bool ParticleEditorComponent::save(OpenFile& file, ParticleEditor* editor) {
 	printf("%s\n", line.str());
 	showStatus(editor, line);
 	return error.empty();
+}
+
+ParticleEditor* ParticleEditorComponent::findEditor(const particle::System* system) const {
+	for(ParticleEditor* e: m_editors) if(e->getSystem() == system) return e;
+	return nullptr;
+}
+
+void ParticleEditorComponent::askOverwrite(const OpenFile& file, const char* text) {
+	for(Conflict& c: m_conflicts) {
+		if(c.system != file.system) continue;
+		// Asked again: the question shows what the disk holds now
+		c.text = text;
+		if(&c == &m_conflicts.front()) showOverwriteQuestion();
+		return;
+	}
+	m_conflicts.push_back(Conflict{file.system, text});
+	if(m_conflicts.size() == 1) showOverwriteQuestion();
+}
+
+void ParticleEditorComponent::showOverwriteQuestion() {
+	if(!m_overwrite) return;
+	if(m_conflicts.empty()) {
+		m_overwrite->setVisible(false);
+		return;
+	}
+	base::String text = m_conflicts.front().text + " Overwrite it with the edits? Cancel keeps both as they are.";
+	if(gui::Label* label = m_overwrite->getWidget<gui::Label>("overwritetext")) label->setCaption(text);
+	m_overwrite->setVisible(true);
+	m_overwrite->raise();
+	m_overwrite->setFocus();
+}
+
+void ParticleEditorComponent::answerOverwrite(bool overwrite) {
+	if(m_conflicts.empty()) {
+		showOverwriteQuestion();
+		return;
+	}
+	particle::System* system = m_conflicts.front().system;
+	m_conflicts.erase(m_conflicts.begin());
+	// Only while the hub still holds the system, as for Save
+	base::Resources* hub = base::Resources::getInstance();
+	OpenFile* file = hub && hub->particles.getName(system) ? findFile(system) : nullptr;
+	ParticleEditor* editor = findEditor(system);
+	if(file && overwrite) {
+		if(save(*file, editor, true) && editor) editor->clearModified();
+	}
+	else if(file) {
+		base::String line = base::String::format("Warning: %s not saved; the file on disk is left as it is and the edits stay unsaved", file->path.str());
+		printf("%s\n", line.str());
+		showStatus(editor, line);
+	}
+	showOverwriteQuestion();
 }
 
 void ParticleEditorComponent::saveAll() {

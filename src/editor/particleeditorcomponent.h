@@ -30,8 +30,9 @@ class ParticleEditorComponent : public EditorComponent {
 	/// Raises the editor already showing the system, or opens a new one
 	ParticleEditor* openEditor(particle::System* system, const char* name);
 	/// Writes every modified system back to its file, also those whose editor was closed unsaved.
-	/// A file is only written inside data/, never through a symbolic link, and only while it is still
-	/// the file that was opened or, once deleted in the asset browser, while no other file took its name.
+	/// A file is only written inside data/ and never through a symbolic link. A file gone from disk is
+	/// made anew; when another file took its name since it was opened, the person is asked first
+	/// (Overwrite or Cancel) and the edits wait for the answer.
 	void saveAll();
 	/// The file read as that device and inode was renamed: its system is saved to the new path
 	/// (relative to the working folder) and the hub knows it by the new name (relative to data/)
@@ -51,6 +52,8 @@ class ParticleEditorComponent : public EditorComponent {
 	/// them or Discard was chosen
 	bool quitRequested() override;
 	gui::Widget* getQuitQuestion() const { return m_question; }
+	/// Asked before a file that changed on disk is overwritten; shown while an answer is awaited
+	gui::Widget* getOverwriteQuestion() const { return m_overwrite; }
 
 	/// Editors opened later restart the instances of this manager after changes
 	void setParticleManager(particle::Manager* manager) { m_manager = manager; }
@@ -76,8 +79,15 @@ class ParticleEditorComponent : public EditorComponent {
 	OpenFile* findFile(const particle::System* system);
 	const OpenFile* findFile(const particle::System* system) const;
 	OpenFile& recordFile(particle::System* system, const char* name);
-	/// Writes one system; false with the reason said in the console and the editor's window
-	bool save(OpenFile& file, ParticleEditor* editor);
+	/// Writes one system; false with the reason said in the console and the editor's window. Another
+	/// file at its name is only overwritten when asked to; else the question goes to the person.
+	bool save(OpenFile& file, ParticleEditor* editor, bool overwrite = false);
+	/// The open editor of a system; null when it has none
+	ParticleEditor* findEditor(const particle::System* system) const;
+	/// Queues the question whether to overwrite the file, shown once those before it are answered
+	void askOverwrite(const OpenFile& file, const char* text);
+	void showOverwriteQuestion();
+	void answerOverwrite(bool overwrite);
 	void showStatus(ParticleEditor* editor, const char* line);
 	/// The files with unsaved edits, separated by commas
 	base::String unsavedFiles() const;
@@ -92,6 +102,13 @@ class ParticleEditorComponent : public EditorComponent {
 	bool m_closing;
 	gui::Widget* m_question;	// asked before quitting with unsaved edits
 	bool m_quitAllowed;	// answered: the program may end with the edits as they are
+	/// A system whose file changed on disk, and the question about it
+	struct Conflict {
+		particle::System* system;
+		base::String text;
+	};
+	gui::Widget* m_overwrite;	// asked before a file that changed on disk is overwritten
+	std::vector<Conflict> m_conflicts;	// awaiting an answer, the first one asked
 };
 
 }

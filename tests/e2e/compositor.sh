@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Whole-program test of the compositor editor: F12 opens the editor's tool panel, its compositor button
-# opens the editor with the game's graph at full size, every connector with a socket to be seen; a
+# opens the editor with the game's whole graph in view at full size, the Output node too, every
+# connector with a socket to be seen; a
 # compositor dragged out of the list becomes a node in the graph, and a link drawn from its output's
 # socket, found in a screenshot as a player finds it, recompiles the running chain and prints the graph
 # under its name; F12 closes the editor and the game shows again. Screenshots are kept as compositor-*.png in the output folder.
@@ -28,19 +29,23 @@ click 369 28
 await opened 'graphShown opened' || fail "the compositor button did not open the editor"
 grep -q "Error" "$LOG" && fail "errors while opening the editor"
 
-# The graph view (the window's middle column), as width x height + left + top
+# The graph view (the window's middle column), as width x height + left + top; while no compositor's
+# details are shown it reaches across their column as well (WHOLE)
 VIEW=536x420+192+84
-# Every connector socket in the view that shows whole, as "x y width height" of its round fill, one a
-# line, left to right: the sockets are the view's teal discs (lit or not), and nothing else there is
-# teal. A shot.
+WHOLE=732x420+192+84
+# Every connector socket in the view (or the region given) that shows whole, as "x y width height" of
+# its round fill, one a line, left to right: the sockets are the view's teal discs (lit or not), and
+# nothing else there is teal. A shot[, region].
 sockets() {
-	convert "$(shotfile "$1")" -crop "$VIEW" +repage -fx 'r<0.35 && g>0.5 && b>0.4 && g>r+0.25' -threshold 50% \
+	convert "$(shotfile "$1")" -crop "${2:-$VIEW}" +repage -fx 'r<0.35 && g>0.5 && b>0.4 && g>r+0.25' -threshold 50% \
 		-define connected-components:verbose=true -connected-components 8 null: 2>/dev/null |
 		awk -v ox=192 -v oy=84 '$1 != "0:" && $2 ~ /^[0-9]+x[0-9]+\+/ {
 			split($2, g, /[x+]/); if(g[1] >= 12 && g[2] >= 12 && g[1] <= 24 && g[2] <= 24) print g[3] + ox, g[4] + oy, g[1], g[2] }' | sort -n -k1,1 -k2,2
 }
 # The centre of the socket on line N of a list of sockets
 centre() { sed -n "$2p" <<< "$1" | awk '{ print int($1 + $3 / 2), int($2 + $4 / 2) }'; }
+# The sockets of a list in the top row of the graph, left to right
+top_row() { sort -n -k2,2 -k1,1 <<< "$1" | awk 'NR == 1 { y = $2 } $2 <= y + 4' | sort -n -k1,1; }
 
 # The graph shows at full size: every connector has a socket as large as the editor's buttons, and the
 # nodes' titles (brass) are as tall as the editor's other text: "reflection", "scene", "final" reach
@@ -53,6 +58,23 @@ titles=$(convert "$(shotfile opened)" -crop "$VIEW" +repage -fx 'r>0.8 && g>0.6 
 	awk '$1 != "0:" { split($2, g, /[x+]/); if(g[2] > h) h = g[2] } END { print h + 0 }')
 [ "$titles" -ge 10 ] || fail "the nodes' titles are $titles pixels high, not as legible as the editor's other text"
 
+# The whole graph is in view, the Output node too, where a newcomer sees where the chain ends: the top
+# row holds six sockets (reflection's output, scene's and final's input and output, the Output node's
+# input), the last under the Output node's brass title, and along the line through that socket the
+# node's body (20,30,42) gives way to the view's near-black (11,17,24) before the view's right edge
+row=$(top_row "$(sockets opened "$WHOLE")")
+[ "$(wc -l <<< "$row")" -eq 6 ] || fail "the graph's top row shows $(wc -l <<< "$row") sockets whole, not six with the Output node's: $row"
+read -r outX outY <<< "$(centre "$row" 6)"
+[ "$(brass opened 70 22 $((outX - 8)) $((outY - 34)))" -gt 40 ] ||
+	fail "no Output title above the last socket at ($outX, $outY): $(brass opened 70 22 $((outX - 8)) $((outY - 34))) brass pixels"
+ends=$(convert "$(shotfile opened)" -crop "$((924 - outX))x1+$outX+$outY" +repage -depth 8 txt:- | awk -F'[,:() ]+' -v ox="$outX" '
+	NR > 1 {
+		body = $3 >= 16 && $3 <= 24 && $4 >= 26 && $4 <= 34 && $5 >= 38 && $5 <= 46
+		if(body) seen = 1
+		else if(seen && $3 <= 14 && $4 <= 20 && $5 <= 28) { print ox + $1; exit }
+	}')
+[ -n "$ends" ] || fail "the Output node, its input socket at ($outX, $outY), does not end inside the view (up to x 924)"
+
 # The compositor "scene" (third row of the list) dragged into the graph becomes a node there, with a
 # socket for its input and one for its output
 drag 55 356 110 350 220 340 340 330 450 330
@@ -63,9 +85,10 @@ added=$(grep -vxF -f <(printf '%s\n' "$before") <<< "$after")
 [ "$(wc -l <<< "$added")" -eq 2 ] || fail "the new node has no input and output socket apart from the others: $added"
 read -r fromX fromY <<< "$(centre "$added" 2)"
 
-# The graph reads left to right reflection, scene, final: the fourth socket of the top row is the input
-# of "final" (its output stands beyond the view's right edge at full size)
-top=$(sort -n -k2,2 -k1,1 <<< "$before" | awk 'NR == 1 { y = $2 } $2 <= y + 4' | sort -n -k1,1)
+# The graph reads left to right reflection, scene, final, Output: the fourth socket of the top row is
+# the input of "final" (the Output node stands beyond the view's right edge once the dragged
+# compositor's details take their column)
+top=$(top_row "$before")
 read -r toX toY <<< "$(centre "$top" 4)"
 [ -n "${toY:-}" ] || fail "no fourth socket in the graph's top row: $top"
 

@@ -31,9 +31,10 @@ seen() {
 	echo "fill top $(coloured "$1" "$inner" 2 $(($2 + 5)) $(($3 + 3)) "$fill"), bottom $(coloured "$1" "$inner" 2 $(($2 + 5)) $(($3 + $5 - 5)) "$fill"), edge $(coloured "$1" "$inner" 1 $(($2 + 5)) $(($3 + $5 - 1)) "$line") of $inner"
 }
 expect_whole() { whole "$@" || fail "the button at $2,$3 (${4}x$5) in $1 is not whole: $(seen "$@")"; }
-# A window's field, solid: every pixel of the region is the window's navy (shot, region)
-solid() { [ "$(coloured "$1" "$2" "$3" "$4" "$5" '#141e2a')" -ge $(($2 * $3)) ]; }
-expect_solid() { solid "$@" || fail "the window in $1 shows the scene through $4,$5 (${2}x$3): $(coloured "$1" "$2" "$3" "$4" "$5" '#141e2a') solid pixels of $(($2 * $3))"; }
+# A window's field, solid: every pixel of the region is the window's navy or the colour given (shot,
+# region[, colour])
+solid() { [ "$(coloured "$1" "$2" "$3" "$4" "$5" "${6:-#141e2a}")" -ge $(($2 * $3)) ]; }
+expect_solid() { solid "$@" || fail "the window in $1 shows the scene through $4,$5 (${2}x$3): $(coloured "$1" "$2" "$3" "$4" "$5" "${6:-#141e2a}") solid pixels of $(($2 * $3))"; }
 
 # The title screen and its "Set sail" button
 await title 'whole title 414 420 120 30' || fail "no whole Set sail button on the title screen: $(seen title 414 420 120 30)"
@@ -44,8 +45,9 @@ await panel 'grep -q "^------ EDITOR ------" "$LOG" && [ "$(changed title panel 
 click 369 28
 await compositor 'whole compositor 24 480 160 24' || fail "the compositor editor did not open whole: $(seen compositor 24 480 160 24)"
 expect_whole compositor 24 260 160 24
-# Right of the graph, where the details of no compositor are shown, the title's text is hidden
-expect_solid compositor 180 250 740 220
+# Where the details of no compositor are shown, the graph's view reaches across in its near-black,
+# and the title's text is hidden
+expect_solid compositor 180 250 740 220 '#0b1118'
 click 369 28
 click 403 28
 await browser 'whole browser 736 96 52 24' || fail "the asset browser did not open whole: $(seen browser 736 96 52 24)"

@@ -388,6 +388,65 @@ TEST_F(CompositorEditorTest, TheNodeListShowsWhoseDetailsAreShown) {
 	EXPECT_STREQ(nodes->getItem((unsigned)nodes->getSelectedIndex()).getText(), "New Compositor");
 }
 
+// A graph opens at full size with its nodes in view from the view's top left, the view taking the
+// room of the details while none are shown; a chain too long for any view keeps its output in view
+TEST_F(CompositorEditorTest, GraphsOpenWithTheirNodesInView) {
+	gui::Widget* window = root->getWidget<gui::Widget>("compositoreditor");
+	gui::Widget* details = window ? window->findWidget("details") : nullptr;
+	gui::ScaleBox* box = gui::Widget::cast<gui::ScaleBox>(view->getParent());
+	ASSERT_TRUE(window && details && box);
+	CompositorGraph* main = editor->getGraphRows().at(row("Main")).info.graph;
+	// Ten compositors one after the other into the output
+	CompositorGraph chain;
+	chain.addNode(Compositor::getOutput());
+	for(int i = 0; i < 10; ++i) {
+		Compositor* c = source(("link" + std::to_string(i)).c_str());
+		c->addInput("i");
+		chain.addNode(c);
+		if(i) chain.link(i, i + 1, "o", "i");
+	}
+	chain.link(10, 0);
+	// The editor's window as it opens in the game's window
+	root->resize(948, 533);
+	window->setSize(916, 460);
+	struct Case { const char* what; CompositorGraph* graph; bool whole; } cases[] = {
+		{ "the game's graph", main, true },
+		{ "a long chain", &chain, false },
+	};
+	for(const Case& c : cases) {
+		capture([&] {
+			editor->openGraph(CompositorEditor::GraphInfo{});
+			editor->openGraph(CompositorEditor::GraphInfo{ c.graph, {} });
+		});
+		ASSERT_EQ(view->getWidgetCount(), c.graph->getNodeCount()) << c.what;
+		EXPECT_EQ(box->getScale(), 1.f) << c.what;
+		const Rect shown = box->getAbsoluteRect();
+		EXPECT_FALSE(details->isVisible());
+		EXPECT_EQ(shown.right(), details->getAbsoluteRect().right()) << c.what;
+		Rect graph = node(0)->getAbsoluteRect();
+		for(gui::Widget* w : *view) {
+			const Rect r = w->getAbsoluteRect();
+			graph.include(r);
+			const bool inside = r.x >= shown.x && r.y >= shown.y && r.right() <= shown.right() && r.bottom() <= shown.bottom();
+			if(c.whole || w == node(0)) {
+				EXPECT_TRUE(inside) << c.what << ": " << gui::Widget::cast<CompositorNode>(w)->getCaption() << " at " << r.x << "," << r.y;
+			}
+		}
+		if(c.whole) {
+			EXPECT_LE(graph.x - shown.x, 16) << c.what;
+			EXPECT_LE(graph.y - shown.y, 16) << c.what;
+		}
+	}
+	// A compositor's details take their room back, beside the view as laid out, and give it up again
+	const Rect wide = box->getAbsoluteRect();
+	editor->showDetails(hub->compositors.get("scene"));
+	EXPECT_TRUE(details->isVisible());
+	EXPECT_EQ(box->getAbsoluteRect().x, wide.x);
+	EXPECT_EQ(details->getAbsoluteRect().x - box->getAbsoluteRect().right(), 8);
+	editor->showDetails(nullptr);
+	EXPECT_EQ(box->getAbsoluteRect(), wide);
+}
+
 TEST_F(CompositorEditorTest, GraphNodesKeepTheirLookWhenAnotherToolBringsItsGraphNode) {
 	// The particle editor's layout, loaded later into the same root, has its own "graphnode"
 	gui::Root::registerWidget<editor::ParticleNode>();
@@ -408,8 +467,11 @@ TEST_F(CompositorEditorTest, GraphNodesKeepTheirLookWhenAnotherToolBringsItsGrap
 }
 
 TEST_F(CompositorEditorTest, GraphNodesShowWholeNamesAtFullSizeBesideSocketsAtTheirEdges) {
+	// In a window wide enough, the laid-out graph shows at full size, its names as large as the rest of
+	// the editor's
+	root->resize(1500, 700);
+	root->getWidget<gui::Widget>("compositoreditor")->setSize(1400, 460);
 	std::string out = capture([&] { editor->selectGraph(row("Main")); });
-	// The laid-out graph shows at full size, its names as large as the rest of the editor's
 	gui::ScaleBox* box = gui::Widget::cast<gui::ScaleBox>(view->getParent());
 	ASSERT_TRUE(box);
 	EXPECT_EQ(box->getScale(), 1.f);

@@ -1,5 +1,6 @@
 #include "editor/nodeeditor.h"
 #include "base/gui/toolkitfixture.h"
+#include <base/gui/scalebox.h>
 #include <gtest/gtest.h>
 
 using nodegraph::Connector;
@@ -324,6 +325,28 @@ TEST_F(NodeGraphTest, DraggingMovesTheSelectionAndTheBackgroundPans) {
 	EXPECT_FALSE(a->isSelected() || b->isSelected());
 	EXPECT_EQ(c->getPosition(), Point(290, 240));
 	EXPECT_EQ(a->getPosition(), Point(70, 60));
+}
+
+// A node taken up from elsewhere (a list dragged into the graph) stands centred under the pointer,
+// also in a view scaled down to show a whole graph
+TEST_F(NodeGraphTest, ANodeTakenUpStandsUnderThePointerAtAnyScale) {
+	for(float scale : { 1.f, 0.75f, 0.5f }) {
+		gui::ScaleBox* box = new gui::ScaleBox(Rect(40, 30, 400, 300), root->getSkin("none"));
+		root->getRootWidget()->add(box);
+		NodeEditor* view = new NodeEditor(Rect(0, 0, 400, 300), root->getSkin("none"));
+		box->add(view);
+		view->setAnchor("tlrb");
+		box->setScale(scale);
+		Node* n = root->createWidget<Node>("node");
+		ASSERT_TRUE(n);
+		view->add(n, 10, 10);
+		move(200, 150);
+		n->startDrag();
+		const Rect r = n->getAbsoluteRect();
+		EXPECT_NEAR(r.x + r.width / 2, 200, 1) << scale;
+		EXPECT_NEAR(r.y + r.height / 2, 150, 1) << scale;
+		delete box;
+	}
 }
 
 TEST_F(NodeGraphTest, ClonedNodesKeepTheirConnectors) {

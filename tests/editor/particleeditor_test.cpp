@@ -71,6 +71,11 @@ struct ScratchData {
 		fclose(f);
 	}
 	std::string read(const std::string& name) { return readFileText((std::string(dir) + "/" + name).c_str()); }
+	// Another file put in the file's place, as a text editor saves: written beside it, renamed over it
+	void replace(const std::string& name, const char* text) {
+		write(name + ".new", text);
+		EXPECT_EQ(rename((std::string(dir) + "/" + name + ".new").c_str(), (std::string(dir) + "/" + name).c_str()), 0);
+	}
 	bool exists(const std::string& name) {
 		struct stat s;
 		return lstat((std::string(dir) + "/" + name).c_str(), &s) == 0;
@@ -699,7 +704,7 @@ TEST_F(ParticleEditorTest, EditSaysWhatIsWrongWithTheName) {
 	}
 }
 
-TEST_F(ParticleEditorTest, ARenamedFileIsSavedUnderItsNewNameAndAReplacedOneNotAtAll) {
+TEST_F(ParticleEditorTest, ARenamedFileIsSavedUnderItsNewNameAndAFileGoneIsMadeAnew) {
 	ScratchData scratch(hub);
 	scratch.write("data/spray.pt", SPRAY);
 	ParticleEditor* e = open("spray.pt");
@@ -717,17 +722,104 @@ TEST_F(ParticleEditorTest, ARenamedFileIsSavedUnderItsNewNameAndAReplacedOneNotA
 	EXPECT_EQ(saveAll(), "Saved data/mist.pt\n");
 	EXPECT_FALSE(scratch.exists("data/spray.pt"));
 
-	// Renamed behind the editor's back and another file put in its place: nothing is overwritten
-	ASSERT_EQ(rename((scratch.data + "/mist.pt").c_str(), (scratch.data + "/fog.pt").c_str()), 0);
+	// Renamed or deleted behind the editor's back (another program, a shell): the edits are all that
+	// is left of the file, so Save makes it anew and leaves a renamed copy as it is
+	struct Case { const char* what; std::function<void()> gone; } cases[] = {
+		{ "renamed", [&] { EXPECT_EQ(rename((scratch.data + "/mist.pt").c_str(), (scratch.data + "/fog.pt").c_str()), 0); } },
+		{ "deleted", [&] { EXPECT_EQ(unlink((scratch.data + "/mist.pt").c_str()), 0); } },
+	};
+	float rate = 4;
+	for(const Case& c : cases) {
+		std::string before = scratch.read("data/mist.pt");
+		c.gone();
+		static_cast<Emitter*>(e->getSystem()->getEmitters()[0])->rate = ++rate;
+		e->setModified();
+		EXPECT_EQ(saveAll(), "Warning: data/mist.pt was gone from disk; it is made anew\nSaved data/mist.pt\n") << c.what;
+		EXPECT_EQ(statusOf(e), "Saved data/mist.pt") << c.what;
+		EXPECT_FALSE(e->isModified()) << c.what;
+		EXPECT_EQ(runScript(scratch.read("data/mist.pt").c_str())["system"]["emitters"][0]["rate"].toFloat(), rate) << c.what;
+		// and it is the file again: the next save writes it without a word
+		e->setModified();
+		EXPECT_EQ(saveAll(), "Saved data/mist.pt\n") << c.what;
+		if(c.what == std::string("renamed")) {
+			EXPECT_EQ(scratch.read("data/fog.pt"), before);
+		}
+	}
+}
+
+// Another file in the place of the one opened (a text editor saving by rename) is neither overwritten
+// unasked nor a reason to lose the edits: the person is asked, Overwrite writes them, Cancel leaves
+// the file and keeps them unsaved, and the next Save asks again
+TEST_F(ParticleEditorTest, AFileReplacedOnDiskIsOverwrittenOnlyWhenThePersonSaysSo) {
+	ScratchData scratch(hub);
+	scratch.write("data/spray.pt", SPRAY);
+	scratch.write("data/other.pt", SPRAY);
+	gui::Widget* question = component->getOverwriteQuestion();
+	ASSERT_TRUE(question);
+	EXPECT_FALSE(question->isVisible());
+	gui::Label* text = question->getWidget<gui::Label>("overwritetext");
+	ASSERT_TRUE(text);
+	auto answer = [&](const char* name) {
+		gui::Button* button = question->getWidget<gui::Button>(name);
+		EXPECT_TRUE(button) << name;
+		return button ? capture([&] { button->eventPressed(button); }) : std::string();
+	};
+	const char* THEIRS = "system = { emitters = [] }";
+	ParticleEditor* e = open("spray.pt");
+	ASSERT_TRUE(e);
+	static_cast<Emitter*>(e->getSystem()->getEmitters()[0])->rate = 9.f;
 	e->setModified();
-	std::string out = saveAll();
-	EXPECT_NE(out.find("Error: Could not save data/mist.pt: the file was renamed or deleted since it was opened"), std::string::npos) << out;
-	scratch.write("data/mist.pt", "system = { emitters = [] }");
-	out = saveAll();
-	EXPECT_NE(out.find("Error: Could not save data/mist.pt: the file was replaced since it was opened"), std::string::npos) << out;
-	EXPECT_EQ(scratch.read("data/mist.pt"), "system = { emitters = [] }");
-	EXPECT_NE(statusOf(e).find("replaced"), std::string::npos);
+	scratch.replace("data/spray.pt", THEIRS);
+	const std::string asked = "Warning: data/spray.pt: the file was replaced since it was opened; overwrite it?";
+	EXPECT_EQ(saveAll(), asked + "\n");
+	EXPECT_EQ(statusOf(e), asked);
+	EXPECT_TRUE(question->isVisible());
+	EXPECT_EQ(std::string(text->getCaption()).find("data/spray.pt changed on disk since it was opened."), 0u) << text->getCaption();
+	EXPECT_EQ(scratch.read("data/spray.pt"), THEIRS);
 	EXPECT_TRUE(e->isModified());
+	// Save again while asked: still the one question
+	EXPECT_EQ(saveAll(), asked + "\n");
+
+	EXPECT_EQ(answer("overwritecancel"), "Warning: data/spray.pt not saved; the file on disk is left as it is and the edits stay unsaved\n");
+	EXPECT_FALSE(question->isVisible());
+	EXPECT_EQ(scratch.read("data/spray.pt"), THEIRS);
+	EXPECT_TRUE(e->isModified());
+	EXPECT_EQ(saveAll(), asked + "\n");
+	EXPECT_EQ(answer("overwriteyes"), "Saved data/spray.pt\n");
+	EXPECT_FALSE(question->isVisible());
+	EXPECT_FALSE(e->isModified());
+	EXPECT_EQ(statusOf(e), "Saved data/spray.pt");
+	EXPECT_EQ(runScript(scratch.read("data/spray.pt").c_str())["system"]["emitters"][0]["rate"].toFloat(), 9);
+	// The written file is the one the editor knows now
+	e->setModified();
+	EXPECT_EQ(saveAll(), "Saved data/spray.pt\n");
+
+	// Two files replaced, one with the edits of a closed editor: asked one after the other; closing
+	// the question's window cancels
+	ParticleEditor* other = open("other.pt");
+	ASSERT_TRUE(other);
+	System* kept = other->getSystem();
+	static_cast<Emitter*>(kept->getEmitters()[0])->rate = 6.f;
+	other->setModified();
+	gui::Window* window = gui::Widget::cast<gui::Window>(other->getWindow());
+	capture([&] { window->eventClosed(window); });
+	ASSERT_TRUE(component->hasUnsavedEdits(kept));
+	e->setModified();
+	scratch.replace("data/spray.pt", THEIRS);
+	scratch.replace("data/other.pt", THEIRS);
+	std::string out = saveAll();
+	EXPECT_NE(out.find(asked), std::string::npos) << out;
+	EXPECT_NE(out.find("Warning: data/other.pt: the file was replaced since it was opened; overwrite it?"), std::string::npos) << out;
+	EXPECT_EQ(std::string(text->getCaption()).find("data/spray.pt changed"), 0u) << text->getCaption();
+	EXPECT_EQ(answer("overwriteyes"), "Saved data/spray.pt\n");
+	EXPECT_TRUE(question->isVisible());
+	EXPECT_EQ(std::string(text->getCaption()).find("data/other.pt changed"), 0u) << text->getCaption();
+	gui::Window* asking = gui::Widget::cast<gui::Window>(question);
+	ASSERT_TRUE(asking && asking->eventClosed);
+	EXPECT_NE(capture([&] { asking->eventClosed(asking); }).find("data/other.pt not saved"), std::string::npos);
+	EXPECT_FALSE(question->isVisible());
+	EXPECT_TRUE(component->hasUnsavedEdits(kept));
+	EXPECT_EQ(scratch.read("data/other.pt"), THEIRS);
 }
 
 TEST_F(ParticleEditorTest, ClosingWithUnsavedEditsKeepsThemForTheNextOpening) {
@@ -812,13 +904,17 @@ TEST_F(ParticleEditorTest, DeletingAFileWithUnsavedEditsSaysSoAndSaveMakesItAnew
 	EXPECT_EQ(question(), "Delete spray.pt?");
 	EXPECT_EQ(confirm->getSize(), size);
 
-	// A file that takes the deleted one's name meanwhile is not overwritten
+	// A file that takes the deleted one's name meanwhile is not overwritten unasked
 	capture([&] { yes->eventPressed(yes); });
 	scratch.write("data/spray.pt", "system = { emitters = [] }");
 	e->setModified();
 	out = saveAll();
-	EXPECT_NE(out.find("Error: Could not save data/spray.pt: another file of that name appeared since it was opened"), std::string::npos) << out;
+	EXPECT_EQ(out, "Warning: data/spray.pt: another file of that name appeared since it was opened; overwrite it?\n");
+	gui::Widget* asked = component->getOverwriteQuestion();
+	ASSERT_TRUE(asked && asked->isVisible());
+	EXPECT_EQ(std::string(asked->getWidget<gui::Label>("overwritetext")->getCaption()).find("Another file named data/spray.pt appeared since it was opened."), 0u);
 	EXPECT_EQ(scratch.read("data/spray.pt"), "system = { emitters = [] }");
+	EXPECT_TRUE(e->isModified());
 }
 
 TEST_F(ParticleEditorTest, ALinkedFileIsRefusedByTheEditorAndTheBrowserAlike) {

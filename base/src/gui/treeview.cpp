@@ -244,7 +244,7 @@ void TreeNode::select() {
 
 TreeView::TreeView(const Rect& rect, Skin* skin)
 	: Widget(rect, skin), m_scroll(nullptr), m_rowHeight(20), m_indent(20), m_hideRoot(false), m_lineColour(0xff808080), m_dragMode(0),
-	  m_expand(nullptr), m_rootNode(nullptr), m_selected(nullptr), m_rowOffset(0), m_rebuild(true), m_poolSearch(0) {
+	  m_expand(nullptr), m_rootNode(nullptr), m_selected(nullptr), m_pressedNode(nullptr), m_rowOffset(0), m_rebuild(true), m_poolSearch(0) {
 	setRootNode(new TreeNode("root"));
 }
 
@@ -264,6 +264,7 @@ void TreeView::nodeDeleted(TreeNode* node) {
 	}
 	for(Row& row : m_rows) if(row.node == node) m_rebuild = true;
 	if(m_selected == node) m_selected = nullptr;
+	if(m_pressedNode == node) m_pressedNode = nullptr;
 }
 
 void TreeView::releaseWidget(Widget* widget) {
@@ -569,12 +570,15 @@ bool TreeView::onExpandPart(const TreeNode* node, const Point& inRow) const {
 	return m_expand && !node->m_children.empty() && m_expand->getRect().contains(inRow);
 }
 
-void TreeView::toggle(TreeNode* node) {
+bool TreeView::toggle(TreeNode* node) {
 	node->expand(!node->m_expanded);
-	if(node->m_expanded) {
+	// Read before the handlers, which may delete the node or the tree
+	const bool expanded = node->m_expanded;
+	if(expanded) {
 		if(eventExpanded) eventExpanded(this, node);
 	}
 	else if(eventCollapsed) eventCollapsed(this, node);
+	return expanded;
 }
 
 TreeNode* TreeView::getNodeAt(const Point& point) {
@@ -586,6 +590,9 @@ TreeNode* TreeView::getNodeAt(const Point& point) {
 }
 
 void TreeView::onMouseButton(const Point& local, int pressed, int released) {
+	// The handlers may delete the tree (a panel rebuilt for the chosen node) or the node (the tree
+	// filled anew)
+	Guard alive(this);
 	if(m_rebuild) updateRows();
 	m_dragMode = 0;
 	unsigned row;
@@ -596,19 +603,28 @@ void TreeView::onMouseButton(const Point& local, int pressed, int released) {
 		if(pressed == 1) {
 			if(!onPart) {
 				if(inRow.x > 0 && !node->m_selected) {
+					m_pressedNode = node;
 					if(eventSelected) eventSelected(this, node);
-					node->select();
+					if(!alive) return;
+					node = m_pressedNode;
+					m_pressedNode = nullptr;
+					if(node) node->select();
 				}
 			}
 			else {
-				toggle(node);
-				m_dragMode = node->m_expanded ? 1 : 2;
+				const bool expanded = toggle(node);
+				if(!alive) return;
+				m_dragMode = expanded ? 1 : 2;
 			}
 		}
-		if(pressed && eventPressed && !onPart) eventPressed(this, node, pressed);
+		if(node && pressed && eventPressed && !onPart) {
+			eventPressed(this, node, pressed);
+			if(!alive) return;
+		}
 	}
 	else if(pressed == 1 && m_selected) {
 		if(eventSelected) eventSelected(this, nullptr);
+		if(!alive) return;
 		clearSelection();
 	}
 	Widget::onMouseButton(local, pressed, released);

@@ -1,6 +1,8 @@
 #include "toolkitfixture.h"
 #include <base/gui/treeview.h>
 #include <base/input.h>
+#include <cstring>
+#include <string>
 
 using namespace gui;
 
@@ -164,6 +166,58 @@ TEST_F(TreeViewTest, ClicksSelectAndExpandPartsToggleByDrag) {
 	EXPECT_EQ(root->getVisibleRows(), 9);
 	move(x, 2 + 20 + 10);
 	EXPECT_TRUE(root->getChild(0)->isExpanded());
+}
+
+// The handlers of a press may delete the tree (a panel rebuilt for the chosen node) or the node
+// (the tree filled anew): nothing of either is touched afterwards
+TEST_F(TreeViewTest, PressHandlersMayDeleteTheTreeOrTheNode) {
+	const int part = 2 + 18 + 8, text = 60, a = 2 + 20 + 10, below = 190;
+	struct Case { const char* what; int x, y; bool nodeOnly; };
+	const Case cases[] = {
+		{ "selected", text, a, false },
+		{ "selected", text, a, true },
+		{ "selected", text, below, false },		// the selection cleared
+		{ "expanded", part, a, false },
+		{ "collapsed", part, a, false },
+		{ "pressed", text, a, false },
+	};
+	for(const Case& c : cases) {
+		std::string name = std::string(c.what) + (c.nodeOnly ? " (the node)" : "") + " at " + std::to_string(c.y);
+		TreeView* tree = make();
+		ASSERT_TRUE(tree);
+		fill(tree);
+		TreeNode* root = tree->getRootNode();
+		root->expand(true);
+		root->getChild(0)->addChild("x");
+		if(c.y == below) root->getChild(2)->select();
+		if(!strcmp(c.what, "collapsed")) root->getChild(0)->expand(true);
+		if(!strcmp(c.what, "pressed")) root->getChild(0)->select();
+		tree->draw();
+		int calls = 0;
+		auto gone = [&] {
+			++calls;
+			if(c.nodeOnly) root->clear();
+			else {
+				delete tree;
+				tree = nullptr;
+			}
+		};
+		tree->eventSelected.bind([&](TreeView*, TreeNode*) { if(!strcmp(c.what, "selected")) gone(); });
+		tree->eventExpanded.bind([&](TreeView*, TreeNode*) { if(!strcmp(c.what, "expanded")) gone(); });
+		tree->eventCollapsed.bind([&](TreeView*, TreeNode*) { if(!strcmp(c.what, "collapsed")) gone(); });
+		tree->eventPressed.bind([&](TreeView*, TreeNode*, int) {
+			if(!strcmp(c.what, "pressed")) gone();
+			else ADD_FAILURE() << name << ": pressed after the delete";
+		});
+		click(c.x, c.y);
+		EXPECT_EQ(calls, 1) << name;
+		EXPECT_EQ(tree == nullptr, !c.nodeOnly) << name;
+		if(tree) {
+			EXPECT_EQ(tree->getSelectedNode(), nullptr) << name;
+			EXPECT_EQ(rows(tree), "root,") << name;
+		}
+		delete tree;
+	}
 }
 
 TEST_F(TreeViewTest, LinePropertyAndRowHeightWithoutFont) {

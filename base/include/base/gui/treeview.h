@@ -146,7 +146,8 @@ class TreeView : public Widget {
 	/// Row index, node and the point relative to the node's indentation; false when no row is there
 	bool rowAt(const Point& local, unsigned& row, TreeNode*& node, Point& inRow) const;
 	bool onExpandPart(const TreeNode* node, const Point& inRow) const;
-	void toggle(TreeNode* node);
+	/// Expands or collapses the node and tells the handlers; whether it is now expanded
+	bool toggle(TreeNode* node);
 	void nodeDeleted(TreeNode* node);
 	Point clientOffset() const;
 	void onScroll(Scrollbar*, int) { m_rebuild = true; }
@@ -168,6 +169,7 @@ class TreeView : public Widget {
 	Widget* m_expand;
 	TreeNode* m_rootNode;
 	TreeNode* m_selected;
+	TreeNode* m_pressedNode;	// the node a press selects, null once it is deleted meanwhile
 	std::vector<PoolEntry> m_pool;
 	std::vector<Row> m_rows;
 	std::vector<Line> m_lines;
