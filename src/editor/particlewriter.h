@@ -13,8 +13,7 @@ base::String particleSystemText(const particle::System* system);
 /// replaced starts with (the rest of it is made anew). The text goes to a temporary file of its own
 /// beside the path, is flushed to the disk and then replaces the file, so a failed write or a crash
 /// leaves the old file whole; the file keeps its mode, and a new one gets the mode creating a file
-/// gives. False,
-/// with errno saying why, for a null system, a symbolic link (ELOOP: it is neither written through
-/// nor replaced), a path that is no regular file, a file that may not be written (no write bit
-/// counts as read-only) or a failed write.
+/// gives. False, with errno saying why, for a null system, a symbolic link (ELOOP: it is neither
+/// written through nor replaced), a path that is no regular file, a file that may not be written (no
+/// write bit counts as read-only) or a failed write.
 bool writeParticleSystem(const particle::System* system, const char* path);
