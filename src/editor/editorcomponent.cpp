@@ -27,8 +27,18 @@ gui::Widget* EditorComponent::loadLayout(const char* file) {
 }
 
 void EditorComponent::toggle(gui::Widget* window, gui::Button* button) {
+	// An open window under another one is what the person wants to see: it comes up, as it does
+	// when clicked, and only a window already in front is hidden
+	if(isVisible() && window && window->isVisible() && window->isCovered()) {
+		window->raise();
+		if(button) button->setSelected(true);
+		return;
+	}
 	bool shown = !isVisible();
-	if(window) window->setVisible(shown);
+	if(window) {
+		window->setVisible(shown);
+		if(shown) window->raise();
+	}
 	if(shown) {
 		show();
 		refresh();

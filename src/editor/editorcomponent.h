@@ -38,7 +38,8 @@ class EditorComponent {
 	protected:
 	/// Loads data/editor/<file> into the editor's root and returns its hidden top widget; null on failure
 	gui::Widget* loadLayout(const char* file);
-	/// A button on the editor's tool panel that shows and hides the window
+	/// A button on the editor's tool panel that shows the window in front of the others, or hides it
+	/// when it is open and nothing covers it
 	gui::Button* addToggleButton(gui::Widget* window, const char* iconList, const char* icon);
 
 	private:

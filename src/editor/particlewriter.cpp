@@ -7,11 +7,17 @@
 #include <base/particle/event.h>
 #include <base/particle/renderdata.h>
 #include <base/particle/system.h>
+#include <base/script/parser.h>
 #include <base/script/variable.h>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <map>
+#include <string>
+#include <unistd.h>
 #include <vector>
 
 using particle::Affector;
@@ -195,6 +201,42 @@ base::String particleSystemText(const particle::System* system) {
 	return ParticleWriter(system).write();
 }
 
+namespace {
+// The comments a person wrote at the top of the file being replaced, ending in a line break; empty
+// for a new file. The rest of the file is made anew from the system.
+base::String fileHeader(const char* path) {
+	int fd = open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+	if(fd < 0) {
+		if(errno != ENOENT) printf("Warning: Cannot read %s to keep its leading comments: %s\n", path, strerror(errno));
+		return base::String();
+	}
+	// Only a regular file has lines to keep; the replacer refuses anything else
+	struct stat st;
+	if(fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+		close(fd);
+		return base::String();
+	}
+	std::string text;
+	char buffer[4096];
+	ssize_t n;
+	while((n = read(fd, buffer, sizeof(buffer))) > 0 || (n < 0 && errno == EINTR)) {
+		if(n > 0) text.append(buffer, n);
+	}
+	int error = errno;
+	close(fd);
+	if(n < 0) {
+		printf("Warning: Cannot read %s to keep its leading comments: %s\n", path, strerror(error));
+		return base::String();
+	}
+	// As the reader does, the text ends at a NUL
+	size_t length = script::leadingComments(text.c_str());
+	if(!length) return base::String();
+	base::String header(text.c_str(), length);
+	if(text[length - 1] != '\n') header += "\n";
+	return header;
+}
+}
+
 bool writeParticleSystem(const particle::System* system, const char* path) {
 	if(!system) {
 		errno = EINVAL;
@@ -202,7 +244,8 @@ bool writeParticleSystem(const particle::System* system, const char* path) {
 	}
 	base::FileReplacer file(path);
 	if(!file.failed()) {
-		base::String text = particleSystemText(system);
+		base::String text = fileHeader(path);
+		text += particleSystemText(system);
 		file.write(text.str(), text.length());
 	}
 	if(file.commit()) return true;

@@ -9,10 +9,11 @@ namespace particle { class System; }
 /// Empty for a null system.
 base::String particleSystemText(const particle::System* system);
 
-/// Writes the system as a particle file. The text goes to a temporary file of its own beside the
-/// path, is flushed to the disk and then replaces the file, so a failed write or a crash leaves the
-/// old file whole; the file keeps its mode, and a new one gets the mode creating a file gives. False,
-/// with errno saying why, for a null system, a symbolic link (ELOOP: it is neither written through
-/// nor replaced), a path that is no regular file, a file that may not be written (no write bit
-/// counts as read-only) or a failed write.
+/// Writes the system as a particle file, under the comment lines and blank lines that the file being
+/// replaced starts with (the rest of it is made anew). The text goes to a temporary file of its own
+/// beside the path, is flushed to the disk and then replaces the file, so a failed write or a crash
+/// leaves the old file whole; the file keeps its mode, and a new one gets the mode creating a file
+/// gives. False, with errno saying why, for a null system, a symbolic link (ELOOP: it is neither
+/// written through nor replaced), a path that is no regular file, a file that may not be written (no
+/// write bit counts as read-only) or a failed write.
 bool writeParticleSystem(const particle::System* system, const char* path);

@@ -17,7 +17,7 @@ picture() { [ "$(coloured "$1" 40 40 $((GRID_X + 30)) $((GRID_Y + 4)) "#5aa05a")
 # F12 opens the editor, and the browser's button on its tool panel shows the data folder. The button
 # is one of the panel's (30 wide, 4 apart from x 320), the third when the editor lists its tools as it
 # does now; another tool's window has no folder icons, so a button that opens one is pressed again
-# to close it
+# to close it. BROWSER_BUTTON is then the middle of the browser's button, "X Y"
 open_browser() {
 	key F12
 	await panel '[ "$(coloured panel 160 30 320 14 "#1d2e40")" -gt 200 ]' || fail "F12 showed no tool panel"
@@ -25,7 +25,10 @@ open_browser() {
 	for i in 2 0 1 3; do
 		x=$((320 + 34 * i + 15))
 		click "$x" 29
-		await open 'has_folders open' && return 0
+		if await open 'has_folders open'; then
+			BROWSER_BUTTON="$x 29"
+			return 0
+		fi
 		click "$x" 29
 	done
 	fail "no button of the tool panel showed the data folder"

@@ -4,7 +4,8 @@
 # console and in the window's status line, leaving the file's bytes and mode as they were and no
 # temporary file beside it. Closed with the edit unsaved, the window warns that the edit is kept;
 # opened again, it says so and still holds the edit. Once the file may be written, Save writes the
-# new colour and keeps the file's mode. Screenshots: particlesave-*.png in the output folder.
+# new colour under the comment lines the file starts with, and keeps its mode. Screenshots:
+# particlesave-*.png in the output folder.
 set -u
 GAME="$1"; OUT="${2:-/tmp}"
 
@@ -27,6 +28,8 @@ start_game
 # empty row
 STATUS="440 26 216 490"
 status_changed() { changed "$1" "$2" $STATUS; }
+# The comment lines a file starts with, up to its first statement
+header() { awk '/^[[:space:]]*(\/\/.*)?$/ { print; next } { exit }' "$1"; }
 # The file's mode and whether its bytes are the original's
 mode() { stat -c %a data/cannon.pt; }
 same() { cmp -s data/cannon.pt original.pt; }
@@ -90,6 +93,10 @@ printed "^Saved data/cannon\.pt$" || fail "the save did not go through (awaited 
 await saved '[ "$(status_changed writable saved)" -gt 500 ]' ||
 	fail "the window did not show the save: $(status_changed writable saved) pixels changed"
 grep -qi "^[[:space:]]*colour = 0xffff2010$" data/cannon.pt || fail "the saved file lacks the new colour: $(grep colour data/cannon.pt)"
+# The file's own comment lines at its top are still there, above the system
+[ -n "$(header original.pt)" ] || fail "the shipped cannon.pt has no comment lines at its top to keep"
+[ "$(header data/cannon.pt)" = "$(header original.pt)" ] ||
+	fail "the save lost the file's leading comments: it starts with \"$(head -3 data/cannon.pt)\", awaited \"$(header original.pt)\""
 [ "$(mode)" = 644 ] || fail "the save changed the mode to $(mode)"
 ls -A data | grep -q '^\.' && fail "the save left a temporary file: $(ls -A data | grep '^\.')"
 [ "$(ls -A data)" = "$(ls -A "$REPOSITORY/data")" ] || fail "the save changed the folder's names"

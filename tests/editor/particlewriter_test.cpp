@@ -514,6 +514,55 @@ TEST(ParticleWriter, NewFilesGetTheUmasksModeWithoutTouchingIt) {
 	delete e;
 }
 
+TEST(ParticleWriter, TheReplacedFilesLeadingCommentsStayAtTheTop) {
+	WriterFolder folder("particlewriterheader");
+	std::string path = folder.path("effect.pt");
+	// The cannon's effect as it is shipped: its header comes back above the written system
+	{
+		std::string shipped = readFile(SAIL_SOURCE_DIR "/data/cannon.pt");
+		ASSERT_EQ(shipped.compare(0, 17, "// A cannon's sho"), 0);
+		std::string header = shipped.substr(0, shipped.find("\nsystem") + 1);
+		std::ofstream(path, std::ios::binary) << shipped;
+		ReadBack cannon(shipped);
+		ASSERT_NE(cannon.system, nullptr);
+		EXPECT_TRUE(writeParticleSystem(cannon.system, path.c_str()));
+		EXPECT_EQ(readFile(path), header + textOf(cannon.system));
+		fs::remove(path);
+	}
+	System s;
+	PointEmitter* e = make(s, new PointEmitter());
+	const std::string text = textOf(&s);
+	// A new file is the system alone
+	EXPECT_TRUE(writeParticleSystem(&s, path.c_str()));
+	EXPECT_EQ(readFile(path), text);
+	struct Case { std::string old, header; } cases[] = {
+		{ "/* Block\n   comment */\r\n\r\n// line\r\nsystem = {}\r\n", "/* Block\n   comment */\r\n\r\n// line\r\n" },
+		// Comments further down or beside the first statement, and blank lines alone, are not kept
+		{ "system = { // pool\n}\n// end\n", "" },
+		{ "/* beside */ system = {}\n", "" },
+		{ "\n\nsystem = {}\n", "" },
+		// An open block comment would hide the system written after it
+		{ "// kept\n/* never closed\nsystem = {}\n", "// kept\n" },
+		// A file of comments alone keeps them all, its last line ended; a NUL ends the text
+		{ "// nothing yet", "// nothing yet\n" },
+		{ std::string("// a\n// b\0c\n", 11), "// a\n// b\n" },
+	};
+	for(const Case& c: cases) {
+		std::ofstream(path, std::ios::binary | std::ios::trunc) << c.old;
+		testing::internal::CaptureStdout();
+		EXPECT_TRUE(writeParticleSystem(&s, path.c_str())) << c.old;
+		// Saved again, the header stays once
+		EXPECT_TRUE(writeParticleSystem(&s, path.c_str())) << c.old;
+		EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+		EXPECT_EQ(readFile(path), c.header + text) << c.old;
+		ReadBack back(readFile(path));
+		ASSERT_NE(back.system, nullptr) << c.old;
+		EXPECT_EQ(Describer::describe(back.system), Describer::describe(&s)) << c.old;
+	}
+	s.removeEmitter(e);
+	delete e;
+}
+
 TEST(ParticleWriter, TypeNamesFollowTheRegistry) {
 	registerTypes();
 	SphereEmitter sphere;

@@ -1,6 +1,7 @@
 #include "editor/sceneeditor.h"
 #include "editor/editorcomponent.h"
 #include "editor/compositoreditor.h"
+#include "editor/assetbrowser.h"
 #include "glfixture.h"
 #include <base/game.h>
 #include <base/input.h>
@@ -59,6 +60,16 @@ class SceneEditorTest : public GLTest {
 		state->updateComponents();
 		for(unsigned k : keys) input->keyEvent(k, false);
 		return testing::internal::GetCapturedStdout();
+	}
+	/// The tool panel's button that shows the icon
+	gui::Button* toolButton(const char* icon) {
+		gui::Widget* panel = editor->getGUI()->getRootWidget()->findWidget("editor");
+		if(!panel) return nullptr;
+		for(gui::Widget* w : *panel) {
+			gui::Button* b = gui::Widget::cast<gui::Button>(w);
+			if(b && b->getIconList() && b->getIcon() == b->getIconList()->getIconIndex(icon)) return b;
+		}
+		return nullptr;
 	}
 	void panelToCorner() {
 		gui::Widget* panel = editor->getGUI()->getRootWidget()->findWidget("editorpanel");
@@ -138,6 +149,52 @@ TEST_F(SceneEditorTest, ToggleButtonShowsTheToolWindowAndLightsUp) {
 	button->eventPressed(button);
 	EXPECT_FALSE(tool->isVisible());
 	EXPECT_FALSE(button->isSelected());
+}
+
+TEST_F(SceneEditorTest, AToolButtonBringsACoveredWindowToTheFrontAndHidesOnlyTheFrontOne) {
+	step(0, 0, 0, { f12 });
+	editor::AssetBrowser* browser = editor->getTool<editor::AssetBrowser>();
+	editor::CompositorEditor* compositor = editor->getTool<editor::CompositorEditor>();
+	ASSERT_TRUE(browser && compositor && browser->getWindow());
+	gui::Button* assets = toolButton("browser");
+	gui::Button* graphs = toolButton("compositor");
+	ASSERT_TRUE(assets && graphs);
+	gui::Widget* window = browser->getWindow();
+	gui::Widget* top = editor->getGUI()->getRootWidget();
+	auto press = [&](gui::Button* b) { testing::internal::CaptureStdout(); b->eventPressed(b); testing::internal::GetCapturedStdout(); };
+	auto front = [&]() { return top->getWidget(top->getWidgetCount() - 1); };
+
+	// Both open, the compositor's window clicked lies over the browser's
+	press(assets);
+	ASSERT_TRUE(browser->isVisible());
+	press(graphs);
+	ASSERT_TRUE(compositor->isVisible());
+	gui::Widget* graphWindow = top->findWidget("compositoreditor");
+	ASSERT_TRUE(graphWindow);
+	graphWindow->raise();
+	ASSERT_TRUE(window->isCovered());
+	// The browser's button brings it up, open and lit, and a second press hides it
+	press(assets);
+	EXPECT_TRUE(browser->isVisible());
+	EXPECT_TRUE(assets->isSelected());
+	EXPECT_FALSE(window->isCovered());
+	EXPECT_EQ(front(), window);
+	EXPECT_TRUE(compositor->isVisible());
+	press(assets);
+	EXPECT_FALSE(browser->isVisible());
+	EXPECT_FALSE(assets->isSelected());
+
+	// Shown from hidden, a window comes in front of the open ones
+	press(graphs);	// nothing covers the compositor now: hidden
+	EXPECT_FALSE(compositor->isVisible());
+	press(graphs);
+	ASSERT_TRUE(compositor->isVisible());
+	EXPECT_EQ(front(), graphWindow);
+	press(assets);
+	EXPECT_TRUE(browser->isVisible());
+	EXPECT_EQ(front(), window);
+	EXPECT_FALSE(window->isCovered());
+	EXPECT_TRUE(compositor->isVisible());
 }
 
 TEST_F(SceneEditorTest, FilesGoToTheNewestHandlerFirstAndDropsOnEditorWidgetsAreRefused) {

@@ -1,5 +1,6 @@
 // Script text: statement lists as definition files use them, and single console lines
 #include "fuzzsupport.h"
+#include <cstdlib>
 #include <base/script/context.h>
 #include <base/script/expression.h>
 #include <base/script/parser.h>
@@ -28,5 +29,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 		delete line;
 	}
 	fuzz::releaseScriptValues(root);
+
+	// The comment block a writer keeps above a file's new text holds nothing but comments, and a
+	// statement on the line after it is read
+	if(size_t kept = script::leadingComments(text.c_str())) {
+		std::string header = text.substr(0, kept);
+		if(kept > text.size() || *script::skipSpace(header.c_str())) abort();
+		script::Variable after;
+		script::Script s;
+		s.compile((header + "\nkept_ = 7").c_str());
+		s.run(after);
+		if(after.get("kept_").toFloat() != 7) abort();
+	}
 	return 0;
 }

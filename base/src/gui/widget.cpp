@@ -228,6 +228,20 @@ void Widget::raise() {
 	m_parent->updateLayout();
 }
 
+bool Widget::isCovered() const {
+	const Rect& own = m_rect;
+	if(!m_parent || own.width <= 0 || own.height <= 0) return false;
+	const std::vector<Widget*>& list = m_parent->m_children;
+	auto i = std::find(list.begin(), list.end(), this);
+	if(i == list.end()) return false;
+	for(++i; i != list.end(); ++i) {
+		const Rect& r = (*i)->m_rect;
+		if(!(*i)->isVisible() || r.width <= 0 || r.height <= 0) continue;
+		if(r.x < own.right() && own.x < r.right() && r.y < own.bottom() && own.y < r.bottom()) return true;
+	}
+	return false;
+}
+
 int Widget::getIndex() const {
 	if(!m_parent) return 0;
 	const std::vector<Widget*>& list = m_parent->m_children;

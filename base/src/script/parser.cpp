@@ -152,6 +152,36 @@ const char* skipSpace(const char* c) {
 	}
 }
 
+size_t leadingComments(const char* text) {
+	const char* c = text;
+	// Just past the last line break of the block, and whether a comment came before it
+	const char* end = text;
+	bool comment = false, kept = false;
+	while(*c) {
+		if(*c == '\n') {
+			end = ++c;
+			kept = comment;
+		}
+		else if(isSpace(*c)) ++c;
+		else if(c[0] == '/' && c[1] == '/') {
+			comment = true;
+			while(*c && *c != '\n') ++c;
+		}
+		else if(c[0] == '/' && c[1] == '*') {
+			const char* close = strstr(c + 2, "*/");
+			if(!close) break;
+			comment = true;
+			c = close + 2;
+		}
+		else break;
+	}
+	if(!*c) {
+		end = c;
+		kept = comment;
+	}
+	return kept ? (size_t)(end - text) : 0;
+}
+
 bool matchKeyword(const char*& cursor, const char* word) {
 	size_t n = strlen(word);
 	if(strncmp(cursor, word, n) != 0 || isIdentifier(cursor[n])) return false;

@@ -189,6 +189,45 @@ TEST(WidgetBase, GetWidgetAtIncludesFarEdgesAndHonoursTangibility) {
 	delete top;
 }
 
+TEST(WidgetBase, CoveredOnlyByVisibleOverlappingSiblingsDrawnAfterIt) {
+	Widget* top = make(0, 0, 300, 300);
+	Widget* window = make(50, 50, 100, 100);
+	Widget* inner = make(0, 0, 100, 100);
+	window->add(inner);
+	top->add(window);
+	EXPECT_FALSE(window->isCovered());
+	EXPECT_FALSE(top->isCovered());	// no parent
+	// Siblings drawn after it: touching the far edge is no overlap, a visible pixel over it is
+	struct Case { Rect rect; bool visible; bool covers; } cases[] = {
+		{ Rect(150, 50, 40, 40), true, false },
+		{ Rect(50, 150, 40, 40), true, false },
+		{ Rect(10, 10, 40, 40), true, false },
+		{ Rect(149, 149, 40, 40), true, true },
+		{ Rect(10, 10, 41, 41), true, true },
+		{ Rect(0, 0, 300, 300), true, true },
+		{ Rect(60, 60, 10, 10), true, true },
+		{ Rect(60, 60, 10, 10), false, false },
+		{ Rect(60, 60, 0, 10), true, false },
+	};
+	for(const Case& c : cases) {
+		Widget* other = make(c.rect.x, c.rect.y, c.rect.width, c.rect.height);
+		other->setVisible(c.visible);
+		top->add(other);
+		EXPECT_EQ(window->isCovered(), c.covers) << c.rect.x << "," << c.rect.y << " " << c.rect.width << "x" << c.rect.height;
+		// Raised over it, the window is in front again and the other is the covered one where they meet
+		window->raise();
+		EXPECT_FALSE(window->isCovered());
+		if(c.visible) {
+			EXPECT_EQ(other->isCovered(), c.covers);
+		}
+		EXPECT_EQ(top->getWidget(top->getWidgetCount() - 1), window);
+		delete other;
+	}
+	// Its own children are not its siblings
+	EXPECT_FALSE(window->isCovered());
+	delete top;
+}
+
 TEST(WidgetBase, ParentEnabledAndUsable) {
 	Widget* top = make(0, 0, 100, 100);
 	Widget* child = make(0, 0, 10, 10);

@@ -60,6 +60,43 @@ TEST(ScriptParser, CommentEndsExpression) {
 	EXPECT_FLOAT_EQ(root.get("y").toFloat(), 1);
 }
 
+TEST(ScriptParser, LeadingCommentsAreTheWholeCommentLinesBeforeTheFirstStatement) {
+	struct Case { std::string text; size_t kept; } cases[] = {
+		{ "", 0 },
+		{ "x = 1", 0 },
+		{ "\n\n  x = 1", 0 },	// blank lines alone are no comment block
+		{ "// a\n// b\nx = 1", 10 },
+		{ "// a\r\n\r\n\t// b\r\n\nx = 1", 16 },	// blank and indented lines, CR LF endings
+		{ "/* a\n b */\n// c\n\nx = 1", 17 },
+		{ "// a\n  /* b */ // c\n\tx = 1", 20 },
+		// A comment sharing its line with the statement stays with it
+		{ "/* a */ x = 1", 0 },
+		{ "// a\n/* b */ x = 1", 5 },
+		{ "// a\n/* b\n c */ x = 1", 5 },
+		{ "// a\nx = 1 // b\n", 5 },
+		{ "// a\n/", 5 },
+		// An open block comment would take in what follows it
+		{ "// a\n/* open\nx = 1", 5 },
+		{ "/* open", 0 },
+		{ "/*/\nx = 1", 0 },
+		{ "/*/ x */\nx = 1", 9 },
+		// Nothing but comments: all of it, also without a last line break
+		{ "// only", 7 },
+		{ "// a\n/* b */", 12 },
+		{ "// a\n\n", 6 },
+		// The text ends at a NUL, as the reader's does
+		{ std::string("// a\n// b\0x = 1\n", 16), 9 },
+	};
+	for(const Case& c: cases) {
+		const size_t kept = script::leadingComments(c.text.c_str());
+		EXPECT_EQ(kept, c.kept) << c.text;
+		if(kept > c.text.size()) continue;
+		// Whatever follows the kept lines on a line of its own is read
+		Variable root = runScript((c.text.substr(0, kept) + "\ny = 7").c_str());
+		EXPECT_FLOAT_EQ(root.get("y").toFloat(), 7) << c.text;
+	}
+}
+
 TEST(ScriptParser, ErrorsReportTheirLine) {
 	struct Case { const char* text; const char* message; const char* kept; } cases[] = {
 		{ "5 = 3", "Error: Unexpected '=' on line 0\n", "{}" },

@@ -114,7 +114,11 @@ class Widget {
 	void add(Widget* child);
 	void add(Widget* child, int x, int y);
 	void removeFromParent();
+	/// Moves it last among its siblings: drawn over them and found first under the mouse
 	void raise();
+	/// Whether a visible sibling drawn after it overlaps it; never for a widget without area. Only its
+	/// siblings count: a covered parent is its own parent's question
+	bool isCovered() const;
 	Widget* getParent(bool raw = false) const;
 	int getIndex() const;
 	int getTemplateIndex() const;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+
 namespace script {
 
 class Block;
@@ -9,6 +11,11 @@ class Variable;
 
 /// Skips whitespace, "//" line comments and "/*" block comments
 const char* skipSpace(const char* text);
+/// The length of the comment block a text starts with: its lines that hold only comments and
+/// whitespace, before the line of the first statement, or the whole text when it holds nothing else.
+/// 0 when they hold no comment. A block comment left open ends the block before its line, as it
+/// would take in anything written after it.
+size_t leadingComments(const char* text);
 /// Matches a whole word at the cursor and moves past it
 bool matchKeyword(const char*& cursor, const char* word);
 /// A literal value at the cursor (new), or null with the cursor unchanged
