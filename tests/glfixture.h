@@ -8,6 +8,7 @@
 #include <base/image.h>
 #include "platform/sdlwindow.h"
 #include <gtest/gtest.h>
+#include <SDL.h>
 #include <cstring>
 #include <string>
 #include <unistd.h>
@@ -47,6 +48,13 @@ class GLTest : public ::testing::Test {
 		const char* slash = strrchr(exe, '/');
 		std::string file = std::string(exe, slash ? slash - exe + 1 : 0) + name;
 		return image.savePNG(file.c_str());
+	}
+
+	/// Whether a name stands for a shader object in the current context. The engine never asks, so
+	/// the entry point is fetched here.
+	static bool isShader(unsigned name) {
+		auto query = (PFNGLISSHADERPROC)SDL_GL_GetProcAddress("glIsShader");
+		return query && query(name);
 	}
 
 	/// Fills the viewport with one quad through the current program (attribute 0 = position).

@@ -145,10 +145,13 @@ void Input::keyEvent(unsigned scan, bool down) {
 	}
 }
 
-void Input::mouseButtonEvent(int button, bool down, const Point&) {
+void Input::mouseButtonEvent(int button, bool down, const Point& position) {
 	if(button < 1 || button > 31) return;
 	int bit = 1 << (button - 1);
 	if(down) {
+		Window* window = Game::getWindow();
+		m_mouse.pressX = position.x;
+		m_mouse.pressY = window ? window->getHeight() - position.y : position.y;
 		m_mouse.pressed |= bit;
 		m_mouse.button |= bit;
 		m_pendingRelease &= ~bit;

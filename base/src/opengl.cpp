@@ -10,10 +10,18 @@ BASE_GL_ENTRY_POINTS(BASE_GL_DEFINE)
 namespace base {
 
 static unsigned contextCount = 0;
+static bool contextLive = false;
 
 unsigned getGLContextCount() { return contextCount; }
 
-void countGLContext() { ++contextCount; }
+void countGLContext() {
+	++contextCount;
+	contextLive = true;
+}
+
+void endGLContext() { contextLive = false; }
+
+bool isGLContextLive(unsigned count) { return contextLive && count == contextCount; }
 
 // Whether the context lists an extension (the classic space-separated string of a compatibility context)
 static bool hasExtension(const char* extensions, const char* name) {

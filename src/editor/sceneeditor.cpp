@@ -95,7 +95,10 @@ void SceneEditor::update() {
 	if(!m_active || !input) return;
 	const base::Mouse* mouse = input->getMouse();
 	m_gui->setKeyModifiers(base::GUIComponent::convertModifiers(input->getModifiers()));
-	m_gui->mouseEvent(Point((int)mouse->x, base::Game::getHeight() - (int)mouse->y), (unsigned)mouse->button, (int)mouse->wheel);
+	const int height = base::Game::getHeight();
+	const Point at((int)mouse->x, height - (int)mouse->y);
+	const Point pressedAt = mouse->pressed ? Point((int)mouse->pressX, height - (int)mouse->pressY) : at;
+	m_gui->mouseEvent(at, (unsigned)mouse->button, (int)mouse->wheel, pressedAt);
 	// A text box focused before the keys keeps them all, also one that moves the focus (Return in
 	// a colour box): the game behind would take it as its own
 	bool typing = gui::Widget::cast<gui::Textbox>(m_gui->getFocusedWidget()) != nullptr;
@@ -110,7 +113,7 @@ void SceneEditor::update() {
 	m_gui->update();
 	for(EditorComponent* tool : m_tools) tool->update();
 	int flags = INPUT_EDITOR;
-	if(m_gui->getHoverWidget()) flags |= base::INPUT_MOUSE;
+	if(m_gui->ownsMouse()) flags |= base::INPUT_MOUSE;
 	if(m_gui->isWheelConsumed()) flags |= base::INPUT_WHEEL;
 	if(typing || gui::Widget::cast<gui::Textbox>(m_gui->getFocusedWidget())) flags |= base::INPUT_KEYBOARD;
 	consumeInput(flags);

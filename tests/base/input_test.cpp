@@ -323,6 +323,20 @@ TEST_F(InputMouse, PositionGrowsUpwardsAndMovementIsPerStep) {
 	EXPECT_EQ(input->getMouse()->wheel, 0);
 }
 
+// The step reads where the mouse is now; a press keeps where it went down (window pixels, y down, as
+// the events give it), with y upwards like the position, since the mouse can move on within a step
+TEST_F(InputMouse, APressKeepsWhereItWentDown) {
+	window->cursor.set(200, 20);
+	input->update();
+	input->mouseButtonEvent(1, true, Point(30, 150));
+	EXPECT_EQ(input->getMouse()->getPosition(), Point(200, 180));
+	EXPECT_EQ(input->getMouse()->getPressPosition(), Point(30, 50));
+	input->update();
+	input->mouseButtonEvent(3, true, Point(40, 190));
+	input->mouseButtonEvent(1, false, Point(50, 10));	// a release moves no press
+	EXPECT_EQ(input->getMouse()->getPressPosition(), Point(40, 10));
+}
+
 TEST_F(InputMouse, WarpsAreNotCountedAsMovement) {
 	for(bool warps : { true, false }) {
 		window->warpSucceeds = warps;

@@ -89,12 +89,16 @@ TEST_F(OpenGL, ObjectsKeptForAContextAreMadeAgainInTheNext) {
 	base::Material* debug = DebugGeometryManager::getDefaultMaterial();
 	ASSERT_TRUE(debug && debug->getPass(0) && linked(debug->getPass(0)->getShader()->getHandle()));
 	const unsigned count = base::getGLContextCount();
+	EXPECT_TRUE(base::isGLContextLive(count));
 
 	delete game;
 	base::Game::cleanup();
+	EXPECT_FALSE(base::isGLContextLive(count)) << "the context went with its window";
 	game = new base::Game(new base::SDLWindow(WIDTH, HEIGHT, false, 32, 24, 0));
 	ASSERT_TRUE(base::Game::getWindow()->isCreated());
 	EXPECT_EQ(base::getGLContextCount(), count + 1);
+	EXPECT_TRUE(base::isGLContextLive(count + 1));
+	EXPECT_FALSE(base::isGLContextLive(count));
 	const unsigned program = glCreateProgram();
 	GLuint array = 0;
 	glGenVertexArrays(1, &array);

@@ -49,8 +49,8 @@ before=$(stacks full)
 
 # Every stack dragged out and dropped over the ship, the food (the four stacks after the doubloons, in
 # the second to fifth slots, and the three given) last: the end hides the hold, so what stays is counted while there is food
-# aboard. (A button held over the sea steers the ship, but not from the middle: there she stays where
-# she is, and no privateer is met on the way while the stacks are carried)
+# aboard. (A stack carried over the sea steers nothing: the ship stays where she is, and no privateer
+# is met on the way while the stacks are carried)
 throw() {
 	local i x y
 	for i in "$@"; do

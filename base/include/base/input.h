@@ -47,7 +47,9 @@ struct Mouse {
 	float wheel;    // notches this step, positive away from the user
 	int dx, dy;     // movement this step
 	int pendingX, pendingY;
+	int pressX, pressY;	// where the last of pressed went down: within a slow step the mouse can move on
 	Point getPosition() const { return Point(x, y); }
+	Point getPressPosition() const { return Point(pressX, pressY); }
 };
 
 /// Process-wide keyboard, mouse and joystick state, fed by the window's event pump once per step,
@@ -63,7 +65,7 @@ class Input {
 	void update();
 	/// Scan code of set 1, plus 128 for extended keys.
 	void keyEvent(unsigned scan, bool down);
-	/// Button 1 left, 2 middle, 3 right.
+	/// Button 1 left, 2 middle, 3 right; the position in window pixels with y down.
 	void mouseButtonEvent(int button, bool down, const Point& position);
 	/// Wheel movement in notches.
 	void mouseWheelEvent(float notches) { m_mouse.wheel += notches; }

@@ -162,6 +162,11 @@ bool loadGLExtensions();
 unsigned getGLContextCount();
 /// The window calls this each time it has made a new context current.
 void countGLContext();
+/// The window calls this before it deletes its context: what was made in it went with it.
+void endGLContext();
+/// Whether the context counted as that number (a getGLContextCount value) is the one still in use,
+/// so that objects made in it may be deleted: in another context their names may stand for other objects.
+bool isGLContextLive(unsigned count);
 
 /// Name of an OpenGL error code.
 const char* getGLErrorString(unsigned error);

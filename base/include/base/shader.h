@@ -5,6 +5,34 @@
 
 namespace base {
 
+/// A GL shader or program name that copies of a part or shader may share. The last holder to let go
+/// deletes the object, while the context it was made in is still in use: a later context may have
+/// given the name to another object, and a deleted context took its objects with it.
+class ShaderHandle {
+	public:
+	ShaderHandle() = default;
+	ShaderHandle(const ShaderHandle& other);
+	ShaderHandle(ShaderHandle&& other) noexcept : m_record(other.m_record) { other.m_record = nullptr; }
+	ShaderHandle& operator=(const ShaderHandle& other);
+	ShaderHandle& operator=(ShaderHandle&& other) noexcept;
+	~ShaderHandle() { reset(); }
+
+	/// Holds a name just made: a program's when program is set, else a shader's; 0 holds nothing
+	void adopt(unsigned name, bool program);
+	/// Lets go; the last holder deletes the object
+	void reset();
+	unsigned get() const { return m_record ? m_record->name : 0; }
+
+	private:
+	struct Record {
+		unsigned name;
+		unsigned context;
+		int holders;
+		bool program;
+	};
+	Record* m_record = nullptr;
+};
+
 /// One GLSL stage: source text shared between copies, preprocessor defines and the GL shader.
 /// A source may hold several stages in sections that start with "#pragma vertex_shader",
 /// "#pragma fragment_shader" or "#pragma geometry_shader".
@@ -19,7 +47,8 @@ class ShaderPart {
 	ShaderPart(Type type, const char* source = nullptr, const char* defines = nullptr);
 	ShaderPart(const ShaderPart& other);
 	ShaderPart(ShaderPart&& other) noexcept;
-	/// Shares the other's source and copies its defines; our GL shader is abandoned
+	/// Shares the other's source and copies its defines; our GL shader is let go (deleted unless a
+	/// program still holds it, or a copy of a shader shares it)
 	ShaderPart& operator=(const ShaderPart& other);
 	/// The same, but keeps our GL shader for the next compile to fill again, so that a reloaded
 	/// part leaves no shader object behind and programs holding it need only be linked again
@@ -49,14 +78,14 @@ class ShaderPart {
 	int getLog(char* buffer, int size) const;
 
 	Type getType() const { return m_type; }
-	unsigned getHandle() const { return m_shader; }
+	unsigned getHandle() const { return m_shader.get(); }
 	bool isCompiled() const { return m_status != 0; }
 	bool hasChanged() const { return m_changed; }
 
 	private:
 	friend class Shader;
 	Type m_type;
-	unsigned m_shader = 0;
+	ShaderHandle m_shader;
 	int m_status = 0;
 	bool m_changed = false;
 	SharedString m_source;
@@ -65,7 +94,8 @@ class ShaderPart {
 
 /// GL program over a list of parts, linked on demand. Parts are not owned, except those
 /// the shader copied or created itself; a copy of a shader shares the parts it does not own
-/// and gets its own copies of the others, which keep their GL shaders.
+/// and gets its own copies of the others, which share their GL shaders. Copies share the
+/// program too; the last of them deletes it.
 class Shader {
 	public:
 	struct UniformInfo {
@@ -79,6 +109,7 @@ class Shader {
 	/// Takes copies of the parts
 	explicit Shader(const std::vector<ShaderPart*>& parts);
 	Shader(Shader&& other) noexcept;
+	/// Takes over the other's parts and program; ours are let go
 	Shader& operator=(Shader&& other) noexcept;
 	Shader& operator=(const Shader&) = delete;
 	~Shader();
@@ -91,7 +122,7 @@ class Shader {
 	bool needsCompile() const;
 	/// Compiles changed parts and links
 	bool compile();
-	bool isCompiled() const { return m_linked && m_program; }
+	bool isCompiled() const { return m_linked && m_program.get(); }
 	/// Uses the program, or program 0 when not linked
 	void bind();
 
@@ -104,7 +135,7 @@ class Shader {
 	int getUniformLocation(const char* name) const;
 	std::vector<UniformInfo> getUniforms() const;
 	const std::vector<ShaderPart*>& getParts() const { return m_parts; }
-	unsigned getHandle() const { return m_program; }
+	unsigned getHandle() const { return m_program.get(); }
 
 	/// Major GLSL version of the driver
 	static int getShadingLanguageVersion();
@@ -128,7 +159,7 @@ class Shader {
 	private:
 	std::vector<ShaderPart*> m_parts;
 	std::vector<ShaderPart*> m_owned;
-	unsigned m_program = 0;
+	ShaderHandle m_program;
 	int m_linked = 0;
 	bool m_changed = false;
 };

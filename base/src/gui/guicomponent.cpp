@@ -39,7 +39,8 @@ void GUIComponent::update() {
 	if(isInputConsumed(INPUT_MOUSE)) m_root->mouseEvent(Point(-1, -1), 0, wheel);
 	else {
 		Point p((int)(m_scale * mouse->x), (int)(m_scale * (Game::getHeight() - mouse->y)));
-		m_root->mouseEvent(p, (unsigned)mouse->button, wheel);
+		Point pressedAt = mouse->pressed ? Point((int)(m_scale * mouse->pressX), (int)(m_scale * (Game::getHeight() - mouse->pressY))) : p;
+		m_root->mouseEvent(p, (unsigned)mouse->button, wheel, pressedAt);
 	}
 	// Text boxes keep the keyboard while focused, also in steps without a key
 	gui::Widget* focus = m_root->getFocusedWidget();
@@ -52,7 +53,8 @@ void GUIComponent::update() {
 		}
 	}
 	m_root->update();
-	if(m_root->getHoverWidget()) consumeInput(INPUT_MOUSE);
+	// A drag that began on a widget stays the GUI's over the scene, until the button is let go
+	if(m_root->ownsMouse()) consumeInput(INPUT_MOUSE);
 	if(m_root->isWheelConsumed()) consumeInput(INPUT_WHEEL);
 	if(typing) consumeInput(INPUT_KEYBOARD);
 }

@@ -68,7 +68,8 @@ void Root::markTemplateParts(Widget* widget) {
 Root::Root(const Point& size, Renderer* renderer) : Root(size.x, size.y, renderer) {}
 
 Root::Root(int width, int height, Renderer* renderer)
-	: m_focus(nullptr), m_hover(nullptr), m_rootWidget(nullptr), m_keyModifiers(0), m_mouseButtons(0), m_wheelConsumed(false),
+	: m_focus(nullptr), m_hover(nullptr), m_rootWidget(nullptr), m_keyModifiers(0), m_mouseButtons(0), m_capturedButtons(0),
+	  m_capturedReleased(0), m_wheelConsumed(false),
 	  m_treeChanged(false), m_fonts(8), m_skins(8), m_iconLists(8), m_templates(8), m_namedWidgets(8), m_renderer(nullptr),
 	  m_widgetBudget(-1), m_budgetReported(false) {
 	m_rootWidget = new Widget(Rect(0, 0, width, height), nullptr);
@@ -163,6 +164,8 @@ void Root::mouseEvent(const Point& position, unsigned buttons, int wheel) {
 	const int released = (int)(before & ~buttons);
 	m_mouseButtons = buttons;
 	m_mousePosition = position;
+	m_capturedReleased = m_capturedButtons & released;
+	m_capturedButtons &= buttons;
 
 	bool repick = m_treeChanged;
 	if(position != previous) {
@@ -195,6 +198,8 @@ void Root::mouseEvent(const Point& position, unsigned buttons, int wheel) {
 		}
 	}
 
+	// A press that went to a widget is the widgets' until it is let go, also should that widget go
+	if(pressed && m_hover) m_capturedButtons |= (unsigned)pressed;
 	focusOnPress(pressed);
 
 	if(wheel) {
@@ -221,6 +226,15 @@ void Root::mouseEvent(const Point& position, unsigned buttons, int wheel) {
 			old->onMouseExit();
 		}
 	}
+}
+
+void Root::mouseEvent(const Point& position, unsigned buttons, int wheel, const Point& pressedAt) {
+	if(!(buttons & ~m_mouseButtons) || pressedAt == position) return mouseEvent(position, buttons, wheel);
+	mouseEvent(pressedAt, buttons, 0);
+	// A captured button let go in the same step stays let go in this step
+	unsigned let = m_capturedReleased;
+	mouseEvent(position, buttons, wheel);
+	m_capturedReleased |= let;
 }
 
 void Root::keyEvent(int key, uint16_t character) {

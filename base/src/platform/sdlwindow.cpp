@@ -159,6 +159,7 @@ bool SDLWindow::setFullscreen(bool fullscreen) {
 
 void SDLWindow::destroy() {
 	if(!m_window) return;
+	if(m_context) endGLContext();
 	SDL_GL_MakeCurrent(m_window, nullptr);
 	if(m_context) SDL_GL_DeleteContext(m_context);
 	m_context = nullptr;

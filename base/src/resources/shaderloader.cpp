@@ -1,6 +1,5 @@
 #include <base/resourceloaders.h>
 #include <base/shader.h>
-#include <base/opengl.h>
 #include <base/file.h>
 #include <cstdio>
 #include <cstring>
@@ -153,15 +152,10 @@ bool ShaderLoader::reload(const char* name, Shader* shader, ResourceManager<Shad
 	}
 	if(changed) {
 		if(Shader* fresh = load(name, manager)) {
-			// The fresh shader brings its own program; ours would otherwise live on unused
-			unsigned old = shader->getHandle();
+			// The fresh shader brings its own program; taking it over deletes ours
 			if(Shader::getCurrent() == shader) Shader::getNullShader().bind();
 			*shader = static_cast<Shader&&>(*fresh);
 			delete fresh;
-			if(old && old != shader->getHandle()) {
-				glDeleteProgram(old);
-				GL_CHECK_ERROR;
-			}
 			shader->compile();
 		}
 	}

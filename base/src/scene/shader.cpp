@@ -3,6 +3,7 @@
 #include <base/opengl.h>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 namespace base {
 
@@ -40,6 +41,45 @@ const char* stageDefines[] = { "VERTEX_SHADER", "FRAGMENT_SHADER", "GEOMETRY_SHA
 
 // ---------------------------------------------------------------------------------------------
 
+ShaderHandle::ShaderHandle(const ShaderHandle& other) : m_record(other.m_record) {
+	if(m_record) ++m_record->holders;
+}
+
+ShaderHandle& ShaderHandle::operator=(const ShaderHandle& other) {
+	if(other.m_record) ++other.m_record->holders;
+	reset();
+	m_record = other.m_record;
+	return *this;
+}
+
+ShaderHandle& ShaderHandle::operator=(ShaderHandle&& other) noexcept {
+	if(this == &other) return *this;
+	reset();
+	m_record = other.m_record;
+	other.m_record = nullptr;
+	return *this;
+}
+
+void ShaderHandle::adopt(unsigned name, bool program) {
+	reset();
+	if(name) m_record = new Record{ name, getGLContextCount(), 1, program };
+}
+
+void ShaderHandle::reset() {
+	Record* record = m_record;
+	m_record = nullptr;
+	if(!record || --record->holders > 0) return;
+	if(isGLContextLive(record->context)) {
+		// A program in use, or a shader attached to a program, goes once GL is done with it
+		if(record->program) glDeleteProgram(record->name);
+		else glDeleteShader(record->name);
+		GL_CHECK_ERROR;
+	}
+	delete record;
+}
+
+// ---------------------------------------------------------------------------------------------
+
 ShaderPart::ShaderPart(Type type, const char* source, const char* defines) : m_type(type), m_source(source) {
 	m_changed = source != nullptr;
 	setDefines(defines);
@@ -49,7 +89,7 @@ ShaderPart::ShaderPart(const ShaderPart& other)
 	: m_type(other.m_type), m_changed(true), m_source(other.m_source), m_defines(other.m_defines) {}
 
 ShaderPart::ShaderPart(ShaderPart&& other) noexcept
-	: m_type(other.m_type), m_shader(other.m_shader), m_status(other.m_status), m_changed(other.m_changed),
+	: m_type(other.m_type), m_shader(std::move(other.m_shader)), m_status(other.m_status), m_changed(other.m_changed),
 	  m_source(std::move(other.m_source)), m_defines(std::move(other.m_defines)) {
 	other.m_defines.clear();
 }
@@ -59,7 +99,7 @@ ShaderPart& ShaderPart::operator=(const ShaderPart& other) {
 	m_type = other.m_type;
 	m_source = other.m_source;
 	m_defines = other.m_defines;
-	m_shader = 0;
+	m_shader.reset();
 	m_status = 0;
 	m_changed = other.m_changed;
 	return *this;
@@ -67,14 +107,11 @@ ShaderPart& ShaderPart::operator=(const ShaderPart& other) {
 
 void ShaderPart::replace(const ShaderPart& other) {
 	if(this == &other) return;
-	unsigned shader = m_shader;
+	// Held here while the assignment lets ours go; a shader of another stage is let go for good
+	ShaderHandle shader = m_shader;
 	bool sameStage = m_type == other.m_type;
 	*this = other;
-	if(sameStage) m_shader = shader;
-	else if(shader) {
-		glDeleteShader(shader);
-		GL_CHECK_ERROR;
-	}
+	if(sameStage) m_shader = std::move(shader);
 	m_changed = true;
 }
 
@@ -234,28 +271,29 @@ bool ShaderPart::compile() {
 		return false;
 	}
 
-	if(!m_shader) m_shader = glCreateShader(stageTypes[m_type]);
-	if(!m_shader) {
+	if(!m_shader.get()) m_shader.adopt(glCreateShader(stageTypes[m_type]), false);
+	const unsigned shader = m_shader.get();
+	if(!shader) {
 		GL_CHECK_ERROR;
 		return false;
 	}
 	const char* texts[2] = { header.str(), preprocessed ? body.str() : m_source.text() };
-	glShaderSource(m_shader, 2, texts, nullptr);
-	glCompileShader(m_shader);
-	glGetShaderiv(m_shader, GL_COMPILE_STATUS, &m_status);
+	glShaderSource(shader, 2, texts, nullptr);
+	glCompileShader(shader);
+	glGetShaderiv(shader, GL_COMPILE_STATUS, &m_status);
 	GL_CHECK_ERROR;
 	return m_status != 0;
 }
 
 int ShaderPart::getLog(char* buffer, int size) const {
 	if(!buffer || size <= 0) return 0;
-	if(!m_shader) {
+	if(!m_shader.get()) {
 		int n = snprintf(buffer, size, "Error: program not created\n");
 		return n < size ? n : size - 1;
 	}
 	GLsizei length = 0;
 	buffer[0] = 0;
-	glGetShaderInfoLog(m_shader, size, &length, buffer);
+	glGetShaderInfoLog(m_shader.get(), size, &length, buffer);
 	GL_CHECK_ERROR;
 	return length;
 }
@@ -293,13 +331,14 @@ Shader& Shader::operator=(Shader&& other) noexcept {
 	for(ShaderPart* p : m_owned) delete p;
 	m_parts = std::move(other.m_parts);
 	m_owned = std::move(other.m_owned);
-	m_program = other.m_program;
+	m_program = std::move(other.m_program);
 	m_linked = other.m_linked;
 	m_changed = other.m_changed;
 	other.m_parts.clear();
 	other.m_owned.clear();
-	other.m_program = 0;
 	other.m_linked = 0;
+	// Our program is gone: the next bind must use the new one
+	if(currentShader == this) currentShader = nullptr;
 	if(currentShader == &other) currentShader = this;
 	return *this;
 }
@@ -321,15 +360,15 @@ void Shader::setDefines(const char* defines) {
 }
 
 void Shader::bindAttribute(const char* name, int location) {
-	if(!m_program) m_program = glCreateProgram();
-	glBindAttribLocation(m_program, location, name);
+	if(!m_program.get()) m_program.adopt(glCreateProgram(), true);
+	glBindAttribLocation(m_program.get(), location, name);
 	m_linked = 0;
 	m_changed = true;
 	GL_CHECK_ERROR;
 }
 
 void Shader::bindOutput(const char* name, int colour) {
-	if(m_program) glBindFragDataLocation(m_program, colour, name);
+	if(m_program.get()) glBindFragDataLocation(m_program.get(), colour, name);
 	m_linked = 0;
 	GL_CHECK_ERROR;
 }
@@ -349,30 +388,31 @@ bool Shader::compile() {
 	for(ShaderPart* p : m_parts) {
 		if(p->hasChanged() && !p->compile()) return false;
 	}
-	if(!m_program) m_program = glCreateProgram();
+	if(!m_program.get()) m_program.adopt(glCreateProgram(), true);
 	GL_CHECK_ERROR;
-	if(!m_program) return false;
+	const unsigned program = m_program.get();
+	if(!program) return false;
 
 	GLint count = 0;
-	glGetProgramiv(m_program, GL_ATTACHED_SHADERS, &count);
+	glGetProgramiv(program, GL_ATTACHED_SHADERS, &count);
 	std::vector<GLuint> attached(count > 0 ? count : 1);
 	GLsizei found = 0;
-	glGetAttachedShaders(m_program, (GLsizei)attached.size(), &found, attached.data());
+	glGetAttachedShaders(program, (GLsizei)attached.size(), &found, attached.data());
 	attached.resize(found);
 	for(ShaderPart* p : m_parts) {
 		unsigned shader = p->getHandle();
 		bool already = false;
 		for(GLuint a : attached) already |= a == shader;
 		if(shader && !already) {
-			glAttachShader(m_program, shader);
+			glAttachShader(program, shader);
 			attached.push_back(shader);
 		}
 		GL_CHECK_ERROR;
 	}
 
-	glLinkProgram(m_program);
+	glLinkProgram(program);
 	GL_CHECK_ERROR;
-	glGetProgramiv(m_program, GL_LINK_STATUS, &m_linked);
+	glGetProgramiv(program, GL_LINK_STATUS, &m_linked);
 	GL_CHECK_ERROR;
 	return m_linked != 0;
 }
@@ -380,7 +420,7 @@ bool Shader::compile() {
 void Shader::bind() {
 	if(m_linked) {
 		if(currentShader != this) {
-			glUseProgram(m_program);
+			glUseProgram(m_program.get());
 			currentShader = this;
 		}
 	}
@@ -398,9 +438,9 @@ int Shader::getLog(char* buffer, int size) const {
 		if(p->isCompiled() || size - length <= 1) continue;
 		length += p->getLog(buffer + length, size - length);
 	}
-	if(m_program && size - length > 1) {
+	if(m_program.get() && size - length > 1) {
 		GLsizei n = 0;
-		glGetProgramInfoLog(m_program, size - length, &n, buffer + length);
+		glGetProgramInfoLog(m_program.get(), size - length, &n, buffer + length);
 		length += n;
 	}
 	buffer[length] = 0;
@@ -414,23 +454,24 @@ int Shader::getErrors(char* buffer, int size) const {
 	return m_linked ? 0 : getLog(buffer, size);
 }
 
-int Shader::getAttributeLocation(const char* name) const { return m_program ? glGetAttribLocation(m_program, name) : 0; }
+int Shader::getAttributeLocation(const char* name) const { return m_program.get() ? glGetAttribLocation(m_program.get(), name) : 0; }
 
-int Shader::getUniformLocation(const char* name) const { return m_program ? glGetUniformLocation(m_program, name) : -1; }
+int Shader::getUniformLocation(const char* name) const { return m_program.get() ? glGetUniformLocation(m_program.get(), name) : -1; }
 
 std::vector<Shader::UniformInfo> Shader::getUniforms() const {
 	std::vector<UniformInfo> list;
-	if(!m_program) return list;
+	const unsigned program = m_program.get();
+	if(!program) return list;
 	GLint count = 0, longest = 0;
-	glGetProgramiv(m_program, GL_ACTIVE_UNIFORMS, &count);
-	glGetProgramiv(m_program, GL_ACTIVE_UNIFORM_MAX_LENGTH, &longest);
+	glGetProgramiv(program, GL_ACTIVE_UNIFORMS, &count);
+	glGetProgramiv(program, GL_ACTIVE_UNIFORM_MAX_LENGTH, &longest);
 	std::vector<char> name(longest > 32 ? longest : 32);
 	for(GLint i = 0; i < count; ++i) {
 		UniformInfo info {};
 		GLsizei length = 0;
 		GLint size = 0;
 		GLenum type = 0;
-		glGetActiveUniform(m_program, i, (GLsizei)name.size(), &length, &size, &type, name.data());
+		glGetActiveUniform(program, i, (GLsizei)name.size(), &length, &size, &type, name.data());
 		if(length >= (GLsizei)sizeof(info.name)) printf("Warning: Uniform name %s cut to %d characters\n", name.data(), (int)sizeof(info.name) - 1);
 		snprintf(info.name, sizeof info.name, "%s", name.data());
 		info.type = type;

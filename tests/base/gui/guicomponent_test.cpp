@@ -107,6 +107,52 @@ TEST_F(GUIComponentTest, ClaimsTheMouseOverWidgetsAndReleasesWhenAnotherComponen
 	EXPECT_FALSE(watcher->mouse);
 }
 
+// A drag that began on a widget claims the mouse until the button is let go, the step of the release
+// included, also out over the scene; one that began over the scene leaves it to the scene throughout.
+// Within one slow step the button can go down over a widget and the mouse move on: the press is the
+// widget's all the same.
+TEST_F(GUIComponentTest, APressOnAWidgetKeepsTheMouseUntilItIsLetGo) {
+	addGUI(0);
+	Widget* panel = new Widget(Rect(0, 0, 20, 20), nullptr);
+	root->getRootWidget()->add(panel);
+	int downs = 0;
+	panel->eventMouseDown.bind([&](Widget*, const Point&, int) { ++downs; });
+	base::Mouse* m = base::Game::getInput()->getMouse();
+	// x, y with y up; pressed: buttons that went down in the step, at press (y up)
+	auto step = [&](int x, int y, int buttons, int pressed = 0, Point press = Point()) {
+		mouse(x, y, buttons);
+		m->pressed = pressed;
+		m->pressX = press.x;
+		m->pressY = press.y;
+		state->updateComponents();
+		return watcher->mouse;
+	};
+	EXPECT_FALSE(step(40, 10, 0));
+	EXPECT_TRUE(step(5, HEIGHT - 5, 0));
+	EXPECT_TRUE(step(5, HEIGHT - 5, 1, 1, Point(5, HEIGHT - 5)));
+	EXPECT_EQ(downs, 1);
+	EXPECT_TRUE(step(40, 10, 1));
+	root->getRootWidget()->remove(panel);	// a widget that goes with the drag leaves it the GUI's
+	EXPECT_TRUE(step(41, 10, 1));
+	EXPECT_TRUE(step(41, 10, 0)) << "the release belongs to the drag";
+	EXPECT_FALSE(step(42, 10, 0));
+	root->getRootWidget()->add(panel);
+
+	// Down over the scene, carried over the widget and let go there
+	EXPECT_FALSE(step(40, 10, 1, 1, Point(40, 10)));
+	EXPECT_FALSE(step(5, HEIGHT - 5, 1));
+	EXPECT_EQ(downs, 1);
+	step(5, HEIGHT - 5, 0);
+
+	// Down over the widget and moved on to the scene before the step saw it
+	step(40, 10, 0);
+	EXPECT_TRUE(step(40, 12, 1, 1, Point(5, HEIGHT - 5)));
+	EXPECT_EQ(downs, 2);
+	EXPECT_TRUE(step(40, 12, 1));
+	EXPECT_TRUE(step(40, 12, 0));
+	EXPECT_FALSE(step(40, 12, 0));
+}
+
 TEST_F(GUIComponentTest, AFocusedTextboxKeepsTheKeyboard) {
 	addGUI(0);
 	NameField* text = new NameField(Rect(0, 0, 10, 10), nullptr);

@@ -100,6 +100,75 @@ TEST_F(RootTest, APressArrivingWithAMoveGoesToTheWidgetUnderIt) {
 	EXPECT_EQ(root->getFocusedWidget(), nullptr);
 }
 
+// A press that went to a widget is the widgets' until it is let go (the release event included),
+// wherever the mouse goes and even when the widget goes; one that went down over empty space is not
+TEST_F(RootTest, APressOnAWidgetOwnsTheMouseUntilItIsLetGo) {
+	Logged* a = add("a", Rect(0, 0, 10, 10));
+	add("b", Rect(30, 0, 10, 10));
+	root->mouseEvent(Point(50, 50), 0, 0);
+	EXPECT_FALSE(root->ownsMouse());
+	root->mouseEvent(Point(5, 5), 0, 0);
+	EXPECT_TRUE(root->ownsMouse());	// hovered
+	EXPECT_EQ(root->getCapturedButtons(), 0u);
+	root->mouseEvent(Point(5, 5), 1, 0);
+	EXPECT_EQ(root->getCapturedButtons(), 1u);
+	root->mouseEvent(Point(50, 50), 1, 0);
+	EXPECT_TRUE(root->ownsMouse());
+	delete a;	// the hover goes with it, the press stays the widgets'
+	EXPECT_EQ(root->getHoverWidget(), nullptr);
+	root->mouseEvent(Point(55, 50), 5, 0);	// the right button goes down over nothing
+	EXPECT_EQ(root->getCapturedButtons(), 1u);
+	EXPECT_TRUE(root->ownsMouse());
+	root->mouseEvent(Point(55, 50), 4, 0);
+	EXPECT_EQ(root->getCapturedButtons(), 0u);
+	EXPECT_TRUE(root->ownsMouse()) << "the release of a widget's press is the widgets' too";
+	root->mouseEvent(Point(56, 50), 4, 0);
+	EXPECT_FALSE(root->ownsMouse()) << "the right button went down over empty space";
+	// Pressed over nothing and carried over a widget: still not the widgets'
+	root->mouseEvent(Point(56, 50), 0, 0);
+	root->mouseEvent(Point(56, 50), 1, 0);
+	root->mouseEvent(Point(35, 5), 1, 0);
+	EXPECT_FALSE(root->ownsMouse());
+	root->mouseEvent(Point(35, 5), 0, 0);
+	EXPECT_EQ(root->getCapturedButtons(), 0u);
+}
+
+// Within one slow step the mouse can go down over a widget and move on: given where it went down,
+// the press goes to that widget, which keeps it while the mouse is away. Given where the mouse is,
+// a press that went down over empty space stays there.
+TEST_F(RootTest, APressIsGivenWhereItWentDown) {
+	Logged* a = add("a", Rect(0, 0, 10, 10));
+	add("b", Rect(30, 0, 10, 10));
+	root->mouseEvent(Point(50, 50), 0, 0);
+	take();
+	root->mouseEvent(Point(35, 5), 1, 0, Point(5, 5));
+	EXPECT_EQ(take(), "a:enter;a:move(5,5);a:focus;a:press(5,5);a:move(35,5);");
+	EXPECT_EQ(root->getHoverWidget(), a);
+	EXPECT_EQ(root->getCapturedButtons(), 1u);
+	// Held, nothing new goes down: the press point plays no part
+	root->mouseEvent(Point(36, 5), 1, 0, Point(5, 5));
+	EXPECT_EQ(take(), "a:move(36,5);");
+	root->mouseEvent(Point(36, 5), 0, 0, Point(5, 5));
+	EXPECT_TRUE(root->ownsMouse());
+	take();
+	// Down over empty space, then over a widget within the step
+	root->mouseEvent(Point(60, 60), 0, 0);
+	take();
+	root->mouseEvent(Point(5, 5), 1, 0, Point(60, 60));
+	EXPECT_EQ(take(), "a:blur;");	// the press took the focus away from the widgets
+	EXPECT_EQ(root->getHoverWidget(), nullptr);
+	EXPECT_FALSE(root->ownsMouse());
+	// The release of a widget's press in the step another button goes down elsewhere is the widgets'
+	root->mouseEvent(Point(4, 4), 0, 0);
+	root->mouseEvent(Point(4, 4), 1, 0);
+	delete a;
+	root->mouseEvent(Point(6, 6), 4, 0, Point(60, 60));
+	EXPECT_EQ(root->getCapturedButtons(), 0u);
+	EXPECT_TRUE(root->ownsMouse());
+	root->mouseEvent(Point(6, 6), 4, 0);
+	EXPECT_FALSE(root->ownsMouse());
+}
+
 TEST_F(RootTest, PressedStateWhileHeldInside) {
 	Logged* a = add("a", Rect(0, 0, 10, 10));
 	root->mouseEvent(Point(5, 5), 0, 0);

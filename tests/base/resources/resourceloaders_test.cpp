@@ -475,3 +475,49 @@ TEST_F(HubTest, UnusableFilesSayWhy) {
 		EXPECT_EQ(seteuid(0), 0);
 	}
 }
+
+// A shader loaded and released again and again leaves no program behind, and its parts take their
+// shader objects with them once released too; a material's own shader goes with the hub
+TEST_F(HubTest, ReleasedShadersLeaveNoGLObjects) {
+	write("p.vert", "#version 130\nin vec3 vertex;\nvoid main() { gl_Position = vec4(vertex, 1.0); }\n");
+	write("p.frag", "#version 130\nout vec4 buf0;\nvoid main() { buf0 = vec4(1.0); }\n");
+	write("both.glsl", combined);
+	for(const char* name : { "p.vert,p.frag", "both.glsl" }) {
+		std::vector<unsigned> programs;
+		for(int round = 0; round < 3; ++round) {
+			base::Shader* shader = hub->shaders.get(name);
+			ASSERT_NE(shader, nullptr) << name;
+			ASSERT_TRUE(base::Resources::compileShader(shader, name));
+			programs.push_back(shader->getHandle());
+			EXPECT_TRUE(glIsProgram(programs.back()));
+			EXPECT_TRUE(hub->shaders.release(hub->shaders.getEntry(name)));
+			for(unsigned program : programs) EXPECT_FALSE(glIsProgram(program)) << name << ", round " << round;
+		}
+	}
+	// The parts stay for the next load until they are released themselves
+	std::vector<unsigned> shaders;
+	for(const char* part : { "p.vert", "p.frag", "VS:both.glsl", "FS:both.glsl" }) {
+		base::ResourceManager<base::ShaderPart>::Entry* entry = hub->shaderParts.getEntry(part);
+		ASSERT_NE(entry, nullptr) << part;
+		ASSERT_NE(entry->resource, nullptr) << part;
+		shaders.push_back(entry->resource->getHandle());
+		EXPECT_TRUE(isShader(shaders.back())) << part;
+		hub->shaderParts.release(entry, true);
+	}
+	for(unsigned shader : shaders) EXPECT_FALSE(isShader(shader));
+
+	write("own.mat", "<material><shader file='both.glsl'/></material>");
+	base::Material* material = hub->materials.get("own.mat");
+	ASSERT_NE(material, nullptr);
+	ASSERT_NE(material->getPass(0), nullptr);
+	base::Shader* own = material->getPass(0)->getShader();
+	ASSERT_NE(own, nullptr);
+	ASSERT_TRUE(own->isCompiled());
+	const unsigned program = own->getHandle(), vertex = own->getParts()[0]->getHandle();
+	delete hub;
+	hub = nullptr;
+	// Compiling the material may have left its program in use, which GL keeps until another is
+	base::Shader::getNullShader().bind();
+	EXPECT_FALSE(glIsProgram(program));
+	EXPECT_FALSE(isShader(vertex));
+}

@@ -337,3 +337,86 @@ TEST_F(ShaderGL, ACopyOutlivesTheShaderThatOwnsItsParts) {
 	EXPECT_EQ(readPixel(10, 10), 0x0000ffffu);
 	Shader::getNullShader().bind();
 }
+
+// Shader and program objects go with their last holder: a shader with the parts it owns, a part on its
+// own or when assigned, a program replaced by a move; copies share them until the last one goes
+TEST_F(ShaderGL, GLObjectsGoWithTheirLastHolder) {
+	const char* red = "void main() { gl_FragColor = vec4(1.0, 0.0, 0.0, 1.0); }\n";
+	const char* green = "void main() { gl_FragColor = vec4(0.0, 1.0, 0.0, 1.0); }\n";
+	ShaderPart vs(ShaderPart::VERTEX, vertexSource);
+	ShaderPart fs(ShaderPart::FRAGMENT, red);
+	Shader* owner = new Shader(std::vector<ShaderPart*> { &vs, &fs });
+	ASSERT_TRUE(owner->compile());
+	const unsigned program = owner->getHandle(), vertex = owner->getParts()[0]->getHandle(), fragment = owner->getParts()[1]->getHandle();
+	Shader* copy = new Shader(*owner);
+	delete owner;
+	EXPECT_TRUE(glIsProgram(program));
+	EXPECT_TRUE(isShader(vertex));
+	EXPECT_EQ(copy->getHandle(), program);
+	delete copy;
+	EXPECT_FALSE(glIsProgram(program));
+	EXPECT_FALSE(isShader(vertex));
+	EXPECT_FALSE(isShader(fragment));
+
+	// A part assigned another's source lets its shader go; one replaced by another of its stage keeps
+	// it for the next compile, and by one of another stage lets it go
+	ShaderPart part(ShaderPart::FRAGMENT, red);
+	ASSERT_TRUE(part.compile());
+	unsigned handle = part.getHandle();
+	part = ShaderPart(ShaderPart::FRAGMENT, green);
+	EXPECT_EQ(part.getHandle(), 0u);
+	EXPECT_FALSE(isShader(handle));
+	ASSERT_TRUE(part.compile());
+	handle = part.getHandle();
+	part.replace(ShaderPart(ShaderPart::FRAGMENT, red));
+	EXPECT_EQ(part.getHandle(), handle);
+	EXPECT_TRUE(isShader(handle));
+	part.replace(ShaderPart(ShaderPart::VERTEX, vertexSource));
+	EXPECT_EQ(part.getHandle(), 0u);
+	EXPECT_FALSE(isShader(handle));
+	ShaderPart moved(std::move(part));
+	EXPECT_EQ(part.getHandle(), 0u);
+
+	// A bound shader that takes over another's program lets its own go and binds the new one
+	Shader first(std::vector<ShaderPart*> { &vs, &fs });
+	ASSERT_TRUE(first.compile());
+	first.bind();
+	const unsigned old = first.getHandle();
+	ShaderPart greenPart(ShaderPart::FRAGMENT, green);
+	Shader second(std::vector<ShaderPart*> { &vs, &greenPart });
+	ASSERT_TRUE(second.compile());
+	first = std::move(second);
+	EXPECT_EQ(second.getHandle(), 0u);
+	first.bind();
+	GLint current = 0;
+	glGetIntegerv(GL_CURRENT_PROGRAM, &current);
+	EXPECT_EQ((unsigned)current, first.getHandle());
+	Shader::getNullShader().bind();
+	EXPECT_FALSE(glIsProgram(old));
+	first.bind();
+	glDisable(GL_CULL_FACE);
+	glDisable(GL_DEPTH_TEST);
+	drawFullScreenQuad();
+	EXPECT_EQ(readPixel(10, 10), 0x00ff00ffu);
+	Shader::getNullShader().bind();
+}
+
+// A context that went took its objects with it, and the next one gives their names to new objects:
+// a shader of the old context must not delete what carries its program's name in the new one
+TEST_F(ShaderGL, AnEarlierContextsNamesAreLeftAlone) {
+	ShaderPart vs(ShaderPart::VERTEX, vertexSource);
+	ShaderPart fs(ShaderPart::FRAGMENT, "void main() { gl_FragColor = vec4(1.0); }\n");
+	Shader* stale = new Shader(std::vector<ShaderPart*> { &vs, &fs });
+	ASSERT_TRUE(stale->compile());
+	const unsigned name = stale->getHandle();
+	delete game;
+	base::Game::cleanup();
+	game = new base::Game(new base::SDLWindow(WIDTH, HEIGHT, false, 32, 24, 0));
+	ASSERT_TRUE(base::Game::getWindow()->isCreated());
+	std::vector<unsigned> made;
+	while(made.size() < 64 && (made.empty() || made.back() != name)) made.push_back(glCreateProgram());
+	ASSERT_EQ(made.back(), name) << "the new context gave the old program's name to none of its first programs";
+	delete stale;
+	EXPECT_TRUE(glIsProgram(name));
+	for(unsigned program : made) glDeleteProgram(program);
+}

@@ -43,6 +43,9 @@ class Root {
 
 	/// Position in root coordinates (y down), button bits, wheel delta
 	void mouseEvent(const Point& position, unsigned buttons, int wheel);
+	/// The same for a step in which buttons went down at pressedAt and the mouse moved on before the
+	/// step saw it: the press is given there first, so it goes to what was under the mouse when it went down
+	void mouseEvent(const Point& position, unsigned buttons, int wheel, const Point& pressedAt);
 	void keyEvent(int key, uint16_t character);
 	void update() {}
 	/// A viewport width of 0 draws at the root widget's size
@@ -54,6 +57,11 @@ class Root {
 	bool isWheelConsumed() const { return m_wheelConsumed; }
 	const Point& getMousePosition() const { return m_mousePosition; }
 	unsigned getMouseButtons() const { return m_mouseButtons; }
+	/// Buttons that went down over a widget and are held since, wherever the mouse is now
+	unsigned getCapturedButtons() const { return m_capturedButtons; }
+	/// Whether the mouse is the widgets' and not what lies behind them: one is under it, a button that
+	/// went down over one is held, or was let go in the last event
+	bool ownsMouse() const { return m_hover || m_capturedButtons || m_capturedReleased; }
 
 	Font* getFont(const char* name) const { return lookup(m_fonts, name); }
 	Skin* getSkin(const char* name) const { return lookup(m_skins, name); }
@@ -145,6 +153,8 @@ class Root {
 	unsigned m_keyModifiers;
 	Point m_mousePosition;
 	unsigned m_mouseButtons;
+	unsigned m_capturedButtons;
+	unsigned m_capturedReleased;
 	bool m_wheelConsumed;
 	bool m_treeChanged;
 	base::HashMap<Font*> m_fonts;
