@@ -51,12 +51,15 @@ before=$(stacks full)
 # the second to fifth slots, and the three given) last: the end hides the hold, so what stays is counted while there is food
 # aboard. (A stack carried over the sea steers nothing: the ship stays where she is, and no privateer
 # is met on the way while the stacks are carried)
+# An ending: its banner in brass (224..724, 196..256) and the hold gone with the HUD. The banner alone
+# is not enough: sand or a passing sail in that part of the sea can be as brassy
+ended() { [ "$(brass "$1" 500 60 224 196)" -gt 200 ] && [ "$(brass "$1" $HOLDCAPTION)" -lt 40 ]; }
 throw() {
 	local i x y
 	for i in "$@"; do
 		# Once the crew has starved a click starts again: no more stacks are carried then
 		shot carrying
-		[ "$(brass carrying 500 60 224 196)" -gt 200 ] && break
+		ended carrying && break
 		read -r x y <<< "$(holdSlot "$i")"
 		[ "$(filled full "$x" "$y")" -gt 100 ] || continue
 		drag $((x + 20)) $((y + 20)) 474 266
@@ -75,11 +78,12 @@ await thrown 'kept thrown' || fail "after throwing, the doubloons and the crew a
 throw 1 2 3 4 10 11 12
 
 # Without food the next day starves the crew: the banner "Starved" in brass (224..724, 196..256)
-await starved '[ "$(brass starved 500 60 224 196)" -gt 200 ]' || fail "the crew did not starve without food"
+await starved 'ended starved' || fail "the crew did not starve without food"
 grep -q "Error" "$LOG" && fail "errors while playing"
 
 # A left click on the sea starts again: the title screen returns
 click 480 480
 rest
-await again 'title_shown again && [ "$(brass again 500 60 224 196)" -lt 50 ]' || fail "a click did not start again on the title screen"
+# (the banner's lower half is looked for inside the title's opaque instructions panel, 226..256)
+await again 'title_shown again && [ "$(brass again 500 30 224 226)" -lt 50 ]' || fail "a click did not start again on the title screen"
 echo "endings test passed"
