@@ -1,6 +1,5 @@
 #include <base/guicomponent.h>
 #include <base/gui/root.h>
-#include <base/gui/textbox.h>
 #include <base/game.h>
 #include <base/input.h>
 
@@ -41,9 +40,9 @@ void GUIComponent::update() {
 		Point p((int)(m_scale * mouse->x), (int)(m_scale * (Game::getHeight() - mouse->y)));
 		m_root->mouseEvent(p, (unsigned)mouse->button, wheel);
 	}
-	// Text boxes keep the keyboard while focused, also in steps without a key
-	gui::Widget* focus = m_root->getFocusedWidget();
-	bool typing = gui::Widget::cast<gui::Textbox>(focus) != nullptr;
+	// Text boxes keep the keyboard while focused, also in steps without a key, and a question keeps
+	// it while it is asked
+	bool typing = m_root->isKeyboardTaken();
 	// Every key of the step in order: quick typing can bring several between two steps
 	if(!isInputConsumed(INPUT_KEYBOARD)) {
 		for(int i = 0; i < input->getKeyPressCount(); ++i) {
