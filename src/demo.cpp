@@ -12,6 +12,7 @@
 #include "town.h"
 #include "townnames.h"
 #include "world.h"
+#include "editor/sceneeditor.h"
 #include <base/camera.h>
 #include <base/cameracontrol.h>
 #include <base/compositorchain.h>
@@ -540,11 +541,16 @@ void Demo::update() {
 		if(start) setState(PLAYING);
 	}
 	if(mouse->pressed == 1 && m_state >= SUNK && mouseFree) restart();
-	if(input->isKeyPressed(base::KEY_R) && keyboard) restart();
-	// Escape that a text box, the console or the editor took is theirs: here it would throw the voyage away
-	// or end the program
-	if(input->isKeyPressed(base::KEY_ESC) && keyboard) {
-		if(m_inventoryPanel->isVisible() || m_tradePanel->isVisible()) {
+	// Escape and R that a text box, the console or a question took are theirs: here they would throw the
+	// voyage away or end the program. Over the editor they are not its keys, but the voyage under it
+	// would go with them
+	bool gameKeys = keyboard && !isInputConsumed(editor::SceneEditor::INPUT_EDITOR);
+	if(input->isKeyPressed(base::KEY_R) && gameKeys) restart();
+	if(input->isKeyPressed(base::KEY_ESC) && gameKeys) {
+		// It closes what lies uppermost: the chart comes over the panels
+		if(m_map->isVisible()) {
+			m_map->setVisible(false);
+		} else if(m_inventoryPanel->isVisible() || m_tradePanel->isVisible()) {
 			m_tradePanel->hide();
 			m_inventoryPanel->hide();
 		} else if(m_state == TITLE) {

@@ -59,6 +59,8 @@ Map::Map(World* world, gui::Widget* panel) : m_panel(panel), m_marker(nullptr), 
 			if(gui::Label* text = marker->getTemplateWidget<gui::Label>("_text")) text->setCaption(town->getName());
 			const vec3& p = town->getPosition();
 			marker->setPosition((int)(p.x - marker->getSize().x / 2), (int)(p.z - 32));
+			// Like the coasts, a town lets a drag that starts on its name move the chart
+			marker->setTangible(0);
 			m_box->add(marker);
 		}
 	}

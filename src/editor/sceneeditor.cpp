@@ -13,7 +13,6 @@
 #include <base/framebuffer.h>
 #include <base/gui/root.h>
 #include <base/gui/button.h>
-#include <base/gui/textbox.h>
 #include <base/guicomponent.h>
 #include <cstdio>
 #include <cstring>
@@ -100,8 +99,8 @@ void SceneEditor::update() {
 	const Point pressedAt = mouse->pressed ? Point((int)mouse->pressX, height - (int)mouse->pressY) : at;
 	m_gui->mouseEvent(at, (unsigned)mouse->button, (int)mouse->wheel, pressedAt);
 	// A text box focused before the keys keeps them all, also one that moves the focus (Return in
-	// a colour box): the game behind would take it as its own
-	bool typing = gui::Widget::cast<gui::Textbox>(m_gui->getFocusedWidget()) != nullptr;
+	// a colour box): the game behind would take it as its own. So does a question, until answered
+	bool typing = m_gui->isKeyboardTaken();
 	// Keys the console took stay out of the editor's text boxes
 	if(!isInputConsumed(base::INPUT_KEYBOARD)) {
 		for(int i = 0; i < input->getKeyPressCount(); ++i) {
@@ -115,7 +114,7 @@ void SceneEditor::update() {
 	int flags = INPUT_EDITOR;
 	if(m_gui->ownsMouse()) flags |= base::INPUT_MOUSE;
 	if(m_gui->isWheelConsumed()) flags |= base::INPUT_WHEEL;
-	if(typing || gui::Widget::cast<gui::Textbox>(m_gui->getFocusedWidget())) flags |= base::INPUT_KEYBOARD;
+	if(typing || m_gui->isKeyboardTaken()) flags |= base::INPUT_KEYBOARD;
 	consumeInput(flags);
 }
 

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Whole-program test of the chart as a player uses it: "goto Heron's Rest" in the console lays the ship
 # off the town, and M opens the chart centred on the ship with the town's brass dot beside the ship's
-# red marker. A drag with the left button moves both by the drag; a few wheel steps zoom about the
-# point under the mouse, so the ship and the town move away from it in the same proportion.
+# red marker. A drag with the left button moves both by the drag, also one that starts on the town's
+# name; a few wheel steps zoom about the point under the mouse, so the ship and the town move away
+# from it in the same proportion.
 # Screenshots are kept as chart-*.png in the output folder.
 set -u
 GAME="$1"; OUT="${2:-/tmp}"
@@ -73,6 +74,18 @@ steady dragged mx my mn tx ty tn
 near "$(calc "$tx - $dx")" "$(calc "$mx - $bx")" 2 && near "$(calc "$ty - $dy")" "$(calc "$my - $by")" 2 ||
 	fail "the drag moved the marker by ($(calc "$mx - $bx"), $(calc "$my - $by")) but the town by ($(calc "$tx - $dx"), $(calc "$ty - $dy"))"
 echo "dragged: ship at ($mx, $my), Heron's Rest at ($tx, $ty)"
+
+# A drag that starts on the town's name (drawn 6..26 units above its dot, centred on it) moves the
+# chart as one on open sea does: back by (-120, -80)
+nx=$(calc "$tx + 30"); ny=$(calc "$ty - 16"); nx=${nx%.*}; ny=${ny%.*}
+drag "$nx" "$ny" $((nx - 30)) $((ny - 20)) $((nx - 60)) $((ny - 40)) $((nx - 90)) $((ny - 60)) $((nx - 120)) $((ny - 80))
+back() { read -r gx gy gn <<< "$(boat "$1")"; [ "$gn" -gt 60 ] && near "$gx" "$bx" 3 && near "$gy" "$by" 3; }
+await named 'back named' || fail "dragging by (-120, -80) from the town's name at ($nx, $ny) moved the ship's marker from ($mx, $my) to ($(boat named))"
+steady named mx my mn tx ty tn
+[ "$tn" -gt 10 ] || fail "the town's dot did not follow the drag from its name (none near the marker at ($mx, $my))"
+near "$(calc "$tx - $dx")" "$(calc "$mx - $bx")" 2 && near "$(calc "$ty - $dy")" "$(calc "$my - $by")" 2 ||
+	fail "the drag from the name moved the marker by ($(calc "$mx - $bx"), $(calc "$my - $by")) but the town by ($(calc "$tx - $dx"), $(calc "$ty - $dy"))"
+echo "dragged from the town's name: ship at ($mx, $my), Heron's Rest at ($tx, $ty)"
 
 # Wheel steps over a point up and left of the ship zoom in about it: the point stays, so the marker and
 # the town move away from it, each by the same factor along both axes

@@ -102,7 +102,9 @@ ls -A data | grep -q '^\.' && fail "the save left a temporary file: $(ls -A data
 [ "$(ls -A data)" = "$(ls -A "$REPOSITORY/data")" ] || fail "the save changed the folder's names"
 grep "Error" "$LOG" | grep -qv "^$REFUSAL\$" && fail "errors besides the refusal: $(grep "Error" "$LOG" | grep -v "^$REFUSAL\$")"
 
-# Escape on the title screen ends the program with 0
+# Escape on the title screen ends the program with 0 once the editor is closed (over it Escape is not
+# the game's)
+key F12
 focus; tap Escape
 ended Escape
 [ "$(listing "$REPOSITORY/data")" = "$repository" ] || fail "the repository's data/ changed"

@@ -2,8 +2,8 @@
 # Whole-program test: the program asks before it ends with unsaved particle edits. On a copy of data/,
 # the cannon flash's count is typed into the particle editor's value box, and Escape typed into the
 # box later stays there. With the editor closed, closing the window opens it on the question, and the
-# game runs on; Cancel keeps it running; Escape on the title asks again, and Save writes the file and
-# ends with 0. Started again with another edit, closing and Discard end with 0 and write nothing.
+# game runs on; Cancel keeps it running; with the editor closed, Escape on the title asks again, and
+# Save writes the file and ends with 0. Started again with another edit, closing and Discard end with 0 and write nothing.
 # Screenshots: quitasks-*.png in the output folder.
 set -u
 GAME="$1"; XCLOSE="$2"; OUT="${3:-/tmp}"
@@ -63,7 +63,9 @@ click $CANCEL
 await cancelled '! asked cancelled' || fail "Cancel did not take the question away"
 running || fail "the program ended after Cancel"
 
-# Escape on the title asks again; Save writes the file and ends
+# Escape on the title (the editor closed: over it Escape is not the game's) asks again; Save writes the
+# file and ends
+key F12
 focus; tap Escape
 await again 'asked again' || fail "Escape on the title did not ask about the unsaved edit"
 [ "$(questions)" -eq 2 ] || fail "the question was printed $(questions) times, not twice"

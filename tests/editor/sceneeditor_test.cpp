@@ -263,3 +263,30 @@ TEST_F(SceneEditorTest, AKeyThatEndsTypingStaysWithTheEditor) {
 	step(60, 2, 0);
 	EXPECT_EQ(watcher->flags, 32);
 }
+
+// The editor's questions keep the keyboard while they are asked, whatever has the focus: Return there
+// would start the voyage behind on the title, Escape end the program
+TEST_F(SceneEditorTest, AQuestionKeepsTheKeyboardUntilAnswered) {
+	step(20, HEIGHT - 20, 0, { f12 });
+	ASSERT_TRUE(editor->isActive());
+	unsigned enter = 0;
+	for(unsigned s = 0; s < 256; ++s) if(base::Input::scanToKey(s) == base::KEY_RETURN) enter = s;
+	ASSERT_NE(enter, 0u);
+	for(const char* name : { "assetconfirm", "particlequit" }) {
+		gui::Widget* question = editor->getGUI()->getRootWidget()->findWidget(name);
+		ASSERT_TRUE(question) << name;
+		ASSERT_FALSE(question->isVisible()) << name;
+		step(60, 2, 0, { enter });
+		EXPECT_EQ(watcher->flags, 32) << name;
+		question->setVisible(true);
+		question->raise();
+		editor->getGUI()->getRootWidget()->setFocus();
+		step(60, 2, 0, { enter });
+		EXPECT_EQ(watcher->flags, 32 | 1) << name;
+		step(60, 2, 0);
+		EXPECT_EQ(watcher->flags, 32 | 1) << name << ", in a step without a key";
+		question->setVisible(false);
+		step(60, 2, 0, { enter });
+		EXPECT_EQ(watcher->flags, 32) << name << ", answered";
+	}
+}

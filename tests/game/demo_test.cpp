@@ -7,6 +7,7 @@
 #include "ship.h"
 #include "town.h"
 #include "world.h"
+#include "editor/sceneeditor.h"
 #include <base/gamestate.h>
 #include <base/input.h>
 #include <base/gui/button.h>
@@ -17,6 +18,7 @@
 #include <base/layoutextension.h>
 #include <base/model.h>
 #include <base/random.h>
+#include <cstring>
 #include <unistd.h>
 
 namespace {
@@ -537,6 +539,91 @@ TEST_F(DemoTest, KeysTakenBeforeTheGameStayOutOfIt) {
 	manager.setNext(nullptr);
 	manager.update();
 	testing::internal::GetCapturedStdout();
+}
+
+// Escape closes what lies uppermost, the chart over the panels and then the panels, before it throws
+// the voyage away. With the editor open over the game Escape and R do nothing there, nor does Escape on
+// the title
+TEST_F(DemoTest, EscapeClosesTheUppermostAndTheEditorKeepsEscapeAndR) {
+	struct Editor : base::GameStateComponent {
+		Editor() : GameStateComponent(-50, 0, 0) {}
+		void update() override { consumeInput(editor::SceneEditor::INPUT_EDITOR); }
+		void draw() override {}
+	};
+	base::Input* input = base::Game::getInput();
+	base::GameStateManager manager;
+	manager.setNext(demo);
+	// One step of the loop, saying nothing (the new game's building prints)
+	auto step = [&] {
+		testing::internal::CaptureStdout();
+		manager.update();
+		testing::internal::GetCapturedStdout();
+	};
+	step();
+	// A key pressed for one step; false when the game asked for another state. PC scan codes
+	const unsigned ESCAPE = 0x01, R = 0x13;
+	auto press = [&](unsigned scan) {
+		input->update();
+		input->keyEvent(scan, true);
+		step();
+		input->update();
+		input->keyEvent(scan, false);
+		return manager.getNext() == demo;
+	};
+	Map* map = demo->getMap();
+	InventoryUI* panel = demo->getInventoryPanel();
+	demo->setState(Demo::PLAYING);
+	panel->show(hold());
+	map->setVisible(true);
+	ASSERT_TRUE(press(ESCAPE)) << "Escape with the chart open threw the voyage away";
+	EXPECT_FALSE(map->isVisible());
+	EXPECT_TRUE(panel->isVisible()) << "Escape closed the panel under the chart with it";
+
+	Editor* editor = new Editor();
+	demo->addComponent(editor);
+	EXPECT_TRUE(press(ESCAPE)) << "Escape over the editor threw the voyage away";
+	EXPECT_TRUE(press(R)) << "R over the editor threw the voyage away";
+	EXPECT_EQ(demo->getState(), Demo::PLAYING);
+	EXPECT_TRUE(panel->isVisible()) << "Escape over the editor closed the panel behind it";
+	// On the title Escape would end the program (R, as any key, sets sail there)
+	demo->setState(Demo::TITLE);
+	EXPECT_TRUE(press(ESCAPE)) << "Escape over the editor ended the program";
+	EXPECT_EQ(demo->getState(), Demo::TITLE);
+	demo->setState(Demo::PLAYING);
+	demo->removeComponent(editor);
+	EXPECT_TRUE(press(ESCAPE));
+	EXPECT_FALSE(panel->isVisible());
+	EXPECT_FALSE(press(ESCAPE)) << "Escape with nothing open did not start again";
+	// The old game goes with the switch, the new one with the end
+	step();
+	demo = nullptr;
+	manager.setNext(nullptr);
+	step();
+}
+
+// A drag that starts on a town's name moves the chart, as one over open sea does
+TEST_F(DemoTest, ADragFromATownsNameMovesTheChart) {
+	Map* map = demo->getMap();
+	Town* town = firstTown();
+	ASSERT_TRUE(town);
+	map->setVisible(true);
+	map->getScaleBox()->setScale(1);
+	map->centreOn(town->getPosition());
+	gui::Label* name = nullptr;
+	for(gui::Widget* w : *map->getScaleBox()) {
+		gui::Label* text = w->getTemplateWidget<gui::Label>("_text");
+		if(text && strcmp(text->getCaption(), town->getName()) == 0) name = text;
+	}
+	ASSERT_TRUE(name);
+	Point at = name->getAbsolutePosition() + Point(name->getSize().x / 2, name->getSize().y / 2);
+	Point before = map->getOffset();
+	root->mouseEvent(at, 0, 0);
+	root->mouseEvent(at, 1, 0);
+	root->mouseEvent(at + Point(15, 10), 1, 0);
+	root->mouseEvent(at + Point(30, 20), 1, 0);
+	root->mouseEvent(at + Point(30, 20), 0, 0);
+	EXPECT_EQ(map->getOffset().x, before.x + 30);
+	EXPECT_EQ(map->getOffset().y, before.y + 20);
 }
 
 // The console's "goto" lays the ship still off a town's quay, where trading begins; a name that is

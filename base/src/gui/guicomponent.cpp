@@ -1,6 +1,5 @@
 #include <base/guicomponent.h>
 #include <base/gui/root.h>
-#include <base/gui/textbox.h>
 #include <base/game.h>
 #include <base/input.h>
 
@@ -42,9 +41,9 @@ void GUIComponent::update() {
 		Point pressedAt = mouse->pressed ? Point((int)(m_scale * mouse->pressX), (int)(m_scale * (Game::getHeight() - mouse->pressY))) : p;
 		m_root->mouseEvent(p, (unsigned)mouse->button, wheel, pressedAt);
 	}
-	// Text boxes keep the keyboard while focused, also in steps without a key
-	gui::Widget* focus = m_root->getFocusedWidget();
-	bool typing = gui::Widget::cast<gui::Textbox>(focus) != nullptr;
+	// Text boxes keep the keyboard while focused, also in steps without a key, and a question keeps
+	// it while it is asked
+	bool typing = m_root->isKeyboardTaken();
 	// Every key of the step in order: quick typing can bring several between two steps
 	if(!isInputConsumed(INPUT_KEYBOARD)) {
 		for(int i = 0; i < input->getKeyPressCount(); ++i) {

@@ -145,6 +145,20 @@ Widget* Root::pick(const Point& p) const {
 	return w && w->isType(Widget::staticType()) ? w : nullptr;
 }
 
+Widget* Root::getModalWidget() const {
+	if(!m_rootWidget->isVisible()) return nullptr;
+	const std::vector<Widget*>& top = m_rootWidget->getChildren();
+	for(auto i = top.rbegin(); i != top.rend(); ++i) {
+		const Window* window = (*i)->cast<Window>();
+		if(window && window->isModal() && window->isVisible()) return *i;
+	}
+	return nullptr;
+}
+
+bool Root::isKeyboardTaken() const {
+	return Widget::cast<Textbox>(m_focus) || getModalWidget();
+}
+
 // A press gives the focus to the widget under the mouse, or takes it away over empty space
 void Root::focusOnPress(int pressed) {
 	if(!pressed || m_hover == m_focus) return;

@@ -3,10 +3,11 @@
 #include <base/gui/parse.h>
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 namespace gui {
 
-Window::Window(const Rect& rect, Skin* skin) : Widget(rect, skin), m_captionPart(nullptr), m_grab(-1, 0), m_minimum(80, 40) {
+Window::Window(const Rect& rect, Skin* skin) : Widget(rect, skin), m_captionPart(nullptr), m_grab(-1, 0), m_minimum(80, 40), m_modal(false) {
 }
 
 void Window::initialise(Root* root, const PropertyMap& properties) {
@@ -22,6 +23,7 @@ void Window::initialise(Root* root, const PropertyMap& properties) {
 		const int read = parseInts(minimum, 2, v);
 		if(read >= 1) setMinimumSize(clampPixels(v[0]), read == 2 ? clampPixels(v[1]) : m_minimum.y);
 	}
+	if(const char* modal = properties.value("modal")) setModal(atoi(modal) != 0);
 	IconInterface::initialise(this, root, properties);
 	if(m_captionPart) {
 		m_captionPart->eventMouseDown.bind(this, &Window::onCaptionPress);
@@ -35,7 +37,10 @@ void Window::initialise(Root* root, const PropertyMap& properties) {
 }
 
 void Window::copyData(const Widget* source) {
-	if(const Window* window = source->cast<Window>()) m_minimum = window->m_minimum;
+	if(const Window* window = source->cast<Window>()) {
+		m_minimum = window->m_minimum;
+		m_modal = window->m_modal;
+	}
 }
 
 void Window::setCaption(const char* caption) {

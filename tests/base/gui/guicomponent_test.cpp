@@ -1,6 +1,7 @@
 #include <base/guicomponent.h>
 #include <base/gui/root.h>
 #include <base/gui/textbox.h>
+#include <base/gui/window.h>
 #include <base/game.h>
 #include <base/input.h>
 #include "glfixture.h"
@@ -162,6 +163,34 @@ TEST_F(GUIComponentTest, AFocusedTextboxKeepsTheKeyboard) {
 	text->setFocus();
 	state->updateComponents();
 	EXPECT_TRUE(watcher->keyboard);
+}
+
+// A shown modal window keeps the keyboard, focused or not, also under another window; one hidden, or
+// a window that asks nothing, leaves it free
+TEST_F(GUIComponentTest, AModalWindowKeepsTheKeyboardWhileItShows) {
+	addGUI(0);
+	gui::Window* question = new gui::Window(Rect(0, 0, 40, 40), nullptr);
+	gui::Window* plain = new gui::Window(Rect(50, 0, 40, 40), nullptr);
+	root->getRootWidget()->add(question);
+	root->getRootWidget()->add(plain);
+	question->setModal(true);
+	question->setVisible(false);
+	plain->setFocus();
+	state->updateComponents();
+	EXPECT_FALSE(watcher->keyboard);
+	EXPECT_EQ(root->getModalWidget(), nullptr);
+	question->setVisible(true);
+	state->updateComponents();
+	EXPECT_TRUE(watcher->keyboard);
+	EXPECT_EQ(root->getModalWidget(), question);
+	// A clone asks too
+	Widget* copy = question->clone();
+	ASSERT_TRUE(copy && copy->cast<gui::Window>());
+	EXPECT_TRUE(copy->cast<gui::Window>()->isModal());
+	delete copy;
+	question->setVisible(false);
+	state->updateComponents();
+	EXPECT_FALSE(watcher->keyboard);
 }
 
 TEST_F(GUIComponentTest, TheFocusGetsEveryKeyOfAStepUnlessTheKeyboardIsClaimed) {

@@ -55,6 +55,12 @@ class Root {
 	Widget* getFocusedWidget() const { return m_focus; }
 	Widget* getHoverWidget() const { return m_hover; }
 	bool isWheelConsumed() const { return m_wheelConsumed; }
+	/// The uppermost shown modal window (gui::Window::isModal) among the root widget's children; null
+	/// when none shows
+	Widget* getModalWidget() const;
+	/// Whether the keys are the GUI's and no one else's: a text box has the focus, or a modal window
+	/// asks its question
+	bool isKeyboardTaken() const;
 	const Point& getMousePosition() const { return m_mousePosition; }
 	unsigned getMouseButtons() const { return m_mouseButtons; }
 	/// Buttons that went down over a widget and are held since, wherever the mouse is now

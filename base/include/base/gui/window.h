@@ -9,6 +9,8 @@ class Button;
 
 /// A movable, resizable frame with a caption part, a close button and an optional icon.
 /// Parts: "_caption" (button), "_close" (button), "_sizebr" (resize grip), "_client", "_icon".
+/// A modal window (property "modal") asks a question: while it shows, the keyboard is the GUI's
+/// (Root::isKeyboardTaken), so no key reaches what lies behind the GUI.
 class Window : public Widget, public IconInterface {
 	WIDGET_TYPE(Window, Widget)
 	public:
@@ -27,6 +29,8 @@ class Window : public Widget, public IconInterface {
 	/// The window grows to at least this size
 	void setMinimumSize(int width, int height);
 	const Point& getMinimumSize() const { return m_minimum; }
+	void setModal(bool modal) { m_modal = modal; }
+	bool isModal() const { return m_modal; }
 
 	protected:
 	void onCaptionPress(Widget* part, const Point& p, int buttons);
@@ -37,6 +41,7 @@ class Window : public Widget, public IconInterface {
 	Button* m_captionPart;
 	Point m_grab;
 	Point m_minimum;
+	bool m_modal;
 };
 
 }
