@@ -60,8 +60,10 @@ throw() {
 		# Once the crew has starved a click starts again: no more stacks are carried then
 		shot carrying
 		ended carrying && break
+		# Only a stack still there: a press on an empty slot once the end has hidden the hold would be a
+		# click on the sea, which starts again
 		read -r x y <<< "$(holdSlot "$i")"
-		[ "$(filled full "$x" "$y")" -gt 100 ] || continue
+		[ "$(filled carrying "$x" "$y")" -gt 100 ] || continue
 		drag $((x + 20)) $((y + 20)) 474 266
 	done
 	rest
