@@ -4,6 +4,7 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <climits>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,11 +17,20 @@ namespace {
 int createTemporary(const char* path, mode_t mode, String& temporary) {
 	const char* slash = strrchr(path, '/');
 	int folder = slash ? (int)(slash - path + 1) : 0;
+	// "." + name + "." + six digits must fit the system's limit on a name, which the target's own
+	// name may fill: a long name is cut, at the start of a character so the hidden name stays text
+	const char* name = path + folder;
+	size_t length = strlen(name);
+	const size_t room = NAME_MAX - 8;
+	if(length > room) {
+		length = room;
+		while(length && ((unsigned char)name[length] & 0xc0) == 0x80) --length;
+	}
 	static unsigned counter = 0;
 	unsigned seed = (unsigned)getpid() * 2654435761u ^ (unsigned)time(nullptr) ^ (unsigned)clock();
 	for(int tries = 0; tries < 100; ++tries) {
 		unsigned n = seed + __atomic_fetch_add(&counter, 1, __ATOMIC_RELAXED) * 40503u;
-		temporary = String::format("%.*s.%s.%06x", folder, path, path + folder, n & 0xffffff);
+		temporary = String::format("%.*s.%.*s.%06x", folder, path, (int)length, name, n & 0xffffff);
 		int fd = open(temporary, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
 		if(fd >= 0 || errno != EEXIST) return fd;
 	}
@@ -104,15 +114,20 @@ bool FileReplacer::commit() {
 	if(m_error) return false;
 	if(rename(m_temporary, m_path) != 0) return fail(errno);
 	m_temporary = nullptr;
-	// The rename itself lasts once the folder is on the disk too
+	m_replaced = true;
+	// The rename itself lasts once the folder is on the disk too; until then a crash may bring the
+	// old file back, so a folder that cannot be synced is a failure, though the new file is in place
 	const char* slash = strrchr(m_path, '/');
 	String folder = slash ? String(m_path, (int)(slash - m_path.str() + 1)) : String(".");
 	int dir = open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+	int error = dir < 0 ? errno : 0;
 	if(dir >= 0) {
-		fsync(dir);
+		if(fsync(dir) != 0) error = errno ? errno : EIO;
 		close(dir);
 	}
-	return true;
+	if(!error) return true;
+	m_reason = String::format("cannot sync the folder '%s': %s", folder.str(), strerror(error));
+	return fail(error, FOLDER);
 }
 
 const char* FileReplacer::reason() const {
@@ -120,6 +135,7 @@ const char* FileReplacer::reason() const {
 	switch(m_kind) {
 	case LINK: return "a symbolic link";
 	case NOT_REGULAR: return "not a regular file";
+	case FOLDER: return m_reason;
 	default: return strerror(m_error);
 	}
 }

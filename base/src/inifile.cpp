@@ -339,7 +339,8 @@ bool INIFile::save(const char* path) const {
 		file.write(text.data(), text.size());
 	}
 	if(file.commit()) return true;
-	printf("Error: Cannot write '%s': %s\n", path, file.reason());
+	if(file.replaced()) printf("Error: Wrote '%s', but a crash may undo it: %s\n", path, file.reason());
+	else printf("Error: Cannot write '%s': %s\n", path, file.reason());
 	return false;
 }
 

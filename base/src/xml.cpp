@@ -647,7 +647,8 @@ bool XML::save(const char* path) const {
 		delete [] text;
 	}
 	if(file.commit()) return true;
-	printf("Error: Cannot write '%s': %s\n", path, file.reason());
+	if(file.replaced()) printf("Error: Wrote '%s', but a crash may undo it: %s\n", path, file.reason());
+	else printf("Error: Cannot write '%s': %s\n", path, file.reason());
 	return false;
 }
 

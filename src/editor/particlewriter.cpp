@@ -249,6 +249,8 @@ bool writeParticleSystem(const particle::System* system, const char* path) {
 		file.write(text.str(), text.length());
 	}
 	if(file.commit()) return true;
+	// In place but not yet lasting: no save to report, and the folder is named here
+	if(file.replaced()) printf("Error: Wrote %s, but a crash may undo it: %s\n", path, file.reason());
 	errno = file.error();
 	return false;
 }

@@ -15,5 +15,7 @@ base::String particleSystemText(const particle::System* system);
 /// leaves the old file whole; the file keeps its mode, and a new one gets the mode creating a file
 /// gives. False, with errno saying why, for a null system, a symbolic link (ELOOP: it is neither
 /// written through nor replaced), a path that is no regular file, a file that may not be written (no
-/// write bit counts as read-only) or a failed write.
+/// write bit counts as read-only) or a failed write; also when the folder could not be synced after
+/// the new file took the old one's place, which a line naming the folder reports, as a crash may
+/// yet undo that write.
 bool writeParticleSystem(const particle::System* system, const char* path);

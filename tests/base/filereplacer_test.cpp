@@ -4,9 +4,11 @@
 #include <base/inifile.h>
 #include <base/xml.h>
 #include "base/resources/scratchdirectory.h"
+#include "editor/syscallhooks.h"
 #include <gtest/gtest.h>
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
@@ -231,6 +233,131 @@ TEST_F(FileReplacerTest, EngineWritersKeepTheOldFileWhenTheyCannotWrite) {
 		EXPECT_EQ(describe(pipe), "pipe");
 	}
 	EXPECT_EQ(names(dir).size(), 2 + 2 * writers.size());
+}
+
+// The hidden file beside the target is "." + name + "." + six digits: a name the system takes
+// whole, up to its limit, is saved all the same, and the hidden name is cut to fit as text
+TEST_F(FileReplacerTest, NamesUpToTheSystemsLimitAreSaved) {
+	std::string accented;
+	while(accented.size() < NAME_MAX - 1) accented += "\xc3\xa9";	// 254 bytes of two-byte characters
+	mode_t umaskBefore = umask(022);
+	for(const std::string& name : { std::string(NAME_MAX, 'n'), std::string(NAME_MAX - 7, 'm'), accented }) {
+		SCOPED_TRACE(name.size());
+		std::string file = dir + "/" + name;
+		{
+			base::FileReplacer replacer(file.c_str());
+			EXPECT_FALSE(replacer.failed()) << replacer.reason();
+			// The hidden file while it is written: within the limit, whole characters, beside the target
+			std::set<std::string> entries = names(dir);
+			entries.erase(".");
+			entries.erase("..");
+			ASSERT_EQ(entries.size(), 1u);
+			const std::string& temporary = *entries.begin();
+			EXPECT_LE(temporary.size(), (size_t)NAME_MAX);
+			EXPECT_EQ(temporary[0], '.');
+			size_t kept = temporary.size() - 8;
+			EXPECT_EQ(temporary.substr(1, kept), name.substr(0, kept));
+			EXPECT_NE((unsigned char)name[kept] & 0xc0, 0x80u) << "a character cut in two";
+			replacer.write("replaced", 8);
+			EXPECT_TRUE(replacer.commit()) << replacer.reason();
+		}
+		EXPECT_EQ(describe(file), "file 0644 'replaced'");
+		base::XML xml;
+		xml = base::XMLElement("document");
+		std::string out = printedBy([&] { EXPECT_TRUE(xml.save(file.c_str())); });
+		EXPECT_EQ(out, "");
+		EXPECT_NE(describe(file).find("<document"), std::string::npos) << describe(file);
+		EXPECT_EQ(names(dir).size(), 3u);
+		remove(file.c_str());
+	}
+	umask(umaskBefore);
+}
+
+// After the rename the new file is in place, but until its folder is on the disk a crash may bring
+// the old one back: that is no save. Each writer says so, naming the folder, and reports failure.
+TEST_F(FileReplacerTest, AFolderThatCannotBeSyncedIsNoSave) {
+	base::XML xml;
+	xml = base::XMLElement("document");
+	base::INIFile ini;
+	ini["section"].set("key", "value");
+	base::DDSImage dds;
+	ASSERT_TRUE(dds.create(base::DDSImage::RGBA8, base::DDSImage::FLAT, 4, 4, 1, 0));
+	base::Image png(4, 4, 4);
+	struct Writer {
+		const char* name;
+		std::function<bool(const char*)> save;
+		std::string line;	// the diagnostic, with %s for the path and %r for the reason
+	};
+	const std::vector<Writer> writers = {
+		{ "replace", [](const char* p) { return base::FileReplacer::replace(p, "new text", 8); }, "" },
+		{ "XML", [&](const char* p) { return xml.save(p); }, "Error: Wrote '%s', but a crash may undo it: %r\n" },
+		{ "INI", [&](const char* p) { return ini.save(p); }, "Error: Wrote '%s', but a crash may undo it: %r\n" },
+		{ "DDS", [&](const char* p) { return dds.save(p); }, "Error: DDS %s: written, but a crash may undo it (%r)\n" },
+		{ "PNG", [&](const char* p) { return png.savePNG(p) == 0; }, "Error: PNG %s: written, but a crash may undo it (%r)\n" },
+	};
+	struct Fault { const char* name; int error; bool atOpen; };
+	const Fault faults[] = { { "the folder cannot be opened", EACCES, true }, { "syncing the folder fails", EIO, false } };
+	const std::string folder = dir + "/";
+	for(const Fault& fault : faults) {
+		for(const Writer& w : writers) {
+			SCOPED_TRACE(std::string(w.name) + ", " + fault.name);
+			std::string file = path(w.name);
+			write(file, "the old file");
+			ASSERT_TRUE(w.save(file.c_str()));
+			std::string saved = describe(file);
+			write(file, "the old file");
+			if(fault.atOpen) {
+				syscallhooks::openError = [&](const char* p, int flags) {
+					return (flags & O_DIRECTORY) && folder == p ? fault.error : 0;
+				};
+			}
+			else {
+				syscallhooks::syncError = [&](int fd) {
+					struct stat st;
+					return fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) ? fault.error : 0;
+				};
+			}
+			bool written = true;
+			int error = 0;
+			std::string out = printedBy([&] {
+				written = w.save(file.c_str());
+				error = errno;
+			});
+			syscallhooks::openError = nullptr;
+			syscallhooks::syncError = nullptr;
+			EXPECT_FALSE(written);
+			// The new file is in place all the same, and no hidden file is left
+			EXPECT_EQ(describe(file), saved);
+			std::string reason = "cannot sync the folder '" + folder + "': " + strerror(fault.error);
+			if(w.line.empty()) {
+				EXPECT_EQ(error, fault.error);
+				EXPECT_EQ(out, "");
+				base::FileReplacer replacer(file.c_str());
+				replacer.write("x", 1);
+				syscallhooks::syncError = [&](int fd) {
+					struct stat st;
+					return fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) ? EIO : 0;
+				};
+				EXPECT_FALSE(replacer.commit());
+				syscallhooks::syncError = nullptr;
+				EXPECT_TRUE(replacer.replaced());
+				EXPECT_TRUE(replacer.failed());
+				EXPECT_EQ(replacer.error(), EIO);
+				EXPECT_EQ(replacer.reason(), "cannot sync the folder '" + folder + "': " + strerror(EIO));
+			}
+			else {
+				std::string line = w.line;
+				line.replace(line.find("%s"), 2, file);
+				line.replace(line.find("%r"), 2, reason);
+				EXPECT_EQ(out, line);
+			}
+		}
+	}
+	EXPECT_EQ(names(dir).size(), 2 + writers.size());
+	// Nothing failed, nothing is said to be replaced before the rename
+	base::FileReplacer refused(path("missing/file").c_str());
+	EXPECT_FALSE(refused.commit());
+	EXPECT_FALSE(refused.replaced());
 }
 
 }

@@ -489,6 +489,44 @@ TEST(ParticleWriter, TheTextIsOnTheDiskBeforeItReplacesTheFile) {
 	delete e;
 }
 
+// Every name the system takes whole can be saved: the hidden file beside it is cut to fit
+TEST(ParticleWriter, NamesUpToTheSystemsLimitAreSaved) {
+	WriterFolder folder("particlewriterlongname");
+	System s;
+	PointEmitter* e = make(s, new PointEmitter());
+	std::string path = folder.path(std::string(NAME_MAX - 3, 'p').append(".pt").c_str());
+	std::ofstream(path) << "// kept\nold";
+	EXPECT_TRUE(writeParticleSystem(&s, path.c_str())) << strerror(errno);
+	EXPECT_EQ(readFile(path), "// kept\n" + textOf(&s));
+	EXPECT_EQ(std::distance(fs::directory_iterator(folder.dir), fs::directory_iterator()), 1);
+	s.removeEmitter(e);
+	delete e;
+}
+
+// The new text in place but its folder not on the disk is no save: a line names the folder
+TEST(ParticleWriter, AFolderThatCannotBeSyncedIsNoSave) {
+	WriterFolder folder("particlewriterfoldersync");
+	System s;
+	PointEmitter* e = make(s, new PointEmitter());
+	std::string path = folder.path("effect.pt");
+	std::ofstream(path) << "old";
+	syscallhooks::syncError = [](int fd) {
+		struct stat st;
+		return fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) ? EIO : 0;
+	};
+	testing::internal::CaptureStdout();
+	bool written = writeParticleSystem(&s, path.c_str());
+	int error = errno;
+	std::string out = testing::internal::GetCapturedStdout();
+	syscallhooks::syncError = nullptr;
+	EXPECT_FALSE(written);
+	EXPECT_EQ(error, EIO);
+	EXPECT_EQ(out, "Error: Wrote " + path + ", but a crash may undo it: cannot sync the folder '" + folder.dir.string() + "/': " + strerror(EIO) + "\n");
+	EXPECT_EQ(readFile(path), textOf(&s));
+	s.removeEmitter(e);
+	delete e;
+}
+
 TEST(ParticleWriter, NewFilesGetTheUmasksModeWithoutTouchingIt) {
 	WriterFolder folder("particlewritermode");
 	System s;

@@ -1,13 +1,17 @@
 #include "syscallhooks.h"
 #include <cerrno>
+#include <cstdarg>
 #include <cstdio>
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 namespace syscallhooks {
 std::function<void(int fd)> onSync;
+std::function<int(int fd)> syncError;
+std::function<int(const char* path, int flags)> openError;
 int umaskCalls = 0;
 int errnoAfterClose = 0;
 }
@@ -15,7 +19,30 @@ int errnoAfterClose = 0;
 // The test program's own definitions come before the C library's
 extern "C" int fsync(int fd) {
 	if(syscallhooks::onSync) syscallhooks::onSync(fd);
+	if(syscallhooks::syncError) {
+		if(int error = syscallhooks::syncError(fd)) {
+			errno = error;
+			return -1;
+		}
+	}
 	return (int)syscall(SYS_fsync, fd);
+}
+
+extern "C" int open(const char* path, int flags, ...) {
+	mode_t mode = 0;
+	if((flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE) {
+		va_list arguments;
+		va_start(arguments, flags);
+		mode = va_arg(arguments, mode_t);
+		va_end(arguments);
+	}
+	if(syscallhooks::openError) {
+		if(int error = syscallhooks::openError(path, flags)) {
+			errno = error;
+			return -1;
+		}
+	}
+	return (int)syscall(SYS_openat, AT_FDCWD, path, flags, mode);
 }
 
 extern "C" mode_t umask(mode_t mask) {

@@ -4,11 +4,15 @@
 
 /// Watches on calls the code under test makes to the C library, for faults that show only in the
 /// order or the side effects of those calls. Each watch is off until set and is cleared by the test
-/// that set it; the calls themselves always go through.
+/// that set it; the calls themselves go through unless a watch makes one fail.
 namespace syscallhooks {
 
 /// Called with the descriptor before each fsync
 extern std::function<void(int fd)> onSync;
+/// Asked before each fsync: a non-zero errno makes that call fail with it
+extern std::function<int(int fd)> syncError;
+/// Asked before each open: a non-zero errno makes that call fail with it
+extern std::function<int(const char* path, int flags)> openError;
 /// Counts calls of umask
 extern int umaskCalls;
 /// Set, a successful fclose leaves errno at this value, as the C library may

@@ -301,7 +301,8 @@ bool DDSImage::save(const char* path) const {
 	}
 	free(swapped);
 	if(file.commit()) return true;
-	printf("Error: DDS %s: cannot be written (%s)\n", path, file.reason());
+	if(file.replaced()) printf("Error: DDS %s: written, but a crash may undo it (%s)\n", path, file.reason());
+	else printf("Error: DDS %s: cannot be written (%s)\n", path, file.reason());
 	return false;
 }
 

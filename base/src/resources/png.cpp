@@ -167,7 +167,8 @@ int Image::savePNG(const char* path) const {
 	free(s.rows);
 	if(encoded && file.commit()) return 0;
 	// What libpng refused it has said itself
-	if(file.failed()) printf("Error: PNG %s: cannot be written (%s)\n", path, file.reason());
+	if(file.replaced()) printf("Error: PNG %s: written, but a crash may undo it (%s)\n", path, file.reason());
+	else if(file.failed()) printf("Error: PNG %s: cannot be written (%s)\n", path, file.reason());
 	return -1;
 }
 
