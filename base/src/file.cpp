@@ -26,7 +26,7 @@ File::File(const char* name, int mode, bool search) : File() {
 	m_path = m_name;
 	m_mode = mode;
 	if(!m_name) return;
-	if(search && mode != WRITE) resolvePath();
+	if(search) resolvePath();
 	open();
 }
 
@@ -86,7 +86,7 @@ static int64_t regularFileSize(FILE* stream) {
 // does not block; what was opened is checked, then reads and writes block again as usual. Null
 // with error set to errno, or to notRegular.
 static FILE* openRegular(const char* path, int flags, const char* mode, int notRegular, int& error) {
-	int fd = ::open(path, flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+	int fd = ::open(path, flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
 	if(fd < 0) {
 		error = errno ? errno : ENOENT;
 		return nullptr;
@@ -166,15 +166,9 @@ bool File::open() {
 		m_stream = nullptr;
 		return true;
 	}
-	case WRITE:
-	case READ_WRITE:
-		// Read and write keeps an existing file's contents; a missing file is created either way
-		m_stream = m_mode == WRITE ? openRegular(m_path, O_WRONLY | O_CREAT | O_TRUNC, "wb", NOT_REGULAR, m_error)
-		                           : openRegular(m_path, O_RDWR | O_CREAT, "r+b", NOT_REGULAR, m_error);
-		if(m_error == NOT_REGULAR) printf("Error: Cannot write '%s': not a regular file\n", m_path);
-		return m_stream != nullptr;
 	default:
-		return true;
+		// Writing in place is not offered: it would truncate before any check and follow links
+		return false;
 	}
 }
 
@@ -183,23 +177,18 @@ size_t File::read(void* buffer, size_t count) {
 	return fread(buffer, 1, count, m_stream);
 }
 
-size_t File::write(const void* buffer, size_t count) {
-	if(!(m_mode & WRITE) || !m_stream) return 0;
-	return fwrite(buffer, 1, count, m_stream);
-}
-
 int File::seek(int64_t offset, int origin) {
-	if(!(m_mode & READ_WRITE) || !m_stream) return 1;
+	if(!(m_mode & READ) || !m_stream) return 1;
 	return fseeko(m_stream, offset, origin) == 0 ? 0 : 1;
 }
 
 int64_t File::tell() const {
-	if(!(m_mode & READ_WRITE) || !m_stream) return 0;
+	if(!(m_mode & READ) || !m_stream) return 0;
 	return ftello(m_stream);
 }
 
 bool File::eof() const {
-	if(!(m_mode & READ_WRITE) || !m_stream) return true;
+	if(!(m_mode & READ) || !m_stream) return true;
 	return feof(m_stream);
 }
 

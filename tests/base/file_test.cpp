@@ -82,33 +82,40 @@ TEST_F(FileTest, ModesReportWhetherTheyOpened) {
 	}
 }
 
-TEST_F(FileTest, WriteThenReadAndUpdate) {
-	std::string path = dir + "/out.bin";
-	{
-		base::File file(path.c_str(), base::File::WRITE);
-		ASSERT_TRUE(file.isOpen());
-		EXPECT_EQ(file.write("hello world", 11), 11u);
-		char c;
-		EXPECT_EQ(file.read(&c, 1), 0u);
-	}
-	{
-		base::File file(path.c_str(), base::File::READ_WRITE);
-		ASSERT_TRUE(file.isOpen());
-		EXPECT_EQ(file.seek(6, SEEK_SET), 0);
-		EXPECT_EQ(file.write("there", 5), 5u);
-	}
+TEST_F(FileTest, ReadSeeksAndTells) {
+	std::string path = write("out.bin", "hello there");
 	base::File file(path.c_str(), base::File::READ);
 	ASSERT_TRUE(file.isOpen());
 	EXPECT_EQ(file.size(), 11);
+	EXPECT_EQ(file.seek(6, SEEK_SET), 0);
+	EXPECT_EQ(file.tell(), 6);
+	EXPECT_FALSE(file.eof());
+	EXPECT_EQ(file.seek(0, SEEK_SET), 0);
 	char buffer[16] = {};
 	EXPECT_EQ(file.read(buffer, sizeof(buffer)), 11u);
 	EXPECT_STREQ(buffer, "hello there");
 	EXPECT_EQ(file.tell(), 11);
 	EXPECT_TRUE(file.eof());
-	EXPECT_EQ(file.write("x", 1), 0u);
-	// Read and write creates a missing file
-	std::string created = dir + "/new.bin";
-	EXPECT_TRUE(base::File(created.c_str(), base::File::READ_WRITE).isOpen());
+}
+
+// Writing goes through the file replacer only: the old write modes (2 and 3) open nothing, so a
+// file, the file behind a link, or a missing name is left as it was
+TEST_F(FileTest, NothingIsWrittenInPlace) {
+	std::string kept = write("kept.txt", "old text");
+	std::string aim = write("aim.txt", "aimed at");
+	std::string link = dir + "/link.txt";
+	ASSERT_EQ(symlink(aim.c_str(), link.c_str()), 0);
+	std::string missing = dir + "/new.bin";
+	for(int mode : { 2, 3 }) {
+		for(const std::string& path : { kept, link, missing }) {
+			base::File file(path.c_str(), mode);
+			EXPECT_FALSE(file.isOpen()) << mode << " " << path;
+			EXPECT_FALSE(file.open()) << mode << " " << path;
+		}
+	}
+	EXPECT_STREQ(base::File(kept.c_str()).data(), "old text");
+	EXPECT_STREQ(base::File(aim.c_str()).data(), "aimed at");
+	EXPECT_EQ(access(missing.c_str(), F_OK), -1);
 }
 
 TEST_F(FileTest, SearchDirectoriesInOrder) {
@@ -126,8 +133,6 @@ TEST_F(FileTest, SearchDirectoriesInOrder) {
 	base::File none("none.txt");
 	EXPECT_STREQ(none.path(), "none.txt");
 	EXPECT_FALSE(none.isOpen());
-	// Writing never searches
-	EXPECT_STREQ(base::File((dir + "/w").c_str(), base::File::WRITE).path(), (dir + "/w").c_str());
 }
 
 TEST_F(FileTest, SearchSkipsPathsThatDoNotFit) {
@@ -150,14 +155,14 @@ TEST_F(FileTest, SearchSkipsPathsThatDoNotFit) {
 TEST_F(FileTest, NamedPipesAreRefusedWithoutWaiting) {
 	std::string pipe = dir + "/pipe.def";
 	ASSERT_EQ(mkfifo(pipe.c_str(), 0644), 0);
-	struct Seen { bool open[4], stream, found; std::string path, reason; } seen = {};
+	struct Seen { bool open[2], stream, found; std::string path, reason; } seen = {};
 	std::string out;
 	std::promise<void> done;
 	std::future<void> finished = done.get_future();
 	std::thread worker([&] {
 		testing::internal::CaptureStdout();
-		const int modes[] = { base::File::READ, base::File::READ_ALL, base::File::WRITE, base::File::READ_WRITE };
-		for(int i = 0; i < 4; ++i) seen.open[i] = base::File(pipe.c_str(), modes[i]).isOpen();
+		const int modes[] = { base::File::READ, base::File::READ_ALL };
+		for(int i = 0; i < 2; ++i) seen.open[i] = base::File(pipe.c_str(), modes[i]).isOpen();
 		FILE* stream = base::File::openStream(pipe.c_str());
 		seen.stream = stream != nullptr;
 		if(stream) fclose(stream);
@@ -179,15 +184,14 @@ TEST_F(FileTest, NamedPipesAreRefusedWithoutWaiting) {
 	}
 	worker.join();
 	EXPECT_FALSE(waited) << "an open waited on the named pipe for a minute";
-	for(int i = 0; i < 4; ++i) EXPECT_FALSE(seen.open[i]) << "mode index " << i;
+	for(int i = 0; i < 2; ++i) EXPECT_FALSE(seen.open[i]) << "mode index " << i;
 	EXPECT_FALSE(seen.stream);
 	EXPECT_TRUE(seen.found);
 	EXPECT_EQ(seen.path, pipe);
 	EXPECT_EQ(seen.reason, "not a regular file");
-	// Reading names the file each time; writing with nothing reading the pipe fails quietly as a
-	// missing folder does, and read-and-write names it
+	// Reading names the file each time
 	const std::string refused = "Error: Cannot read '" + pipe + "': not a regular file\n";
-	EXPECT_EQ(out, refused + refused + "Error: Cannot write '" + pipe + "': not a regular file\n" + refused + refused);
+	EXPECT_EQ(out, refused + refused + refused + refused);
 }
 
 TEST(Path, Normalise) {

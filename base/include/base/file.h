@@ -7,14 +7,16 @@
 
 namespace base {
 
-/// A file opened by mode, looked up through the process-wide search directories.
+/// A file opened for reading by mode, looked up through the process-wide search directories.
+/// Nothing is written through it: every writer goes through FileReplacer, so a file is replaced
+/// whole or left as it was, and never written in place, through a link or before it is checked.
 class File {
 public:
-	enum Mode { READ = 1, WRITE = 2, READ_WRITE = 3, READ_ALL = 8 };
+	enum Mode { READ = 1, READ_ALL = 8 };
 
 	File();
-	/// Copies the name, resolves it through the search directories (not for WRITE, nor without search)
-	/// and opens it. Whether it opened shows in isOpen() or data().
+	/// Copies the name, resolves it through the search directories (not without search) and opens
+	/// it. Whether it opened shows in isOpen() or data().
 	File(const char* name, int mode = READ_ALL, bool search = true);
 	File(File&& other);
 	File& operator=(File&& other);
@@ -22,8 +24,9 @@ public:
 	File& operator=(const File&) = delete;
 	~File();
 
-	/// Opens the resolved path by mode; false when nothing could be opened or read. For reading,
-	/// every reason but a missing file is printed as an "Error: Cannot read" line naming the file.
+	/// Opens the resolved path by mode; false when nothing could be opened or read, and for any other
+	/// mode, which opens nothing. Every reason but a missing file is printed as an "Error: Cannot
+	/// read" line naming the file.
 	bool open();
 	/// Why the last open failed ("No such file or directory", "Permission denied", "not a regular
 	/// file", ...); empty when it did not fail.
@@ -36,7 +39,6 @@ public:
 	void close();
 
 	size_t read(void* buffer, size_t count);
-	size_t write(const void* buffer, size_t count);
 	/// Origin as for fseek; 0 on success.
 	int seek(int64_t offset, int origin);
 	int64_t tell() const;
