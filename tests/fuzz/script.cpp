@@ -20,9 +20,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 		s.compile(text.c_str());
 		s.run(root);
 	}
-	// The value written out as text, as the console prints it: one level deep. Deeper, an array of
-	// millions of elements each holding another such array prints terabytes, which nothing here does.
-	root.toString(1, false, true);
+	// The value written out as text at every depth, as the console prints it and as a writer quotes
+	// it on one line. Whole, an array of millions of elements each holding another such array runs
+	// to terabytes: the printer stops at a size, walking no further than the text it keeps.
+	const size_t limit = 1 << 16;
+	for(bool oneLine : { false, true }) {
+		base::String printed = root.toString(script::Variable::MAX_DEPTH, oneLine, !oneLine, 0, limit);
+		if(printed.length() > limit) abort();
+	}
 	if(script::Expression* line = script::compileExpression(text.c_str(), true)) {
 		script::Context context(root);
 		line->evaluate(context);

@@ -11,9 +11,24 @@ void TextBuffer::add(const char* text) {
 	if(text) add(text, strlen(text));
 }
 
+base::String TextBuffer::take() const {
+	size_t size = m_data.size();
+	if(m_full) {
+		// Back to the start of the last character, and past it when it is not whole
+		size_t start = size;
+		while(start && ((unsigned char)m_data[start - 1] & 0xc0) == 0x80) --start;
+		if(start) {
+			unsigned char lead = (unsigned char)m_data[start - 1];
+			size_t length = lead < 0x80 ? 1 : lead >= 0xf0 ? 4 : lead >= 0xe0 ? 3 : lead >= 0xc0 ? 2 : 1;
+			if(size - (start - 1) < length) size = start - 1;
+		}
+	}
+	return base::String(m_data.data(), size);
+}
+
 void TextBuffer::addQuoted(const char* text) {
 	add('"');
-	for(const char* c = text ? text : ""; *c; ++c) {
+	for(const char* c = text ? text : ""; *c && !m_full; ++c) {
 		switch(*c) {
 		case '"': add("\\\"", 2); break;
 		case '\\': add("\\\\", 2); break;
@@ -55,6 +70,7 @@ bool TextBuffer::isOnPath(const Variable& value) const {
 }
 
 void TextBuffer::addValue(const Variable& value, int depth, bool quoted, bool multiLine, int indent) {
+	if(m_full) return;
 	char text[32];
 	switch(value.getType()) {
 	case Variable::TYPE_NULL: add("null"); break;
@@ -89,6 +105,7 @@ void TextBuffer::addValue(const Variable& value, int depth, bool quoted, bool mu
 		add('[');
 		bool first = true;
 		for(Variable::Entry& e: value) {
+			if(m_full) break;
 			if(!first) add(", ", 2);
 			first = false;
 			addValue(*e.value, depth - 1, true, false, 0);
@@ -108,6 +125,7 @@ void TextBuffer::addValue(const Variable& value, int depth, bool quoted, bool mu
 		});
 		add('{');
 		for(const Variable::Entry& e: members) {
+			if(m_full) break;
 			if(multiLine) {
 				add('\n');
 				addSpaces(2 * indent + 2);
@@ -129,8 +147,8 @@ void TextBuffer::addValue(const Variable& value, int depth, bool quoted, bool mu
 	}
 }
 
-base::String Variable::toString(int depth, bool quoted, bool multiLine, int indent) const {
-	TextBuffer text;
+base::String Variable::toString(int depth, bool quoted, bool multiLine, int indent, size_t limit) const {
+	TextBuffer text(limit);
 	text.addValue(*this, depth < MAX_DEPTH ? depth : MAX_DEPTH, quoted, multiLine, indent);
 	return text.take();
 }

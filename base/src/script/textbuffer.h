@@ -2,17 +2,23 @@
 
 #include <base/script/variable.h>
 #include <base/string.h>
+#include <cstdint>
 #include <vector>
 
 namespace script {
 
-/// Growing text for the printers; concatenating heap strings would be quadratic on big values.
+/// Growing text for the printers; concatenating heap strings would be quadratic on big values. A
+/// limit on its size stops it there: what would come after is dropped, and printing a value stops
+/// walking it, so a value shared a million times over costs no more than the text kept.
 class TextBuffer {
 public:
+	explicit TextBuffer(size_t limit = SIZE_MAX) : m_limit(limit) {}
 	void add(const char* text);
-	void add(const char* text, size_t length) { m_data.insert(m_data.end(), text, text + length); }
-	void add(char c) { m_data.push_back(c); }
-	void addSpaces(int count) { m_data.insert(m_data.end(), count > 0 ? count : 0, ' '); }
+	void add(const char* text, size_t length) { m_data.insert(m_data.end(), text, text + room(length)); }
+	void add(char c) { if(room(1)) m_data.push_back(c); }
+	void addSpaces(int count) { m_data.insert(m_data.end(), room(count > 0 ? count : 0), ' '); }
+	/// True once the limit stopped the text
+	bool full() const { return m_full; }
 	/// Text in double quotes with quotes, backslashes, line feeds and tabs escaped
 	void addQuoted(const char* text);
 	/// Shortest form that reads back as the same number
@@ -21,12 +27,22 @@ public:
 	/// Script text of a value. A container met again inside itself is cut short, as at the depth
 	/// limit: a value holding itself would otherwise print as many copies as its branches allow.
 	void addValue(const Variable& value, int depth, bool quoted, bool multiLine, int indent);
-	base::String take() const { return base::String(m_data.data(), m_data.size()); }
+	/// The text; when the limit cut it, without a character cut in two at its end
+	base::String take() const;
 
 private:
 	bool isOnPath(const Variable& value) const;
+	/// How much of length fits under the limit; less marks the text full
+	size_t room(size_t length) {
+		size_t left = m_limit - m_data.size();
+		if(length <= left) return length;
+		m_full = true;
+		return left;
+	}
 
 	std::vector<char> m_data;
+	size_t m_limit;
+	bool m_full = false;
 	std::vector<const Variable::Container*> m_path;	// containers being printed, outermost first
 };
 

@@ -83,3 +83,25 @@ TEST(ScriptPrinter, AValueHoldingItselfIsCutShortWhereItRecurs) {
 	EXPECT_EQ(text(shared.get("t"), 8, true, false), "{ p = { n = 1 } q = { n = 1 } }");
 	for(const char* name: { "x", "y" }) root[name] = Variable();
 }
+
+// A limit on the size stops the text and the walk through the value: without it, an array whose two
+// elements share one array, two hundred levels down, would print 2^200 leaves
+TEST(ScriptPrinter, ALimitStopsTheTextAndTheWalk) {
+	std::string script = "x = [1, 2]\n";
+	for(int i = 0; i < 200; ++i) script += "x = [x, x]\n";
+	Variable root = runScript(script.c_str());
+	std::string printed = root.get("x").toString(Variable::MAX_DEPTH, true, true, 0, 4096).str();
+	EXPECT_EQ(printed.size(), 4096u);
+	EXPECT_EQ(printed.substr(0, 202), std::string(200, '[') + "[1");
+
+	// Cut anywhere, the text is the start of the whole text, up to a character cut in two
+	Variable small = runScript("v = { a = [1, \"\xc3\xa9t\xc3\xa9\"] b = { c = (1, 2) } }\n").get("v");
+	std::string whole = small.toString(8, true, false).str();
+	for(size_t limit = 0; limit <= whole.size() + 1; ++limit) {
+		std::string cut = small.toString(8, true, false, 0, limit).str();
+		std::string expected = whole.substr(0, limit);
+		if(expected.size() == whole.find("\xc3\xa9t") + 1 || expected.size() == whole.find("\xa9\"") ) expected.pop_back();
+		EXPECT_EQ(cut, expected) << limit;
+	}
+	root["x"] = Variable();
+}

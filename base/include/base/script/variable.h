@@ -4,6 +4,7 @@
 #include <base/string.h>
 #include <base/delegate.h>
 #include <base/vec.h>
+#include <cstdint>
 #include <vector>
 
 namespace script {
@@ -197,8 +198,10 @@ public:
 	iterator begin() const;
 	iterator end() const;
 
-	/// Script text of the value: depth levels expanded (at most MAX_DEPTH), strings quoted, members on lines of their own
-	base::String toString(int depth, bool quoted, bool multiLine, int indent = 0) const;
+	/// Script text of the value: depth levels expanded (at most MAX_DEPTH), strings quoted, members on
+	/// lines of their own. At most limit bytes: the text stops there, whole characters only, and so
+	/// does the walk through the value, so a value shared many times over is cheap to print so far
+	base::String toString(int depth, bool quoted, bool multiLine, int indent = 0, size_t limit = SIZE_MAX) const;
 	base::String toString() const { return toString(1, false, true, 0); }
 
 	void setChangeCallback(const ChangeCallback& callback);
