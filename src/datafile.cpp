@@ -42,8 +42,9 @@ const Range shipRanges[] = {
 	{ "spawn.limit", 0, 100, 0, false, CURVE },
 	{ "spawn.chance", 0, 1e6, 0, false, CURVE },
 };
-// A ship's hold: item key to stacks
-const Range holdRange = { "", 0, MOST_STACKS, 0, false, STACKS };
+// A ship's hold: item key to stacks. A count that is no number at all gives one stack: the player's
+// provisions written as a word would otherwise end the voyage on its first day
+const Range holdRange = { "", 0, MOST_STACKS, 1, false, STACKS };
 // Items: negative prices would pay the buyer; a stack's units times a shop's 36 slots, and their
 // prices, stay far within an int
 const Range itemRanges[] = {
@@ -53,9 +54,10 @@ const Range itemRanges[] = {
 	{ "quantity", 0, MOST_STACKS, 0, false, STACKS },
 };
 // Items the HUD and the day's rules count in units: a stack of 0 units counts as 1 whatever it holds,
-// so the crew would eat nothing and a hold of gold show 1
-const char* const countedItems[] = { "treasure", "food", "crew", "ammo", "cannon" };
-const Range countedCapacity = { "capacity", 1, 1e6, 1, true, NUMBER };
+// so the crew would eat nothing and a hold of gold show 1. A capacity that is no number at all takes
+// the one the game ships with: a stack of one ration would starve the crew in a day or two.
+struct Counted { const char* name; double capacity; };
+const Counted countedItems[] = { { "treasure", 250 }, { "food", 70 }, { "crew", 8 }, { "ammo", 20 }, { "cannon", 2 } };
 
 /// Whole numbers as written; others as short as they go
 base::String numberText(double v) {
@@ -73,13 +75,17 @@ bool bringIntoRange(double v, const Range& range, double& used) {
 	return true;
 }
 
-/// Checks one value against its range and replaces it, with a warning, when the rules cannot use it
-void checkValue(script::Variable& value, const Range& range, const char* path, const base::String& key) {
-	if(value.isNull()) return;
+/// Checks one value against its range and replaces it, with a warning, when the rules cannot use it.
+/// A key that is absent is left to the rules; one set to a word the script does not know (nan, inf,
+/// "plenty") holds null, which the rules would read as 0.
+void checkValue(script::Variable* member, const Range& range, const char* path, const base::String& key) {
+	if(!member) return;
+	script::Variable& value = *member;
 	if(value.isNumber()) {
 		double v = value.toDouble(), used;
 		if(!bringIntoRange(v, range, used)) return;
-		printf("Warning: %s: %s = %s is outside %g to %g; %g used\n", path, key.str(), numberText(v).str(), range.minimum, range.maximum,
+		if(std::isnan(v)) printf("Warning: %s: %s = nan is not a number; %g used\n", path, key.str(), used);
+		else printf("Warning: %s: %s = %s is outside %g to %g; %g used\n", path, key.str(), numberText(v).str(), range.minimum, range.maximum,
 		       used);
 		value = (float)used;
 		return;
@@ -112,18 +118,18 @@ void checkValue(script::Variable& value, const Range& range, const char* path, c
 		else value = vec4(used[0], used[1], used[2], used[3]);
 		return;
 	}
-	base::String text = value.toString(1, true, false);
+	base::String text = value.isNull() ? base::String("null (a name without a value)") : value.toString(1, true, false);
 	printf("Warning: %s: %s = %s is not a number; %g used\n", path, key.str(), text.str(), range.fallback);
 	value = (float)range.fallback;
 }
 
-/// The value of a "member" or "group.member" key; null when absent
-script::Variable& memberOf(script::Variable& definition, const char* key) {
+/// The value of a "member" or "group.member" key; none when absent
+script::Variable* memberOf(script::Variable& definition, const char* key) {
 	const char* dot = strchr(key, '.');
-	if(!dot) return definition.get(key);
+	if(!dot) return definition.has(key) ? &definition.get(key) : nullptr;
 	script::Variable& group = definition.get(base::String(key, dot - key).str());
-	if(!group.isObject()) return script::Variable::nullValue();
-	return group.get(dot + 1);
+	if(!group.isObject() || !group.has(dot + 1)) return nullptr;
+	return &group.get(dot + 1);
 }
 
 void checkMembers(script::Variable& group, const char* groupName, const Range* ranges, size_t count, const char* path) {
@@ -131,10 +137,11 @@ void checkMembers(script::Variable& group, const char* groupName, const Range* r
 	for(script::Variable::iterator i = group.begin(); i != group.end(); ++i) {
 		script::Variable& definition = *i->value;
 		if(!i->name || !definition.isObject()) continue;
-		bool counted = false;
+		const Counted* counted = nullptr;
 		if(!strcmp(groupName, "items")) {
-			for(const char* name : countedItems) counted = counted || !strcmp(name, i->name);
+			for(const Counted& c : countedItems) counted = !strcmp(c.name, i->name) ? &c : counted;
 		}
+		const Range countedCapacity = { "capacity", 1, 1e6, counted ? counted->capacity : 1, false, NUMBER };
 		for(size_t r = 0; r < count; ++r) {
 			const Range& range = counted && !strcmp(ranges[r].key, "capacity") ? countedCapacity : ranges[r];
 			checkValue(memberOf(definition, range.key), range, path, base::String::format("%s.%s.%s", groupName, i->name, range.key));
@@ -143,7 +150,7 @@ void checkMembers(script::Variable& group, const char* groupName, const Range* r
 			script::Variable& hold = definition.get("hold");
 			if(!hold.isObject()) continue;
 			for(script::Variable::iterator s = hold.begin(); s != hold.end(); ++s) {
-				if(s->name) checkValue(*s->value, holdRange, path, base::String::format("ships.%s.hold.%s", i->name, s->name));
+				if(s->name) checkValue(s->value, holdRange, path, base::String::format("ships.%s.hold.%s", i->name, s->name));
 			}
 		}
 	}

@@ -17,6 +17,7 @@
 #include <base/cameracontrol.h>
 #include <base/compositorchain.h>
 #include <base/console.h>
+#include <base/file.h>
 #include <base/consolecomponent.h>
 #include <base/game.h>
 #include <base/input.h>
@@ -33,6 +34,8 @@
 #include <cstdio>
 #include <cstring>
 #include <strings.h>
+#include <sys/stat.h>
+#include <cerrno>
 
 int Demo::s_lastDay = 0;
 float Demo::s_lastHull = 0;
@@ -68,7 +71,7 @@ Demo::Demo(script::Variable& data, gui::Root* gui)
     : GameState(false), m_gui(gui), m_data(data), m_camera(nullptr), m_reflectionCamera(nullptr), m_scene(nullptr), m_world(nullptr),
       m_dayTime(0), m_state(PLAYING), m_player(nullptr), m_inventoryPanel(nullptr), m_tradePanel(nullptr), m_hasPartner(false),
       m_clockHand(nullptr), m_ocean(nullptr), m_map(nullptr), m_spawner(nullptr), m_freeCamera(false), m_panelWasOpen(false),
-      m_escapeLine(0), m_clickPending(true), m_clickDeadline(0), m_gameTime(0), m_restarting(false), m_staleButtons(0), m_playable(true) {
+      m_escapeLine(0), m_clickPending(true), m_clickDeadline(0), m_gameTime(0), m_restarting(false), m_staleButtons(0), m_playable(true), m_lacksScreens(false) {
 	m_scene = new base::Scene();
 	m_camera = new base::OrbitCamera(90, 0, 0.1f, 200);
 	m_camera->setDistanceLimits(3, 38);
@@ -114,11 +117,17 @@ Demo::Demo(script::Variable& data, gui::Root* gui)
 		const base::String& problem = problems[r.file];
 		base::String reason = base::String::format("%s does not define \"%s\", %s", files[r.file], r.path, r.role);
 		if(!problem.empty()) reason = base::String::format("%s (the file %s)", reason.str(), problem.str());
-		printf("Error: %s; the game cannot start\n", reason.str());
-		setLabel(gui, "instructiontext", base::String::format("The game cannot start: %s.\n\nPress Escape to quit.", reason.str()));
-		setVisible(gui, "setsail", false);
-		m_playable = false;
+		refuse(reason);
 		break;
+	}
+	// Without its screens the voyage would run unseen: no title, no figures, no ending
+	// (said as the game begins, after what the rest of the program prints while it is built)
+	m_missingScreen = gui ? findMissingScreen(gui, GUI_FILE, &m_screenProblem) : base::String();
+	m_lacksScreens = !m_missingScreen.empty();
+	if(m_lacksScreens) {
+		// What of the title there is says it too
+		if(m_screenProblem.empty()) showRefusal(m_missingScreen);
+		else showRefusal(base::String::format("%s (the file %s)", m_missingScreen.str(), m_screenProblem.str()));
 	}
 	m_world = new World(m_data, m_scene->getRoot());
 	m_player = new Ship(m_data["ships"]["pirate"]);
@@ -203,6 +212,58 @@ void Demo::buildArchipelago() {
 	}
 }
 
+void Demo::refuse(const base::String& reason) {
+	printf("Error: %s; the game cannot start\n", reason.str());
+	showRefusal(reason);
+}
+
+void Demo::showRefusal(const base::String& reason) {
+	setLabel(m_gui, "instructiontext", base::String::format("The game cannot start: %s.\n\nPress Escape to quit.", reason.str()));
+	setVisible(m_gui, "setsail", false);
+	m_playable = false;
+}
+
+base::String Demo::findMissingScreen(gui::Root* gui, const char* path, base::String* problem) {
+	struct Screen { const char* name; const char* role; };
+	static const Screen screens[] = {
+		{ "title", "the title screen" },
+		{ "hud", "the ship's figures" },
+		{ "hull", "the hull's figure" },
+		{ "food", "the food's figure" },
+		{ "sunk", "the ending when sunk" },
+		{ "starved", "the ending when starved" },
+		{ "escaped", "the ending on escape" },
+	};
+	if(problem) *problem = base::String();
+	const Screen* missing = nullptr;
+	for(const Screen& s : screens) {
+		if(!gui || !gui->getWidget<gui::Widget>(s.name)) {
+			missing = &s;
+			break;
+		}
+	}
+	if(!missing) return base::String();
+	if(problem) {
+		// The XML reader has said what it met, among other lines; this says it again in short. A file
+		// that is no regular one is not opened again, which would say so once more
+		struct stat info;
+		if(stat(path, &info) != 0) *problem = base::String::format("cannot be read (%s)", strerror(errno));
+		else if(!S_ISREG(info.st_mode)) *problem = "cannot be read (not a regular file)";
+		else if(info.st_size == 0) *problem = "is empty";
+		else {
+			base::File file(path, base::File::READ_ALL, false);
+			const char* zero = file.data() ? (const char*)memchr(file.data(), 0, file.size()) : nullptr;
+			if(!file.data()) *problem = base::String::format("cannot be read (%s)", file.reason());
+			else if(zero) {
+				int line = 1;
+				for(const char* c = file.data(); c < zero; ++c) line += *c == '\n';
+				*problem = base::String::format("is damaged: it is not text (a 0 byte on line %d)", line);
+			}
+		}
+	}
+	return base::String::format("%s does not define \"%s\", %s", path, missing->name, missing->role);
+}
+
 void Demo::begin() {
 	setState(TITLE);
 	if(m_player && m_player->getInventory()) m_player->getInventory()->notifyChanged();
@@ -214,7 +275,15 @@ void Demo::begin() {
 			Delegate<void(const char*)> harbour;
 			harbour.bind(this, &Demo::sailTo);
 			console->getConsole()->addFunction("goto", "Move the ship to a town's harbour, the nearest without a name", harbour);
+			// The console draws with a font of its own: without the GUI's screens it is where the reason shows
+			if(m_lacksScreens) console->getConsole()->open();
 		}
+	}
+	if(m_lacksScreens) {
+		// Lines short enough for the console, which does not wrap them
+		if(!m_screenProblem.empty()) printf("Error: %s %s\n", GUI_FILE, m_screenProblem.str());
+		printf("Error: %s; the game cannot start\n", m_missingScreen.str());
+		printf("Press Escape to quit\n");
 	}
 	m_restarting = false;
 	// The click that ended the last game is still held: it must not start this one past its title
@@ -545,6 +614,15 @@ void Demo::update() {
 	// voyage away or end the program. Over the editor they are not its keys, but the voyage under it
 	// would go with them
 	bool gameKeys = keyboard && !isInputConsumed(editor::SceneEditor::INPUT_EDITOR);
+	// Without screens the console, open on the reason, holds the keyboard, and does nothing with Escape
+	if(m_lacksScreens && m_state == TITLE && input->isKeyPressed(base::KEY_ESC)) {
+		base::ConsoleComponent* console = getComponent<base::ConsoleComponent>();
+		if(console && console->getConsole() && console->getConsole()->isOpen()) {
+			// Ended as a close of the window ends it: unsaved work is asked about first
+			if(base::GameStateManager* manager = getManager()) manager->requestQuit();
+			return;
+		}
+	}
 	if(input->isKeyPressed(base::KEY_R) && gameKeys) restart();
 	if(input->isKeyPressed(base::KEY_ESC) && gameKeys) {
 		// It closes what lies uppermost: the chart comes over the panels

@@ -24,6 +24,9 @@ class Demo : public base::GameState {
 	public:
 	enum State { TITLE = 0, PLAYING = 1, SUNK = 2, STARVED = 3, ESCAPED = 4 };
 
+	/// The GUI layout the program loads into the root the game is given
+	static constexpr const char* GUI_FILE = "data/gui.xml";
+
 	Demo(script::Variable& data, gui::Root* gui);
 	~Demo() override;
 	Demo(const Demo&) = delete;
@@ -37,6 +40,13 @@ class Demo : public base::GameState {
 	void setState(int state, const char* text = nullptr);
 	int getState() const { return m_state; }
 	bool isPlayable() const { return m_playable; }
+	/// The game cannot start because the GUI lacks its screens: the console, drawn without them, is
+	/// opened on the reason, and Escape there ends the program
+	bool lacksScreens() const { return m_lacksScreens; }
+	/// What keeps the GUI from showing a voyage: its first missing screen or figure ("<path> does not
+	/// define ..."), empty when nothing is missing; the problem, when given, is set to what is wrong
+	/// with the file as a phrase that follows its name ("is empty"), or cleared
+	static base::String findMissingScreen(gui::Root* gui, const char* path, base::String* problem = nullptr);
 	void setZoom(float distance);
 	void updateTrading(const vec3& position, float range);
 	void spawnShips(float dt);
@@ -78,6 +88,10 @@ class Demo : public base::GameState {
 	void loadDataFile(const char* path);
 	void buildArchipelago();
 	void dropPartner();
+	/// Keeps the game on its title, saying why on standard output and in the instructions' box
+	void refuse(const base::String& reason);
+	/// The same without the line, which is printed elsewhere
+	void showRefusal(const base::String& reason);
 
 	gui::Root* m_gui;
 	script::Variable m_data;
@@ -107,6 +121,9 @@ class Demo : public base::GameState {
 	unsigned m_staleButtons;
 	/// The player's ship is defined: without it the game stays on its title screen
 	bool m_playable;
+	bool m_lacksScreens;
+	base::String m_missingScreen;
+	base::String m_screenProblem;
 	std::deque<Island*> m_treeQueue;
 
 	static int s_lastDay;

@@ -100,7 +100,7 @@ int main() {
 	resources->addPath("data");
 	resources->shaders.addPath("data/shaders");
 	resources->loadResourceFile("data/compositor.xml");
-	root->load("data/gui.xml", nullptr, gui::Root::LOAD_ALL);
+	root->load(Demo::GUI_FILE, nullptr, gui::Root::LOAD_ALL);
 	// F1 shows the help window, whose text box names the ship; F2 the data folder
 	gui::Window* help = root->getWidget<gui::Window>("help");
 	if(gui::Button* ok = root->getWidget<gui::Button>("helpok")) ok->eventPressed.bind([help](gui::Button*) { if(help) help->setVisible(false); });
@@ -120,6 +120,17 @@ int main() {
 	Demo* demo = new Demo(data, root);
 	// Said again after what building the game without its data printed, so the console ends with it
 	if(!found) checkDataFolder("data");
+	// Without the GUI's screens the console shows why; without a font it cannot, and the program ends
+	// on the reason it has printed
+	if(demo->lacksScreens() && consoleFont->getLineHeight(16) <= 0) {
+		demo->begin();
+		printf("Error: the console has no font to show this in; the program ends\n");
+		delete console;
+		delete demo;
+		delete game;
+		delete consoleFont;
+		return 1;
+	}
 	demo->addComponent(new base::GUIComponent(root, base::Game::getHeight()));
 	demo->addComponent(console);
 	// F12 opens the editor over whatever the game shows; its particle editor restarts the game's

@@ -1,6 +1,7 @@
 #include "townnames.h"
 #include <base/file.h>
 #include <base/random.h>
+#include <base/utf8.h>
 #include <cstdio>
 #include <cstring>
 
@@ -8,32 +9,46 @@ namespace {
 
 const size_t MOST_BYTES = 511;
 
-/// The offset of the first byte of a line that is not part of a printable character in UTF-8, or
-/// length when there is none: control bytes, stray and missing continuation bytes, overlong forms,
-/// surrogates and code points past U+10FFFF are not text
-size_t firstNonText(const unsigned char* s, size_t length) {
-	for(size_t i = 0; i < length;) {
-		unsigned c = s[i];
-		if(c < 0x80) {
-			if(c < 0x20 || c == 0x7f) return i;
-			++i;
-			continue;
-		}
-		size_t extra = c >= 0xc2 && c <= 0xdf ? 1 : c >= 0xe0 && c <= 0xef ? 2 : c >= 0xf0 && c <= 0xf4 ? 3 : 0;
-		if(!extra) return i;
-		unsigned code = c & (0x3f >> extra);
-		for(size_t k = 1; k <= extra; ++k) {
-			if(i + k >= length || (s[i + k] & 0xc0) != 0x80) return i;
-			code = code << 6 | (s[i + k] & 0x3f);
-		}
-		static const unsigned smallest[4] = { 0, 0x80, 0x800, 0x10000 };
-		// C1 controls are not printable either
-		if(code < smallest[extra] || (code >= 0xd800 && code <= 0xdfff) || code > 0x10ffff || code < 0xa0) return i;
-		i += 1 + extra;
-	}
-	return length;
+/// Characters that change the direction of the text after them: in a name they would turn the rest
+/// of a line around it, the chart's and the console's too
+bool isDirectionControl(unsigned c) {
+	return c == 0x61c || c == 0x200e || c == 0x200f || (c >= 0x202a && c <= 0x202e) || (c >= 0x2066 && c <= 0x2069);
 }
 
+/// Spaces, and characters drawn as nothing at all (zero-width, joiners, fillers, variation selectors,
+/// tags): a name of only these shows as none
+bool isInvisible(unsigned c) {
+	static const unsigned ranges[][2] = {
+		{ 0x20, 0x20 }, { 0xa0, 0xa0 }, { 0xad, 0xad }, { 0x34f, 0x34f }, { 0x61c, 0x61c }, { 0x115f, 0x1160 },
+		{ 0x1680, 0x1680 }, { 0x17b4, 0x17b5 }, { 0x180b, 0x180f }, { 0x2000, 0x200f }, { 0x2028, 0x202f },
+		{ 0x205f, 0x206f }, { 0x2800, 0x2800 }, { 0x3000, 0x3000 }, { 0x3164, 0x3164 }, { 0xfe00, 0xfe0f },
+		{ 0xfeff, 0xfeff }, { 0xffa0, 0xffa0 }, { 0x1bca0, 0x1bca3 }, { 0x1d173, 0x1d17a }, { 0xe0000, 0xe0fff },
+	};
+	for(const auto& r : ranges) {
+		if(c >= r[0] && c <= r[1]) return true;
+	}
+	return false;
+}
+
+/// Why a line is not a name, as the warning says it; empty when it is one. A name is printable
+/// characters in UTF-8, at least one of them visible: control bytes, bytes that are no character and
+/// direction controls are not text
+base::String whyNotAName(const char* s, size_t length) {
+	bool visible = false;
+	for(size_t i = 0; i < length;) {
+		unsigned c;
+		int size = base::decodeUtf8(s + i, length - i, c);
+		// C0 and C1 controls are not printable either; as bytes that are no character, the byte is named
+		if(!size || c < 0x20 || c == 0x7f || (c >= 0x80 && c < 0xa0)) {
+			return base::String::format("the byte \\x%02x at column %d is not text", (unsigned char)s[i], (int)i + 1);
+		}
+		if(isDirectionControl(c)) return base::String::format("the character U+%04X at column %d is not text", c, (int)i + 1);
+		visible = visible || !isInvisible(c);
+		i += size;
+	}
+	if(!visible) return "it has no visible character";
+	return base::String();
+}
 }
 
 std::vector<base::String>& getTownNames() {
@@ -56,6 +71,8 @@ void readTownNames(const char* text, size_t size, const char* path) {
 	std::vector<base::String>& names = getTownNames();
 	names.clear();
 	const char* end = text + size;
+	// A byte-order mark, as some editors begin a file with, is not part of the first name
+	if(size >= 3 && !memcmp(text, "\xef\xbb\xbf", 3)) text += 3;
 	bool skipped = false;
 	for(int line = 1; text < end; ++line) {
 		const char* stop = (const char*)memchr(text, '\n', end - text);
@@ -63,10 +80,9 @@ void readTownNames(const char* text, size_t size, const char* path) {
 		size_t length = lineEnd - text;
 		// Files written with CR LF line ends give the same names
 		if(length && text[length - 1] == '\r') --length;
-		size_t bad = firstNonText((const unsigned char*)text, length);
-		if(bad < length) {
-			printf("Warning: %s line %d is not a name: the byte \\x%02x at column %d is not text; the line is skipped\n", path, line,
-			       (unsigned char)text[bad], (int)bad + 1);
+		base::String fault = length ? whyNotAName(text, length) : base::String();
+		if(!fault.empty()) {
+			printf("Warning: %s line %d is not a name: %s; the line is skipped\n", path, line, fault.str());
 			skipped = true;
 		}
 		else {

@@ -8,7 +8,8 @@
 
 /// Replaces the list; a missing file leaves it empty. A line longer than 511 bytes gives one name per
 /// part of at most 511 bytes, cut between characters. A line that is not whole text (printable
-/// characters in UTF-8) is skipped with a warning naming the file and the line.
+/// characters in UTF-8, no direction controls) or has no visible character is skipped with a warning
+/// naming the file and the line. A byte-order mark at the start of the file is no part of a name.
 void loadTownNames(const char* path);
 /// The same for the text of a file already read; path names it in the warnings
 void readTownNames(const char* text, size_t size, const char* path);

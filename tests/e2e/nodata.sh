@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Whole-program test: started from a folder without data/, the program says on standard output and in
-# its console which folder it looked for, says once that the graph "Main" is missing, still draws, and
-# closes with 0. Screenshots are kept as nodata-*.png in the output folder.
+# its console, which opens by itself, which folder it looked for, says once that the graph "Main" is
+# missing, still draws, and closes with 0. Screenshots are kept as nodata-*.png in the output folder.
 set -u
 GAME="$1"; XCLOSE="$2"; OUT="${3:-/tmp}"
 
@@ -15,12 +15,11 @@ xdotool windowfocus --sync "$wid" || fail "cannot focus the window"
 printed '^Start the game from the folder that holds data/$' || fail "no advice on where to start"
 grep -qxF "Error: No game data found: there is no folder $PRIVATE/data" "$LOG" || fail "the folder looked for was not named"
 grep -qxF "Start the game from the folder that holds data/" "$LOG" || fail "no advice on where to start"
-shot closed
-xdotool key grave
-# The console shows those lines: its text rows hold many more bright pixels than the bare scene
-closedText=$(bright closed 948 380 0 0)
-await open '[ "$(bright open 948 380 0 0)" -gt $((closedText + 1500)) ]' ||
-	fail "the console shows no start-up report ($closedText -> $(bright open 948 380 0 0))"
+# Without data/ there are no screens either: the console opens by itself on those lines, its text rows
+# holding many more bright pixels than the bare scene below it
+printed '^Press Escape to quit$' || fail "no word that the game cannot start"
+await open '[ "$(bright open 948 380 0 0)" -gt $(($(bright open 948 130 0 400) + 1500)) ]' ||
+	fail "the console shows no start-up report ($(bright open 948 130 0 400) bright pixels below it, $(bright open 948 380 0 0) in it)"
 settled open 948 380 0 0 || fail "the window did not come to rest for shot open"
 # Said once, however many frames were drawn meanwhile
 [ "$(grep -c 'No compositor graph "Main"' "$LOG")" -eq 1 ] || fail "the missing graph was not reported exactly once"

@@ -3,7 +3,7 @@
 # its open until something wrote to them. On a copy of data/ whose towns.def is a pipe the window
 # shows the title, the file is named as refused, and "edit pipe.pt" (another pipe) is answered in the
 # console while the game goes on drawing; a second copy with gui.xml and ships.def as pipes still
-# opens its window and names both. The window's close button ends the program with 0 each time.
+# opens its window and names both, the GUI in the console it opens by itself. The window's close button ends the program with 0 each time.
 # Screenshots: pipes-*.png in the output folder.
 set -u
 GAME="$1"; XCLOSE="$2"; OUT="${3:-/tmp}"
@@ -46,7 +46,8 @@ await answered '[ "$(changed asked answered $NEWEST)" -gt 300 ] && [ "$(bright a
 drawn 20 || fail "the game stopped drawing after edit pipe.pt"
 close_game
 
-# The GUI's layout and the ships' definitions as pipes: the window still shows and both are named
+# The GUI's layout and the ships' definitions as pipes: the window still shows and both are named,
+# the GUI's in the console that opens by itself over the sea (the top 400 rows)
 private_data
 pipe gui.xml
 pipe ships.def
@@ -55,7 +56,10 @@ start_game
 place_window
 refused gui.xml
 refused ships.def
-await bare '[ "$(channel bare 20 266 b)" -ge 90 ]' || fail "nothing drawn without the GUI"
+printed '^Error: data/gui\.xml cannot be read \(not a regular file\)$' || fail "the console was not told why the GUI is missing"
+await bare '[ "$(level bare 900 40 20 450)" -ge 40 ] && [ "$(level bare 900 40 20 150)" -lt "$(level bare 900 40 20 450)" ] &&
+	[ "$(bright bare 948 44 0 333)" -gt 300 ]' ||
+	fail "nothing drawn without the GUI, or no console open on the reason (sea $(level bare 900 40 20 450), panel $(level bare 900 40 20 150), $(bright bare 948 44 0 333) bright pixels in its newest lines)"
 drawn 20 || fail "the game stopped drawing without the GUI"
 close_game
 echo "named pipes test passed"

@@ -1,4 +1,6 @@
 #include "datafile.h"
+#include "demo.h"
+#include "inventory.h"
 #include "townnames.h"
 #include "base/resources/scratchdirectory.h"
 #include <base/random.h>
@@ -157,7 +159,7 @@ TEST_F(GameDataFile, EveryNumberKeyTheRulesReadIsChecked) {
 		{ "ships.a.team", "ships.a.team = 99999997952 is outside 0 to 1000; 1000 used" },
 		{ "ships.a.aggro", "ships.a.aggro = -1 is outside 0 to 1000; 0 used" },
 		{ "ships.a.hold.crew", "ships.a.hold.crew = -2147483648 is outside 0 to 1000; 0 used" },
-		{ "ships.a.hold.ammo", "ships.a.hold.ammo = \"many\" is not a number; 0 used" },
+		{ "ships.a.hold.ammo", "ships.a.hold.ammo = \"many\" is not a number; 1 used" },
 		{ "ships.a.spawn.limit", "ships.a.spawn.limit = 99999997952 is outside 0 to 100; 100 used" },
 		{ "ships.a.spawn.chance", "ships.a.spawn.chance = 1e+30 is outside 0 to 1e+06; 1e+06 used" },
 		{ "ships.b.spawn.limit", "ships.b.spawn.limit = (0, 1e+30, 0, 400) is outside 0 to 100; (0, 100, 0, 400) used" },
@@ -177,6 +179,79 @@ TEST_F(GameDataFile, EveryNumberKeyTheRulesReadIsChecked) {
 	EXPECT_EQ(data.find("items.chart.capacity").toInt(), 0);
 	EXPECT_EQ(data.find("ships.a.hold.food").toVec2(), vec2(1, 3));
 	EXPECT_EQ(data.find("ships.b.team").toInt(), 2);
+}
+
+// Words the script does not know (nan, inf) hold no value, which the rules would read as 0: a hold
+// without provisions, a stack of none. Each is named as a number out of range is, and a usable value
+// taken in its place; so are strings and values of other shapes.
+TEST_F(GameDataFile, EveryNumberKeyThatIsNoNumberIsNamedAndReplaced) {
+	struct Key { const char* path; float used; };
+	const Key keys[] = {
+		{ "items.food.capacity", 70 }, { "items.crew.capacity", 8 }, { "items.rum.capacity", 0 }, { "items.food.cost", 0 },
+		{ "items.food.sell", 0 }, { "items.food.quantity", 0 }, { "ships.a.health", 10 }, { "ships.a.bonus", 0 },
+		{ "ships.a.team", 0 }, { "ships.a.cannons", 0 }, { "ships.a.aggro", 0 }, { "ships.a.spawn.limit", 0 },
+		{ "ships.a.spawn.chance", 0 }, { "ships.a.hold.food", 1 }, { "ships.a.hold.crew", 1 },
+	};
+	const char* const values[] = { "nan", "inf", "-inf", "NaN", "plenty", "\"12\"", "true", "{ x = 1 }", "[1, 2]", "0/0", "1e999 - 1e999" };
+	for(const char* value : values) {
+		SCOPED_TRACE(value);
+		std::string v = value;
+		std::string file = write("defs.def",
+			"items = { food = { capacity = " + v + " cost = " + v + " sell = " + v + " quantity = " + v + " }\n"
+			"  crew = { capacity = " + v + " } rum = { capacity = " + v + " } }\n"
+			"ships = { a = { health = " + v + " bonus = " + v + " team = " + v + " cannons = " + v + " aggro = " + v + "\n"
+			"  hold = { food = " + v + " crew = " + v + " } spawn = { limit = " + v + " chance = " + v + " } } }\n");
+		data = script::Variable();
+		data.makeObject();
+		std::string out = load(file);
+		for(const Key& k : keys) {
+			std::string start = "Warning: " + file + ": " + k.path + " = ";
+			size_t at = out.find(start);
+			ASSERT_NE(at, std::string::npos) << k.path << " was not named\n" << out;
+			std::string line = out.substr(at, out.find('\n', at) - at);
+			std::string end = base::String::format("; %g used", k.used).str();
+			EXPECT_EQ(line.substr(line.size() - std::min(line.size(), end.size())), end) << line;
+			const script::Variable& used = data.find(k.path);
+			EXPECT_TRUE(used.isNumber()) << k.path;
+			EXPECT_EQ(used.toFloat(), k.used) << k.path;
+		}
+		EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), (long)(sizeof(keys) / sizeof(*keys))) << out;
+	}
+	// The word is named as the script holds it
+	std::string file = write("defs.def", "items = { food = { capacity = nan } }");
+	EXPECT_EQ(load(file), "Warning: " + file + ": items.food.capacity = null (a name without a value) is not a number; 70 used\n");
+	file = write("defs.def", "items = { food = { capacity = 0/0 } }");
+	EXPECT_EQ(load(file), "Warning: " + file + ": items.food.capacity = nan is not a number; 70 used\n");
+	// Keys that are absent are left alone
+	EXPECT_EQ(load(write("defs.def", "items = { food = { name = \"Provisions\" } } ships = { a = { hold = {} spawn = {} } }")), "");
+	EXPECT_FALSE(data.find("items.food").has("capacity"));
+}
+
+// The day's rule ends the voyage when the hold has no provisions. Words where the shipped files have
+// numbers for the player's hold and the counted stacks leave the crew food for days, as the shipped
+// numbers do: a stack of none, or of one ration, would starve them on the first day or the second
+TEST_F(GameDataFile, WordsForNumbersLeaveTheCrewFoodForDays) {
+	const char* const overrides[] = {
+		"ships.pirate.hold.food = nan", "ships.pirate.hold.food = inf", "items.food.capacity = inf", "items.food.capacity = nan",
+		"items.crew.capacity = inf", "ships.pirate.hold.crew = nan", "items.food.capacity = -inf ships.pirate.hold.food = \"4\"",
+	};
+	for(const char* text : overrides) {
+		SCOPED_TRACE(text);
+		data = script::Variable();
+		data.makeObject();
+		load(SAIL_SOURCE_DIR "/data/items.def");
+		load(SAIL_SOURCE_DIR "/data/ships.def");
+		std::string out = load(write("override.def", text));
+		EXPECT_EQ(out.rfind("Warning: ", 0), 0u) << out;
+		const script::Variable& items = data.get("items");
+		Inventory::setItemTable(items);
+		Inventory hold(nullptr, Inventory::PLAYER);
+		for(const auto& stack : data.find("ships.pirate.hold")) hold.addRandom(items.get(stack.name), *stack.value, false);
+		int food = hold.getCount(items.get("food")), crew = hold.getCount(items.get("crew"));
+		EXPECT_GE(crew, 1);
+		EXPECT_GE(Demo::foodDays(food, crew), 7) << food << " rations for " << crew;
+		Inventory::setItemTable(script::Variable());
+	}
 }
 
 TEST_F(GameDataFile, AFileThatCannotBeUsedSaysWhy) {
@@ -293,6 +368,53 @@ TEST_F(GameDataFile, ATownNameIsWholeText) {
 	EXPECT_TRUE(getTownNames().empty());
 	EXPECT_NE(out.find("Warning: No town names in '" + path("towns.def") + "': no line is a name; towns are named \"Town\"\n"), std::string::npos)
 		<< out;
+}
+
+// A byte-order mark some editors write first is no part of the first name, which "goto" must find;
+// a line of spaces and zero-width characters would name a town that shows as nameless; direction
+// controls would turn the text around the name on the chart and in the console
+TEST_F(GameDataFile, ATownNameHasAVisibleCharacterAndNoDirectionControl) {
+	const std::string bom = "\xef\xbb\xbf";
+	std::string text = bom + "Port Amberly\n"
+		"   \n"						// spaces
+		"\xe2\x80\x8b\xe2\x80\x8b\n"		// U+200B twice
+		" \xe2\x80\xae \n"				// U+202E between spaces
+		"Evil\xe2\x80\xaeknup\n"			// U+202E in a name
+		"\xe2\x81\xa6Isle\xe2\x81\xa9\n"	// U+2066 and U+2069 around one
+		"\xd8\x9c" "Al Qasr\n"				// U+061C
+		"\xe2\x80\x8fLeft\n"				// U+200F
+		"\xc2\xa0\xe3\x80\x80\xef\xbb\xbf\xe2\x81\xa0\xe3\x85\xa4\xf3\xa0\x80\x81\n"	// no-break and wide spaces, U+FEFF, U+2060, a filler, a tag
+		+ bom + "Mid\n"						// a mark past the start is not dropped, but not refused either
+		"North\xe2\x80\x8bwatch\n"			// a zero-width space inside a name with letters is kept
+		"\n"							// empty lines are passed over without a word
+		"Last\n";
+	std::string file = write("towns.def", text);
+	CaptureStdout();
+	loadTownNames(file.c_str());
+	std::string out = GetCapturedStdout();
+	std::vector<std::string> names;
+	for(const base::String& n : getTownNames()) names.push_back(n.str());
+	EXPECT_EQ(names, (std::vector<std::string>{ "Port Amberly", bom + "Mid", "North\xe2\x80\x8bwatch", "Last" }));
+	const char* skipped[] = {
+		"line 2 is not a name: it has no visible character",
+		"line 3 is not a name: it has no visible character",
+		"line 4 is not a name: the character U+202E at column 2 is not text",
+		"line 5 is not a name: the character U+202E at column 5 is not text",
+		"line 6 is not a name: the character U+2066 at column 1 is not text",
+		"line 7 is not a name: the character U+061C at column 1 is not text",
+		"line 8 is not a name: the character U+200F at column 1 is not text",
+		"line 9 is not a name: it has no visible character",
+	};
+	for(const char* line : skipped) {
+		EXPECT_NE(out.find("Warning: " + file + " " + line + "; the line is skipped\n"), std::string::npos) << line << "\n" << out;
+	}
+	EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), (long)(sizeof(skipped) / sizeof(*skipped))) << out;
+
+	// A file of a byte-order mark and nothing more names no town
+	CaptureStdout();
+	loadTownNames(write("towns.def", bom + "\n").c_str());
+	EXPECT_EQ(GetCapturedStdout(), "Warning: No town names in '" + path("towns.def") + "': the file is empty; towns are named \"Town\"\n");
+	EXPECT_TRUE(getTownNames().empty());
 }
 
 TEST_F(GameDataFile, EveryShippedTownNameIsUsedOnce) {

@@ -19,6 +19,7 @@
 #include <base/model.h>
 #include <base/random.h>
 #include <cstring>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -769,4 +770,63 @@ TEST_F(DemoTest, NamingTheShipLastsIntoTheNextGame) {
 	EXPECT_EQ(next.getPlayer()->getName(), given);
 	EXPECT_EQ(demo->getPlayer()->getName(), given);
 	EXPECT_STREQ(Demo::getShipName(), "");
+}
+
+// A GUI without the game's screens would let a voyage run unseen, the crew eating with no figure
+// shown: the game stays on its title, names the file, the screen it lacks and why, and begins with
+// that line last
+TEST_F(DemoTest, WithoutItsScreensTheGameCannotStart) {
+	gui::Root bare(948, 533);
+	testing::internal::CaptureStdout();
+	Demo* screenless = new Demo(data, &bare);
+	std::string built = testing::internal::GetCapturedStdout();
+	EXPECT_EQ(built.find("the game cannot start"), std::string::npos) << "said as the game begins: " << built;
+	testing::internal::CaptureStdout();
+	screenless->begin();
+	EXPECT_EQ(testing::internal::GetCapturedStdout(),
+	          "Error: data/gui.xml does not define \"title\", the title screen; the game cannot start\nPress Escape to quit\n");
+	EXPECT_TRUE(screenless->lacksScreens());
+	EXPECT_FALSE(screenless->isPlayable());
+	screenless->setState(Demo::PLAYING);
+	EXPECT_EQ(screenless->getState(), Demo::TITLE);
+	delete screenless;
+	EXPECT_FALSE(demo->lacksScreens());
+	EXPECT_TRUE(demo->isPlayable());
+}
+
+// The reason names the first screen missing and what is wrong with the file
+TEST_F(DemoTest, AMissingScreenIsNamedWithWhatIsWrongWithTheFile) {
+	std::string folder = testing::TempDir() + "screens." + std::to_string(getpid());
+	ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+	auto write = [&](const char* name, const std::string& text) {
+		std::string path = folder + "/" + name;
+		FILE* f = fopen(path.c_str(), "wb");
+		fwrite(text.data(), 1, text.size(), f);
+		fclose(f);
+		return path;
+	};
+	struct Case { std::string path; const char* missing; const char* problem; };
+	const char* title = "does not define \"title\", the title screen";
+	const Case cases[] = {
+		{ folder + "/missing.xml", title, "cannot be read (No such file or directory)" },
+		{ folder, title, "cannot be read (not a regular file)" },
+		{ write("empty.xml", ""), title, "is empty" },
+		{ write("zero.xml", std::string("<gui>\n<widget class=\"Label\" name=\"title\"/>\n") + '\0' + "<widget name=\"hud\"/></gui>"),
+		  "does not define \"hud\", the ship's figures", "is damaged: it is not text (a 0 byte on line 3)" },
+		{ write("some.xml", "<gui><widget class=\"Label\" name=\"title\"/><widget class=\"Label\" name=\"hud\"/></gui>"),
+		  "does not define \"hull\", the hull's figure", "" },
+	};
+	for(const Case& c : cases) {
+		gui::Root partial(948, 533);
+		testing::internal::CaptureStdout();
+		partial.load(c.path.c_str());
+		base::String problem = "unset";
+		base::String reason = Demo::findMissingScreen(&partial, c.path.c_str(), &problem);
+		testing::internal::GetCapturedStdout();
+		EXPECT_EQ(reason.str(), c.path + " " + c.missing);
+		EXPECT_STREQ(problem.str(), c.problem) << c.path;
+	}
+	EXPECT_STREQ(Demo::findMissingScreen(root, "data/gui.xml").str(), "") << "the shipped GUI has every screen";
+	for(const char* name : { "empty.xml", "zero.xml", "some.xml" }) unlink((folder + "/" + name).c_str());
+	rmdir(folder.c_str());
 }

@@ -75,6 +75,8 @@ class Console {
 	void updateKeys(const base::KeyPress* presses, int count);
 	void draw();
 	bool isOpen() const { return m_slideHeight > 0; }
+	/// Slides the console open, as the grave key does when it is closed; an open console stays so
+	void open() { if(m_slideHeight < m_size.y) m_slideSpeed = 1; }
 	script::Variable& getData() { return m_data; }
 	void setFont(gui::Font* font, int size);
 	/// Width and fully open height; an open console shrinks with it at once

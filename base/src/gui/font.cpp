@@ -1,8 +1,10 @@
 #include <base/gui/font.h>
 #include <base/gui/fontloader.h>
 #include <base/opengl.h>
+#include <base/utf8.h>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace gui {
@@ -109,38 +111,15 @@ Point Font::getTextSize(const char* text, int size, int length) const {
 	return Point(width > widest ? width : widest, height);
 }
 
-namespace {
-/// Length of the valid UTF-8 sequence at the text and its code point; 0 when the lead byte starts no
-/// valid sequence (a stray or overlong byte, a surrogate, a code point past U+10FFFF, a cut sequence)
-int validSequence(const unsigned char* s, unsigned& codePoint) {
-	unsigned lead = s[0];
-	int extra;
-	unsigned least;
-	if(lead < 0x80) {
-		codePoint = lead;
-		return 1;
-	}
-	else if(lead >= 0xc2 && lead <= 0xdf) { extra = 1; least = 0x80; codePoint = lead & 0x1f; }
-	else if(lead >= 0xe0 && lead <= 0xef) { extra = 2; least = 0x800; codePoint = lead & 0x0f; }
-	else if(lead >= 0xf0 && lead <= 0xf4) { extra = 3; least = 0x10000; codePoint = lead & 0x07; }
-	else return 0;
-	for(int i = 1; i <= extra; ++i) {
-		if((s[i] & 0xc0) != 0x80) return 0;
-		codePoint = codePoint << 6 | (s[i] & 0x3f);
-	}
-	if(codePoint < least || codePoint > 0x10ffff || (codePoint >= 0xd800 && codePoint <= 0xdfff)) return 0;
-	return 1 + extra;
-}
-}
-
 base::String Font::getPrintable(const char* text, int size) const {
 	if(!text) return base::String();
 	const Size* entry = findSize(size);
 	std::string out;
 	char escape[16];
+	const unsigned char* end = (const unsigned char*)text + strlen(text);
 	for(const unsigned char* s = (const unsigned char*)text; *s;) {
 		unsigned codePoint;
-		int length = validSequence(s, codePoint);
+		int length = base::decodeUtf8((const char*)s, end - s, codePoint);
 		if(!length) {
 			snprintf(escape, sizeof(escape), "\\x%02x", *s);
 			out += escape;

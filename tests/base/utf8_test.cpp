@@ -1,0 +1,62 @@
+#include <base/utf8.h>
+#include <gtest/gtest.h>
+#include <string>
+
+// Every form the decoder meets: the length it takes and the code point, or 0 where the bytes at the
+// start are no character
+TEST(Utf8, DecodesOneCharacterOrRefusesIt) {
+	struct Case { std::string bytes; int length; unsigned codePoint; const char* what; };
+	const Case cases[] = {
+		{ "A", 1, 'A', "ASCII" },
+		{ std::string("\0", 1), 1, 0, "a 0 byte is a character of its own" },
+		{ "\x7f", 1, 0x7f, "the last single byte" },
+		{ "\xc2\x80", 2, 0x80, "the smallest two-byte form" },
+		{ "\xc3\xa9", 2, 0xe9, "e acute" },
+		{ "\xdf\xbf", 2, 0x7ff, "the largest two-byte form" },
+		{ "\xe0\xa0\x80", 3, 0x800, "the smallest three-byte form" },
+		{ "\xe2\x80\xae", 3, 0x202e, "a direction control decodes; what it may do is the reader's concern" },
+		{ "\xed\x9f\xbf", 3, 0xd7ff, "below the surrogates" },
+		{ "\xee\x80\x80", 3, 0xe000, "above the surrogates" },
+		{ "\xef\xbb\xbf", 3, 0xfeff, "a byte-order mark" },
+		{ "\xf0\x90\x80\x80", 4, 0x10000, "the smallest four-byte form" },
+		{ "\xf4\x8f\xbf\xbf", 4, 0x10ffff, "the last code point" },
+		{ "\xc3\xa9z", 2, 0xe9, "what follows is not taken" },
+		// Overlong forms
+		{ "\xc0\xaf", 0, 0, "overlong '/' in two bytes" },
+		{ "\xc1\xbf", 0, 0, "overlong DEL" },
+		{ "\xe0\x80\xaf", 0, 0, "overlong '/' in three bytes" },
+		{ "\xe0\x9f\xbf", 0, 0, "overlong U+7FF" },
+		{ "\xf0\x80\x80\xaf", 0, 0, "overlong '/' in four bytes" },
+		{ "\xf0\x8f\xbf\xbf", 0, 0, "overlong U+FFFF" },
+		// Surrogates
+		{ "\xed\xa0\x80", 0, 0, "U+D800" },
+		{ "\xed\xbf\xbf", 0, 0, "U+DFFF" },
+		// Past U+10FFFF
+		{ "\xf4\x90\x80\x80", 0, 0, "U+110000" },
+		{ "\xf5\x80\x80\x80", 0, 0, "a lead byte only code points past U+10FFFF start" },
+		{ "\xf8\x88\x80\x80\x80", 0, 0, "a five-byte form" },
+		{ "\xff", 0, 0, "0xff" },
+		// Stray and missing continuation bytes
+		{ "\x80", 0, 0, "a stray continuation byte" },
+		{ "\xbf\xbf", 0, 0, "two stray continuation bytes" },
+		{ "\xc3" "A", 0, 0, "a lead byte followed by ASCII" },
+		{ "\xe2\x82" "A", 0, 0, "the third byte missing" },
+		{ std::string("\xc3\0", 2), 0, 0, "a 0 byte where a continuation belongs" },
+		// Cut short by the end of the text
+		{ "\xc3", 0, 0, "a two-byte lead at the end" },
+		{ "\xe2\x82", 0, 0, "three bytes cut after two" },
+		{ "\xf0\x9f\x8f", 0, 0, "four bytes cut after three" },
+		{ "", 0, 0, "no text at all" },
+	};
+	for(const Case& c : cases) {
+		unsigned codePoint = 0x12345678;
+		int length = base::decodeUtf8(c.bytes.data(), c.bytes.size(), codePoint);
+		EXPECT_EQ(length, c.length) << c.what;
+		if(c.length) EXPECT_EQ(codePoint, c.codePoint) << c.what;
+		else EXPECT_EQ(codePoint, 0x12345678u) << c.what << ": a refused sequence leaves the code point alone";
+	}
+	// The length given is a limit: a whole sequence is refused when it would run past it
+	unsigned codePoint;
+	EXPECT_EQ(base::decodeUtf8("\xe2\x82\xac", 2, codePoint), 0);
+	EXPECT_EQ(base::decodeUtf8("\xe2\x82\xac", 3, codePoint), 3);
+}
