@@ -37,6 +37,9 @@ if [ -z "${GAME_PRELOAD:-}" ] && nm -D "$GAME" 2>/dev/null | grep -q __asan_init
 	GAME_PRELOAD="$(${CXX:-g++} -print-file-name=libasan.so)"
 fi
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0}"
+# The waits' deadline: a sanitised build loading beside others on a crowded machine took minutes
+# before its fourth frame
+DEADLINE=${DEADLINE:-600}
 . "$top/tests/e2e/display.sh"
 . "$top/tests/e2e/particle.sh"
 private_data
@@ -80,16 +83,16 @@ edit_cannon() {
 	key grave
 	xdotool type --delay 60 "edit cannon.pt"
 	key Return
-	printed '^Open file: cannon\.pt$' 60 $((n + 1)) || return 1
+	printed '^Open file: cannon\.pt$' "" $((n + 1)) || return 1
 	key grave
-	await opened 'captioned opened 40 58' 60 || return 1
+	await opened 'captioned opened 40 58' || return 1
 	n=$(grep -c '^-- Node selected: PointEmitter --$' "$LOG")
 	click 360 146
-	printed '^-- Node selected: PointEmitter --$' 60 $((n + 1)) || return 1
+	printed '^-- Node selected: PointEmitter --$' "" $((n + 1)) || return 1
 	click 850 300
-	await gradient 'captioned gradient 312 124' 60 || return 1
+	await gradient 'captioned gradient 312 124' || return 1
 	key_red 309
-	await edited 'flash_red edited' 60
+	await edited 'flash_red edited'
 }
 
 # Every file of the private data with its checksum, one a line ("SUM  ./NAME"), sorted for comm
