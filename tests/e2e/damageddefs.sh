@@ -18,8 +18,8 @@ BOX="468 180 240 234"
 
 # stays_on_title CASE LINE [PLAY]: the game on the damaged copy prints LINE (a pattern), shows the
 # title with a reason of its own in the instructions' box and no "Set sail", and ends with Escape.
-# With PLAY, keys and clicks that start a game are given, and shots over the next seconds and a day
-# of play still show the title and no ending.
+# With PLAY, keys and clicks that start a game are given, and shots over the next day of play still
+# show the title and no ending.
 previous=""
 stays_on_title() {
 	local name=$1
@@ -41,11 +41,10 @@ stays_on_title() {
 		tap s
 		tap w
 		click 474 300
-		# Every shot over the next seconds, and a day of play later, still shows the title and no
-		# ending. A day is 200 steps, one a frame: shots are taken until at least 200 frames and 12
-		# seconds have passed
-		local deadline=$((SECONDS + 12)) n=0
-		while [ "$n" -lt 20 ] || [ "$SECONDS" -lt "$deadline" ]; do
+		# Every shot over the next day of play still shows the title and no ending. A day is 200
+		# steps, and each drawn frame follows at least one step: shots ten frames apart, over 200
+		local n=0
+		while [ "$n" -lt 20 ]; do
 			shot "$name-after$n"
 			lettered "$name-after$n" || fail "$name: the game left its title screen (shot $name-after$n)"
 			# The endings' brass banners (224..724, 196..256) never show
