@@ -55,7 +55,7 @@ key F1
 click 818 119
 xdotool type --delay 100 "Swift"
 xdotool key Return
-printed "^You command the Swift$" || fail "the ship was not named"
+printed "^You command the Swift$" || { shot unnamed; fail "the ship was not named (shot unnamed)"; }
 settled named $BOX || fail "the name box did not come to rest after Return"
 lies still named 0.1 || fail "the ship moved while she was named: her marker went from ($(boat still)) to ($(boat named))"
 
