@@ -1,7 +1,8 @@
 // The benchmarks' entry point: Google Benchmark's own, plus the test suite's options:
 //   --quick        every case on a small workload; its figures mean nothing
 //   --shuffle=N    every selected case N times over, all in one order shuffled by a seed, which is
-//                  printed with the order before the first case runs
+//                  printed with the order before the first case runs; for the test suite, so its
+//                  results go to the console only
 //   --seed=S       that seed, to run a failing order again (without it a new one is drawn)
 #include "benchcontext.h"
 #include <benchmark/benchmark.h>
