@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the tests (sanitised) and the benchmarks, and runs the tests with ctest:
-# the unit tests, then the whole-program tests; with clang, also builds the fuzz targets and runs each
-# for a short while (FUZZ_SECONDS, default 20). Arguments go to every ctest run. Says how long each
-# phase took.
+# the unit tests, the benchmark runs and the whole-program tests in one run, the longest first, so that
+# the short ones fill the processors while the long ones finish; with clang, also builds the fuzz targets
+# beside that run and then runs each for a short while (FUZZ_SECONDS, default 20). Arguments go to
+# every ctest run. Says how long each phase took; exits with the first failing phase's status.
 set -euo pipefail
 cd "$(dirname "$0")"
 jobs=$(nproc)
-phases=()
 started=$SECONDS
+# Each phase's line, in the order the phases end (a phase may run beside others)
+times=$(mktemp)
 # phase NAME COMMAND...: runs the command and notes how long it took; the script's status is its own
 status=0
 phase() {
@@ -15,14 +17,15 @@ phase() {
 	shift
 	echo "=== $name"
 	"$@" || code=$?
-	phases+=("$(printf '%-22s %4d s%s' "$name" $((SECONDS - start)) "$([ "$code" -eq 0 ] || echo "  (failed: $code)")")")
+	printf '%-22s %4d s%s\n' "$name" $((SECONDS - start)) "$([ "$code" -eq 0 ] || echo "  (failed: $code)")" >> "$times"
 	[ "$code" -eq 0 ] || status=$code
 	return 0
 }
 summary() {
 	echo "=== Times ($jobs processors, load $(cut -d' ' -f1-3 /proc/loadavg) at the end)"
-	printf '%s\n' "${phases[@]}"
+	cat "$times"
 	printf '%-22s %4d s\n' "all" $((SECONDS - started))
+	rm -f "$times"
 }
 trap summary EXIT
 # The times mean little without the machine they were taken on
@@ -36,21 +39,31 @@ build_tests() {
 }
 phase "build" build_tests
 [ "$status" -eq 0 ] || exit "$status"
-fuzz=0
+
+# The fuzz targets build beside the tests, at a lower priority: they are needed only once the tests
+# are done. Their output goes to a file, shown when the build fails.
+fuzz=""
 if command -v clang++ >/dev/null; then
-	fuzz=1
+	mkdir -p build/fuzz
+	fuzzlog=build/fuzz/build.log
 	build_fuzz() {
+		echo "(beside the tests; its output in $fuzzlog)"
 		CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSAIL_FUZZ=ON \
-			-DFUZZ_SECONDS="${FUZZ_SECONDS:-20}" >/dev/null
-		cmake --build build/fuzz -j "$jobs"
+			-DFUZZ_SECONDS="${FUZZ_SECONDS:-20}" >"$fuzzlog" 2>&1 &&
+			nice -n 10 cmake --build build/fuzz -j "$jobs" >>"$fuzzlog" 2>&1 || { cat "$fuzzlog"; return 1; }
 	}
-	phase "build fuzz targets" build_fuzz
-	[ "$status" -eq 0 ] || exit "$status"
+	( phase "build fuzz targets" build_fuzz; exit "$status" ) &
+	fuzz=$!
 fi
 ctest_in() { local dir=$1; shift; (cd "$dir" && ctest --output-on-failure -j "$jobs" "$@"); }
-phase "unit tests" ctest_in build/test -LE program "$@"
-phase "whole-program tests" ctest_in build/test -L program "$@"
-if [ "$fuzz" = 1 ]; then
-	phase "fuzz runs" ctest_in build/fuzz "$@"
+phase "unit, bench, program" ctest_in build/test "$@"
+if [ -n "$fuzz" ]; then
+	code=0
+	wait "$fuzz" || code=$?
+	if [ "$code" -eq 0 ]; then
+		phase "fuzz runs" ctest_in build/fuzz "$@"
+	else
+		status=$code
+	fi
 fi
 exit "$status"

@@ -15,13 +15,6 @@ LOG="$OUT/chart-game.log"; SHOTS=chart-
 start_game
 place_window 300 470
 
-# "x y count" of the pixels in a region for which a condition on r, g and b holds, x and y being their
-# mean place in the window: shot, region (width, height, x, y), condition
-centroid() {
-	convert "$(shotfile "$1")" -crop "$2x$3+$4+$5" +repage -fx "($6) ? 1 : 0" -colorspace gray -threshold 50% txt:- |
-		awk -v ox="$4" -v oy="$5" -F'[,: ]+' '/^[0-9]/ && /#FFFFFF|white/ { n++; sx += $1; sy += $2 }
-			END { if(n) printf "%.1f %.1f %d\n", ox + sx / n, oy + sy / n, n; else print "0 0 0" }'
-}
 # The ship's marker: a red disc with a white rim; the chart is 788 x 453 from (80, 40)
 RED="r>0.75 && g<0.4 && b<0.35"
 boat() { centroid "$1" 788 453 80 40 "$RED"; }

@@ -4,12 +4,20 @@
 # link that cannot be followed, cut in half, random bytes, empty). Each time the game says which file
 # lacks what and why, on standard output and on its title screen, and stays there: keys and clicks do
 # not start a game that would starve at once. Escape ends it with 0. Screenshots are kept as
-# damageddefs-*.png in the output folder.
+# damageddefs-<first case>-*.png in the output folder. Arguments after the output folder name the
+# cases to run (below), so that several tests share them and run side by side.
 set -u
 GAME="$1"; OUT="${2:-/tmp}"
 
 . "$(dirname "$(readlink -f "$0")")/display.sh"
-LOG="$OUT/damageddefs-game.log"; SHOTS=damageddefs-
+# The cases named after the folder for the output (all when none is named), in turn; CASE:play plays
+# that one. Each case's reason differs in the instructions box from the one before it, so a run that
+# splits the cases among several tests names the last case of one again first in the next. Tests
+# that run side by side keep their logs and shots apart by their first case's name.
+cases=("${@:3}")
+[ ${#cases[@]} -gt 0 ] || cases=(nopirate:play random:play folder unreadable half empty)
+group=${cases[0]%:play}
+LOG="$OUT/damageddefs-$group-game.log"; SHOTS=damageddefs-$group-
 
 # The title's brass lettering (224..724, 100..160); the "Set sail" button is not offered
 lettered() { [ "$(brass "$1" 500 60 224 100)" -gt 300 ]; }
@@ -18,8 +26,8 @@ BOX="468 180 240 234"
 
 # stays_on_title CASE LINE [PLAY]: the game on the damaged copy prints LINE (a pattern), shows the
 # title with a reason of its own in the instructions' box and no "Set sail", and ends with Escape.
-# With PLAY, keys and clicks that start a game are given, and shots over the next seconds and a day
-# of play still show the title and no ending.
+# With PLAY, keys and clicks that start a game are given, and shots over the next day of play still
+# show the title and no ending.
 previous=""
 stays_on_title() {
 	local name=$1
@@ -41,11 +49,10 @@ stays_on_title() {
 		tap s
 		tap w
 		click 474 300
-		# Every shot over the next seconds, and a day of play later, still shows the title and no
-		# ending. A day is 200 steps, one a frame: shots are taken until at least 200 frames and 12
-		# seconds have passed
-		local deadline=$((SECONDS + 12)) n=0
-		while [ "$n" -lt 20 ] || [ "$SECONDS" -lt "$deadline" ]; do
+		# Every shot over the next day of play still shows the title and no ending. A day is 200
+		# steps, and each drawn frame follows at least one step: shots ten frames apart, over 200
+		local n=0
+		while [ "$n" -lt 20 ]; do
 			shot "$name-after$n"
 			lettered "$name-after$n" || fail "$name: the game left its title screen (shot $name-after$n)"
 			# The endings' brass banners (224..724, 196..256) never show
@@ -61,31 +68,38 @@ stays_on_title() {
 CANNOT='; the game cannot start$'
 FOOD='^Error: data/items\.def does not define "items\.food", the crew'"'"'s provisions \(the file'
 
+# damage CASE: data/ as shipped, then the case's damage done to it
+damage() {
+	rm -rf data/items.def data/ships.def
+	cp "$REPOSITORY/data/items.def" "$REPOSITORY/data/ships.def" data/
+	case $1 in
+	# Damaged as a file cut short is: the first ten lines only, ending inside the ships' table
+	nopirate) head -n 10 "$REPOSITORY/data/ships.def" > data/ships.def ;;
+	# Random bytes (kept with the definition reader's fuzzing inputs)
+	random) cp "$REPOSITORY/tests/fuzz/crashes/definition/random-bytes.def" data/items.def ;;
+	folder) rm data/items.def && mkdir data/items.def ;;
+	# A link to itself cannot be read even by the superuser, who reads files of any mode
+	unreadable) rm data/items.def && ln -s items.def data/items.def ;;
+	half) head -c $(($(stat -c %s "$REPOSITORY/data/items.def") / 2)) "$REPOSITORY/data/items.def" > data/items.def ;;
+	empty) : > data/items.def ;;
+	*) fail "no damage case $1" ;;
+	esac || fail "cannot damage data/ for case $1"
+}
+# The line each case prints
+declare -A said=(
+	[nopirate]='^Error: data/ships\.def does not define "ships\.pirate", the player'"'"'s ship \(the file is damaged: it stops at an error on line [0-9]+\)'"$CANNOT"
+	[random]="$FOOD is damaged: .*\)$CANNOT"
+	[folder]="$FOOD cannot be read \\(not a regular file\\)\\)$CANNOT"
+	[unreadable]="$FOOD cannot be read \\(Too many levels of symbolic links\\)\\)$CANNOT"
+	[half]="$FOOD is damaged: it stops at an error on line [0-9]+\\)$CANNOT"
+	[empty]="$FOOD is empty\\)$CANNOT"
+)
+
 private_data
-# Damaged as a file cut short is: the first ten lines only, ending inside the ships' table
-head -n 10 "$REPOSITORY/data/ships.def" > data/ships.def
-stays_on_title nopirate \
-	'^Error: data/ships\.def does not define "ships\.pirate", the player'"'"'s ship \(the file is damaged: it stops at an error on line [0-9]+\)'"$CANNOT" play
-cp "$REPOSITORY/data/ships.def" data/ships.def
-
-# Random bytes (kept with the definition reader's fuzzing inputs)
-cp "$REPOSITORY/tests/fuzz/crashes/definition/random-bytes.def" data/items.def
-stays_on_title random "$FOOD is damaged: .*\)$CANNOT" play
-
-rm data/items.def
-mkdir data/items.def
-stays_on_title folder "$FOOD cannot be read \\(not a regular file\\)\\)$CANNOT"
-
-# A link to itself cannot be read even by the superuser, who reads files of any mode
-rmdir data/items.def
-ln -s items.def data/items.def
-stays_on_title unreadable "$FOOD cannot be read \\(Too many levels of symbolic links\\)\\)$CANNOT"
-
-rm data/items.def
-size=$(stat -c %s "$REPOSITORY/data/items.def")
-head -c $((size / 2)) "$REPOSITORY/data/items.def" > data/items.def
-stays_on_title half "$FOOD is damaged: it stops at an error on line [0-9]+\\)$CANNOT"
-
-: > data/items.def
-stays_on_title empty "$FOOD is empty\\)$CANNOT"
-echo "damaged definitions test passed"
+for c in "${cases[@]}"; do
+	name=${c%:play}
+	damage "$name"
+	if [ "$name" != "$c" ]; then stays_on_title "$name" "${said[$name]}" play
+	else stays_on_title "$name" "${said[$name]}"; fi
+done
+echo "damaged definitions test passed (${cases[*]})"

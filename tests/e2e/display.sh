@@ -175,6 +175,13 @@ pixels() { convert "$(shotfile "$1")" -crop "$2x$3+$4+$5" +repage -fx "($6) ? 1 
 titled() { [ "$(rgb "$1" 424 435)" = "43 69 96" ]; }
 # Brass pixels (captions, banners and the title's lettering): shot, region
 brass() { pixels "$1" "$2" "$3" "$4" "$5" "r>0.8 && g>0.6 && b<0.55"; }
+# "x y count" of the pixels in a region for which a condition on r, g and b holds, x and y being their
+# mean place in the window: shot, region (width, height, x, y), condition
+centroid() {
+	convert "$(shotfile "$1")" -crop "$2x$3+$4+$5" +repage -fx "($6) ? 1 : 0" -colorspace gray -threshold 50% txt:- |
+		awk -v ox="$4" -v oy="$5" -F'[,: ]+' '/^[0-9]/ && /#FFFFFF|white/ { n++; sx += $1; sy += $2 }
+			END { if(n) printf "%.1f %.1f %d\n", ox + sx / n, oy + sy / n, n; else print "0 0 0" }'
+}
 # Pixels within 3% of a colour: shot, region, colour
 coloured() { convert "$(shotfile "$1")" -crop "$2x$3+$4+$5" +repage -fuzz 3% -fill white -opaque "$6" -fill black +opaque white \
 	-format "%[fx:int(mean*w*h)]" info:; }
