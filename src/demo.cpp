@@ -344,7 +344,7 @@ void Demo::sailTo(const char* name) {
 		else printf("Error: there is no town\n");
 		return;
 	}
-	// Off the quay on the sea side, lying along the coast
+	// Across the end of the pier, her side against it, lying along the coast
 	vec3 sea = town->getOrientation() * vec3(0, 0, -1);
 	vec3 along = town->getOrientation() * vec3(1, 0, 0);
 	sea.y = along.y = 0;
