@@ -196,13 +196,17 @@ void Demo::buildArchipelago() {
 	const int columns = 10, rows = 4;
 	const float width = 150, depth = 120;
 	m_escapeLine = columns * width + 100;
+	std::vector<const Island*> islands;
+	std::vector<std::pair<Island*, Town*>> towns;
 	for(int row = 0; row < rows; ++row) {
 		for(int column = 0; column < columns; ++column) {
 			if(base::random() % 8 <= 3) continue;
 			float x = column * width, z = row * depth + 60.0f * (column & 1);
 			Island* island = new Island(BoundingBox2D(x, z, x + width, z + depth), base::random());
 			m_world->addObject(island);
+			islands.push_back(island);
 			if(Town* town = island->createTown()) {
+				towns.push_back(std::make_pair(island, town));
 				m_world->addObject(town);
 				// A game that cannot start has said why once; every town would say it again
 				if(m_playable) town->setGoods(m_data.find("items.goods"));
@@ -210,6 +214,9 @@ void Demo::buildArchipelago() {
 			m_treeQueue.push_back(island);
 		}
 	}
+	// A town facing the next island across a narrow sound, or beside its headland, moves to a coast of
+	// its own island with open sea, now that every island is there (the draws above stay as they were)
+	for(const std::pair<Island*, Town*>& t : towns) t.first->openTownSite(t.second, islands);
 }
 
 void Demo::refuse(const base::String& reason) {
@@ -406,7 +413,7 @@ void Demo::sailTo(const char* name) {
 		else printf("Error: there is no town\n");
 		return;
 	}
-	// Off the quay on the sea side, lying along the coast
+	// Across the end of the pier, her side against it, lying along the coast
 	vec3 sea = town->getOrientation() * vec3(0, 0, -1);
 	vec3 along = town->getOrientation() * vec3(1, 0, 0);
 	sea.y = along.y = 0;

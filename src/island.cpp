@@ -240,10 +240,29 @@ void Island::plantTrees() {
 	attach(new base::DrawableMesh(trees, getMaterial(model->getMaterialName(0))));
 }
 
-Town* Island::createTown() {
+bool Island::findTownSite(const std::vector<const Island*>& islands, vec3& position, Quaternion& orientation) const {
 	vec2 corner(m_position.x, m_position.z);
 	auto heightAt = [this, &corner](const vec2& p) { return getHeight(p + corner); };
 	auto between = [](float h, float low, float high) { return h >= low && h <= high; };
+	// The sea before the harbour is open: ships come up to the pier and to the ends of the quay from
+	// the open sea, not up a creek, across a narrow sound or round a headland. Counted in land samples,
+	// so a coast without an open site still takes its most open one
+	auto blocked = [&islands, &corner](const vec2& mid, const vec2& n, const vec2& t) {
+		int land = 0;
+		for(float out = 3; out <= 12; out += 3) {
+			for(float along = -9; along <= 9; along += 3) {
+				vec2 p = mid + n * out + t * along + corner;
+				for(const Island* island : islands) {
+					if(island->getHeight(p) > 0) {
+						++land;
+						break;
+					}
+				}
+			}
+		}
+		return land;
+	};
+	int best = -1;
 	for(const Polygon& polygon : m_coastlines) {
 		vec2 p0 = polygon.back();
 		for(const vec2& p1 : polygon) {
@@ -256,11 +275,36 @@ Town* Island::createTown() {
 			if(n.x == 0 && n.y == 0) continue;
 			if(!between(heightAt(mid + n), -2, 0) || !between(heightAt(mid + n + t), -2, 0) || !between(heightAt(mid + n - t), -2, 0)) continue;
 			if(!between(heightAt(mid - n * 6), 0, 2) || !between(heightAt(mid - n * 4 + t * 3), 0, 2) || !between(heightAt(mid - n * 4 - t * 3), 0, 2)) continue;
-			vec3 position = vec3(mid.x, 0, mid.y) + m_position;
-			m_clearings.push_back(mid - n * 6);
-			Quaternion orientation(vec3(0, 1, 0), atan2f(n.x, n.y) + 3.14159265f);
-			return new Town(this, position, orientation);
+			int land = blocked(mid, n, t);
+			if(best >= 0 && land >= best) continue;
+			best = land;
+			position = vec3(mid.x, 0, mid.y) + m_position;
+			orientation = Quaternion(vec3(0, 1, 0), atan2f(n.x, n.y) + 3.14159265f);
+			if(land == 0) return true;
 		}
 	}
-	return nullptr;
+	return best >= 0;
+}
+
+Town* Island::createTown() {
+	vec3 position;
+	Quaternion orientation;
+	if(!findTownSite({ this }, position, orientation)) return nullptr;
+	m_clearings.push_back(clearing(position, orientation));
+	return new Town(this, position, orientation);
+}
+
+bool Island::openTownSite(Town* town, const std::vector<const Island*>& islands) {
+	vec3 position;
+	Quaternion orientation;
+	if(!findTownSite(islands, position, orientation) || position == town->getPosition()) return false;
+	town->moveTo(this, position, orientation);
+	m_clearings.assign(1, clearing(position, orientation));
+	return true;
+}
+
+vec2 Island::clearing(const vec3& position, const Quaternion& orientation) const {
+	// Six units inland of the town's middle
+	vec3 inland = orientation * vec3(0, 0, 6) + position - m_position;
+	return vec2(inland.x, inland.z);
 }

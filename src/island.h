@@ -2,6 +2,7 @@
 
 #include "object.h"
 #include <base/boundingbox.h>
+#include <base/quaternion.h>
 #include <vector>
 
 namespace base { class Mesh; }
@@ -32,9 +33,16 @@ class Island : public Object {
 
 	/// Pushes a circle out of every coast edge it overlaps; the position's y becomes the island's
 	bool collide(vec3& position, float radius) const;
-	/// A town on the first coast edge with open water on one side and low, flat land on the other;
-	/// null when no edge qualifies. The caller adds it to the world.
+	/// A town on a coast edge with water on one side and low, flat land on the other: the first with
+	/// open sea before its harbour, else the most open; null when no edge qualifies. The caller adds
+	/// it to the world.
 	Town* createTown();
+	/// The town's site as createTown chooses it, with land looked up on the given islands; false when
+	/// no edge qualifies
+	bool findTownSite(const std::vector<const Island*>& islands, vec3& position, Quaternion& orientation) const;
+	/// Moves this island's town to the site chosen among all the islands, once they are all made
+	/// (another island may lie before its harbour); true when it moved
+	bool openTownSite(Town* town, const std::vector<const Island*>& islands);
 	/// Scatters the tree model's meshes over high, flat ground as one combined mesh
 	void plantTrees();
 
@@ -45,6 +53,7 @@ class Island : public Object {
 	int getCase(int cell) const;
 	vec2 crossing(int cell, int side) const;
 	float at(int column, int row) const;
+	vec2 clearing(const vec3& position, const Quaternion& orientation) const;
 
 	int m_columns, m_rows;
 	std::vector<float> m_heights;

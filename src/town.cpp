@@ -19,33 +19,51 @@ Town::Town(Island* island, const vec3& position, const Quaternion& orientation)
 	LayoutExtension* layout = model ? model->getExtension<LayoutExtension>() : nullptr;
 	if(layout) {
 		for(LayoutExtension::Item* item : *layout) {
-			if(item->kind != LayoutExtension::MESH || !item->reference) continue;
+			if(item->kind != LayoutExtension::MESH || !item->reference || !(item->position == vec3() || item->parent == layout->getRoot())) continue;
 			base::Mesh* mesh = model->findMesh(item->reference);
 			if(!mesh) continue;
-			base::Material* material = getMaterial(model->getMaterialName(item->reference));
-			if(item->position == vec3() || item->parent == layout->getRoot()) {
-				base::DrawableMesh* drawable = new base::DrawableMesh(mesh, material);
-				drawable->setUserData(&m_custom);
-				attach(drawable);
-				continue;
-			}
-			// Buildings stand on the ground where they are; those that would stand in water are left out
-			vec3 world = orientation * item->position + position;
-			float height = island ? island->getHeight(world) : 0;
-			item->position.y = height;
-			if(height < 0) continue;
-			base::SceneNode* node = createChild(vec3());
-			node->setTransform(item->position, item->orientation, item->scale);
-			base::DrawableMesh* drawable = new base::DrawableMesh(mesh, material);
+			base::DrawableMesh* drawable = new base::DrawableMesh(mesh, getMaterial(model->getMaterialName(item->reference)));
 			drawable->setUserData(&m_custom);
-			node->attach(drawable);
+			attach(drawable);
 		}
+		setDown(island, position, orientation);
 	}
 	else if(model) loadModel("town.qmf");
 	setTransform(position, orientation);
 	std::vector<base::String>& names = getTownNames();
 	if(!names.empty()) setName(takeTownName());
 	m_shop = new Inventory(this, Inventory::SHOP);
+}
+
+void Town::moveTo(Island* island, const vec3& position, const Quaternion& orientation) {
+	// The buildings go with their nodes; the harbour on the town's own node stays
+	for(size_t i = 0; i < getChildCount(); ++i) getChild(i)->deleteDrawables(true);
+	deleteChildren(false);
+	setDown(island, position, orientation);
+	setTransform(position, orientation);
+	if(m_goods.isObject()) m_goods["origin"] = vec2(position.x, position.z);
+}
+
+void Town::setDown(Island* island, const vec3& position, const Quaternion& orientation) {
+	base::Resources* hub = base::Resources::getInstance();
+	base::Model* model = hub ? hub->models.get("town.qmf") : nullptr;
+	LayoutExtension* layout = model ? model->getExtension<LayoutExtension>() : nullptr;
+	if(!layout) return;
+	for(LayoutExtension::Item* item : *layout) {
+		if(item->kind != LayoutExtension::MESH || !item->reference || item->position == vec3() || item->parent == layout->getRoot()) continue;
+		base::Mesh* mesh = model->findMesh(item->reference);
+		if(!mesh) continue;
+		// Buildings stand on the ground where they are; those that would stand in water are left out
+		vec3 world = orientation * item->position + position;
+		float height = island ? island->getHeight(world) : 0;
+		item->position.y = height;
+		if(height < 0) continue;
+		base::SceneNode* node = createChild(vec3());
+		node->setTransform(item->position, item->orientation, item->scale);
+		base::DrawableMesh* drawable = new base::DrawableMesh(mesh, getMaterial(model->getMaterialName(item->reference)));
+		drawable->setUserData(&m_custom);
+		node->attach(drawable);
+	}
 }
 
 Town::~Town() {

@@ -26,8 +26,12 @@ class Town : public Object {
 	/// Refills the shop from the item table unless it was filled in the last five days; true when refilled
 	bool restock(int day);
 	int getLastRestock() const { return m_lastRestock; }
+	/// Stands the town at another place of the island's coast, its buildings set down there afresh
+	void moveTo(Island* island, const vec3& position, const Quaternion& orientation);
 
 	private:
+	void setDown(Island* island, const vec3& position, const Quaternion& orientation);
+
 	Inventory* m_shop;
 	script::Variable m_goods;
 	int m_lastRestock;

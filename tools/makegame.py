@@ -613,30 +613,39 @@ def warehouse():
 	return m.build()
 
 
-def harbour():
-	m = MeshBuilder("Harbour", "textures/town")
-	# Stone quay along the shore and a wooden pier running out to sea
-	m.box((0, -0.35, 0.3), (9.0, 1.3, 1.6), "stone", top="stone_dark")
-	m.box((0, 0.34, -3.4), (1.3, 0.1, 6.0), "deck")
-	for z in (-0.8, -2.4, -4.0, -5.6):
-		for x in (-0.55, 0.55):
-			m.cylinder((x, -1.5, z), (x, 0.45, z), 0.09, 0.09, "wood_dark", 6)
-	for z in (-1.6, -3.2, -4.8):
-		for x in (-0.6, 0.6):
-			m.cylinder((x, 0.39, z), (x, 0.62, z), 0.06, 0.05, "iron", 6)
-	# Lantern post at the end of the pier
-	m.cylinder((0, 0.39, -6.2), (0, 1.9, -6.2), 0.05, 0.04, "iron", 6)
-	m.box((0, 2.0, -6.2), (0.22, 0.3, 0.22), "gold")
+# The harbour keeps within reach of the town's trade: a ship lying still with her bow (the bowsprit
+# over the deck) or her side against the end of the pier or an end of the quay is well inside the
+# 10 units of the town's middle, where the pier meets the quay
+def quay():
+	m = MeshBuilder("Quay", "textures/town")
+	# Stone quay along the shore
+	m.box((0, -0.35, 0.3), (6.6, 1.3, 1.6), "stone", top="stone_dark")
 	# Crates and barrels on the quay
-	for k, x in enumerate((-3.2, -2.7, 2.9)):
+	for k, x in enumerate((-2.7, -2.2, 1.8)):
 		m.box((x, 0.55, 0.5), (0.42, 0.42, 0.42), "wood_mid", turn=0.3 * k)
-	for x in (3.5, 3.9):
+	for x in (2.4, 2.8):
 		m.cylinder((x, 0.3, 0.8), (x, 0.8, 0.8), 0.2, 0.2, "wood_dark", 8)
 	return m.build()
 
 
+def pier():
+	m = MeshBuilder("Pier", "textures/town")
+	# A wooden pier running out to sea from the middle of the quay
+	m.box((0, 0.34, -2.6), (1.3, 0.1, 4.4), "deck")
+	for z in (-0.8, -2.1, -3.4, -4.6):
+		for x in (-0.55, 0.55):
+			m.cylinder((x, -1.5, z), (x, 0.45, z), 0.09, 0.09, "wood_dark", 6)
+	for z in (-1.5, -2.8, -4.1):
+		for x in (-0.6, 0.6):
+			m.cylinder((x, 0.39, z), (x, 0.62, z), 0.06, 0.05, "iron", 6)
+	# Lantern post at a corner of the pier's end, clear of a bowsprit laid over the deck
+	m.cylinder((-0.5, 0.39, -4.6), (-0.5, 1.9, -4.6), 0.05, 0.04, "iron", 6)
+	m.box((-0.5, 2.0, -4.6), (0.22, 0.3, 0.22), "gold")
+	return m.build()
+
+
 def town():
-	meshes = [harbour(), house("House", 1.6, 1.4, 1.3, "plaster", "roof_red", 1),
+	meshes = [quay(), pier(), house("House", 1.6, 1.4, 1.3, "plaster", "roof_red", 1),
 		house("TallHouse", 1.4, 1.4, 2.2, "plaster_ochre", "roof_red", 2, floors=2),
 		house("PinkHouse", 1.8, 1.3, 1.4, "plaster_pink", "roof_slate", 3),
 		house("BlueHouse", 1.3, 1.5, 1.5, "plaster_blue", "roof_red", 4), tower(), warehouse()]
@@ -649,7 +658,8 @@ def town():
 	children = [{"name": "%s %d" % (mesh, i), "mesh": mesh, "position": list(p), "orientation": quat_y(turn)}
 		for i, (mesh, p, turn) in enumerate(street)]
 	layout = [
-		{"name": "Harbour", "mesh": "Harbour", "position": [0, 0, 0]},
+		{"name": "Quay", "mesh": "Quay", "position": [0, 0, 0]},
+		{"name": "Pier", "mesh": "Pier", "position": [0, 0, 0]},
 		{"name": "Street", "position": [0, 0, 0], "children": children},
 	]
 	return {"meshes": meshes, "layout": layout}

@@ -1,0 +1,124 @@
+#include "gamedatafixture.h"
+#include "demo.h"
+#include "island.h"
+#include "ship.h"
+#include "town.h"
+#include "world.h"
+#include <base/mesh.h>
+#include <base/model.h>
+#include <base/random.h>
+#include <cmath>
+#include <cstdio>
+
+// Where a player stops at a town: a ship lying still with her bow or her side against the end of the
+// pier or an end of the quay trades there, in every town of the first worlds a run makes
+
+namespace {
+
+class Harbour : public GameDataTest {
+protected:
+	/// The fresh start and the restarts after it
+	static constexpr int WORLDS = 12;
+
+	/// The bounds of a mesh of a model of the data folder
+	BoundingBox bounds(const char* model, const char* mesh) {
+		base::Model* m = hub->models.get(model);
+		base::Mesh* found = m ? m->findMesh(mesh) : nullptr;
+		EXPECT_NE(found, nullptr) << model << " has no mesh " << mesh;
+		return found ? found->getBounds() : BoundingBox();
+	}
+};
+
+/// Open water for a ship there: no land under her nor within her reach of a coast
+bool clear(const World& world, const vec3& at) {
+	for(Object* o : world.getObjects()) {
+		const Island* island = o->asIsland();
+		vec3 p = at;
+		if(island && (island->getHeight(at) > 0 || island->collide(p, Ship::RADIUS))) return false;
+	}
+	return true;
+}
+
+/// A ship's place against the harbour, in the town's frame (+x along the quay, -z out to sea)
+struct Berth {
+	const char* name;
+	vec3 centre;
+	vec3 bow;
+};
+
+}
+
+TEST_F(Harbour, ShipLyingAgainstThePierOrTheQuayTrades) {
+	BoundingBox pier = bounds("town.qmf", "Pier"), quay = bounds("town.qmf", "Quay");
+	// The player's ship as drawn: the bowsprit reaches beyond the stem, and a player stops when it
+	// comes over the pier
+	BoundingBox hull = bounds("sloop.qmf", "Hull"), rigging = bounds("sloop.qmf", "Rigging");
+	float bow = std::max(hull.max.z, rigging.max.z), beam = hull.max.x, stem = hull.max.z;
+	ASSERT_GT(bow, 2);
+	ASSERT_GT(beam, 0.5f);
+
+	const Berth berths[] = {
+		{ "bow to the pier's end", vec3(0, 0, pier.min.z - bow), vec3(0, 0, 1) },
+		{ "side to the pier's end", vec3(0, 0, pier.min.z - beam), vec3(1, 0, 0) },
+		{ "bow to the quay's end along the shore (+x)", vec3(quay.max.x + bow, 0, quay.min.z - beam), vec3(-1, 0, 0) },
+		{ "bow to the quay's end along the shore (-x)", vec3(quay.min.x - bow, 0, quay.min.z - beam), vec3(1, 0, 0) },
+		{ "side to the quay's end, bow to the land (+x)", vec3(quay.max.x + beam, 0, quay.min.z - stem), vec3(0, 0, 1) },
+		{ "side to the quay's end, bow to the land (-x)", vec3(quay.min.x - beam, 0, quay.min.z - stem), vec3(0, 0, 1) },
+	};
+	float farthest[sizeof(berths) / sizeof(berths[0])] = {};
+	int towns = 0;
+
+	base::seedRandom(1);
+	for(int world = 0; world < WORLDS; ++world) {
+		Demo::resetClock();
+		testing::internal::CaptureStdout();
+		Demo* demo = new Demo(data, root);
+		testing::internal::GetCapturedStdout();
+		Ship* player = demo->getPlayer();
+		ASSERT_NE(player, nullptr);
+		std::vector<Town*> found;
+		for(Object* o : demo->getWorld()->getObjects())
+			if(Town* t = o->asTown()) found.push_back(t);
+		for(Town* town : found) {
+			++towns;
+			const Quaternion& q = town->getOrientation();
+			for(size_t b = 0; b < sizeof(berths) / sizeof(berths[0]); ++b) {
+				const Berth& berth = berths[b];
+				// No trade yet: the ship is not drawn to the town's berth while she settles
+				demo->updateTrading(vec3(-1e4f, 0, -1e4f), 10);
+				vec3 at = q * berth.centre + town->getPosition();
+				vec3 heading = q * berth.bow, sea = q * vec3(0, 0, -1);
+				at.y = player->getPosition().y;
+				// Brought in from the open sea to her place as far as the coast lets her, then stopped: from
+				// 6 units out, or nearer where the sound before the town is narrower
+				vec3 start = at;
+				for(float out = 6; out > 0; out -= 0.5f) {
+					start = at + sea * out;
+					if(clear(*demo->getWorld(), start)) break;
+				}
+				player->setPosition(start);
+				player->setHeading(atan2f(heading.x, heading.z));
+				player->halt();
+				for(int i = 0; i < 300; ++i) {
+					vec3 way = at - player->getPosition();
+					float length = way.length();
+					if(length > 0.1f) way *= 0.1f / length;
+					player->setPosition(player->getPosition() + way);
+					demo->getWorld()->update(World::STEP);
+				}
+				for(int i = 0; i < 60; ++i) demo->getWorld()->update(World::STEP);
+				vec3 still = player->getPosition();
+				demo->updateTrading(still, 10);
+				vec3 d = still - town->getPosition();
+				float distance = d.length();
+				farthest[b] = std::max(farthest[b], distance);
+				EXPECT_EQ(demo->getTradePartner(), town) << "world " << world << ", " << town->getName() << ": " << berth.name << ", laid at (" << at.x << ", "
+				                                        << at.z << "), still at (" << still.x << ", " << still.z << "), " << distance << " units from the town";
+			}
+		}
+		delete demo;
+	}
+	printf("%d towns; the ship lies from the town at most:\n", towns);
+	for(size_t b = 0; b < sizeof(berths) / sizeof(berths[0]); ++b) printf("  %5.2f units, %s\n", farthest[b], berths[b].name);
+	EXPECT_GT(towns, WORLDS);
+}
