@@ -12,7 +12,6 @@
 #include "town.h"
 #include "townnames.h"
 #include "world.h"
-#include "editor/sceneeditor.h"
 #include <base/camera.h>
 #include <base/cameracontrol.h>
 #include <base/compositorchain.h>
@@ -71,7 +70,7 @@ Demo::Demo(script::Variable& data, gui::Root* gui)
     : GameState(false), m_gui(gui), m_data(data), m_camera(nullptr), m_reflectionCamera(nullptr), m_scene(nullptr), m_world(nullptr),
       m_dayTime(0), m_state(PLAYING), m_player(nullptr), m_inventoryPanel(nullptr), m_tradePanel(nullptr), m_hasPartner(false),
       m_clockHand(nullptr), m_ocean(nullptr), m_map(nullptr), m_spawner(nullptr), m_freeCamera(false), m_panelWasOpen(false),
-      m_escapeLine(0), m_clickPending(true), m_clickDeadline(0), m_gameTime(0), m_restarting(false), m_staleButtons(0), m_playable(true), m_lacksScreens(false) {
+      m_escapeLine(0), m_clickPending(true), m_clickDeadline(0), m_gameTime(0), m_endedAt(0), m_restarting(false), m_staleButtons(0), m_playable(true), m_lacksScreens(false) {
 	m_scene = new base::Scene();
 	m_camera = new base::OrbitCamera(90, 0, 0.1f, 200);
 	m_camera->setDistanceLimits(3, 38);
@@ -317,6 +316,7 @@ void Demo::setState(int state, const char* text) {
 	if(m_tradePanel) m_tradePanel->hide();
 	// Nothing of the voyage stays over an end screen
 	if(state >= SUNK && m_inventoryPanel) m_inventoryPanel->hide();
+	if(state >= SUNK) m_endedAt = m_gameTime;
 	m_state = state;
 }
 
@@ -516,6 +516,9 @@ void Demo::update() {
 	const float dt = World::STEP;
 	m_gameTime += dt;
 	bool keyboard = !isInputConsumed(base::INPUT_KEYBOARD), mouseFree = !isInputConsumed(base::INPUT_MOUSE);
+	// Over the editor (or the console) a press in the scene picks and drags with its tools: it never
+	// steers, fires, sets sail or starts again. The view still zooms and turns under it
+	bool clicks = mouseFree && !isInputConsumed(base::INPUT_EDITOR);
 	Point size = base::Game::getSize();
 	if(size.x < 1 || size.y < 1) size = Point(948, 533);
 
@@ -559,9 +562,11 @@ void Demo::update() {
 		}
 		vec3 side = m_player->getOrientation() * vec3(1, 0, 0);
 		m_player->setCourse(vec2(side.x, side.z) * -steer.x, m_player->getSail() - steer.y * dt);
-		if(mouseFree && !m_freeCamera && mouse->pressed == 1) m_clickPending = true, m_clickDeadline = m_gameTime + 0.5f;
-		if(mouse->dx || mouse->dy) m_clickPending = false;
-		if(mouseFree && (mouse->button & 1) && !m_clickPending) {
+		// A press may be a shot until it moves or its half second is out: then, still held, it steers. (The
+		// pending press a game starts with has no deadline: it waits for a movement or a press)
+		if(clicks && !m_freeCamera && mouse->pressed == 1) m_clickPending = true, m_clickDeadline = m_gameTime + 0.5f;
+		if(mouse->dx || mouse->dy || (m_clickDeadline > 0 && m_gameTime >= m_clickDeadline)) m_clickPending = false;
+		if(clicks && (mouse->button & 1) && !m_clickPending) {
 			float dx = (float)(mouse->x - size.x / 2), dy = (float)(mouse->y - size.y / 2);
 			float d = sqrtf(dx * dx + dy * dy);
 			float sail = (d - 50) * 0.01f;
@@ -570,8 +575,8 @@ void Demo::update() {
 			else m_player->setCourse(hit - vec2(m_player->getPosition().x, m_player->getPosition().z), sail);
 		}
 		// Space waits for a free keyboard, as steering does: typed into the console or a text box it is a letter
-		bool fire = (input->isActionDown(4) && keyboard) || ((mouse->button & 4) && mouseFree && !m_freeCamera) ||
-		            (m_clickPending && mouse->released == 1 && m_clickDeadline > m_gameTime);
+		bool fire = (input->isActionDown(4) && keyboard) || ((mouse->button & 4) && clicks && !m_freeCamera) ||
+		            (clicks && m_clickPending && mouse->released == 1 && m_clickDeadline > m_gameTime);
 		if(fire) {
 			Inventory* hold = m_player->getInventory();
 			int ammo = hold->getCount(item("ammo"));
@@ -604,7 +609,7 @@ void Demo::update() {
 
 	m_staleButtons &= mouse->button;
 	if(m_state == TITLE) {
-		bool start = mouseFree && (mouse->button & ~m_staleButtons) != 0;
+		bool start = clicks && (mouse->button & ~m_staleButtons) != 0;
 		// A tap shorter than a step counts too
 		for(int a = 0; a <= 6 && keyboard && !start; ++a) start = input->isActionDown(a) || input->isActionPressed(a);
 		// "Any key" means any but those with work of their own here: Escape quits, the function keys
@@ -616,11 +621,13 @@ void Demo::update() {
 		}
 		if(start) setState(PLAYING);
 	}
-	if(mouse->pressed == 1 && m_state >= SUNK && mouseFree) restart();
+	// A click that ends a voyage, fired or steered a moment too late, must not hide its banner before it is seen:
+	// only a press a second after the end starts again
+	if(mouse->pressed == 1 && m_state >= SUNK && clicks && m_gameTime - m_endedAt >= 1.0f) restart();
 	// Escape and R that a text box, the console or a question took are theirs: here they would throw the
 	// voyage away or end the program. Over the editor they are not its keys, but the voyage under it
 	// would go with them
-	bool gameKeys = keyboard && !isInputConsumed(editor::SceneEditor::INPUT_EDITOR);
+	bool gameKeys = keyboard && !isInputConsumed(base::INPUT_EDITOR);
 	// Without screens the console, open on the reason, holds the keyboard, and does nothing with Escape
 	if(m_lacksScreens && m_state == TITLE && input->isKeyPressed(base::KEY_ESC)) {
 		base::ConsoleComponent* console = getComponent<base::ConsoleComponent>();

@@ -117,6 +117,8 @@ class Demo : public base::GameState {
 	bool m_clickPending;
 	float m_clickDeadline;
 	float m_gameTime;
+	/// Game time at which the voyage ended
+	float m_endedAt;
 	bool m_restarting;
 	unsigned m_staleButtons;
 	/// The player's ship is defined: without it the game stays on its title screen

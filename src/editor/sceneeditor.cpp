@@ -111,7 +111,7 @@ void SceneEditor::update() {
 	}
 	m_gui->update();
 	for(EditorComponent* tool : m_tools) tool->update();
-	int flags = INPUT_EDITOR;
+	int flags = base::INPUT_EDITOR;
 	if(m_gui->ownsMouse()) flags |= base::INPUT_MOUSE;
 	if(m_gui->isWheelConsumed()) flags |= base::INPUT_WHEEL;
 	if(typing || m_gui->isKeyboardTaken()) flags |= base::INPUT_KEYBOARD;

@@ -16,9 +16,6 @@ class EditorComponent;
 /// input they are under and draw over the game.
 class SceneEditor : public base::GameStateComponent {
 	public:
-	/// Input-consumed bit raised in every step in which the editor is open
-	enum { INPUT_EDITOR = 32 };
-
 	SceneEditor();
 	~SceneEditor() override;
 	SceneEditor(const SceneEditor&) = delete;

@@ -2,7 +2,8 @@
 # Whole-program test of a game played to its end and started again: from the title screen the player
 # opens the hold and drags every stack out over the sea; what may go overboard goes (food, shot,
 # cannons), the doubloons and the crew come back. With no food aboard the crew starves at the next
-# day: the "Starved" screen shows and the HUD goes. A left click starts again on the title screen.
+# day: the "Starved" screen shows and the HUD goes, and quick clicks at that moment leave it standing.
+# A left click a second later starts again on the title screen.
 # Screenshots are kept as endings-*.png in the output folder.
 set -u
 GAME="$1"; OUT="${2:-/tmp}"
@@ -77,13 +78,43 @@ kept() {
 	for i in 6 7 8 9; do read -r x y <<< "$(holdSlot "$i")"; [ "$(filled "$1" "$x" "$y")" -lt 40 ] || return 1; done
 }
 await thrown 'kept thrown' || fail "after throwing, the doubloons and the crew are not all that stays of slots 1 and 6 to 10 (shot thrown)"
-throw 1 2 3 4 10 11 12
+throw 1 2 3 4 10 11
+# The last food goes overboard just after a day has begun (the HUD's "Day" line, 20..140, 149..169,
+# changes), so that the end comes a day later, some three seconds of the game, with the clicks below
+# already going
+shot day
+await newday '[ "$(changed day newday 120 20 20 149 10%)" -ge 15 ] || ended newday' || fail "no new day began"
+throw 12
 
-# Without food the next day starves the crew: the banner "Starved" in brass (224..724, 196..256)
-await starved 'ended starved' || fail "the crew did not starve without food"
+# Without food the next day starves the crew: the banner "Starved" in brass (224..724, 196..256).
+# Quick clicks on the sea meanwhile, as a player firing makes them, until it shows, and one more at
+# once: a click at the moment of the end, or in its first second, leaves the banner standing. (When
+# the voyage ended before the first click, a privateer's broadside on a slow machine say, the moment
+# was not clicked)
+xdotool mousemove --window "$wid" 480 480
+deadline=$((SECONDS + DEADLINE))
+clicks=0
+while :; do
+	shot starved
+	ended starved && break
+	titled starved && fail "a click at the end of the voyage started again before its banner was seen"
+	[ "$SECONDS" -lt "$deadline" ] || fail "the crew did not starve without food"
+	xdotool click 1
+	clicks=$((clicks + 1))
+done
+if [ "$clicks" -gt 0 ]; then
+	xdotool click 1
+	drawn 30
+	shot standing
+	ended standing || fail "a click in the first second of the end took its banner away ($clicks clicks before it)"
+else
+	echo "(the voyage had ended before the clicks began: no click at the moment of the end)"
+fi
 grep -q "Error" "$LOG" && fail "errors while playing"
 
-# A left click on the sea starts again: the title screen returns
+# A left click on the sea a second later (each drawn frame is at least one step of a sixtieth) starts
+# again: the title screen returns
+drawn 60
 click 480 480
 rest
 # (the banner's lower half is looked for inside the title's opaque instructions panel, 226..256)

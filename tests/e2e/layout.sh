@@ -38,6 +38,8 @@ expect_solid() { solid "$@" || fail "the window in $1 shows the scene through $4
 
 # The title screen and its "Set sail" button
 await title 'whole title 414 420 120 30' || fail "no whole Set sail button on the title screen: $(seen title 414 420 120 30)"
+# The instructions end inside their box (240..708, 234..414): no line of them runs on beside the button
+[ "$(bright title 170 36 240 420)" -lt 5 ] || fail "the title's instructions run on below their box ($(bright title 170 36 240 420) bright pixels beside Set sail)"
 
 # F12: the editor's tool panel; each tool's button opens its window and closes it again
 key F12

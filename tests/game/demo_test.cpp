@@ -7,7 +7,7 @@
 #include "ship.h"
 #include "town.h"
 #include "world.h"
-#include "editor/sceneeditor.h"
+#include <base/game.h>
 #include <base/gamestate.h>
 #include <base/input.h>
 #include <base/gui/button.h>
@@ -18,6 +18,7 @@
 #include <base/layoutextension.h>
 #include <base/model.h>
 #include <base/random.h>
+#include <base/window.h>
 #include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -548,7 +549,7 @@ TEST_F(DemoTest, KeysTakenBeforeTheGameStayOutOfIt) {
 TEST_F(DemoTest, EscapeClosesTheUppermostAndTheEditorKeepsEscapeAndR) {
 	struct Editor : base::GameStateComponent {
 		Editor() : GameStateComponent(-50, 0, 0) {}
-		void update() override { consumeInput(editor::SceneEditor::INPUT_EDITOR); }
+		void update() override { consumeInput(base::INPUT_EDITOR); }
 		void draw() override {}
 	};
 	base::Input* input = base::Game::getInput();
@@ -715,6 +716,7 @@ TEST_F(DemoTest, TheRestartingClickDoesNotSkipTheTitle) {
 		if(button) input->mouseButtonEvent(button, down != 0, Point(480, 300));
 		manager.update();
 	};
+	for(int i = 0; i < 60; ++i) step(0, 0);	// the banner's first second
 	step(1, 1);	// pressed: a new game is asked for
 	step(0, 0);	// held while the new game opens
 	step(0, 0);
@@ -731,6 +733,138 @@ TEST_F(DemoTest, TheRestartingClickDoesNotSkipTheTitle) {
 	testing::internal::GetCapturedStdout();
 	manager.setNext(nullptr);
 	manager.update();
+}
+
+// The left button: a press let go within half a second without moving fires and steers nothing; one
+// held still steers toward the pointer once its half second is out and fires nothing; one that moves
+// steers. The right button held fires. Over the editor none of them steers or fires
+TEST_F(DemoTest, AStillHoldSteersAQuickClickFiresAndTheEditorKeepsTheMouse) {
+	struct Editor : base::GameStateComponent {
+		Editor() : GameStateComponent(-50, 0, 0) {}
+		void update() override { consumeInput(base::INPUT_EDITOR); }
+		void draw() override {}
+	};
+	base::Input* input = base::Game::getInput();
+	base::GameStateManager manager;
+	manager.setNext(demo);
+	testing::internal::CaptureStdout();
+	manager.update();
+	testing::internal::GetCapturedStdout();
+	demo->setState(Demo::PLAYING);
+	Ship* ship = demo->getPlayer();
+	// The program's window, and a point in it well off the ship in the middle, where a held button sets
+	// full sail
+	const Point before = base::Game::getSize(), size(948, 533);
+	base::Game::getWindow()->resized(size);
+	const Point far(size.x / 2 + 200, size.y / 2 + 120);
+	// One step of the loop with the pointer at a window position (y up), moved there or not, and a button
+	// going down or up
+	auto step = [&](int button = 0, bool down = false, bool moved = false) {
+		input->update();
+		base::Mouse* m = input->getMouse();
+		m->x = far.x;
+		m->y = far.y;
+		m->dx = moved ? 5 : 0;
+		m->dy = 0;
+		if(button) input->mouseButtonEvent(button, down, Point(far.x, size.y - far.y));
+		testing::internal::CaptureStdout();
+		manager.update();
+		testing::internal::GetCapturedStdout();
+	};
+	struct Case {
+		const char* what;
+		int button, held;
+		bool moved, editor, steers, fires;
+	};
+	const Case cases[] = {
+		{ "quick click", 1, 20, false, false, false, true },
+		{ "still hold", 1, 60, false, false, true, false },
+		{ "moved press", 1, 10, true, false, true, false },
+		{ "right button", 3, 10, false, false, false, true },
+		{ "quick click over the editor", 1, 20, false, true, false, false },
+		{ "still hold over the editor", 1, 60, false, true, false, false },
+		{ "moved press over the editor", 1, 10, true, true, false, false },
+		{ "right button over the editor", 3, 10, false, true, false, false },
+	};
+	for(const Case& c : cases) {
+		Editor* editor = c.editor ? new Editor() : nullptr;
+		if(editor) demo->addComponent(editor);
+		ship->stop();
+		for(int i = 0; i < 60; ++i) step();	// the guns reload
+		const int ammo = hold()->getCount(item("ammo"));
+		step(c.button, true, c.moved);
+		int steered = -1;	// the step of the hold in which the sail was first set
+		float course = 0;	// and the length of the course set, toward the pointer
+		for(int i = 1; i < c.held; ++i) {
+			step();
+			if(steered < 0 && ship->getSail() > 0) steered = i;
+			course = ship->getCourse().length();
+		}
+		step(c.button, false);
+		step();
+		EXPECT_EQ(ship->getSail() > 0, c.steers) << c.what;
+		EXPECT_EQ(hold()->getCount(item("ammo")) < ammo, c.fires) << c.what;
+		// Held still, the press steers once half a second (30 steps) has gone, not before
+		if(c.steers && !c.moved) {
+			EXPECT_NEAR(steered, 30, 1) << c.what;
+			EXPECT_GT(course, 0) << c.what << ": no course toward the pointer";
+		}
+		if(editor) demo->removeComponent(editor);
+	}
+	// Nor does a press over the editor set sail from the title
+	Editor* editor = new Editor();
+	demo->addComponent(editor);
+	demo->setState(Demo::TITLE);
+	step(1, true);
+	step();
+	EXPECT_EQ(demo->getState(), Demo::TITLE) << "a press over the editor left the title";
+	step(1, false);
+	demo->removeComponent(editor);
+	base::Game::getWindow()->resized(before);
+	manager.setNext(nullptr);
+	manager.update();
+	demo = nullptr;
+}
+
+// An ending's banner stands for a second whatever is clicked: a press that went down before the end,
+// or in its first second, does not start again; the first after it does
+TEST_F(DemoTest, AnEndingStandsASecondBeforeAClickStartsAgain) {
+	base::Input* input = base::Game::getInput();
+	base::GameStateManager manager;
+	manager.setNext(demo);
+	testing::internal::CaptureStdout();
+	manager.update();
+	testing::internal::GetCapturedStdout();
+	auto step = [&](int button = 0, bool down = false) {
+		input->update();
+		if(button) input->mouseButtonEvent(button, down, Point(480, 300));
+		testing::internal::CaptureStdout();
+		manager.update();
+		testing::internal::GetCapturedStdout();
+	};
+	for(int ending : { Demo::SUNK, Demo::STARVED, Demo::ESCAPED }) {
+		demo->setState(Demo::PLAYING);
+		step(1, true);	// held across the end
+		demo->setState(ending);
+		step();
+		step(1, false);
+		// Clicks in the first second, as fast as a hand fires
+		for(int i = 0; i < 5; ++i) {
+			step(1, true);
+			for(int j = 0; j < 4; ++j) step();
+			step(1, false);
+			for(int j = 0; j < 4; ++j) step();
+		}
+		ASSERT_EQ(manager.getNext(), demo) << "a click in the first second after ending " << ending << " started again";
+		EXPECT_EQ(demo->getState(), ending);
+	}
+	for(int i = 0; i < 60; ++i) step();
+	step(1, true);
+	EXPECT_NE(manager.getNext(), demo) << "a click a second after the end did not start again";
+	step(1, false);
+	manager.setNext(nullptr);
+	manager.update();
+	demo = nullptr;
 }
 
 // The tooltip of a stack in the hold names it with its count and capacity and tells its value

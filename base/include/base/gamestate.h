@@ -8,8 +8,10 @@ namespace base {
 class GameState;
 class GameStateManager;
 
-/// Input-consumed flags shared by the components of a state during one step.
-enum InputConsumed { INPUT_KEYBOARD = 1, INPUT_MOUSE = 2, INPUT_WHEEL = 4 };
+/// Input-consumed flags shared by the components of a state during one step. INPUT_EDITOR is raised in
+/// every step in which the editor or the console is open over the game: the game's own keys, and its
+/// clicks in the scene, are not the game's then.
+enum InputConsumed { INPUT_KEYBOARD = 1, INPUT_MOUSE = 2, INPUT_WHEEL = 4, INPUT_EDITOR = 32 };
 
 /// One unit of application behaviour held by one or more states.
 class GameStateComponent {

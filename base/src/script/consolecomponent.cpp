@@ -6,7 +6,7 @@
 namespace base {
 
 // The keyboard, and the flag that the editor also raises while it is open
-static const int CONSOLE_INPUT = INPUT_KEYBOARD | 32;
+static const int CONSOLE_INPUT = INPUT_KEYBOARD | INPUT_EDITOR;
 
 ConsoleComponent::ConsoleComponent(const script::Variable& data, gui::Font* font) : GameStateComponent(-90, 90, 1) {
 	m_console = new Console(font, Console::fitWindow(FrameBuffer::getScreenSize()), 32);

@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# Whole-program test of the left button on the sea, the pointer never moved: a quick click fires (the
+# HUD's ammunition line changes) and leaves the ship lying across the view as she was; a press held
+# still well off her, south of her, turns her toward the pointer within two seconds of the game, so
+# she lies along the view. Screenshots are kept as stillhold-*.png in the output folder.
+set -u
+GAME="$1"; OUT="${2:-/tmp}"
+cd "$(dirname "$0")/../.."
+
+. "$(dirname "$(readlink -f "$0")")/display.sh"
+LOG="$OUT/stillhold-game.log"; SHOTS=stillhold-
+
+# Where the button goes down, south of the ship in the middle of the view (474, 266), far enough
+# off her for most of the sail, short of the island in the lower right
+AT="474 400"
+# Width and height of the ship's timbers and canvas around the middle of the view: what is warmer
+# than the sea (the sea, the foam and the smoke are not)
+ship() {
+	convert "$(shotfile "$1")" -crop 160x120+394+206 +repage -fx "(r > b + 0.12 && g > b) ? 1 : 0" -threshold 50% \
+		-format "%@" info: 2>/dev/null | sed -E 's/^([0-9]+)x([0-9]+)\+.*$/\1 \2/'
+}
+# She lies across the view (bow east or west), or along it (bow north or south): shot
+across() { local w h; read -r w h <<< "$(ship "$1")"; [ -n "${h:-}" ] && [ "$w" -gt $((h + 10)) ]; }
+along() { local w h; read -r w h <<< "$(ship "$1")"; [ -n "${h:-}" ] && [ "$h" -gt $((w + 10)) ]; }
+
+start_game
+place_window $AT
+await title 'titled title' || fail "no title screen"
+# S: the sail stays furled, so the ship lies still where the game put her, bow to the east
+tap s
+await started '! titled started' || fail "a key did not start the game"
+view_settled before
+across before || fail "the ship does not lie across the view at the start ($(ship before))"
+
+# A quick click fires: the HUD's ammunition line (x 14..244, y 62..84) changes; she does not turn
+xdotool click 1
+await fired '[ "$(changed before fired 230 22 14 62 10%)" -ge 20 ]' || fail "a quick click did not fire"
+drawn 60
+shot clicked
+across clicked || fail "a quick click turned the ship ($(ship clicked) across and down)"
+
+# The button held there without a move: after its half second she turns toward the pointer, south,
+# within two seconds of the game (each drawn frame is at least one step of a sixtieth)
+xdotool mousedown 1
+drawn 120
+shot held
+xdotool mouseup 1
+along held || fail "a press held still south of the ship did not turn her toward it within 120 frames ($(ship held) across and down)"
+grep -q "Error" "$LOG" && fail "errors while playing"
+echo "still hold test passed (the ship $(ship before) before, $(ship held) held)"
