@@ -82,3 +82,11 @@ static void QuaternionToMatrix_glm(benchmark::State& state) {
 	overInputs<glm::mat4>(state, [&](glm::mat4& out, int i) { out = glm::mat4_cast(in[i]); });
 }
 BENCHMARK(QuaternionToMatrix_glm)->Name("QuaternionToMatrix/glm");
+
+// GLM's cast expects a unit quaternion; ours scales by 2 / lengthSquared, so any quaternion gives a
+// pure rotation and zero the identity. GLM's way to the same contract is to normalise first.
+static void QuaternionToMatrix_glmnormalised(benchmark::State& state) {
+	const auto& in = inputs().glmQuaternions;
+	overInputs<glm::mat4>(state, [&](glm::mat4& out, int i) { out = glm::mat4_cast(glm::normalize(in[i])); });
+}
+BENCHMARK(QuaternionToMatrix_glmnormalised)->Name("QuaternionToMatrix/glmnormalised");

@@ -44,9 +44,13 @@ TEST(Quaternion, ToMatrixWritesEveryElement) {
 	Quaternion q(vec3(1, 1, 0), 1.2f);
 	q.toMatrix(m);
 	EXPECT_TRUE(nearVec(m * vec3(0.3f, -2, 5), q * vec3(0.3f, -2, 5)));
-	// The zero quaternion gives the identity, not not-a-number
-	Quaternion(0, 0, 0, 0).toMatrix(m);
-	EXPECT_TRUE(nearFloats(m, Matrix(), 16, 0));
+	// The zero quaternion gives the identity, not not-a-number; so does one whose squared length
+	// underflows to 0
+	for(const Quaternion& tiny : {Quaternion(0, 0, 0, 0), Quaternion(1e-30f, 0, -1e-30f, 0)}) {
+		for(int i = 0; i < 16; ++i) m.m[i] = 7;
+		tiny.toMatrix(m);
+		EXPECT_TRUE(nearFloats(m, Matrix(), 16, 0));
+	}
 }
 
 TEST(Quaternion, ProductOrderAndInverse) {

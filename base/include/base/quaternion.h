@@ -3,6 +3,8 @@
 #include <base/matrix.h>
 #include <base/vec.h>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 /// Rotation as w, x, y, z (w first); identity (1, 0, 0, 0).
 struct Quaternion {
@@ -86,7 +88,13 @@ struct Quaternion {
 		// Locals, since out's floats could alias this quaternion's
 		const float w = this->w, x = this->x, y = this->y, z = this->z;
 		float lengthSq = w * w + x * x + y * y + z * z;
-		float s = lengthSq > 0 ? 2 / lengthSq : 0;
+		// The zero test masks the quotient instead of guarding the division: with no branch left,
+		// loops converting many quaternions vectorise (2 / 0 gives infinity, masked to 0)
+		float s = 2 / lengthSq;
+		uint32_t bits;
+		memcpy(&bits, &s, sizeof(bits));
+		bits &= -(uint32_t)std::isgreater(lengthSq, 0.f);
+		memcpy(&s, &bits, sizeof(s));
 		float* m = out.m;
 		m[0] = 1 - s * (y * y + z * z); m[1] = s * (x * y + w * z); m[2] = s * (x * z - w * y); m[3] = 0;
 		m[4] = s * (x * y - w * z); m[5] = 1 - s * (x * x + z * z); m[6] = s * (y * z + w * x); m[7] = 0;
