@@ -1,22 +1,21 @@
 #!/usr/bin/env bash
 # Whole-program test of a signal ending the program with unsaved particle edits, on a copy of data/:
-# for each of SIGTERM, SIGINT and SIGHUP the game is started, the cannon's flash count edited in the
-# particle editor and the signal sent. The program asks nothing: it writes the edits to a recovery
-# copy beside cannon.pt (data/cannon.pt.recovered, then .recovered.2 and .3 as the names are taken),
-# never over the file, prints the copy's name and ends with exit code 0. The first run also types a 7
-# into the count box and takes it back with Escape before typing the count that is kept: the copy
-# holds that count alone. Screenshots: particlesignals-*.png in the output folder.
+# the game is started, the cannon's flash count edited in the particle editor and the signal SIGNAL
+# (TERM, INT or HUP; TERM when not set) sent. The program asks nothing: it writes the edits to a
+# recovery copy beside the file, data/cannon.pt.recovered, never over the file, prints the copy's
+# name and ends with exit code 0. With TERM it also types a 7 into the count box and takes it back
+# with Escape before typing the count that is kept: the copy holds that count alone.
+# Screenshots: particlesignals-SIGNAL-*.png in the output folder.
 set -u
 GAME="$1"; OUT="${2:-/tmp}"
+SIGNAL=${SIGNAL:-TERM}
 
 . "$(dirname "$(readlink -f "$0")")/display.sh"
 . "$(dirname "$(readlink -f "$0")")/particle.sh"
-LOG="$OUT/particlesignals-game.log"; SHOTS=particlesignals-
-
 private_data
 cp data/cannon.pt original.pt
 # A script's background jobs ignore SIGINT; with job control the game gets it as from a terminal
-set -m
+[ "$SIGNAL" = INT ] && set -m
 
 # The flash emitter's count box in its panel (775..910, 155..172)
 COUNT="840 163"
@@ -27,8 +26,6 @@ flash_count() { awk '/^[[:space:]]*count = / { print $3; exit }' "$1"; }
 # ESCAPED and taking it back with Escape; then the signal, which must leave the edit in COPY
 run() {
 	local sig=$1 copy=$2 count=$3 escaped=${4:-}
-	LOG="$OUT/particlesignals-$sig-game.log"
-	SHOTS=particlesignals-$sig-
 	start_game
 	await start '[ "$(channel start 20 266 b)" -ge 90 ]' || fail "nothing drawn"
 	open_editor 1 opened
@@ -62,11 +59,14 @@ run() {
 	return 0
 }
 
-run TERM data/cannon.pt.recovered 9 7
-run INT data/cannon.pt.recovered.2 8
-run HUP data/cannon.pt.recovered.3 5
-# Nothing else was written beside the files: the copy of data/ holds the three copies more
+LOG="$OUT/particlesignals-$SIGNAL-game.log"; SHOTS=particlesignals-$SIGNAL-
+case "$SIGNAL" in
+TERM) run TERM data/cannon.pt.recovered 9 7 ;;
+INT) run INT data/cannon.pt.recovered 8 ;;
+HUP) run HUP data/cannon.pt.recovered 5 ;;
+*) fail "no such signal to test: $SIGNAL" ;;
+esac
+# Nothing else was written beside the file
 extra=$(diff <(cd "$REPOSITORY/data" && find . | sort) <(cd data && find . | sort) | grep '^[<>]')
-[ "$extra" = "$(printf '> ./cannon.pt.recovered\n> ./cannon.pt.recovered.2\n> ./cannon.pt.recovered.3')" ] ||
-	fail "data/ changed otherwise: $extra"
-echo "particle signals test passed"
+[ "$extra" = "> ./cannon.pt.recovered" ] || fail "data/ changed otherwise: $extra"
+echo "particle signal $SIGNAL test passed"
