@@ -358,7 +358,11 @@ void Textbox::onMouseMove(const Point& previous, const Point& current, int butto
 
 void Textbox::onGainedFocus() {
 	Widget::onGainedFocus();
-	// Kept also when empty: Escape then empties the box again
+	keepFocusText();
+}
+
+void Textbox::keepFocusText() {
+	// Kept also when empty: revert then empties the box again
 	char* old = m_focusText;
 	m_focusText = new char[(size_t)m_length + 1];
 	memcpy(m_focusText, m_text, (size_t)m_length + 1);
@@ -395,7 +399,10 @@ void Textbox::onKey(int key, uint16_t character, int modifiers) {
 	case 67:	// return
 	case 91:	// keypad enter
 		if(!m_multiline) {
+			Guard alive(this);
 			if(eventEnter) eventEnter(this);
+			// Applied: Escape gives back this text from now on
+			if(alive) keepFocusText();
 			return;
 		}
 		character = '\n';

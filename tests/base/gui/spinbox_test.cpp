@@ -176,7 +176,7 @@ TEST_F(SpinboxTest, EscapeGivesBackTheValueItHadWhenItTookTheKeyboard) {
 	root->getRootWidget()->setFocus();
 	EXPECT_EQ(s->getValue(), 9);
 	EXPECT_TRUE(events.empty());
-	// A value applied with Return while the box has the keyboard goes back as well
+	// A value applied with Return stays: Escape then gives back that one
 	t->setFocus();
 	key(END);
 	type(t, "5");
@@ -184,8 +184,8 @@ TEST_F(SpinboxTest, EscapeGivesBackTheValueItHadWhenItTookTheKeyboard) {
 	EXPECT_EQ(s->getValue(), 95);
 	type(t, "1");
 	key(ESCAPE);
-	EXPECT_STREQ(t->getText(), "9");
+	EXPECT_STREQ(t->getText(), "95");
 	key(67);
-	EXPECT_EQ(s->getValue(), 9);
-	EXPECT_EQ(events, std::vector<int>({ 95, 9 }));
+	EXPECT_EQ(s->getValue(), 95);
+	EXPECT_EQ(events, std::vector<int>({ 95 }));
 }

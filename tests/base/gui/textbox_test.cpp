@@ -287,11 +287,15 @@ TEST_F(TextboxTest, RevertGivesBackTheTextItHadWhenItTookTheKeyboard) {
 	EXPECT_EQ(changes, std::vector<std::string>({ "keepx", "keepxy", "keep" }));
 	t->revert();
 	EXPECT_EQ(changes.size(), 3u);
-	// Text set meanwhile, or applied with Return, goes too: it is the text from taking the keyboard
+	// Text set meanwhile goes too; Return applies the text there is, which stays from then on
 	t->setText("set");
-	key(RETURN, '\r');
 	t->revert();
 	EXPECT_STREQ(t->getText(), "keep");
+	type("s");
+	key(RETURN, '\r');
+	type("x");
+	t->revert();
+	EXPECT_STREQ(t->getText(), "keeps");
 	// The next time it takes the keyboard counts from there, an empty box included
 	root->getRootWidget()->setFocus();
 	t->setText("");
