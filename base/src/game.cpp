@@ -5,6 +5,8 @@
 #include <base/clock.h>
 #include <base/opengl.h>
 #include "platform/sdlwindow.h"
+#include "platform/platform.h"
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 
@@ -48,6 +50,7 @@ void Game::initialise(Window* window, Clock* clock) {
 	m_updateRate = 0;
 	m_frameTicks = m_idleTicks = m_drawTicks = m_stepTicks = m_updateTicks = 0;
 	m_gameTime = m_frameTime = 0;
+	m_ending = false;
 	delete s_window; // a window left by an earlier game in this process
 	s_window = window;
 	window->centre();
@@ -94,8 +97,31 @@ void Game::run() {
 	glEnable(GL_CULL_FACE);
 	glEnable(GL_DEPTH_TEST);
 	glDepthFunc(GL_LEQUAL);
+	m_ending = false;
+	platform::catchEndSignals();
 	if(m_updateRate) runFixed();
 	else runVariable();
+	platform::releaseEndSignals();
+}
+
+int Game::getEndSignal() { return platform::endSignal(); }
+
+bool Game::checkEndSignal() {
+	if(m_ending) {
+		// Nothing may start another state now
+		m_stateManager->clearNext();
+		return true;
+	}
+	const int sig = platform::endSignal();
+	if(!sig) return false;
+	platform::endingBySignal();
+	m_ending = true;
+	const char* name = sig == SIGTERM ? "SIGTERM" : sig == SIGINT ? "SIGINT" : sig == SIGHUP ? "SIGHUP" : "a signal";
+	printf("Ending on %s\n", name);
+	m_stateManager->saveForRecovery();
+	m_stateManager->clearNext();
+	fflush(stdout);
+	return true;
 }
 
 void Game::runFixed() {
@@ -124,7 +150,9 @@ void Game::runFixed() {
 			backlog -= S;
 			m_gameTime += s;
 			s_input->update();
-			if(s_window->processEvents(s_input) == 256) m_stateManager->requestQuit();
+			// A signal ends the program without asking; the close button asks nothing more then
+			const int events = s_window->processEvents(s_input);
+			if(!checkEndSignal() && events == 256) m_stateManager->requestQuit();
 			m_stateManager->update();
 			int64_t u = now();
 			m_updateTicks = (unsigned)(u - t);
@@ -150,7 +178,8 @@ void Game::runVariable() {
 		int64_t n = now();
 		m_stepTicks = (unsigned)(n - last);
 		s_input->update();
-		if(s_window->processEvents(s_input) == 256) m_stateManager->requestQuit();
+		const int events = s_window->processEvents(s_input);
+		if(!checkEndSignal() && events == 256) m_stateManager->requestQuit();
 		int64_t t = now();
 		m_idleTicks = (unsigned)(t - frameEnd);
 		float dt = (float)(n - last) / F;

@@ -93,6 +93,11 @@ bool GameStateManager::requestQuit() {
 	return true;
 }
 
+void GameStateManager::saveForRecovery() {
+	if(!m_current) return;
+	for(size_t i = 0; i < m_current->m_update.size(); ++i) m_current->m_update[i]->saveForRecovery();
+}
+
 void GameStateManager::update() {
 	if(m_next != m_current) {
 		if(m_previous && m_previous != m_current && m_previous != m_next) m_previous->m_manager = nullptr;

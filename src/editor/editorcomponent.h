@@ -32,6 +32,8 @@ class EditorComponent {
 	/// The program is about to end: false when the tool asks something first; it ends the program itself
 	/// once answered
 	virtual bool quitRequested() { return true; }
+	/// The program ends on a signal without asking: unsaved work goes where it can be recovered
+	virtual void saveForRecovery() {}
 
 	SceneEditor* getOwner() const { return m_owner; }
 

@@ -20,7 +20,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace editor {
 
@@ -36,7 +38,7 @@ void ParticleEditorComponent::setDefaultManager(particle::Manager* manager) {
 }
 
 ParticleEditorComponent::ParticleEditorComponent()
-	: m_window(nullptr), m_manager(defaultManager), m_closing(false), m_question(nullptr), m_quitAllowed(false), m_overwrite(nullptr) {}
+	: m_window(nullptr), m_manager(defaultManager), m_closing(false), m_question(nullptr), m_quitAllowed(false), m_recovered(false), m_overwrite(nullptr) {}
 
 ParticleEditorComponent::~ParticleEditorComponent() {
 	m_closing = true;
@@ -144,7 +146,7 @@ void ParticleEditorComponent::forgetEditor(ParticleEditor* editor) {
 		file->unsaved = true;
 		if(!m_closing) printf("Warning: Unsaved changes to %s are kept for the next opening of the file\n", file->path.str());
 	}
-	else if(editor->isModified() && m_closing) printf("Warning: Unsaved changes lost\n");
+	else if(editor->isModified() && m_closing && !m_recovered) printf("Warning: Unsaved changes lost\n");
 	for(size_t i = 0; i < m_editors.size(); ++i) {
 		if(m_editors[i] == editor) {
 			m_editors[i] = m_editors.back();
@@ -250,14 +252,9 @@ ParticleEditorComponent::OpenFile& ParticleEditorComponent::recordFile(particle:
 	if(OpenFile* f = findFile(system)) return *f;
 	base::Resources* hub = base::Resources::getInstance();
 	const char* known = hub ? hub->particles.getName(system) : nullptr;
-	OpenFile f{system, base::String::format("%s%s", datapath::ROOT, known ? known : name ? name : ""), false, 0, 0, false};
-	// The entry as it is now: a save must not land on whatever takes its name later
-	struct stat s;
-	if(lstat(f.path, &s) == 0) {
-		f.known = true;
-		f.device = s.st_dev;
-		f.inode = s.st_ino;
-	}
+	OpenFile f{system, base::String::format("%s%s", datapath::ROOT, known ? known : name ? name : ""), false, DiskStamp(), false};
+	// The entry as it is now: a save must not land on whatever takes its name later, nor on other bytes
+	f.known = readStamp(f.path, f.stamp);
 	m_files.push_back(f);
 	return m_files.back();
 }
@@ -269,7 +266,7 @@ void ParticleEditorComponent::fileRenamed(dev_t device, ino_t inode, const char*
 	const char* relative = inside.str();
 	base::Resources* hub = base::Resources::getInstance();
 	for(OpenFile& f: m_files) {
-		if(!f.known || f.device != device || f.inode != inode) continue;
+		if(!f.known || f.stamp.device != device || f.stamp.inode != inode) continue;
 		f.path = base::String::format("%s%s", datapath::ROOT, relative);
 		// The new name opens this system, not a second copy read from the file
 		if(hub) hub->particles.add(name ? name : relative, f.system);
@@ -283,7 +280,7 @@ void ParticleEditorComponent::fileRenamed(dev_t device, ino_t inode, const char*
 
 bool ParticleEditorComponent::fileHasUnsavedEdits(dev_t device, ino_t inode) const {
 	for(const OpenFile& f: m_files) {
-		if(!f.known || f.device != device || f.inode != inode) continue;
+		if(!f.known || f.stamp.device != device || f.stamp.inode != inode) continue;
 		if(f.unsaved) return true;
 		for(const ParticleEditor* e: m_editors) {
 			if(e->getSystem() == f.system && e->isModified()) return true;
@@ -294,7 +291,7 @@ bool ParticleEditorComponent::fileHasUnsavedEdits(dev_t device, ino_t inode) con
 
 void ParticleEditorComponent::fileDeleted(dev_t device, ino_t inode) {
 	for(OpenFile& f: m_files) {
-		if(!f.known || f.device != device || f.inode != inode) continue;
+		if(!f.known || f.stamp.device != device || f.stamp.inode != inode) continue;
 		// The system is all that is left of the file: a save makes it anew, and refuses a file that
 		// takes the name meanwhile
 		f.known = false;
@@ -316,27 +313,67 @@ void ParticleEditorComponent::showStatus(ParticleEditor* editor, const char* lin
 	status->setVisible(true);
 }
 
+bool ParticleEditorComponent::readStamp(const char* path, DiskStamp& stamp) {
+	stamp = DiskStamp();
+	struct stat s;
+	if(!path || lstat(path, &s) != 0) return false;
+	stamp.device = s.st_dev;
+	stamp.inode = s.st_ino;
+	stamp.size = s.st_size;
+	stamp.seconds = (long long)s.st_mtim.tv_sec;
+	stamp.nanoseconds = s.st_mtim.tv_nsec;
+	// The bytes too: a write in place within one tick of the clock keeps the time, and may keep the size.
+	// A file too big to be a particle file is known by the rest.
+	if(!S_ISREG(s.st_mode) || s.st_size > (64 << 20)) return true;
+	int fd = open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+	if(fd < 0) return true;
+	struct stat opened;
+	if(fstat(fd, &opened) != 0 || opened.st_dev != s.st_dev || opened.st_ino != s.st_ino) {
+		// Replaced between the two looks: whatever is there now differs from both
+		close(fd);
+		stamp.hashed = true;
+		stamp.hash = 0;
+		stamp.size = -1;
+		return true;
+	}
+	// FNV-1a, 64 bits
+	uint64_t hash = 14695981039346656037ull;
+	unsigned char buffer[8192];
+	ssize_t n;
+	while((n = read(fd, buffer, sizeof(buffer))) > 0 || (n < 0 && errno == EINTR)) {
+		for(ssize_t i = 0; i < n; ++i) hash = (hash ^ buffer[i]) * 1099511628211ull;
+	}
+	close(fd);
+	if(n < 0) return true;
+	stamp.hash = hash;
+	stamp.hashed = true;
+	return true;
+}
+
+bool ParticleEditorComponent::sameFile(const DiskStamp& a, const DiskStamp& b) {
+	return a.device == b.device && a.inode == b.inode && a.size == b.size && a.seconds == b.seconds && a.nanoseconds == b.nanoseconds &&
+		a.hashed == b.hashed && a.hash == b.hash;
+}
+
 bool ParticleEditorComponent::save(OpenFile& file, ParticleEditor* editor, bool overwrite) {
 	base::String error;
 	const char* name = file.path.str() + strlen(datapath::ROOT);
-	struct stat now;
-	bool exists = lstat(file.path, &now) == 0;
-	bool replaced = exists && file.known && (now.st_dev != file.device || now.st_ino != file.inode);
+	DiskStamp now;
+	bool exists = readStamp(file.path, now);
+	bool replaced = exists && file.known && (now.device != file.stamp.device || now.inode != file.stamp.inode);
+	bool changed = exists && file.known && !replaced && !sameFile(now, file.stamp);
 	bool appeared = exists && !file.known;
-	if(const char* why = datapath::checkWritable(datapath::ROOT, name)) error = why;
-	else if((replaced || appeared) && !overwrite) {
-		// Refusing would lose the edits, writing would lose the other file: the person chooses
-		const char* reason = replaced ? "the file was replaced since it was opened" : "another file of that name appeared since it was opened";
-		if(!m_overwrite) error = reason;
-		else {
-			base::String line = base::String::format("Warning: %s: %s; overwrite it?", file.path.str(), reason);
-			printf("%s\n", line.str());
-			showStatus(editor, line);
-			askOverwrite(file, base::String::format(replaced ? "%s changed on disk since it was opened." : "Another file named %s appeared since it was opened.", file.path.str()));
-			return false;
-		}
-	}
-	else {
+	// Checked again right before the replace: what changes meanwhile is asked about as well
+	auto unchanged = [&file, exists, &now, &changed]() {
+		DiskStamp again;
+		bool there = readStamp(file.path, again);
+		if(there == exists && (!there || sameFile(again, now))) return true;
+		changed = true;
+		return false;
+	};
+	const char* why = datapath::checkWritable(datapath::ROOT, name);
+	if(why) error = why;
+	else if(!(replaced || changed || appeared) || overwrite) {
 		// Deleted or renamed by another program: the edits are all that is left of it
 		if(file.known && !exists) {
 			base::String line = base::String::format("Warning: %s was gone from disk; it is made anew", file.path.str());
@@ -344,22 +381,59 @@ bool ParticleEditorComponent::save(OpenFile& file, ParticleEditor* editor, bool 
 			showStatus(editor, line);
 		}
 		// The old file stays whole when the new one cannot be written
-		if(!writeParticleSystem(file.system, file.path)) error = strerror(errno);
+		Delegate<bool()> check;
+		if(!overwrite) check.bind(unchanged);
+		if(!writeParticleSystem(file.system, file.path, check)) {
+			if(errno != ECANCELED) error = strerror(errno);
+		}
+	}
+	if(error.empty() && (replaced || changed || appeared) && !overwrite) {
+		// Refusing would lose the edits, writing would lose the other file: the person chooses
+		const char* reason = replaced ? "the file was replaced since it was opened" : changed ? "the file was changed since it was opened" : "another file of that name appeared since it was opened";
+		if(!m_overwrite) error = reason;
+		else {
+			base::String line = base::String::format("Warning: %s: %s; overwrite it?", file.path.str(), reason);
+			printf("%s\n", line.str());
+			showStatus(editor, line);
+			askOverwrite(file, base::String::format(appeared ? "Another file named %s appeared since it was opened." : "%s changed on disk since it was opened.", file.path.str()));
+			return false;
+		}
 	}
 	base::String line;
 	if(error.empty()) {
 		line = base::String::format("Saved %s", file.path.str());
-		if(lstat(file.path, &now) == 0) {
-			file.known = true;
-			file.device = now.st_dev;
-			file.inode = now.st_ino;
-		}
+		file.known = readStamp(file.path, file.stamp);
 		file.unsaved = false;
 	}
 	else line = base::String::format("Error: Could not save %s: %s", file.path.str(), error.str());
 	printf("%s\n", line.str());
 	showStatus(editor, line);
 	return error.empty();
+}
+
+void ParticleEditorComponent::saveForRecovery() {
+	base::Resources* hub = base::Resources::getInstance();
+	std::vector<particle::System*> done;
+	auto recover = [&](particle::System* system) {
+		if(std::find(done.begin(), done.end(), system) != done.end()) return;
+		done.push_back(system);
+		const OpenFile* file = findFile(system);
+		if(!file || file->path.empty()) {
+			printf("Error: Unsaved changes to a particle system without a file are lost\n");
+			return;
+		}
+		base::String copy = writeRecoveryCopy(system, file->path);
+		if(copy.empty()) printf("Error: Could not write a recovery copy of %s: %s; its unsaved changes are lost\n", file->path.str(), strerror(errno));
+		else printf("Unsaved changes to %s saved as %s\n", file->path.str(), copy.str());
+	};
+	for(ParticleEditor* e: m_editors) if(e->isModified()) recover(e->getSystem());
+	for(OpenFile& f: m_files) if(f.unsaved && hub && hub->particles.getName(f.system)) recover(f.system);
+	fflush(stdout);
+	// Nothing is asked while the program ends
+	m_recovered = true;
+	m_quitAllowed = true;
+	if(m_question) m_question->setVisible(false);
+	if(m_overwrite) m_overwrite->setVisible(false);
 }
 
 ParticleEditor* ParticleEditorComponent::findEditor(const particle::System* system) const {

@@ -2,6 +2,7 @@
 
 #include "editor/editorcomponent.h"
 #include <base/string.h>
+#include <cstdint>
 #include <sys/types.h>
 #include <vector>
 
@@ -31,9 +32,27 @@ class ParticleEditorComponent : public EditorComponent {
 	ParticleEditor* openEditor(particle::System* system, const char* name);
 	/// Writes every modified system back to its file, also those whose editor was closed unsaved.
 	/// A file is only written inside data/ and never through a symbolic link. A file gone from disk is
-	/// made anew; when another file took its name since it was opened, the person is asked first
-	/// (Overwrite or Cancel) and the edits wait for the answer.
+	/// made anew; when another file took its name, or the file was changed, since it was opened or last
+	/// saved, the person is asked first (Overwrite or Cancel) and the edits wait for the answer.
 	void saveAll();
+	/// The program ends on a signal: each system with unsaved edits is written to a recovery copy beside
+	/// its file (writeRecoveryCopy), never over it, and the copy's name printed. Nothing is asked.
+	void saveForRecovery() override;
+
+	/// What a file on disk was when it was read or written: a change to any part is a change of the file
+	struct DiskStamp {
+		dev_t device = 0;
+		ino_t inode = 0;
+		off_t size = 0;
+		long long seconds = 0;	// the modification time
+		long nanoseconds = 0;
+		uint64_t hash = 0;	// of the bytes, when they could be read
+		bool hashed = false;
+	};
+	/// The entry at the path, a link not followed; false when there is none
+	static bool readStamp(const char* path, DiskStamp& stamp);
+	/// Whether both stamps describe the same file with the same bytes
+	static bool sameFile(const DiskStamp& a, const DiskStamp& b);
 	/// The file read as that device and inode was renamed: its system is saved to the new path
 	/// (relative to the working folder) and the hub knows it by the new name (relative to data/)
 	void fileRenamed(dev_t device, ino_t inode, const char* path, const char* name);
@@ -72,8 +91,7 @@ class ParticleEditorComponent : public EditorComponent {
 		particle::System* system;
 		base::String path;
 		bool known;	// the file existed when opened or last saved
-		dev_t device;
-		ino_t inode;
+		DiskStamp stamp;	// the file then
 		bool unsaved;	// edits left by a closed editor
 	};
 	OpenFile* findFile(const particle::System* system);
@@ -102,6 +120,7 @@ class ParticleEditorComponent : public EditorComponent {
 	bool m_closing;
 	gui::Widget* m_question;	// asked before quitting with unsaved edits
 	bool m_quitAllowed;	// answered: the program may end with the edits as they are
+	bool m_recovered;	// ending on a signal: the edits went to recovery copies
 	/// A system whose file changed on disk, and the question about it
 	struct Conflict {
 		particle::System* system;

@@ -9,6 +9,7 @@
 #include <base/gui/root.h>
 #include <base/gui/spinbox.h>
 #include <base/gui/textbox.h>
+#include <base/input.h>
 #include <base/particle/affector.h>
 #include <base/particle/definition.h>
 #include <base/particle/emitter.h>
@@ -227,8 +228,16 @@ template<class T> void ParticleEditor::createPropertiesPanel(const particle::Def
 						gui::Textbox* t = static_cast<gui::Textbox*>(w);
 						if(t->eventEnter) t->eventEnter(t);
 					});
-					box->eventEnter.bind([this, set, object](gui::Textbox* t) {
-						set(script::Variable(t->getText() ? t->getText() : ""));
+					// Escape gives back the text from before, so nothing typed is set on letting go
+					box->eventKey.bind([](gui::Widget* w, int key, uint16_t, int) {
+						if(key == base::KEY_ESC) static_cast<gui::Textbox*>(w)->revert();
+					});
+					box->eventEnter.bind([this, set, object, p](gui::Textbox* t) {
+						// The text as it was (left as it is, or given back by Escape) is no edit
+						const char* text = t->getText() ? t->getText() : "";
+						script::Variable now = p->getter(object);
+						if(now.isString() && strcmp(now.getString(), text) == 0) return;
+						set(script::Variable(text));
 						if constexpr(std::is_same<T, particle::RenderData>::value) updateRendererInstances(manager, object);
 					});
 					row->add(box);

@@ -237,7 +237,7 @@ base::String fileHeader(const char* path) {
 }
 }
 
-bool writeParticleSystem(const particle::System* system, const char* path) {
+bool writeParticleSystem(const particle::System* system, const char* path, const Delegate<bool()>& check) {
 	if(!system) {
 		errno = EINVAL;
 		return false;
@@ -248,9 +248,96 @@ bool writeParticleSystem(const particle::System* system, const char* path) {
 		text += particleSystemText(system);
 		file.write(text.str(), text.length());
 	}
+	// The temporary goes with the replacer, the old file untouched
+	if(!file.failed() && check && !check()) {
+		errno = ECANCELED;
+		return false;
+	}
 	if(file.commit()) return true;
 	// In place but not yet lasting: no save to report, and the folder is named here
 	if(file.replaced()) printf("Error: Wrote %s, but a crash may undo it: %s\n", path, file.reason());
 	errno = file.error();
 	return false;
+}
+
+namespace {
+// Writes all of the bytes, or false with errno
+bool writeAll(int fd, const char* data, size_t size) {
+	while(size) {
+		ssize_t n = write(fd, data, size);
+		if(n < 0 && errno == EINTR) continue;
+		if(n <= 0) {
+			if(n == 0) errno = EIO;
+			return false;
+		}
+		data += n;
+		size -= (size_t)n;
+	}
+	return true;
+}
+
+// The name's first bytes that fit in the room, cut between whole UTF-8 characters
+std::string cutName(const std::string& name, size_t room) {
+	if(name.size() <= room) return name;
+	size_t end = room;
+	while(end > 0 && ((unsigned char)name[end] & 0xc0) == 0x80) --end;
+	return name.substr(0, end);
+}
+}
+
+base::String writeRecoveryCopy(const particle::System* system, const char* path) {
+	if(!system || !path || !path[0]) {
+		errno = EINVAL;
+		return base::String();
+	}
+	std::string whole = path;
+	size_t slash = whole.rfind('/');
+	std::string folder = slash == std::string::npos ? std::string(".") : whole.substr(0, slash ? slash : 1);
+	std::string prefix = slash == std::string::npos ? std::string() : whole.substr(0, slash + 1);
+	std::string name = slash == std::string::npos ? whole : whole.substr(slash + 1);
+	long longest = pathconf(folder.c_str(), _PC_NAME_MAX);
+	if(longest <= 0) longest = 255;
+
+	base::String text = fileHeader(path);
+	text += particleSystemText(system);
+	// A temporary of our own, made with O_EXCL: no link at its name is followed
+	std::string temporary = prefix + ".recovery-XXXXXX";
+	int fd = mkostemp(&temporary[0], O_CLOEXEC);
+	if(fd < 0) return base::String();
+	struct stat original;
+	mode_t mode = lstat(path, &original) == 0 && S_ISREG(original.st_mode) ? original.st_mode & 07777 : 0600;
+	bool written = writeAll(fd, text.str(), text.length()) && fchmod(fd, mode) == 0 && fsync(fd) == 0;
+	int error = errno;
+	if(close(fd) != 0 && written) {
+		written = false;
+		error = errno;
+	}
+	std::string copy;
+	if(written) {
+		// link() never replaces what is there, a dangling link included: a taken name tries the next
+		for(int n = 1; n <= 99; ++n) {
+			char suffix[24];
+			snprintf(suffix, sizeof(suffix), n == 1 ? ".recovered" : ".recovered.%d", n);
+			size_t room = (size_t)longest > strlen(suffix) ? (size_t)longest - strlen(suffix) : 0;
+			std::string candidate = prefix + cutName(name, room) + suffix;
+			if(link(temporary.c_str(), candidate.c_str()) == 0) {
+				copy = candidate;
+				break;
+			}
+			error = errno;
+			if(error != EEXIST) break;
+		}
+	}
+	unlink(temporary.c_str());
+	if(copy.empty()) {
+		errno = error;
+		return base::String();
+	}
+	// The new entry on the disk as well
+	int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+	if(dir >= 0) {
+		fsync(dir);
+		close(dir);
+	}
+	return base::String(copy.c_str());
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <base/string.h>
+#include <base/delegate.h>
 
 namespace particle { class System; }
 
@@ -17,5 +18,13 @@ base::String particleSystemText(const particle::System* system);
 /// written through nor replaced), a path that is no regular file, a file that may not be written (no
 /// write bit counts as read-only) or a failed write; also when the folder could not be synced after
 /// the new file took the old one's place, which a line naming the folder reports, as a crash may
-/// yet undo that write.
-bool writeParticleSystem(const particle::System* system, const char* path);
+/// yet undo that write. With a check, it is asked once the text is on the disk, right before the
+/// replace: false leaves the old file as it is and fails with ECANCELED.
+bool writeParticleSystem(const particle::System* system, const char* path, const Delegate<bool()>& check = Delegate<bool()>());
+
+/// Writes the system, as writeParticleSystem would to the path, to a new file beside it for recovery:
+/// "<name>.recovered", or "<name>.recovered.2" up to ".99" when that is taken, with the file name cut
+/// where the whole would be too long for the folder. Nothing existing is written over or through, a
+/// symbolic link at a name included, and the copy appears whole or not at all, with the mode of the
+/// file at the path (0600 without one). Its path, or empty with errno saying why.
+base::String writeRecoveryCopy(const particle::System* system, const char* path);

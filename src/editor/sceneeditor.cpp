@@ -135,6 +135,10 @@ bool SceneEditor::quitRequested() {
 	return true;
 }
 
+void SceneEditor::saveForRecovery() {
+	for(EditorComponent* tool : m_tools) tool->saveForRecovery();
+}
+
 bool SceneEditor::findScene() {
 	base::SceneComponent* component = getState() ? getState()->getComponent<base::SceneComponent>() : nullptr;
 	if(!component) return false;

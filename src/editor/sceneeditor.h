@@ -27,6 +27,7 @@ class SceneEditor : public base::GameStateComponent {
 	void resize(const Point& size) override;
 	/// Asks the tools; one that asks the user first opens the editor, where its question shows
 	bool quitRequested() override;
+	void saveForRecovery() override;
 
 	void setActive(bool active);
 	bool isActive() const { return m_active; }

@@ -2,6 +2,7 @@
 #include <base/game.h>
 #include <base/gamestate.h>
 #include <gtest/gtest.h>
+#include <csignal>
 #include <functional>
 #include <vector>
 
@@ -140,6 +141,46 @@ TEST_F(GameLoop, VariableStepUsesMeasuredTime) {
 	EXPECT_NEAR(probe->frameTimes[1], 0.05f, 1e-6);
 	EXPECT_NEAR(probe->times[2], 0.10f, 1e-6);
 	EXPECT_EQ(clock.sleeps, 0);
+}
+
+// An end signal is acted on at the next step: the components save what they hold for recovery and
+// the state is left without asking anyone, also when the close button was pressed in that step
+TEST_F(GameLoop, EndSignalSavesForRecoveryAndEndsWithoutAsking) {
+	struct Keeper : base::GameStateComponent {
+		int asked = 0, saved = 0, left = 0;
+		Keeper() : GameStateComponent(10, 0, 0) {}
+		void update() override {}
+		void draw() override {}
+		bool quitRequested() override { ++asked; return false; }
+		void saveForRecovery() override { ++saved; }
+		void leave() override { ++left; }
+	};
+	for(int sig: { SIGTERM, SIGINT, SIGHUP }) {
+		SCOPED_TRACE(sig);
+		Keeper* keeper = new Keeper();
+		state->addComponent(keeper);
+		game->setState(state);
+		window->pumps = 0;
+		window->pumpResults = { 0, 0, 256 };
+		probe->times.clear();
+		probe->onUpdate = [sig](Probe& p) { if(p.times.size() == 2) raise(sig); };
+		testing::internal::CaptureStdout();
+		game->run();
+		std::string out = testing::internal::GetCapturedStdout();
+		const char* name = sig == SIGTERM ? "SIGTERM" : sig == SIGINT ? "SIGINT" : "SIGHUP";
+		EXPECT_EQ(out, std::string("Ending on ") + name + "\n");
+		EXPECT_EQ(base::Game::getEndSignal(), sig);
+		EXPECT_EQ(keeper->saved, 1);
+		EXPECT_EQ(keeper->asked, 0);
+		EXPECT_EQ(keeper->left, 1);
+		EXPECT_EQ(probe->times.size(), 2u);
+		EXPECT_EQ(game->getStateManager()->getCurrent(), nullptr);
+		// The signal's own handling is given back once the loop is over
+		struct sigaction now;
+		sigaction(sig, nullptr, &now);
+		EXPECT_EQ(now.sa_handler, SIG_DFL);
+		state->removeComponent(keeper);	// deletes it
+	}
 }
 
 TEST(GameCreate, SecondCreateReturnsFirstWithNewRate) {

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Whole-program test: keys meant for what lies over the game stay out of the voyage. On the title,
-# Return while the asset browser asks "Delete file" neither starts the voyage nor deletes the file.
+# Return while the asset browser asks "Delete file" neither starts the voyage nor deletes the file, and
+# Return while the particle editor asks "File changed on disk" neither starts the voyage nor answers.
 # During play, Escape with the chart open closes the chart and the voyage goes on; with the editor
 # shown, Escape and R leave the voyage and the hold's panel as they were. With the editor closed,
 # Escape closes the chart over the hold, then the hold's panel, then starts again on the title, and
@@ -12,6 +13,7 @@ GAME="$1"; OUT="${2:-/tmp}"
 . "$(dirname "$(readlink -f "$0")")/display.sh"
 . "$(dirname "$(readlink -f "$0")")/browser.sh"
 . "$(dirname "$(readlink -f "$0")")/hold.sh"
+. "$(dirname "$(readlink -f "$0")")/particle.sh"
 LOG="$OUT/overlays-game.log"; SHOTS=overlays-
 
 # A file of its own for the question to be about, in a copy of data/
@@ -51,6 +53,35 @@ await cancelled '[ "$(changed asking cancelled 240 120 354 200)" -lt 30 ]' || fa
 click 781 77
 await nobrowser '[ "$(changed cancelled nobrowser 540 300 244 126)" -gt 5000 ]' || fail "the browser's window did not close"
 titled nobrowser || fail "Return typed while the question was open started the voyage behind it"
+
+# The particle editor's question (304..644, 180..330) over the title: the flash's count edited, the
+# file replaced behind the editor's back, and Save
+open_editor 1 particles
+click 360 146
+printed "^-- Node selected: PointEmitter --$" || fail "the flash's emitter was not selected"
+click 840 163
+key End
+xdotool type --delay 60 1
+key Return
+{ cat data/cannon.pt; echo; } > cannon.new && cp cannon.new theirs.pt && mv cannon.new data/cannon.pt
+click 115 503
+printed '^Warning: data/cannon\.pt: the file was replaced since it was opened; overwrite it\?$' || fail "Save did not ask about the replaced file"
+ondisk() { [ "$(brass "$1" 140 16 312 185)" -gt 100 ]; }
+await ondisk 'ondisk ondisk' || fail "no \"File changed on disk\" question shown"
+# Return is the question's: it stays open, unanswered, and the title stays behind the editor
+key Return
+shot ondiskreturn
+ondisk ondiskreturn || fail "Return took the question away"
+[ "$(changed ondisk ondiskreturn 340 150 304 180)" -lt 30 ] || fail "Return changed the question ($(changed ondisk ondiskreturn 340 150 304 180) pixels)"
+cmp -s data/cannon.pt theirs.pt || fail "Return answered the question: the file was overwritten"
+grep -q "^Saved data/cannon\.pt$" "$LOG" && fail "Return answered the question: $(grep "^Saved" "$LOG")"
+# Overwrite answers it; the particle editor's window (its close button at the top right) then closes
+click 421 302
+printed "^Saved data/cannon\.pt$" || fail "Overwrite did not save"
+await answered '! ondisk answered' || fail "Overwrite did not take the question away"
+click 917 65
+await noparticles '! captioned noparticles 40 58' || fail "the particle editor's window did not close"
+titled noparticles || fail "Return typed while the particle editor asked started the voyage behind it"
 key F12
 await closed 'editor_gone closed' || fail "F12 did not close the editor"
 

@@ -4,7 +4,10 @@
 # "Save changed files" says the file was gone and makes it anew with the red flash. Recoloured green
 # and the file then replaced by another (written beside it and renamed over it, as a text editor
 # saves), Save asks first: Cancel leaves the other file and keeps the edit, and Save again then
-# Overwrite writes the green flash. Screenshots: particleondisk-*.png in the output folder.
+# Overwrite writes the green flash. So it asks when another file is copied over it in place (the same
+# inode, other bytes), and when it is removed and copied again (the inode may come back): Overwrite
+# writes the red flash, Cancel leaves the copied file. Screenshots: particleondisk-*.png in the output
+# folder.
 set -u
 GAME="$1"; OUT="${2:-/tmp}"
 
@@ -72,6 +75,37 @@ click $OVERWRITE
 printed "^Saved data/cannon\.pt$" "" 2 || fail "Overwrite did not save (awaited a second \"Saved data/cannon.pt\")"
 await answered '! asked answered' || fail "Overwrite did not take the question away"
 written 20ff10 || fail "the overwritten file lacks the green flash: $(grep colour data/cannon.pt)"
+
+# Written in place by another program: the same inode with other bytes. Save asks, and Overwrite
+# writes the red flash
+recolour ff2010 red
+cp data/hit.pt theirs.pt
+cp data/hit.pt data/cannon.pt
+CHANGED='^Warning: data/cannon\.pt: the file was changed since it was opened; overwrite it\?$'
+click $SAVE
+printed "$CHANGED" || fail "Save did not ask about the file written in place"
+await inplace 'asked inplace' || fail "no question window shown for the file written in place"
+cmp -s data/cannon.pt theirs.pt || fail "the file written in place was overwritten before the answer"
+click $OVERWRITE
+printed "^Saved data/cannon\.pt$" "" 3 || fail "Overwrite did not save the file written in place"
+await inplaced '! asked inplaced' || fail "Overwrite did not take the question away"
+written ff2010 || fail "the overwritten file lacks the red flash: $(grep colour data/cannon.pt)"
+
+# Removed and copied again, as rm then cp do: asked whether the inode came back or not; Cancel
+# leaves the copied file
+recolour 20ff10 green
+rm data/cannon.pt
+cp data/hit.pt data/cannon.pt
+click $SAVE
+printed '^Warning: data/cannon\.pt: the file was (changed|replaced) since it was opened; overwrite it\?$' "" 4 ||
+	fail "Save did not ask about the file removed and copied again"
+await again2 'asked again2' || fail "no question window shown for the file removed and copied again"
+click $CANCEL
+printed "^Warning: data/cannon\.pt not saved; the file on disk is left as it is and the edits stay unsaved$" "" 2 ||
+	fail "Cancel did not say the edit stays unsaved"
+await cancelled2 '! asked cancelled2' || fail "Cancel did not take the question away"
+cmp -s data/cannon.pt theirs.pt || fail "the file removed and copied again was overwritten"
+grep -c "^Saved data/cannon\.pt$" "$LOG" | grep -qx 3 || fail "a save went through after Cancel"
 grep "Error" "$LOG" && fail "errors on the way"
 stop_game
 echo "particle file changed on disk test passed"

@@ -31,6 +31,7 @@
 #include <string>
 #include <unistd.h>
 #include <sys/stat.h>
+#include <fcntl.h>
 #include <fstream>
 #include <sstream>
 
@@ -1026,4 +1027,105 @@ TEST_F(ParticleEditorTest, DiscardingEndsWithoutWriting) {
 	EXPECT_EQ(capture([&] { discard->eventPressed(discard); }), "Warning: Unsaved changes to data/spray.pt discarded\n");
 	EXPECT_EQ(states.getNext(), nullptr);
 	EXPECT_EQ(scratch.read("data/spray.pt"), SPRAY);
+}
+
+TEST_F(ParticleEditorTest, AFileChangedInPlaceIsOverwrittenOnlyWhenThePersonSaysSo) {
+	ScratchData scratch(hub);
+	gui::Widget* question = component->getOverwriteQuestion();
+	ASSERT_TRUE(question);
+	gui::Button* cancel = question->getWidget<gui::Button>("overwritecancel");
+	ASSERT_TRUE(cancel);
+	// Each way another program leaves other bytes under the same name: written in place with the
+	// same size (within one tick of the clock the time may not move), removed and made again (the
+	// inode may come back), and only the time moved with the same bytes
+	const char* SAME_SIZE = "system = { emitters[] = { type = \"PointEmitter\" rate = 4 } }";
+	struct Case {
+		const char* name;
+		std::function<void(const std::string&)> change;
+	} cases[] = {
+		{ "in place", [&](const std::string& file) { scratch.write(file, SAME_SIZE); } },
+		{ "removed and made again", [&](const std::string& file) {
+			EXPECT_EQ(unlink((std::string(scratch.dir) + "/" + file).c_str()), 0);
+			scratch.write(file, SAME_SIZE);
+		} },
+		{ "touched", [&](const std::string& file) {
+			struct timespec times[2] = { { 0, UTIME_OMIT }, { 1000000000, 123456789 } };
+			EXPECT_EQ(utimensat(AT_FDCWD, (std::string(scratch.dir) + "/" + file).c_str(), times, 0), 0);
+		} },
+	};
+	int n = 0;
+	for(const Case& c: cases) {
+		std::string name = "changed" + std::to_string(n++) + ".pt";
+		std::string file = "data/" + name;
+		scratch.write(file, SPRAY);
+		ParticleEditor* e = open(name.c_str());
+		ASSERT_TRUE(e) << c.name;
+		static_cast<Emitter*>(e->getSystem()->getEmitters()[0])->rate = 9.f;
+		e->setModified();
+		c.change(file);
+		std::string theirs = scratch.read(file);
+		std::string out = saveAll();
+		// Made again, it may also have another inode: replaced then
+		EXPECT_TRUE(out == "Warning: " + file + ": the file was changed since it was opened; overwrite it?\n" ||
+			(n == 2 && out == "Warning: " + file + ": the file was replaced since it was opened; overwrite it?\n")) << c.name << ": " << out;
+		EXPECT_TRUE(question->isVisible()) << c.name;
+		// The question takes every key, as the other questions do
+		EXPECT_TRUE(root->isKeyboardTaken()) << c.name;
+		EXPECT_EQ(scratch.read(file), theirs) << c.name;
+		EXPECT_TRUE(e->isModified()) << c.name;
+		capture([&] { cancel->eventPressed(cancel); });
+		EXPECT_FALSE(question->isVisible()) << c.name;
+		EXPECT_EQ(scratch.read(file), theirs) << c.name;
+		e->clearModified();
+		gui::Window* window = gui::Widget::cast<gui::Window>(e->getWindow());
+		capture([&] { window->eventClosed(window); });
+	}
+	// A save writes what the editor knows afterwards: its own file is no change
+	scratch.write("data/mine.pt", SPRAY);
+	ParticleEditor* e = open("mine.pt");
+	ASSERT_TRUE(e);
+	e->setModified();
+	EXPECT_EQ(saveAll(), "Saved data/mine.pt\n");
+	e->setModified();
+	EXPECT_EQ(saveAll(), "Saved data/mine.pt\n");
+	EXPECT_FALSE(question->isVisible());
+}
+
+TEST_F(ParticleEditorTest, EndingOnASignalWritesRecoveryCopiesAndAsksNothing) {
+	ScratchData scratch(hub);
+	scratch.write("data/spray.pt", SPRAY);
+	scratch.write("data/other.pt", SPRAY);
+	scratch.write("data/clean.pt", SPRAY);
+	states.setNext(state);
+	capture([&] { states.update(); });
+	// An open editor's edits, the edits kept from a closed one, and an editor without edits
+	ParticleEditor* e = open("spray.pt");
+	ASSERT_TRUE(e);
+	static_cast<Emitter*>(e->getSystem()->getEmitters()[0])->rate = 7.f;
+	e->setModified();
+	ParticleEditor* other = open("other.pt");
+	ASSERT_TRUE(other);
+	static_cast<Emitter*>(other->getSystem()->getEmitters()[0])->rate = 5.f;
+	other->setModified();
+	gui::Window* window = gui::Widget::cast<gui::Window>(other->getWindow());
+	capture([&] { window->eventClosed(window); });
+	ASSERT_TRUE(open("clean.pt"));
+	// The question before quitting was showing when the signal came
+	capture([&] { states.requestQuit(); });
+	ASSERT_TRUE(component->getQuitQuestion() && component->getQuitQuestion()->isVisible());
+
+	std::string out = capture([&] { states.saveForRecovery(); });
+	EXPECT_EQ(out, "Unsaved changes to data/spray.pt saved as data/spray.pt.recovered\n"
+		"Unsaved changes to data/other.pt saved as data/other.pt.recovered\n");
+	EXPECT_EQ(runScript(scratch.read("data/spray.pt.recovered").c_str())["system"]["emitters"][0]["rate"].toFloat(), 7);
+	EXPECT_EQ(runScript(scratch.read("data/other.pt.recovered").c_str())["system"]["emitters"][0]["rate"].toFloat(), 5);
+	// Never over the files themselves
+	EXPECT_EQ(scratch.read("data/spray.pt"), SPRAY);
+	EXPECT_EQ(scratch.read("data/other.pt"), SPRAY);
+	EXPECT_FALSE(scratch.exists("data/clean.pt.recovered"));
+	// Nothing more is asked: the question goes, and the program may end
+	EXPECT_FALSE(component->getQuitQuestion()->isVisible());
+	bool ended = false;
+	EXPECT_EQ(capture([&] { ended = states.requestQuit(); }), "");
+	EXPECT_TRUE(ended);
 }

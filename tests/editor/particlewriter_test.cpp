@@ -616,3 +616,80 @@ TEST(ParticleWriter, TypeNamesFollowTheRegistry) {
 	EXPECT_STREQ(editor::particleTypeName(&system), "");
 	EXPECT_STREQ(editor::particleTypeName(nullptr), "");
 }
+
+TEST(ParticleWriter, ACheckThatFailsBeforeTheReplaceLeavesTheFile) {
+	WriterFolder folder("particlewritercheck");
+	std::string path = folder.path("effect.pt");
+	std::ofstream(path) << "theirs";
+	System s;
+	PointEmitter* e = make(s, new PointEmitter());
+	int asked = 0;
+	errno = 0;
+	Delegate<bool()> refuse, agree;
+	refuse.bind([&] { ++asked; return false; });
+	agree.bind([&] { ++asked; return true; });
+	EXPECT_FALSE(writeParticleSystem(&s, path.c_str(), refuse));
+	EXPECT_EQ(errno, ECANCELED);
+	EXPECT_EQ(asked, 1);
+	EXPECT_EQ(readFile(path), "theirs");
+	// No temporary stays behind
+	EXPECT_EQ(std::distance(fs::directory_iterator(folder.dir), fs::directory_iterator()), 1);
+	EXPECT_TRUE(writeParticleSystem(&s, path.c_str(), agree));
+	EXPECT_EQ(asked, 2);
+	EXPECT_EQ(readFile(path), textOf(&s));
+	s.removeEmitter(e);
+	delete e;
+}
+
+TEST(ParticleWriter, RecoveryCopiesGoBesideTheFileAndNeverOverAnything) {
+	WriterFolder folder("particlewriterrecovery");
+	std::string path = folder.path("effect.pt");
+	std::ofstream(path) << "// kept\nsystem = { emitters = [] }\n";
+	ASSERT_EQ(chmod(path.c_str(), 0640), 0);
+	System s;
+	PointEmitter* e = make(s, new PointEmitter());
+	std::string text = "// kept\n" + textOf(&s);
+
+	// The first copy, then the next free names; the file itself stays as it was
+	EXPECT_EQ(std::string(writeRecoveryCopy(&s, path.c_str()).str()), path + ".recovered");
+	EXPECT_EQ(readFile(path + ".recovered"), text);
+	struct stat st;
+	ASSERT_EQ(stat((path + ".recovered").c_str(), &st), 0);
+	EXPECT_EQ(st.st_mode & 0777, 0640u);
+	EXPECT_EQ(std::string(writeRecoveryCopy(&s, path.c_str()).str()), path + ".recovered.2");
+	EXPECT_EQ(readFile(path), "// kept\nsystem = { emitters = [] }\n");
+
+	// A link at a name is taken as taken: not written through, not replaced
+	std::ofstream(folder.path("victim")) << "victim";
+	ASSERT_EQ(symlink("victim", (path + ".recovered.3").c_str()), 0);
+	ASSERT_EQ(symlink("nowhere", (path + ".recovered.4").c_str()), 0);
+	EXPECT_EQ(std::string(writeRecoveryCopy(&s, path.c_str()).str()), path + ".recovered.5");
+	EXPECT_EQ(readFile(folder.path("victim")), "victim");
+	EXPECT_TRUE(fs::is_symlink(path + ".recovered.3"));
+	EXPECT_TRUE(fs::is_symlink(path + ".recovered.4"));
+	EXPECT_FALSE(fs::exists(folder.path("nowhere")));
+
+	// A file gone from disk still gets its copy (0600, there being no mode to keep); a name too long
+	// for the folder with the suffix is cut to fit
+	std::string longName(250, 'n');
+	std::string gone = folder.path((longName + ".pt").c_str());
+	std::string copy = writeRecoveryCopy(&s, gone.c_str()).str();
+	EXPECT_EQ(fs::path(copy).filename().string(), longName.substr(0, 245) + ".recovered");
+	EXPECT_EQ(readFile(copy), textOf(&s));
+	ASSERT_EQ(stat(copy.c_str(), &st), 0);
+	EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+	// Whole or nothing: a folder that cannot take the copy says why and leaves nothing
+	errno = 0;
+	EXPECT_EQ(std::string(writeRecoveryCopy(&s, folder.path("missing/effect.pt").c_str()).str()), "");
+	EXPECT_EQ(errno, ENOENT);
+	EXPECT_EQ(std::string(writeRecoveryCopy(nullptr, path.c_str()).str()), "");
+	size_t entries = 0;
+	for(const auto& entry: fs::directory_iterator(folder.dir)) {
+		++entries;
+		EXPECT_NE(entry.path().filename().string().compare(0, 10, ".recovery-"), 0) << entry.path();
+	}
+	EXPECT_EQ(entries, 8u);
+	s.removeEmitter(e);
+	delete e;
+}

@@ -31,7 +31,11 @@ class Game {
 	static void quit();
 	/// Main loop; returns when no state is current and none is pending. A close request of the window
 	/// ends it only when every component of the current state agrees (GameStateComponent::quitRequested).
+	/// SIGTERM, SIGINT or SIGHUP ends it without asking, once the components saved what they hold for
+	/// recovery (GameStateComponent::saveForRecovery); a second signal before that ends the program.
 	void run();
+	/// The signal that ended the last run, 0 when none did
+	static int getEndSignal();
 
 	static Game* getInstance() { return s_instance; }
 	static Window* getWindow() { return s_window; }
@@ -61,6 +65,8 @@ class Game {
 	void initialise(Window* window, Clock* clock);
 	void runFixed();
 	void runVariable();
+	/// Acts on a caught end signal: true once the loop is ending by one
+	bool checkEndSignal();
 	int64_t now();
 
 	GameStateManager* m_stateManager;
@@ -73,6 +79,7 @@ class Game {
 	float m_gameTime;
 	float m_frameTime;
 	Clock* m_clock;
+	bool m_ending;	// by a signal: no state may follow
 
 	static Game* s_instance;
 	static Window* s_window;

@@ -29,6 +29,9 @@ class GameStateComponent {
 	/// Asked before the program ends (a close request, or GameStateManager::requestQuit): false keeps it
 	/// running, and the component ends it later itself (a question to answer first, say)
 	virtual bool quitRequested() { return true; }
+	/// The program ends on a signal (SIGTERM, SIGINT, SIGHUP) without asking anyone: work not saved is
+	/// written where it can be recovered, never over what it came from, and nothing more is asked
+	virtual void saveForRecovery() {}
 
 	void consumeInput(int flags);
 	bool isInputConsumed(int flags) const;
@@ -90,6 +93,8 @@ class GameStateManager {
 	/// Asks the components of the current state whether the program may end; when all agree no state
 	/// follows this one, so the main loop ends after this step, and true is returned
 	bool requestQuit();
+	/// Tells each component of the current state to save what it holds for recovery
+	void saveForRecovery();
 	void update();
 	void draw();
 	void resize(const Point& size);

@@ -1,4 +1,5 @@
 #include <base/gui/label.h>
+#include <algorithm>
 #include <base/gui/root.h>
 #include <base/gui/skin.h>
 #include <base/gui/font.h>
@@ -179,6 +180,7 @@ void Label::copyData(const Widget* source) {
 	m_caption = copyCaption(label->m_caption);
 	m_breaks = label->m_breaks;
 	m_ellipsis = label->m_ellipsis;
+	m_endMargin = label->m_endMargin;
 	m_measuredFont = nullptr;
 	m_shortFont = nullptr;
 }
@@ -212,7 +214,9 @@ const char* Label::shortenedCaption(int room) const {
 	return m_short.data();
 }
 
-void Label::drawCaption(const Rect& rect) {
+void Label::drawCaption(const Rect& whole) {
+	Rect rect = whole;
+	if(m_endMargin) rect.width = std::max(0, rect.width - m_endMargin);
 	Renderer* renderer = m_root ? m_root->getRenderer() : nullptr;
 	if(!renderer || !m_caption || !m_skin || !m_skin->font) return;
 	const Skin::State& state = m_skin->getState(getState());

@@ -54,7 +54,7 @@ unsigned Textbox::getTime() {
 Textbox::Textbox(const Rect& rect, Skin* skin)
 	: Widget(rect, skin), m_text(new char[16]), m_capacity(16), m_length(0), m_caret(0), m_selection(0),
 	  m_selectionColour(0x80ffff00), m_multiline(false), m_readOnly(false), m_mask(0), m_suffix(nullptr),
-	  m_dragAnchor(0), m_scroll(0), m_hint(nullptr), m_selectedText(nullptr) {
+	  m_dragAnchor(0), m_scroll(0), m_hint(nullptr), m_selectedText(nullptr), m_focusText(nullptr) {
 	m_text[0] = 0;
 	m_flags = VISIBLE | ENABLED | TANGIBLE;
 	int height = 16;
@@ -68,6 +68,7 @@ Textbox::~Textbox() {
 	delete[] m_selectedText;
 	delete[] m_hint;
 	delete[] m_suffix;
+	delete[] m_focusText;
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -355,6 +356,28 @@ void Textbox::onMouseMove(const Point& previous, const Point& current, int butto
 	ensureVisible(m_dragAnchor < position);
 }
 
+void Textbox::onGainedFocus() {
+	Widget::onGainedFocus();
+	keepFocusText();
+}
+
+void Textbox::keepFocusText() {
+	// Kept also when empty: revert then empties the box again
+	char* old = m_focusText;
+	m_focusText = new char[(size_t)m_length + 1];
+	memcpy(m_focusText, m_text, (size_t)m_length + 1);
+	delete[] old;
+}
+
+void Textbox::revert() {
+	// What was typed is dropped: whoever applies the text on Return or on losing the focus applies the
+	// text from before
+	if(!m_focusText || m_readOnly || strcmp(m_focusText, m_text) == 0) return;
+	setText(m_focusText);
+	select(m_length, 0, false);
+	changed();
+}
+
 void Textbox::onKey(int key, uint16_t character, int modifiers) {
 	const bool extend = modifiers == 2;
 	const int a = std::min(m_caret, m_caret + m_selection), b = std::max(m_caret, m_caret + m_selection);
@@ -376,7 +399,10 @@ void Textbox::onKey(int key, uint16_t character, int modifiers) {
 	case 67:	// return
 	case 91:	// keypad enter
 		if(!m_multiline) {
+			Guard alive(this);
 			if(eventEnter) eventEnter(this);
+			// Applied: Escape gives back this text from now on
+			if(alive) keepFocusText();
 			return;
 		}
 		character = '\n';

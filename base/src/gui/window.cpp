@@ -34,6 +34,11 @@ void Window::initialise(Root* root, const PropertyMap& properties) {
 		grip->eventMouseMove.bind(this, &Window::onGripDrag);
 	}
 	if(close) close->eventPressed.bind(this, &Window::onClosePressed);
+	// A long caption ends in dots before the close button rather than running under it
+	if(m_captionPart && close) {
+		m_captionPart->setEllipsis(true);
+		m_captionPart->setEndMargin(m_captionPart->getPosition().x + m_captionPart->getSize().x - close->getPosition().x);
+	}
 }
 
 void Window::copyData(const Widget* source) {

@@ -14,6 +14,8 @@ static bool initialiseJoysticks() {
 	if(initialised) return true;
 	// Read the sticks whether or not the window has focus
 	SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+	// The end signals are the main loop's (see SDLWindow)
+	SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
 	// Our own reference on the subsystem keeps the open handles valid whoever else quits it
 	initialised = SDL_InitSubSystem(SDL_INIT_JOYSTICK) == 0;
 	if(!initialised) printf("Error: Joystick initialisation failed [%s]\n", SDL_GetError());

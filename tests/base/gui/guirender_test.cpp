@@ -232,3 +232,37 @@ TEST_F(GuiRenderTest, FarAlignedTextKeepsItsOffsetFromTheFarEdge) {
 	EXPECT_LE(bottom, 10 + 30 - 6 - 1);
 	EXPECT_GT(bottom, 10 + 30 - 6 - 12);
 }
+
+TEST_F(GuiRenderTest, ALongWindowCaptionEndsBeforeTheCloseButton) {
+	build(R"(<gui>
+		<widget template="window" name="w" rect="10 10 220 170">
+			<property caption="Particle Editor - a particle file with a name far too long for any window.pt"/>
+		</widget>
+	</gui>)");
+	Window* w = root->getWidget<Window>("w");
+	ASSERT_TRUE(w);
+	Widget* close = w->findTemplateWidget("_close");
+	ASSERT_TRUE(close);
+	drawFrame("gui_window_caption.png");
+	const Point at = close->getAbsolutePosition();
+	auto brass = [&](int x0, int x1) {
+		int n = 0;
+		for(int y = 12; y < 34; ++y) {
+			for(int x = x0; x < x1; ++x) {
+				unsigned c = rgb(x, y);
+				if(channel(c, 16) > 180 && channel(c, 8) > 140 && channel(c, 0) < 140) ++n;
+			}
+		}
+		return n;
+	};
+	// The caption shows up to a little before the button, and none of it under or past it
+	EXPECT_GT(brass(14, at.x - 40), 100);
+	EXPECT_EQ(brass(at.x - 2, 230), 0);
+	// Resized, the cut follows the button
+	w->setSize(300, 170);
+	drawFrame("gui_window_caption_wide.png");
+	const Point wide = close->getAbsolutePosition();
+	EXPECT_EQ(wide.x, at.x + 80);
+	EXPECT_GT(brass(at.x, wide.x - 40), 20);
+	EXPECT_EQ(brass(wide.x - 2, 310), 0);
+}

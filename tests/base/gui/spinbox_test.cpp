@@ -157,3 +157,35 @@ TEST_F(SpinboxTest, FloatTextCasesAndWheelAcrossZero) {
 	key(67);
 	EXPECT_FLOAT_EQ(s->getValue(), 4.f);
 }
+
+TEST_F(SpinboxTest, EscapeGivesBackTheValueItHadWhenItTookTheKeyboard) {
+	Spinbox* s = make<Spinbox>("spinbox", "min=\"0\" max=\"1000\" value=\"9\"");
+	ASSERT_TRUE(s);
+	Textbox* t = s->getTextbox();
+	ASSERT_TRUE(t);
+	std::vector<int> events;
+	s->eventChanged.bind([&](Spinbox*, int v) { events.push_back(v); });
+	const int ESCAPE = 59, END = 79;
+	// 7 typed after the 9, then Escape: the 9 again, and losing the focus applies nothing
+	t->setFocus();
+	key(END);
+	type(t, "7");
+	EXPECT_STREQ(t->getText(), "97");
+	key(ESCAPE);
+	EXPECT_STREQ(t->getText(), "9");
+	root->getRootWidget()->setFocus();
+	EXPECT_EQ(s->getValue(), 9);
+	EXPECT_TRUE(events.empty());
+	// A value applied with Return stays: Escape then gives back that one
+	t->setFocus();
+	key(END);
+	type(t, "5");
+	key(67);
+	EXPECT_EQ(s->getValue(), 95);
+	type(t, "1");
+	key(ESCAPE);
+	EXPECT_STREQ(t->getText(), "95");
+	key(67);
+	EXPECT_EQ(s->getValue(), 95);
+	EXPECT_EQ(events, std::vector<int>({ 95 }));
+}

@@ -268,3 +268,47 @@ TEST_F(TextboxTest, CaretInsideAScrollPaneIsScrolledIntoView) {
 	EXPECT_EQ(t->getCaret(), 0);
 	EXPECT_EQ(pane->getOffset().y, 0);
 }
+
+TEST_F(TextboxTest, RevertGivesBackTheTextItHadWhenItTookTheKeyboard) {
+	Textbox* t = box("text=\"keep\"");
+	ASSERT_TRUE(t);
+	std::vector<std::string> changes;
+	t->eventChanged.bind([&](Textbox*, const char* text) { changes.push_back(text); });
+	key(END);
+	type("xy");
+	// Escape itself is the box's owner's to give a meaning to: a plain box keeps the text
+	enum { ESCAPE = 59 };
+	key(ESCAPE);
+	EXPECT_STREQ(t->getText(), "keepxy");
+	t->revert();
+	EXPECT_STREQ(t->getText(), "keep");
+	EXPECT_EQ(t->getCaret(), 4);
+	// An edit like any other, so whoever checks the typed text sees it; nothing when nothing changed
+	EXPECT_EQ(changes, std::vector<std::string>({ "keepx", "keepxy", "keep" }));
+	t->revert();
+	EXPECT_EQ(changes.size(), 3u);
+	// Text set meanwhile goes too; Return applies the text there is, which stays from then on
+	t->setText("set");
+	t->revert();
+	EXPECT_STREQ(t->getText(), "keep");
+	type("s");
+	key(RETURN, '\r');
+	type("x");
+	t->revert();
+	EXPECT_STREQ(t->getText(), "keeps");
+	// The next time it takes the keyboard counts from there, an empty box included
+	root->getRootWidget()->setFocus();
+	t->setText("");
+	t->setFocus();
+	type("ab");
+	t->revert();
+	EXPECT_STREQ(t->getText(), "");
+	// Read-only text is never changed
+	t->setText("fixed");
+	root->getRootWidget()->setFocus();
+	t->setFocus();
+	t->setReadOnly(true);
+	t->setText("other");
+	t->revert();
+	EXPECT_STREQ(t->getText(), "other");
+}

@@ -34,6 +34,9 @@ class Label : public Widget {
 	/// A one-line caption wider than the label is drawn shortened, ending in "..."
 	void setEllipsis(bool ellipsis) { m_ellipsis = ellipsis; }
 	bool getEllipsis() const { return m_ellipsis; }
+	/// The caption keeps this many pixels clear at the label's right end (a button lies over it there)
+	void setEndMargin(int pixels) { m_endMargin = pixels > 0 ? pixels : 0; }
+	int getEndMargin() const { return m_endMargin; }
 	bool getWordWrap() const { return m_wrap; }
 	int getFontSize() const { return m_fontSize; }
 	int getAlignment() const { return m_align; }
@@ -59,6 +62,7 @@ class Label : public Widget {
 	int m_align;
 	bool m_wrap;
 	bool m_ellipsis = false;
+	int m_endMargin = 0;
 	std::vector<int> m_breaks;
 	mutable std::vector<char> m_short;
 	mutable const Font* m_shortFont = nullptr;

@@ -7,7 +7,8 @@ namespace gui {
 
 /// A number entry of three parts: a "_text" text box and "_inc" and "_dec" step buttons. The value
 /// stays inside its range; typed text is checked on every edit (text that cannot become a number is
-/// reverted) and applied on Return, on losing the focus or before a wheel step.
+/// reverted) and applied on Return, on losing the focus or before a wheel step. Escape gives back the
+/// value it had when it took the keyboard or was last applied with Return.
 template<class T> class SpinboxT : public Widget {
 	public:
 	SpinboxT(const Rect& rect, Skin* skin, const char* format);

@@ -27,10 +27,16 @@ class Textbox : public Widget {
 	void onMouseButton(const Point& local, int pressed, int released) override;
 	void onMouseMove(const Point& previous, const Point& current, int buttons) override;
 	void onKey(int key, uint16_t character, int modifiers) override;
+	void onGainedFocus() override;
 	void copyData(const Widget* source) override;
 
 	/// Null counts as ""; fires no event
 	void setText(const char* text);
+	/// Gives back the text the box had when it last took the keyboard, or when Return was last pressed
+	/// in it, as an edit (eventChanged fires); nothing when read-only or unchanged. Boxes whose text
+	/// counts once they let go of the keyboard call it on Escape, so that what was typed counts for
+	/// nothing
+	void revert();
 	const char* getText() const { return m_text; }
 	int getLength() const { return m_length; }
 	int getCapacity() const { return m_capacity; }
@@ -97,6 +103,7 @@ class Textbox : public Widget {
 	void eraseRange(int a, int b);
 	void freeSelectedText();
 	void changed() { if(eventChanged) eventChanged(this, m_text); }
+	void keepFocusText();
 
 	char* m_text;
 	int m_capacity;
@@ -113,6 +120,7 @@ class Textbox : public Widget {
 	int m_scroll;
 	char* m_hint;
 	char* m_selectedText;
+	char* m_focusText;	// the text when the box took the keyboard or Return was pressed
 	std::vector<unsigned> m_lines;
 };
 
