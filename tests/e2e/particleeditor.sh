@@ -4,7 +4,7 @@
 # the gradient editor, and every key typed red turns the smoke of the next shot red (the game's
 # smoke is grey: the effects test sees it white).
 set -u
-GAME="$1"; OUT="${2:-/tmp}"
+GAME="$1"; XCLOSE="$2"; OUT="${3:-/tmp}"
 cd "$(dirname "$0")/../.."
 
 . "$(dirname "$(readlink -f "$0")")/display.sh"
@@ -98,9 +98,10 @@ while [ "$after" -lt 40 ] && [ "$SECONDS" -lt "$deadline" ]; do
 	after=$(shoot redsmoke)
 done
 [ "$after" -ge 40 ] || fail "the smoke did not turn red ($after red pixels)"
-# Told to end with the red smoke unsaved, the program asks first (the question's brass caption in the
-# middle); Discard ends it with 0 and leaves the file as it was
-kill "$game"
+# Its window closed with the red smoke unsaved, the program asks first (the question's brass caption in
+# the middle); Discard ends it with 0 and leaves the file as it was. A signal would not ask: it leaves
+# a recovery copy instead
+"$XCLOSE" "$wid"
 await asked '[ "$(brass asked 140 16 312 185)" -gt 100 ]' || fail "ending with unsaved edits did not ask first"
 click 474 302
 ended Discard
