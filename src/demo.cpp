@@ -316,7 +316,11 @@ void Demo::setState(int state, const char* text) {
 	if(m_tradePanel) m_tradePanel->hide();
 	// Nothing of the voyage stays over an end screen
 	if(state >= SUNK && m_inventoryPanel) m_inventoryPanel->hide();
-	if(state >= SUNK) m_endedAt = m_gameTime;
+	if(state >= SUNK) {
+		m_endedAt = m_gameTime;
+		// In the console too, for whoever looks back on what happened
+		printf("The voyage ends: %s\n", state == SUNK ? "sunk" : state == STARVED ? "starved" : "escaped");
+	}
 	m_state = state;
 }
 

@@ -87,29 +87,24 @@ await newday '[ "$(changed day newday 120 20 20 149 10%)" -ge 15 ] || ended newd
 throw 12
 
 # Without food the next day starves the crew: the banner "Starved" in brass (224..724, 196..256).
-# Quick clicks on the sea meanwhile, as a player firing makes them, until it shows, and one more at
-# once: a click at the moment of the end, or in its first second, leaves the banner standing. (When
-# the voyage ended before the first click, a privateer's broadside on a slow machine say, the moment
-# was not clicked)
+# Quick clicks on the sea meanwhile, as a player firing makes them, until the game says the voyage ended,
+# and one more at once: a click at the moment of the end, or in its first second, leaves the banner
+# standing. (The printed line, not a screenshot, tells the moment: reading a screenshot can take longer
+# than that second on a busy machine)
 xdotool mousemove --window "$wid" 480 480
 deadline=$((SECONDS + DEADLINE))
 clicks=0
-while :; do
-	shot starved
-	ended starved && break
-	titled starved && fail "a click at the end of the voyage started again before its banner was seen"
+until grep -q "The voyage ends" "$LOG"; do
 	[ "$SECONDS" -lt "$deadline" ] || fail "the crew did not starve without food"
 	xdotool click 1
 	clicks=$((clicks + 1))
+	sleep 0.1
 done
-if [ "$clicks" -gt 0 ]; then
-	xdotool click 1
-	drawn 30
-	shot standing
-	ended standing || fail "a click in the first second of the end took its banner away ($clicks clicks before it)"
-else
-	echo "(the voyage had ended before the clicks began: no click at the moment of the end)"
-fi
+xdotool click 1
+grep -q "The voyage ends: starved" "$LOG" || fail "the voyage ended otherwise than starved: $(grep "The voyage ends" "$LOG")"
+drawn 30
+shot standing
+ended standing || fail "a click in the first second of the end took its banner away ($clicks clicks before it)"
 grep -q "Error" "$LOG" && fail "errors while playing"
 
 # A left click on the sea a second later (each drawn frame is at least one step of a sixtieth) starts
