@@ -26,6 +26,13 @@
 namespace {
 
 // The whole game on the data set, built as the program builds it, stepped without reading input
+// Stands in for the editor: it runs before the game and claims the input as the shown editor does
+struct Editor : base::GameStateComponent {
+	Editor() : GameStateComponent(-50, 0, 0) {}
+	void update() override { consumeInput(base::INPUT_EDITOR); }
+	void draw() override {}
+};
+
 class DemoTest : public GameDataTest {
 protected:
 	Demo* demo = nullptr;
@@ -547,11 +554,6 @@ TEST_F(DemoTest, KeysTakenBeforeTheGameStayOutOfIt) {
 // the voyage away. With the editor open over the game Escape and R do nothing there, nor does Escape on
 // the title
 TEST_F(DemoTest, EscapeClosesTheUppermostAndTheEditorKeepsEscapeAndR) {
-	struct Editor : base::GameStateComponent {
-		Editor() : GameStateComponent(-50, 0, 0) {}
-		void update() override { consumeInput(base::INPUT_EDITOR); }
-		void draw() override {}
-	};
 	base::Input* input = base::Game::getInput();
 	base::GameStateManager manager;
 	manager.setNext(demo);
@@ -739,11 +741,6 @@ TEST_F(DemoTest, TheRestartingClickDoesNotSkipTheTitle) {
 // held still steers toward the pointer once its half second is out and fires nothing; one that moves
 // steers. The right button held fires. Over the editor none of them steers or fires
 TEST_F(DemoTest, AStillHoldSteersAQuickClickFiresAndTheEditorKeepsTheMouse) {
-	struct Editor : base::GameStateComponent {
-		Editor() : GameStateComponent(-50, 0, 0) {}
-		void update() override { consumeInput(base::INPUT_EDITOR); }
-		void draw() override {}
-	};
 	base::Input* input = base::Game::getInput();
 	base::GameStateManager manager;
 	manager.setNext(demo);
