@@ -57,7 +57,7 @@ const Range itemRanges[] = {
 // so the crew would eat nothing and a hold of gold show 1. A capacity that is no number at all takes
 // the one the game ships with: a stack of one ration would starve the crew in a day or two.
 struct Counted { const char* name; double capacity; };
-const Counted countedItems[] = { { "treasure", 250 }, { "food", 70 }, { "crew", 8 }, { "ammo", 20 }, { "cannon", 2 } };
+const Counted countedItems[] = { { "treasure", 250 }, { "food", 100 }, { "crew", 8 }, { "ammo", 20 }, { "cannon", 2 } };
 
 /// Whole numbers as written; others as short as they go
 base::String numberText(double v) {

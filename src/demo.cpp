@@ -64,6 +64,13 @@ bool onPlane(const Ray& ray, vec2& hit) {
 	return t > 0;
 }
 
+// Whether a ship on this heading faces along the course (the zero course faces everywhere)
+bool turnedTo(float heading, const vec2& course) {
+	if(course.isZero()) return true;
+	float off = remainderf(heading - atan2f(course.x, course.y), 6.28318530717f);
+	return fabsf(off) < 1e-3f;
+}
+
 }
 
 Demo::Demo(script::Variable& data, gui::Root* gui)
@@ -565,7 +572,12 @@ void Demo::update() {
 			if(input->isActionDown(3)) steer.x += 1;
 		}
 		vec3 side = m_player->getOrientation() * vec3(1, 0, 0);
-		m_player->setCourse(vec2(side.x, side.z) * -steer.x, m_player->getSail() - steer.y * dt);
+		vec2 course = vec2(side.x, side.z) * -steer.x;
+		// A mouse turn let go of half-way is finished: the ship comes round to where the pointer was, as a
+		// player expects who pointed at a town, then holds that heading. A or D takes over at once
+		if(steer.x != 0 || turnedTo(m_player->getHeading(), m_turnCourse)) m_turnCourse = vec2();
+		else if(!m_turnCourse.isZero()) course = m_turnCourse;
+		m_player->setCourse(course, m_player->getSail() - steer.y * dt);
 		// A press may be a shot until it moves or its half second is out: then, still held, it steers. (The
 		// pending press a game starts with has no deadline: it waits for a movement or a press)
 		if(clicks && !m_freeCamera && mouse->pressed == 1) m_clickPending = true, m_clickDeadline = m_gameTime + 0.5f;
@@ -575,8 +587,9 @@ void Demo::update() {
 			float d = sqrtf(dx * dx + dy * dy);
 			float sail = (d - 50) * 0.01f;
 			vec2 hit;
-			if(d < 30 || !onPlane(m_camera->getRay(mouse->getPosition(), size), hit)) m_player->setCourse(vec2(), sail);
-			else m_player->setCourse(hit - vec2(m_player->getPosition().x, m_player->getPosition().z), sail);
+			if(d < 30 || !onPlane(m_camera->getRay(mouse->getPosition(), size), hit)) m_turnCourse = vec2();
+			else m_turnCourse = hit - vec2(m_player->getPosition().x, m_player->getPosition().z);
+			m_player->setCourse(m_turnCourse, sail);
 		}
 		// Space waits for a free keyboard, as steering does: typed into the console or a text box it is a letter
 		bool fire = (input->isActionDown(4) && keyboard) || ((mouse->button & 4) && clicks && !m_freeCamera) ||

@@ -116,6 +116,8 @@ class Demo : public base::GameState {
 	float m_escapeLine;
 	bool m_clickPending;
 	float m_clickDeadline;
+	/// The course of the last mouse turn, kept after the button is let go until the ship has come round to it
+	vec2 m_turnCourse;
 	float m_gameTime;
 	/// Game time at which the voyage ended
 	float m_endedAt;

@@ -79,12 +79,20 @@ kept() {
 }
 await thrown 'kept thrown' || fail "after throwing, the doubloons and the crew are not all that stays of slots 1 and 6 to 10 (shot thrown)"
 throw 1 2 3 4 10 11
+# The crew eats the smallest stacks first, and on a slow machine the carrying takes days: what is left
+# of the food may be eaten before the last throw. A stack given now lasts longer than the day waited
+# for below (it tops up what is left and fills the first empty slot)
+key grave
+xdotool type --delay 30 "give food"
+xdotool key Return
+drawn 2
+key grave
 # The last food goes overboard just after a day has begun (the HUD's "Day" line, 20..140, 149..169,
-# changes), so that the end comes a day later, some three seconds of the game, with the clicks below
-# already going
-shot day
+# changes, once the console has slid away from it), so that the end comes a day later, some three
+# seconds of the game, with the clicks below already going
+settled day 120 20 20 149 || fail "the HUD's day line did not come to rest after the console closed"
 await newday '[ "$(changed day newday 120 20 20 149 10%)" -ge 15 ] || ended newday' || fail "no new day began"
-throw 12
+throw 1 2 3 4 10 11 12
 
 # Without food the next day starves the crew: the banner "Starved" in brass (224..724, 196..256).
 # Quick clicks on the sea meanwhile, as a player firing makes them, until the game says the voyage ended,

@@ -187,7 +187,7 @@ TEST_F(GameDataFile, EveryNumberKeyTheRulesReadIsChecked) {
 TEST_F(GameDataFile, EveryNumberKeyThatIsNoNumberIsNamedAndReplaced) {
 	struct Key { const char* path; float used; };
 	const Key keys[] = {
-		{ "items.food.capacity", 70 }, { "items.crew.capacity", 8 }, { "items.rum.capacity", 0 }, { "items.food.cost", 0 },
+		{ "items.food.capacity", 100 }, { "items.crew.capacity", 8 }, { "items.rum.capacity", 0 }, { "items.food.cost", 0 },
 		{ "items.food.sell", 0 }, { "items.food.quantity", 0 }, { "ships.a.health", 10 }, { "ships.a.bonus", 0 },
 		{ "ships.a.team", 0 }, { "ships.a.cannons", 0 }, { "ships.a.aggro", 0 }, { "ships.a.spawn.limit", 0 },
 		{ "ships.a.spawn.chance", 0 }, { "ships.a.hold.food", 1 }, { "ships.a.hold.crew", 1 },
@@ -219,9 +219,9 @@ TEST_F(GameDataFile, EveryNumberKeyThatIsNoNumberIsNamedAndReplaced) {
 	}
 	// The word is named as the script holds it
 	std::string file = write("defs.def", "items = { food = { capacity = nan } }");
-	EXPECT_EQ(load(file), "Warning: " + file + ": items.food.capacity = null (a name without a value) is not a number; 70 used\n");
+	EXPECT_EQ(load(file), "Warning: " + file + ": items.food.capacity = null (a name without a value) is not a number; 100 used\n");
 	file = write("defs.def", "items = { food = { capacity = 0/0 } }");
-	EXPECT_EQ(load(file), "Warning: " + file + ": items.food.capacity = nan is not a number; 70 used\n");
+	EXPECT_EQ(load(file), "Warning: " + file + ": items.food.capacity = nan is not a number; 100 used\n");
 	// Keys that are absent are left alone
 	EXPECT_EQ(load(write("defs.def", "items = { food = { name = \"Provisions\" } } ships = { a = { hold = {} spawn = {} } }")), "");
 	EXPECT_FALSE(data.find("items.food").has("capacity"));

@@ -823,6 +823,81 @@ TEST_F(DemoTest, AStillHoldSteersAQuickClickFiresAndTheEditorKeepsTheMouse) {
 	demo = nullptr;
 }
 
+// A mouse turn let go of half-way is finished: the ship comes round to where the pointer was and then
+// holds that heading. D, or a press held on the ship herself, ends it where she is
+TEST_F(DemoTest, AMouseTurnLetGoOfHalfWayIsFinished) {
+	base::Input* input = base::Game::getInput();
+	base::GameStateManager manager;
+	manager.setNext(demo);
+	testing::internal::CaptureStdout();
+	manager.update();
+	testing::internal::GetCapturedStdout();
+	demo->setState(Demo::PLAYING);
+	Ship* ship = demo->getPlayer();
+	const Point before = base::Game::getSize(), size(948, 533);
+	base::Game::getWindow()->resized(size);
+	const Point far(size.x / 2 + 200, size.y / 2 + 120), centre(size.x / 2, size.y / 2);
+	const unsigned D = 0x20;	// PC scan code
+	input->bindKey(3, base::KEY_D);
+	// One step with the pointer at a window position (y up), moved there or not, a button going down or up
+	auto step = [&](Point at, int button = 0, bool down = false, bool moved = false) {
+		input->update();
+		base::Mouse* m = input->getMouse();
+		m->x = at.x;
+		m->y = at.y;
+		m->dx = moved ? 5 : 0;
+		m->dy = 0;
+		if(button) input->mouseButtonEvent(button, down, Point(at.x, size.y - at.y));
+		testing::internal::CaptureStdout();
+		manager.update();
+		testing::internal::GetCapturedStdout();
+	};
+	auto off = [](float heading, const vec2& course) { return fabsf(remainderf(heading - atan2f(course.x, course.y), 6.28318530717f)); };
+	enum Then { NOTHING, KEY, PRESS_ON_SHIP };
+	struct Case {
+		const char* what;
+		Then then;
+	};
+	const Case cases[] = { { "let go", NOTHING }, { "let go, then D", KEY }, { "let go, then a press on the ship", PRESS_ON_SHIP } };
+	for(const Case& c : cases) {
+		// Turned well away from the pointer and lying still, she is pointed at it for a moment
+		step(far, 1, true, true);
+		const vec2 toward = ship->getCourse();
+		ship->halt();
+		ship->setHeading(atan2f(toward.x, toward.y) + 2.5f);
+		step(far, 0, false, true);
+		for(int i = 0; i < 4; ++i) step(far);
+		step(far, 1, false);
+		const vec2 course = ship->getCourse();
+		ASSERT_FALSE(course.isZero()) << c.what;
+		ASSERT_GT(off(ship->getHeading(), course), 1.0f) << c.what << ": the turn was over before the button was let go";
+		if(c.then == KEY) {
+			input->update();
+			input->keyEvent(D, true);
+			testing::internal::CaptureStdout();
+			manager.update();
+			testing::internal::GetCapturedStdout();
+			input->update();
+			input->keyEvent(D, false);
+		} else if(c.then == PRESS_ON_SHIP) {
+			step(centre, 1, true);
+			for(int i = 0; i < 40; ++i) step(centre);
+			step(centre, 1, false);
+		}
+		for(int i = 0; i < 300; ++i) step(c.then == NOTHING ? far : centre);
+		if(c.then == NOTHING) {
+			EXPECT_LT(off(ship->getHeading(), course), 1e-3f) << c.what << ": she did not come round to the pointer";
+			EXPECT_TRUE(ship->getCourse().isZero()) << c.what << ": she did not hold her heading once round";
+		} else {
+			EXPECT_GT(off(ship->getHeading(), course), 0.5f) << c.what << ": the turn went on";
+		}
+	}
+	base::Game::getWindow()->resized(before);
+	manager.setNext(nullptr);
+	manager.update();
+	demo = nullptr;
+}
+
 // An ending's banner stands for a second whatever is clicked: a press that went down before the end,
 // or in its first second, does not start again; the first after it does
 TEST_F(DemoTest, AnEndingStandsASecondBeforeAClickStartsAgain) {
