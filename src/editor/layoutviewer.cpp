@@ -4,6 +4,7 @@
 #include <base/camera.h>
 #include <base/drawablemesh.h>
 #include <base/game.h>
+#include <base/guicomponent.h>
 #include <base/input.h>
 #include <base/material.h>
 #include <base/mesh.h>
@@ -775,7 +776,12 @@ void LayoutViewer::update() {
 	if((int)root->getChildCount() != m_rootChildCount || now != m_snapshot || !m_listener) refresh();
 
 	gui::Root* gui = owner->getGUI();
-	const bool overGui = gui && gui->getHoverWidget();
+	// The game's own panels (the chart, the hold, the shop) lie over the scene too: a press on one is
+	// the panel's, never a pick or a gizmo drag of what lies behind it. The game's GUI takes its input
+	// after the editor, so it is asked where the pointer was at its last step
+	base::GameState* state = owner->getState();
+	base::GUIComponent* game = state ? state->getComponent<base::GUIComponent>() : nullptr;
+	const bool overGui = (gui && gui->getHoverWidget()) || (game && game->getRoot() && game->getRoot()->ownsMouse());
 	base::Input* input = base::Game::getInput();
 	const base::Mouse* mouse = input ? input->getMouse() : nullptr;
 	if(m_selectedType) m_selectedType->update(m_details);

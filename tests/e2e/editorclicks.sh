@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Whole-program test of the mouse while the editor is shown: it is the editor's over the scene. With
-# the layout viewer open, a click on the ship picks her (her properties show) and fires nothing, and
+# Whole-program test of the mouse while the editor is shown: it is the editor's over the scene, and a
+# game panel's over that panel. With the layout viewer open, a click on the chart over the ship picks
+# nothing; a click on the ship picks her (her properties show) and fires nothing, and
 # neither does the right button clicked on the sea nor the left one held there: the HUD's ammunition
 # line stays as it was. With the editor closed the right button fires again. Screenshots are kept as
 # editorclicks-*.png in the output folder.
@@ -28,6 +29,20 @@ await editor '[ "$(changed before editor 172 42 256 8 3%)" -gt 1500 ]' || fail "
 click 335 29
 await viewer '[ "$(bright viewer 200 20 670 136)" -gt 40 ]' || fail "the layout viewer did not open with its tree"
 settled viewer 310 460 626 60 || fail "the window did not come to rest for shot viewer"
+
+# One of the game's own panels over the scene takes its clicks: with the chart (M) over the ship, a
+# click there picks nothing behind it
+# (the chart's sand-coloured left edge, x 80, y 100..400; the game goes on meanwhile, so the scene
+# behind is no reference)
+chartEdge() { coloured "$1" 1 300 80 100 "#f2c46b"; }
+key m
+await chart '[ "$(chartEdge chart)" -gt 250 ]' || fail "M showed no chart over the editor"
+click 474 266
+drawn 10
+shot through
+[ "$(bright through 280 150 630 330)" -le 300 ] || fail "a click on the chart picked the ship behind it: her properties show"
+key m
+await nochart '[ "$(chartEdge nochart)" -lt 50 ]' || fail "M did not close the chart"
 
 # A click on the ship in the middle of the view picks her: her transform shows in the viewer
 click 474 266
