@@ -459,10 +459,14 @@ XML XML::load(const char* path) {
 	TextArena* arena = TextArena::create((size_t)file.size());
 	size_t length = file.read(arena->text(), (size_t)file.size());
 	arena->text()[length] = 0;
-	if(length && arena->text()[0]) {
-		length = strlen(arena->text());
-		XMLReader(arena, length, path).read(document);
+	// Text never holds a 0 byte: what follows one would go unread unseen
+	if(const char* zero = (const char*)memchr(arena->text(), 0, length)) {
+		int line = 1;
+		for(const char* c = arena->text(); c < zero; ++c) line += *c == '\n';
+		printf("Error: '%s': a 0 byte on line %d: the file is not text, and is read only up to it\n", path, line);
+		length = (size_t)(zero - arena->text());
 	}
+	if(length) XMLReader(arena, length, path).read(document);
 	// Every reader of a file expects an element: one without names the file here
 	if(!document.name()) printf("Error: '%s' holds no XML element\n", path);
 	arena->release();

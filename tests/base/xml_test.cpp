@@ -452,6 +452,25 @@ TEST(XMLReader, MessagesNameTheFileAndLine) {
 	EXPECT_EQ(output, std::string("XML Parse Error: Expected \" [1/>] (") + path + " line 3)\n");
 }
 
+// A 0 byte ends what is read, and is named: the elements after it would otherwise go missing unseen
+TEST(XMLReader, AZeroByteInAFileIsNamedWithItsLine) {
+	char path[] = "/tmp/xmlzeroXXXXXX";
+	int fd = mkstemp(path);
+	ASSERT_GE(fd, 0);
+	const char text[] = "<a>\n<b/>\n\0<c/>\n</a>\n";
+	ASSERT_EQ(write(fd, text, sizeof(text) - 1), (ssize_t)sizeof(text) - 1);
+	close(fd);
+	testing::internal::CaptureStdout();
+	base::XML doc = base::XML::load(path);
+	std::string output = testing::internal::GetCapturedStdout();
+	unlink(path);
+	EXPECT_EQ(output.rfind(std::string("Error: '") + path + "': a 0 byte on line 3: the file is not text, and is read only up to it\n", 0), 0u) << output;
+	// What came before it is still there
+	ASSERT_STREQ(doc.name(), "a");
+	EXPECT_STREQ(doc.child("b").name(), "b");
+	EXPECT_EQ(doc.size(), 1u);
+}
+
 TEST(XMLWriter, WhatCannotBeWrittenAsIsReadsBack) {
 	// Tabs and line breaks in values, "-->" in a comment and a nameless element
 	base::XML doc;
