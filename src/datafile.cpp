@@ -195,8 +195,7 @@ bool loadDataFile(script::Variable& data, const char* path, base::String* reason
 		}
 		else if(zero) {
 			// Lines counted from 0, as the parser's messages count them
-			int line = 0;
-			for(const char* c = text; c < zero; ++c) line += *c == '\n';
+			int line = file.zeroByteLine(0);
 			printf("Error: %s: a 0 byte on line %d: the file is not text, and is read only up to it\n", path, line);
 			problem = base::String::format("is damaged: it is not text (a 0 byte on line %d)", line);
 		}

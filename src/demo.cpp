@@ -265,13 +265,8 @@ base::String Demo::findMissingScreen(gui::Root* gui, const char* path, base::Str
 		else if(info.st_size == 0) *problem = "is empty";
 		else {
 			base::File file(path, base::File::READ_ALL, false);
-			const char* zero = file.data() ? (const char*)memchr(file.data(), 0, file.size()) : nullptr;
 			if(!file.data()) *problem = base::String::format("cannot be read (%s)", file.reason());
-			else if(zero) {
-				int line = 1;
-				for(const char* c = file.data(); c < zero; ++c) line += *c == '\n';
-				*problem = base::String::format("is damaged: it is not text (a 0 byte on line %d)", line);
-			}
+			else if(file.zeroByteLine() >= 0) *problem = base::String::format("is damaged: it is not text (a 0 byte on line %d)", file.zeroByteLine());
 		}
 	}
 	return base::String::format("%s does not define \"%s\", %s", path, missing->name, missing->role);

@@ -130,6 +130,14 @@ FILE* File::openStream(const char* path) {
 	return stream;
 }
 
+int File::zeroByteLine(int first) const {
+	const char* zero = m_data && m_size > 0 ? (const char*)memchr(m_data, 0, (size_t)m_size) : nullptr;
+	if(!zero) return -1;
+	int line = first;
+	for(const char* c = m_data; c < zero; ++c) line += *c == '\n';
+	return line;
+}
+
 const char* File::reason() const {
 	switch(m_error) {
 	case 0: return "";

@@ -298,7 +298,10 @@ void INIFile::parse(const char* text) {
 
 void INIFile::load(const char* path) {
 	File file(path, File::READ_ALL, false);
-	if(file.data()) parse(file.data());
+	if(!file.data()) return;
+	int zero = file.zeroByteLine();
+	if(zero >= 0) printf("Error: '%s': a 0 byte on line %d: the file is not text, and is read only up to it\n", path, zero);
+	parse(file.data());
 }
 
 bool INIFile::save(const char* path) const {

@@ -234,6 +234,24 @@ TEST(INIFile, CopiesShareSections) {
 	EXPECT_EQ(&copy["s"], &assigned["s"]);
 }
 
+// Reading stops at a 0 byte: the file and its line are named, and the keys before it are kept
+TEST(INIFile, AZeroByteIsNamedWithItsLine) {
+	std::string path = tempPath();
+	const char text[] = "[s]\na = 1\n\0b = 2\n";
+	FILE* f = fopen(path.c_str(), "wb");
+	ASSERT_TRUE(f);
+	fwrite(text, 1, sizeof(text) - 1, f);
+	fclose(f);
+	base::INIFile ini;
+	testing::internal::CaptureStdout();
+	ini.load(path.c_str());
+	std::string printed = testing::internal::GetCapturedStdout();
+	unlink(path.c_str());
+	EXPECT_EQ(printed, "Error: '" + path + "': a 0 byte on line 3: the file is not text, and is read only up to it\n");
+	EXPECT_EQ(ini["s"]["a"].toInt(), 1);
+	EXPECT_FALSE(ini["s"].contains("b"));
+}
+
 TEST(INIFile, DamagedTextNeverCrashes) {
 	const std::string source = "[s]\nk = v ; c\n# x\n[t ]\na=1\nline\n= z\n[]\n";
 	base::seedRandom(5);

@@ -47,6 +47,9 @@ public:
 	bool isOpen() const { return m_stream || m_data; }
 	const char* data() const { return m_data; }
 	int64_t size() const { return m_size; }
+	/// For text read whole: the line of its first 0 byte, counting lines from first, or -1 when it
+	/// holds none. Readers of text stop at one, so what follows it would go unread unseen.
+	int zeroByteLine(int first = 1) const;
 	const char* name() const { return m_name; }
 	const char* path() const { return m_path; }
 	int mode() const { return m_mode; }

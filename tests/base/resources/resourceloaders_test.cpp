@@ -412,6 +412,28 @@ TEST_F(HubTest, TexturesReloadWhileTheLoaderThreadRuns) {
 	GetCapturedStdout();
 }
 
+// Text readers stop at a 0 byte; the file and the line are named, and what came before it still counts
+TEST_F(HubTest, TextFilesWithAZeroByteSayWhereItIs) {
+	const char pt[] = "system = { pool = 40 emitters[] = { type = \"PointEmitter\" } }\n\0system.pool = 2\n";
+	const char mat[] = "<material>\n<pass/>\n\0</material>\n";
+	const char frag[] = "void main() {}\n\0\n";
+	write("smoke.pt", std::string(pt, sizeof(pt) - 1));
+	write("hull.mat", std::string(mat, sizeof(mat) - 1));
+	write("wave.frag", std::string(frag, sizeof(frag) - 1));
+	CaptureStdout();
+	particle::System* smoke = hub->particles.get("smoke.pt");
+	hub->materials.get("hull.mat");
+	hub->shaderParts.get("wave.frag");
+	std::string printed = GetCapturedStdout();
+	ASSERT_NE(smoke, nullptr);
+	EXPECT_EQ(smoke->getPoolSize(), 40);
+	// The script's lines count from 0, as its parser's messages do
+	for(std::string line : { "Error: " + path("smoke.pt") + ": a 0 byte on line 1: the file is not text, and is read only up to it\n",
+	                         "Error: '" + path("hull.mat") + "': a 0 byte on line 3: the file is not text, and is read only up to it\n",
+	                         "Error: '" + path("wave.frag") + "': a 0 byte on line 2: the file is not text, and is read only up to it\n" })
+		EXPECT_NE(printed.find(line), std::string::npos) << line << "\nnot in:\n" << printed;
+}
+
 // Each reader names the file and the real reason it cannot use it, never "not found" for a file
 // that is there
 TEST_F(HubTest, UnusableFilesSayWhy) {
