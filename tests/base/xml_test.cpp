@@ -438,33 +438,35 @@ TEST(XMLElement, TreesBuiltDeeperThanFilesAreCopiedWrittenAndDestroyed) {
 	EXPECT_EQ(longest, 64u);
 }
 
-TEST(XMLReader, MessagesNameTheFileAndLine) {
-	char path[] = "/tmp/xmllineXXXXXX";
-	int fd = mkstemp(path);
-	ASSERT_GE(fd, 0);
-	const char text[] = "<a>\n\n  <b c=1/>\n</a>\n";
-	ASSERT_EQ(write(fd, text, sizeof(text) - 1), (ssize_t)sizeof(text) - 1);
-	close(fd);
+// Loads the text (0 bytes and all) from a file of its own; returns what was printed, and the file's path
+std::string loadText(const char* text, size_t size, base::XML& doc, std::string& path) {
+	char name[] = "/tmp/xmltextXXXXXX";
+	int fd = mkstemp(name);
+	path = name;
+	if(fd < 0 || write(fd, text, size) != (ssize_t)size) ADD_FAILURE() << "cannot write " << name;
+	if(fd >= 0) close(fd);
 	testing::internal::CaptureStdout();
-	base::XML doc = base::XML::load(path);
+	doc = base::XML::load(name);
 	std::string output = testing::internal::GetCapturedStdout();
-	unlink(path);
-	EXPECT_EQ(output, std::string("XML Parse Error: Expected \" [1/>] (") + path + " line 3)\n");
+	unlink(name);
+	return output;
+}
+
+TEST(XMLReader, MessagesNameTheFileAndLine) {
+	const char text[] = "<a>\n\n  <b c=1/>\n</a>\n";
+	base::XML doc;
+	std::string path;
+	std::string output = loadText(text, sizeof(text) - 1, doc, path);
+	EXPECT_EQ(output, "XML Parse Error: Expected \" [1/>] (" + path + " line 3)\n");
 }
 
 // A 0 byte ends what is read, and is named: the elements after it would otherwise go missing unseen
 TEST(XMLReader, AZeroByteInAFileIsNamedWithItsLine) {
-	char path[] = "/tmp/xmlzeroXXXXXX";
-	int fd = mkstemp(path);
-	ASSERT_GE(fd, 0);
 	const char text[] = "<a>\n<b/>\n\0<c/>\n</a>\n";
-	ASSERT_EQ(write(fd, text, sizeof(text) - 1), (ssize_t)sizeof(text) - 1);
-	close(fd);
-	testing::internal::CaptureStdout();
-	base::XML doc = base::XML::load(path);
-	std::string output = testing::internal::GetCapturedStdout();
-	unlink(path);
-	EXPECT_EQ(output.rfind(std::string("Error: '") + path + "': a 0 byte on line 3: the file is not text, and is read only up to it\n", 0), 0u) << output;
+	base::XML doc;
+	std::string path;
+	std::string output = loadText(text, sizeof(text) - 1, doc, path);
+	EXPECT_EQ(output.rfind("Error: '" + path + "': a 0 byte on line 3: the file is not text, and is read only up to it\n", 0), 0u) << output;
 	// What came before it is still there
 	ASSERT_STREQ(doc.name(), "a");
 	EXPECT_STREQ(doc.child("b").name(), "b");

@@ -48,10 +48,48 @@ protected:
 		testing::internal::GetCapturedStdout();
 	}
 	void TearDown() override {
+		if(running) stopRunning();
 		delete demo;
 		GameDataTest::TearDown();
 	}
 	Inventory* hold() { return demo->getPlayer()->getInventory(); }
+	// The demo run by a state manager in the program's window (948 x 533), as the loop runs it, until
+	// stopRunning deletes it
+	base::GameStateManager manager;
+	bool running = false;
+	Point sizeBefore;
+	const Point windowSize{ 948, 533 };
+	void startRunning() {
+		running = true;
+		manager.setNext(demo);
+		testing::internal::CaptureStdout();
+		manager.update();
+		testing::internal::GetCapturedStdout();
+		sizeBefore = base::Game::getSize();
+		base::Game::getWindow()->resized(windowSize);
+	}
+	void stopRunning() {
+		running = false;
+		base::Game::getWindow()->resized(sizeBefore);
+		manager.setNext(nullptr);
+		manager.update();
+		demo = nullptr;
+	}
+	// One step of the loop with the pointer at a window position (y up), moved there or not, and a
+	// button going down or up
+	void stepAt(Point at, int button = 0, bool down = false, bool moved = false) {
+		base::Input* input = base::Game::getInput();
+		input->update();
+		base::Mouse* m = input->getMouse();
+		m->x = at.x;
+		m->y = at.y;
+		m->dx = moved ? 5 : 0;
+		m->dy = 0;
+		if(button) input->mouseButtonEvent(button, down, Point(at.x, windowSize.y - at.y));
+		testing::internal::CaptureStdout();
+		manager.update();
+		testing::internal::GetCapturedStdout();
+	}
 	const script::Variable& item(const char* name) { return data["items"][name]; }
 	gui::Label* label(const char* name) { return root->getWidget<gui::Label>(name); }
 	Town* firstTown() {
@@ -741,33 +779,12 @@ TEST_F(DemoTest, TheRestartingClickDoesNotSkipTheTitle) {
 // held still steers toward the pointer once its half second is out and fires nothing; one that moves
 // steers. The right button held fires. Over the editor none of them steers or fires
 TEST_F(DemoTest, AStillHoldSteersAQuickClickFiresAndTheEditorKeepsTheMouse) {
-	base::Input* input = base::Game::getInput();
-	base::GameStateManager manager;
-	manager.setNext(demo);
-	testing::internal::CaptureStdout();
-	manager.update();
-	testing::internal::GetCapturedStdout();
+	startRunning();
 	demo->setState(Demo::PLAYING);
 	Ship* ship = demo->getPlayer();
-	// The program's window, and a point in it well off the ship in the middle, where a held button sets
-	// full sail
-	const Point before = base::Game::getSize(), size(948, 533);
-	base::Game::getWindow()->resized(size);
-	const Point far(size.x / 2 + 200, size.y / 2 + 120);
-	// One step of the loop with the pointer at a window position (y up), moved there or not, and a button
-	// going down or up
-	auto step = [&](int button = 0, bool down = false, bool moved = false) {
-		input->update();
-		base::Mouse* m = input->getMouse();
-		m->x = far.x;
-		m->y = far.y;
-		m->dx = moved ? 5 : 0;
-		m->dy = 0;
-		if(button) input->mouseButtonEvent(button, down, Point(far.x, size.y - far.y));
-		testing::internal::CaptureStdout();
-		manager.update();
-		testing::internal::GetCapturedStdout();
-	};
+	// A point well off the ship in the middle, where a held button sets full sail
+	const Point far(windowSize.x / 2 + 200, windowSize.y / 2 + 120);
+	auto step = [&](int button = 0, bool down = false, bool moved = false) { stepAt(far, button, down, moved); };
 	struct Case {
 		const char* what;
 		int button, held;
@@ -817,41 +834,20 @@ TEST_F(DemoTest, AStillHoldSteersAQuickClickFiresAndTheEditorKeepsTheMouse) {
 	EXPECT_EQ(demo->getState(), Demo::TITLE) << "a press over the editor left the title";
 	step(1, false);
 	demo->removeComponent(editor);
-	base::Game::getWindow()->resized(before);
-	manager.setNext(nullptr);
-	manager.update();
-	demo = nullptr;
+	stopRunning();
 }
 
 // A mouse turn let go of half-way is finished: the ship comes round to where the pointer was and then
 // holds that heading. D, or a press held on the ship herself, ends it where she is
 TEST_F(DemoTest, AMouseTurnLetGoOfHalfWayIsFinished) {
 	base::Input* input = base::Game::getInput();
-	base::GameStateManager manager;
-	manager.setNext(demo);
-	testing::internal::CaptureStdout();
-	manager.update();
-	testing::internal::GetCapturedStdout();
+	startRunning();
 	demo->setState(Demo::PLAYING);
 	Ship* ship = demo->getPlayer();
-	const Point before = base::Game::getSize(), size(948, 533);
-	base::Game::getWindow()->resized(size);
-	const Point far(size.x / 2 + 200, size.y / 2 + 120), centre(size.x / 2, size.y / 2);
+	const Point far(windowSize.x / 2 + 200, windowSize.y / 2 + 120), centre(windowSize.x / 2, windowSize.y / 2);
 	const unsigned D = 0x20;	// PC scan code
 	input->bindKey(3, base::KEY_D);
-	// One step with the pointer at a window position (y up), moved there or not, a button going down or up
-	auto step = [&](Point at, int button = 0, bool down = false, bool moved = false) {
-		input->update();
-		base::Mouse* m = input->getMouse();
-		m->x = at.x;
-		m->y = at.y;
-		m->dx = moved ? 5 : 0;
-		m->dy = 0;
-		if(button) input->mouseButtonEvent(button, down, Point(at.x, size.y - at.y));
-		testing::internal::CaptureStdout();
-		manager.update();
-		testing::internal::GetCapturedStdout();
-	};
+	auto step = [&](Point at, int button = 0, bool down = false, bool moved = false) { stepAt(at, button, down, moved); };
 	auto off = [](float heading, const vec2& course) { return fabsf(remainderf(heading - atan2f(course.x, course.y), 6.28318530717f)); };
 	enum Then { NOTHING, KEY, PRESS_ON_SHIP };
 	struct Case {
@@ -892,10 +888,7 @@ TEST_F(DemoTest, AMouseTurnLetGoOfHalfWayIsFinished) {
 			EXPECT_GT(off(ship->getHeading(), course), 0.5f) << c.what << ": the turn went on";
 		}
 	}
-	base::Game::getWindow()->resized(before);
-	manager.setNext(nullptr);
-	manager.update();
-	demo = nullptr;
+	stopRunning();
 }
 
 // An ending's banner stands for a second whatever is clicked: a press that went down before the end,
