@@ -649,11 +649,13 @@ def town():
 		house("TallHouse", 1.4, 1.4, 2.2, "plaster_ochre", "roof_red", 2, floors=2),
 		house("PinkHouse", 1.8, 1.3, 1.4, "plaster_pink", "roof_slate", 3),
 		house("BlueHouse", 1.3, 1.5, 1.5, "plaster_blue", "roof_red", 4), tower(), warehouse()]
+	# Close about the harbour: a ship run aground anywhere against the houses lies within the town's
+	# 10 units, as a player who sees herself in the town expects
 	street = [
-		("Warehouse", (-3.2, 0, 2.6), -0.1), ("House", (0.2, 0, 2.8), 0.05), ("PinkHouse", (2.7, 0, 2.6), 0.12),
-		("TallHouse", (-1.6, 0, 5.0), -0.2), ("BlueHouse", (1.4, 0, 5.2), 0.25), ("Church", (4.4, 0, 5.6), -0.35),
-		("House", (-4.3, 0, 5.9), 0.4), ("PinkHouse", (-0.4, 0, 7.6), -0.1), ("TallHouse", (2.6, 0, 8.0), 0.3),
-		("BlueHouse", (-3.0, 0, 8.6), -0.3), ("House", (5.4, 0, 9.0), 0.6), ("Warehouse", (0.6, 0, 10.4), 0.15),
+		("Warehouse", (-3.0, 0, 2.5), -0.1), ("House", (0.2, 0, 2.7), 0.05), ("PinkHouse", (2.7, 0, 2.5), 0.12),
+		("House", (-4.1, 0, 4.9), 0.4), ("TallHouse", (-1.5, 0, 4.7), -0.2), ("BlueHouse", (1.3, 0, 4.8), 0.25),
+		("Church", (3.9, 0, 5.1), -0.35), ("BlueHouse", (-2.8, 0, 6.9), -0.3), ("PinkHouse", (-0.3, 0, 6.8), -0.1),
+		("TallHouse", (2.2, 0, 7.0), 0.3),
 	]
 	children = [{"name": "%s %d" % (mesh, i), "mesh": mesh, "position": list(p), "orientation": quat_y(turn)}
 		for i, (mesh, p, turn) in enumerate(street)]
