@@ -616,6 +616,7 @@ void Demo::update() {
 	if(!m_freeCamera) m_camera->setTarget(p);
 	m_ocean->follow(p);
 	m_map->setPlayerPosition(p);
+	m_map->setPlayerHeading(m_player->getHeading());
 	// The mirror is placed after the view has moved with the ship, or the reflections would trail a step behind
 	m_reflectionCamera->follow(*m_camera, m_camera->getTarget());
 

@@ -2,6 +2,7 @@
 #include "island.h"
 #include "town.h"
 #include "world.h"
+#include <base/gui/image.h>
 #include <base/gui/label.h>
 #include <base/gui/renderer.h>
 #include <base/gui/root.h>
@@ -118,6 +119,11 @@ void Map::dragTo(const vec2& current, bool held) {
 void Map::setPlayerPosition(const vec3& p) {
 	if(!m_marker) return;
 	m_marker->setPosition((int)(m_offset.x + p.x - m_marker->getSize().x / 2), (int)(m_offset.y + p.z - m_marker->getSize().y / 2));
+}
+
+void Map::setPlayerHeading(float heading) {
+	// The picture's bow points up the chart, toward -z; heading 0 faces +z, down the chart
+	if(gui::Image* image = m_marker ? m_marker->cast<gui::Image>() : nullptr) image->setAngle(3.14159265f - heading);
 }
 
 void Map::centreOn(const vec3& p) {

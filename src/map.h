@@ -29,6 +29,8 @@ class Map {
 	void setVisible(bool visible);
 	bool isVisible() const;
 	void setPlayerPosition(const vec3& p);
+	/// Turns the ship's marker (when it is an image) to her heading, radians about +y
+	void setPlayerHeading(float heading);
 	void centreOn(const vec3& p);
 	void zoom(int notches);
 	void dragTo(const vec2& mapPosition, bool held);

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Draws the item icons of the inventory screens into data/items.png: one 32 x 32 picture per item,
-four to a row, in the order of ICONS (the icon list in data/gui.xml names the same cells)."""
+four to a row, in the order of ICONS (the icon list in data/gui.xml names the same cells); and the
+ship's marker on the chart, data/textures/chartship.png, her bow up (the chart turns it to her heading)."""
 
 import math
 import os
@@ -99,8 +100,30 @@ def pixel(px, py):
 	return (colour[0], colour[1], colour[2], alpha * 255)
 
 
+# The chart's ship: a hull 16 pixels long with a pointed bow, red inside a white rim, as the round
+# marker it replaced was
+SHIP = 16
+
+
+def hull(x, y):
+	"""Signed distance in pixels inside the hull outline, bow at the top."""
+	bow = 1.0
+	half = 5.5 * math.sqrt(max(0.0, min(1.0, (y - bow) / 7.0)))
+	return min(half - abs(x - SHIP / 2), y - bow, SHIP - 1 - y)
+
+
+def ship_pixel(px, py):
+	x, y = px + 0.5, py + 0.5
+	d = hull(x, y)
+	rim = max(0.0, min(1.0, d + 0.5))
+	inside = max(0.0, min(1.0, d - 1.2))
+	colour = tuple(255 * (1 - inside) + c * inside for c in (224, 64, 48))
+	return (colour[0], colour[1], colour[2], rim * 255)
+
+
 if __name__ == "__main__":
-	out = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "data", "items.png")
-	write_png(out, CELL * 4, CELL * 4, pixel, channels=4)
+	data = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "data")
+	write_png(os.path.join(data, "items.png"), CELL * 4, CELL * 4, pixel, channels=4)
+	write_png(os.path.join(data, "textures", "chartship.png"), SHIP, SHIP, ship_pixel, channels=4)
 	for i, name in enumerate(ICONS):
 		print('\t\t<icon name="%s" rect="%d %d %d %d"/>' % (name, (i % 4) * CELL, (i // 4) * CELL, CELL, CELL))

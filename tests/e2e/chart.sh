@@ -15,7 +15,7 @@ LOG="$OUT/chart-game.log"; SHOTS=chart-
 start_game
 place_window 300 470
 
-# The ship's marker: a red disc with a white rim; the chart is 788 x 453 from (80, 40)
+# The ship's marker: a red hull in a white rim; the chart is 788 x 453 from (80, 40)
 RED="r>0.75 && g<0.4 && b<0.35"
 boat() { centroid "$1" 788 453 80 40 "$RED"; }
 # Brass town dots within 24 pixels of a window point: shot, x, y
@@ -33,9 +33,28 @@ steady() {
 calc() { awk "BEGIN { printf \"%.2f\", $1 }"; }
 near() { awk -v a="$1" -v b="$2" -v d="$3" 'BEGIN { exit !(a - b <= d && b - a <= d) }'; }
 
+# The span of the marker's red pixels: "x0 y0 x1 y1" in the window
+span() {
+	convert "$(shotfile "$1")" -crop "$CHART_CROP" +repage -fx "($RED) ? 1 : 0" -colorspace gray -threshold 50% txt:- |
+		awk -F'[,: ]+' '/^[0-9]/ && /#FFFFFF|white/ { if(!n++) { x0 = x1 = $1; y0 = y1 = $2 }
+			if($1 < x0) x0 = $1; if($1 > x1) x1 = $1; if($2 < y0) y0 = $2; if($2 > y1) y1 = $2 }
+			END { printf "%d %d %d %d\n", x0 + 80, y0 + 40, x1 + 80, y1 + 40 }'
+}
+CHART_CROP=788x453+80+40
+
 await title 'titled title' || fail "no title screen"
 tap s
 await started '! titled started' || fail "a key did not start the game"
+
+# The marker is her hull, bow on her heading: she starts facing east, so it lies across the chart,
+# and her broad stern, where most of its red is, lies west of its middle
+tap m
+await east '[ "$(boat east | cut -d" " -f3)" -gt 60 ]' || fail "M did not show the ship's marker"
+read -r x0 y0 x1 y1 <<< "$(span east)"
+read -r ex ey en <<< "$(boat east)"
+[ $((x1 - x0)) -gt $((y1 - y0 + 2)) ] || fail "the ship's marker (${x0}..${x1} x ${y0}..${y1}) does not lie east and west, along her heading"
+awk -v c="$ex" -v m="$(( (x0 + x1) / 2 ))" 'BEGIN { exit !(c < m) }' || fail "the ship's marker points west (its red centre $ex lies east of its middle, ${x0}..${x1}), while she faces east"
+tap m
 
 # Food enough for a slow run, so that the crew does not starve while the test looks
 # (the console takes each line in the frames after its Return)
