@@ -1029,3 +1029,37 @@ TEST_F(DemoTest, AMissingScreenIsNamedWithWhatIsWrongWithTheFile) {
 	for(const char* name : { "empty.xml", "zero.xml", "some.xml" }) unlink((folder + "/" + name).c_str());
 	rmdir(folder.c_str());
 }
+
+// What the README promises about stopping: held S lowers the sail in a second, and she lies still
+// within the width of a town's ring (20 units) from full sail, within a few units from half sail
+TEST_F(DemoTest, HeldSStopsHerWithinATownsRing) {
+	base::Input* input = base::Game::getInput();
+	input->bindKey(1, base::KEY_S);
+	const unsigned S = 0x1F;	// PC scan code
+	startRunning();
+	demo->setState(Demo::PLAYING);
+	Ship* ship = demo->getPlayer();
+	const Point centre(windowSize.x / 2, windowSize.y / 2);
+	struct Case { float sail, most; } cases[] = { { 1, 20 }, { 0.5f, 6 } };
+	for(const Case& c : cases) {
+		ship->halt();
+		ship->setCourse(vec2(), c.sail);
+		for(int i = 0; i < 240; ++i) stepAt(centre);
+		const vec3 start = ship->getPosition();
+		input->update();
+		input->keyEvent(S, true);
+		int steps = 0;
+		for(; ship->getSpeed() > 0 && steps < 600; ++steps) {
+			testing::internal::CaptureStdout();
+			manager.update();
+			testing::internal::GetCapturedStdout();
+			input->update();
+		}
+		input->keyEvent(S, false);
+		const float run = (ship->getPosition() - start).length();
+		EXPECT_LT(steps, 120) << "from sail " << c.sail << " she was still moving after " << steps << " steps";
+		EXPECT_LT(run, c.most) << "from sail " << c.sail;
+		EXPECT_GT(run, 0.5f * c.most * c.sail) << "from sail " << c.sail << ": she was not under way";
+	}
+	stopRunning();
+}
