@@ -80,7 +80,7 @@ void CannonBall::update(float dt) {
 			// Nearest point of the keel, a segment two units either way of the centre
 			float t = std::max(-2.0f, std::min(2.0f, (position - centre).dot(forward)));
 			if(position.distanceSquared(centre + forward * t) >= 4) continue;
-			ship->damage(10);
+			ship->damage(10, Ship::GUNS, shooter ? shooter->getName() : nullptr);
 			m_world->removeObject(this, true);
 			m_velocity.y = 0;
 			m_velocity.normalise();

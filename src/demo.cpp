@@ -64,6 +64,19 @@ bool onPlane(const Ray& ray, vec2& hit) {
 	return t > 0;
 }
 
+// What the sunk banner says under its title: what took the last of her hull
+base::String sinking(const Ship* ship) {
+	const char* again = "Click to try again.";
+	switch(ship ? ship->getDamageCause() : Ship::NO_CAUSE) {
+	case Ship::GUNS:
+		if(ship->getDamagedBy()[0]) return base::String::format("The guns of the %s sank her. %s", ship->getDamagedBy(), again);
+		return base::String::format("Cannon fire sank her. %s", again);
+	case Ship::GROUND: return base::String::format("She broke up aground. %s", again);
+	case Ship::SHIPS: return base::String::format("She broke up against another ship. %s", again);
+	default: return base::String::format("Your ship went down. %s", again);
+	}
+}
+
 // Whether a ship on this heading faces along the course (the zero course faces everywhere)
 bool turnedTo(float heading, const vec2& course) {
 	if(course.isZero()) return true;
@@ -315,6 +328,7 @@ void Demo::setState(int state, const char* text) {
 	setVisible(m_gui, "instructions", state == TITLE);
 	setVisible(m_gui, "hud", state == PLAYING);
 	if(state == ESCAPED && text) setLabel(m_gui, "wintext", text);
+	if(state == SUNK) setLabel(m_gui, "sunkhint", sinking(m_player).str());
 	if(m_tradePanel) m_tradePanel->hide();
 	// Nothing of the voyage stays over an end screen
 	if(state >= SUNK && m_inventoryPanel) m_inventoryPanel->hide();

@@ -166,6 +166,13 @@ vec3 Ship::getVelocity() const {
 	return vec3(forward.x, 0, forward.y) * m_speed;
 }
 
+void Ship::damage(float amount, DamageCause cause, const char* by) {
+	if(m_hull <= 0) return;
+	m_damageCause = cause;
+	m_damagedBy = by ? by : "";
+	damage(amount);
+}
+
 void Ship::damage(float amount) {
 	if(m_hull <= 0) return;
 	m_hull -= amount;
@@ -258,6 +265,7 @@ void Ship::update(float dt) {
 void Ship::collide(float dt) {
 	if(!m_world) return;
 	bool hit = false;
+	DamageCause cause = NO_CAUSE;
 	const std::vector<Object*>& objects = m_world->getObjects();
 	int self = -1;
 	for(size_t i = 0; i < objects.size(); ++i) {
@@ -272,6 +280,7 @@ void Ship::collide(float dt) {
 				position.y = m_position.y;
 				setPosition(position);
 				hit = true;
+				cause = GROUND;
 			}
 		}
 		else if(Ship* other = object->asShip()) {
@@ -289,9 +298,10 @@ void Ship::collide(float dt) {
 			}
 			move(d * ((2 * RADIUS - distance) * -0.5f));
 			hit = true;
+			if(cause != GROUND) cause = SHIPS;
 		}
 	}
-	if(hit) damage(dt);
+	if(hit) damage(dt, cause);
 }
 
 void Ship::dock(float dt) {

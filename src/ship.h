@@ -2,6 +2,7 @@
 
 #include "object.h"
 #include <base/quaternion.h>
+#include <base/string.h>
 #include <vector>
 
 class ShipAI;
@@ -55,6 +56,12 @@ class Ship : public Object {
 	/// Fires the cannons of the side facing the target (chosen when null); returns the balls fired
 	int fire(Ship* target, int maxShots);
 	void damage(float amount);
+	/// What last took off some of her hull: a player whose ship goes down is told why
+	enum DamageCause { NO_CAUSE, GUNS, GROUND, SHIPS };
+	void damage(float amount, DamageCause cause, const char* by = nullptr);
+	DamageCause getDamageCause() const { return m_damageCause; }
+	/// Whose guns, when it was guns
+	const char* getDamagedBy() const { return m_damagedBy.str() ? m_damagedBy.str() : ""; }
 	/// A new hold from the definition's "hold": loot with random counts for computer ships
 	void createHold();
 	/// Turns the ship to face a heading (radians about +y, 0 facing +z)
@@ -98,6 +105,8 @@ class Ship : public Object {
 	float m_sailsAnim, m_turnAnim, m_windAnim;
 	Inventory* m_hold;
 	Town* m_tradeTown;
+	DamageCause m_damageCause = NO_CAUSE;
+	base::String m_damagedBy;
 	std::vector<Mount> m_mounts;
 	static DebugLines* s_debugLines;
 };

@@ -1063,3 +1063,28 @@ TEST_F(DemoTest, HeldSStopsHerWithinATownsRing) {
 	}
 	stopRunning();
 }
+
+// The sunk banner says what took the last of her hull: guns (whose), the ground or another ship
+TEST_F(DemoTest, TheSunkBannerSaysWhatSankHer) {
+	startRunning();
+	struct Case { Ship::DamageCause cause; const char* by; const char* said; } cases[] = {
+		{ Ship::GUNS, "Navy frigate", "The guns of the Navy frigate sank her. Click to try again." },
+		{ Ship::GUNS, nullptr, "Cannon fire sank her. Click to try again." },
+		{ Ship::GROUND, nullptr, "She broke up aground. Click to try again." },
+		{ Ship::SHIPS, nullptr, "She broke up against another ship. Click to try again." },
+	};
+	for(const Case& c : cases) {
+		demo->setState(Demo::PLAYING);
+		Ship* ship = demo->getPlayer();
+		ship->repair(100);
+		stepAt(Point(0, 0));	// the HUD takes in the hull
+		ship->damage(ship->getHull() - 1);
+		ship->damage(5, c.cause, c.by);
+		for(int i = 0; i < 3 && demo->getState() == Demo::PLAYING; ++i) stepAt(Point(0, 0));
+		ASSERT_EQ(demo->getState(), Demo::SUNK) << c.said;
+		EXPECT_STREQ(label("sunkhint")->getCaption(), c.said);
+		// Afloat again for the next case: the same voyage, so that the banner is set anew
+		ship->repair(100);
+	}
+	stopRunning();
+}

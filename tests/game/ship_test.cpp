@@ -211,6 +211,7 @@ TEST_F(GameShip, ShipsPushApartAndScrapeTheirHulls) {
 	EXPECT_NEAR(b->getPosition().x, 3.25f, 0.01f);
 	EXPECT_NEAR(a->getHull(), 10 - STEP, 1e-5f);
 	EXPECT_NEAR(b->getHull(), 10 - STEP, 1e-5f);
+	EXPECT_EQ(a->getDamageCause(), Ship::SHIPS);
 	run(60);
 	EXPECT_GE(b->getPosition().x - a->getPosition().x, 4 - 0.01f);
 	float hull = a->getHull();
@@ -236,6 +237,7 @@ TEST_F(GameShip, CoastsPushShipsOut) {
 	vec3 pushed = ship->getPosition();
 	EXPECT_GT(pushed.distance(onCoast), 1.0f);
 	EXPECT_LT(ship->getHull(), 10) << "touching the coast costs hull";
+	EXPECT_EQ(ship->getDamageCause(), Ship::GROUND);
 }
 
 TEST_F(GameShip, BroadsidesAimAtTheNearestShipAbeam) {
@@ -268,6 +270,8 @@ TEST_F(GameShip, BroadsidesAimAtTheNearestShipAbeam) {
 	EXPECT_EQ(bursts[World::SPLASH] + bursts[World::HIT], 2);
 	EXPECT_GE(bursts[World::HIT], 1);
 	EXPECT_LE(abeam->getHull(), hull - 10);
+	EXPECT_EQ(abeam->getDamageCause(), Ship::GUNS);
+	EXPECT_STREQ(abeam->getDamagedBy(), pirate->getName()) << "whose guns, for the banner of a player sunk by them";
 	EXPECT_FLOAT_EQ(ahead->getHull(), 60);
 	EXPECT_FLOAT_EQ(pirate->getHull(), 100) << "never hit by its own balls";
 
