@@ -71,9 +71,16 @@ static void MatrixInverse_glm(benchmark::State& state) {
 }
 BENCHMARK(MatrixInverse_glm)->Name("MatrixInverse/glm");
 
+// The whole array: ours through the array conversion, GLM's loop as its compiler vectorises it
 static void QuaternionToMatrix_base(benchmark::State& state) {
 	const auto& in = inputs().quaternions;
-	overInputs<Matrix>(state, [&](Matrix& out, int i) { in[i].toMatrix(out); });
+	std::vector<Matrix> out(COUNT);
+	for(auto _ : state) {
+		quaternionsToMatrices(in.data(), out.data(), COUNT);
+		benchmark::DoNotOptimize(out.data());
+		benchmark::ClobberMemory();
+	}
+	state.SetItemsProcessed(state.iterations() * COUNT);
 }
 BENCHMARK(QuaternionToMatrix_base)->Name("QuaternionToMatrix/base");
 
@@ -82,6 +89,19 @@ static void QuaternionToMatrix_glm(benchmark::State& state) {
 	overInputs<glm::mat4>(state, [&](glm::mat4& out, int i) { out = glm::mat4_cast(in[i]); });
 }
 BENCHMARK(QuaternionToMatrix_glm)->Name("QuaternionToMatrix/glm");
+
+// One call for each quaternion, as scattered callers make them
+static void QuaternionToMatrixEach_base(benchmark::State& state) {
+	const auto& in = inputs().quaternions;
+	overInputs<Matrix>(state, [&](Matrix& out, int i) { in[i].toMatrix(out); });
+}
+BENCHMARK(QuaternionToMatrixEach_base)->Name("QuaternionToMatrixEach/base");
+
+static void QuaternionToMatrixEach_glm(benchmark::State& state) {
+	const auto& in = inputs().glmQuaternions;
+	overInputs<glm::mat4>(state, [&](glm::mat4& out, int i) { out = glm::mat4_cast(in[i]); });
+}
+BENCHMARK(QuaternionToMatrixEach_glm)->Name("QuaternionToMatrixEach/glm");
 
 // GLM's cast expects a unit quaternion; ours scales by 2 / lengthSquared, so any quaternion gives a
 // pure rotation and zero the identity. GLM's way to the same contract is to normalise first.

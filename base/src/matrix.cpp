@@ -14,6 +14,15 @@ inline base::Float4 magnitudes(base::Float4 v) {
 	return (base::Float4)((base::Int4)v & base::Int4{0x7fffffff, 0x7fffffff, 0x7fffffff, 0x7fffffff});
 }
 
+inline bool anyZero(base::Float4 v) {
+	base::Int4 zero = v == base::Float4{0, 0, 0, 0};
+#ifdef __SSE__
+	return _mm_movemask_ps((__m128)zero) != 0;
+#else
+	return (zero[0] | zero[1] | zero[2] | zero[3]) != 0;
+#endif
+}
+
 // Exchanges rows when b's entry has the strictly larger magnitude. The rows stay in registers and
 // the entries are compared there: a branch the predictor usually gets right costs less than a
 // select, which would put the comparison on the elimination's long chain of divisions.
@@ -52,7 +61,6 @@ bool invertMatrix(const float* m, float* out) {
 	pivot<0>(r2, r3);
 	pivot<0>(r1, r2);
 	pivot<0>(r0, r1);
-	if(r0.left[0] == 0) return false;
 	Float4 p = broadcast<0>(r0.left);
 	r1.subtract(r0, broadcast<0>(r1.left) / p);
 	r2.subtract(r0, broadcast<0>(r2.left) / p);
@@ -60,18 +68,21 @@ bool invertMatrix(const float* m, float* out) {
 
 	pivot<1>(r2, r3);
 	pivot<1>(r1, r2);
-	if(r1.left[1] == 0) return false;
 	p = broadcast<1>(r1.left);
 	r2.subtract(r1, broadcast<1>(r2.left) / p);
 	r3.subtract(r1, broadcast<1>(r3.left) / p);
 
 	pivot<2>(r2, r3);
-	if(r2.left[2] == 0) return false;
 	r3.subtract(r2, broadcast<2>(r3.left) / broadcast<2>(r2.left));
-	if(r3.left[3] == 0) return false;
+
+	// The pivots are tested for zero once, here: a zero pivot makes the steps after it give
+	// infinities and not-a-number but changes none of the pivots before it, and nothing has
+	// been written yet. One test in place of four keeps the elimination short.
+	Float4 pivots = Float4{r3.left[3], r2.left[2], r1.left[1], r0.left[0]};
+	if(anyZero(pivots)) return false;
 
 	// Back substitution on the right halves, with the four reciprocals in one division
-	Float4 inverse = Float4{1, 1, 1, 1} / Float4{r3.left[3], r2.left[2], r1.left[1], r0.left[0]};
+	Float4 inverse = Float4{1, 1, 1, 1} / pivots;
 	Float4 b3 = r3.right * broadcast<0>(inverse);
 	Float4 b2 = (r2.right - b3 * broadcast<3>(r2.left)) * broadcast<1>(inverse);
 	Float4 b1 = r1.right - b3 * broadcast<3>(r1.left);

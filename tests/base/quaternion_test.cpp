@@ -53,6 +53,28 @@ TEST(Quaternion, ToMatrixWritesEveryElement) {
 	}
 }
 
+TEST(Quaternion, ArrayConversionMatchesEachBitForBit) {
+	// Nine: two groups of four and one left over; the zero and underflowing quaternions, a
+	// non-unit one and negative zeros sit in the groups, where their lanes share a division
+	const Quaternion in[] = {
+		Quaternion(vec3(1, 2, 3), 0.7f), Quaternion(0, 0, 0, 0), Quaternion(2, 0, 0, 0), Quaternion(1e-30f, 0, -1e-30f, 0),
+		Quaternion(-0.f, 3, -0.f, 4), Quaternion(vec3(-3, 0.5f, 0.2f), 2.9f), Quaternion(0.1f, -7, 2, 0.5f), Quaternion(),
+		Quaternion(vec3(0.1f, -1, 4), -1.3f),
+	};
+	const int count = sizeof(in) / sizeof(in[0]);
+	Matrix each[count], all[count];
+	for(int i = 0; i < count; ++i) {
+		for(int j = 0; j < 16; ++j) each[i].m[j] = all[i].m[j] = 7;
+		in[i].toMatrix(each[i]);
+	}
+	quaternionsToMatrices(in, all, count);
+	for(int i = 0; i < count; ++i) EXPECT_EQ(memcmp(each[i].m, all[i].m, sizeof(Matrix)), 0) << "quaternion " << i;
+	// A count below four goes one by one and writes nothing past it
+	all[1].m[0] = 7;
+	quaternionsToMatrices(in, all, 1);
+	EXPECT_EQ(all[1].m[0], 7.f);
+}
+
 TEST(Quaternion, ProductOrderAndInverse) {
 	Quaternion aboutZ(vec3(0, 0, 1), PI / 2), aboutX(vec3(1, 0, 0), PI / 2);
 	// (a × b) rotates by b first

@@ -107,3 +107,40 @@ struct Quaternion {
 	operator float*() { return &w; }
 	operator const float*() const { return &w; }
 };
+
+/// out[i] = the rotation matrix of q[i] for i < count, bit for bit as Quaternion::toMatrix gives it.
+/// Four quaternions go through one set of vector operations, so one division serves four and each
+/// matrix column is stored whole. out must not overlap q.
+inline void quaternionsToMatrices(const Quaternion* q, Matrix* out, int count) {
+	using namespace base;
+	static_assert(sizeof(Quaternion) == 16, "four packed floats");
+	const Float4 zero = {0, 0, 0, 0}, one = {1, 1, 1, 1}, two = {2, 2, 2, 2}, last = {0, 0, 0, 1};
+	int i = 0;
+	for(; i + 4 <= count; i += 4) {
+		// Lane k holds quaternion i + k; each lane repeats toMatrix's operations in its order
+		Float4 w, x, y, z;
+		memcpy(&w, &q[i], 16);
+		memcpy(&x, &q[i + 1], 16);
+		memcpy(&y, &q[i + 2], 16);
+		memcpy(&z, &q[i + 3], 16);
+		transpose(w, x, y, z);
+		Float4 lengthSq = w * w + x * x + y * y + z * z;
+		Float4 s = (Float4)((Int4)(two / lengthSq) & (lengthSq > zero));
+		Float4 a0 = one - s * (y * y + z * z), a1 = s * (x * y + w * z), a2 = s * (x * z - w * y), a3 = zero;
+		Float4 b0 = s * (x * y - w * z), b1 = one - s * (x * x + z * z), b2 = s * (y * z + w * x), b3 = zero;
+		Float4 c0 = s * (x * z + w * y), c1 = s * (y * z - w * x), c2 = one - s * (x * x + y * y), c3 = zero;
+		// Rows of elements to the columns of each matrix, the fourth element 0
+		transpose(a0, a1, a2, a3);
+		transpose(b0, b1, b2, b3);
+		transpose(c0, c1, c2, c3);
+		const Float4 columns[4][3] = {{a0, b0, c0}, {a1, b1, c1}, {a2, b2, c2}, {a3, b3, c3}};
+		for(int k = 0; k < 4; ++k) {
+			float* m = out[i + k].m;
+			memcpy(m, &columns[k][0], 16);
+			memcpy(m + 4, &columns[k][1], 16);
+			memcpy(m + 8, &columns[k][2], 16);
+			memcpy(m + 12, &last, 16);
+		}
+	}
+	for(; i < count; ++i) q[i].toMatrix(out[i]);
+}
