@@ -600,8 +600,10 @@ void Demo::update() {
 			else m_turnCourse = hit - vec2(m_player->getPosition().x, m_player->getPosition().z);
 			m_player->setCourse(m_turnCourse, sail);
 		}
-		// Space waits for a free keyboard, as steering does: typed into the console or a text box it is a letter
-		bool fire = (input->isActionDown(4) && keyboard) || ((mouse->button & 4) && clicks && !m_freeCamera) ||
+		// Space waits for a free keyboard, as steering does: typed into the console or a text box it is a letter.
+		// The press that set sail from the title fires nothing: it was meant for the title
+		if(m_staleShot && !input->isActionDown(4) && !(mouse->button & 4)) m_staleShot = false;
+		bool fire = (!m_staleShot && ((input->isActionDown(4) && keyboard) || ((mouse->button & 4) && clicks && !m_freeCamera))) ||
 		            (clicks && m_clickPending && mouse->released == 1 && m_clickDeadline > m_gameTime);
 		if(fire) {
 			Inventory* hold = m_player->getInventory();
@@ -646,7 +648,10 @@ void Demo::update() {
 			start = key != base::KEY_NONE && key != base::KEY_ESC && key != base::KEY_GRAVE && (key < base::KEY_F1 || key > base::KEY_F12) &&
 			        key < base::KEY_LSHIFT;
 		}
-		if(start) setState(PLAYING);
+		if(start) {
+			setState(PLAYING);
+			m_staleShot = true;
+		}
 	}
 	// A click that ends a voyage, fired or steered a moment too late, must not hide its banner before it is seen:
 	// only a press a second after the end starts again

@@ -123,6 +123,8 @@ class Demo : public base::GameState {
 	float m_endedAt;
 	bool m_restarting;
 	unsigned m_staleButtons;
+	/// Space or the right button that set sail from the title, still held: not a shot
+	bool m_staleShot = false;
 	/// The player's ship is defined: without it the game stays on its title screen
 	bool m_playable;
 	bool m_lacksScreens;

@@ -1088,3 +1088,50 @@ TEST_F(DemoTest, TheSunkBannerSaysWhatSankHer) {
 	}
 	stopRunning();
 }
+
+// "Press any key to set sail": Space or the right button that leaves the title fires nothing while
+// it stays held; pressed again once at sea, it fires
+TEST_F(DemoTest, ThePressThatSetsSailFiresNothing) {
+	base::Input* input = base::Game::getInput();
+	input->bindKey(4, base::KEY_SPACE);
+	const unsigned SPACE = 0x39;	// PC scan code
+	startRunning();
+	const Point aside(windowSize.x / 2 + 200, windowSize.y / 2);
+	for(bool key : { true, false }) {
+		const char* what = key ? "Space" : "the right button";
+		demo->setState(Demo::TITLE);
+		for(int i = 0; i < 120; ++i) stepAt(aside);	// the guns reload
+		const int ammo = hold()->getCount(item("ammo"));
+		auto down = [&](bool held) {
+			if(key) {
+				input->update();
+				input->keyEvent(SPACE, held);
+				testing::internal::CaptureStdout();
+				manager.update();
+				testing::internal::GetCapturedStdout();
+			} else {
+				stepAt(aside, 3, held);
+			}
+		};
+		down(true);
+		for(int i = 0; i < 60; ++i) {
+			if(key) {
+				input->update();
+				testing::internal::CaptureStdout();
+				manager.update();
+				testing::internal::GetCapturedStdout();
+			} else {
+				stepAt(aside);
+			}
+		}
+		EXPECT_EQ(demo->getState(), Demo::PLAYING) << what << " did not set sail";
+		EXPECT_EQ(hold()->getCount(item("ammo")), ammo) << what << " that set sail also fired";
+		down(false);
+		stepAt(aside);
+		down(true);
+		for(int i = 0; i < 3; ++i) stepAt(aside);
+		down(false);
+		EXPECT_LT(hold()->getCount(item("ammo")), ammo) << what << " pressed again at sea did not fire";
+	}
+	stopRunning();
+}
