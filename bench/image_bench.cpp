@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <unistd.h>
 #include <vector>
 
@@ -95,7 +96,9 @@ void PNGDecodeStb(benchmark::State& state, Kind kind) {
 		unsigned char* pixels = stbi_load(path.c_str(), &w, &h, &channels, 0);
 		if(!pixels) state.SkipWithError("decode failed");
 		bytes += (size_t)w * h * channels;
-		benchmark::DoNotOptimize(pixels);
+		// Read-only: GCC under ASan at -O1 can give the read-write form's result to a copy, and the
+		// pointer freed below would be stale
+		benchmark::DoNotOptimize(std::as_const(pixels));
 		stbi_image_free(pixels);
 	}
 	state.SetBytesProcessed((int64_t)bytes);

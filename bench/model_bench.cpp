@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <string>
+#include <utility>
 
 // Loading a skinned model of about 10 MB (60k vertices, 100 bones, 10 animations) from its text,
 // against the plain XML parse of the same text; the difference is the time spent building meshes,
@@ -76,7 +77,9 @@ void ModelLoadSkinned(benchmark::State& state) {
 	const std::string& text = skinnedModelText();
 	for(auto _ : state) {
 		base::Model* model = base::Model::parse(text.c_str());
-		benchmark::DoNotOptimize(model);
+		// Read-only: GCC under ASan at -O1 can give the read-write form's result to a copy, and the
+		// pointer freed below would be stale
+		benchmark::DoNotOptimize(std::as_const(model));
 		delete model;
 	}
 	reportSize(state, (double)text.size());
@@ -98,7 +101,9 @@ void ModelLoadSkinnedBuildOnly(benchmark::State& state) {
 	base::XML xml = base::XML::parse(text.c_str());
 	for(auto _ : state) {
 		base::Model* model = base::Model::read(xml);
-		benchmark::DoNotOptimize(model);
+		// Read-only: GCC under ASan at -O1 can give the read-write form's result to a copy, and the
+		// pointer freed below would be stale
+		benchmark::DoNotOptimize(std::as_const(model));
 		delete model;
 	}
 	reportSize(state, (double)text.size());

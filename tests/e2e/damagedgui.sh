@@ -4,11 +4,16 @@
 # screens the game would sail unseen, so each time it names the file, the screen it lacks and why, on
 # standard output and in its console, opened by itself over the sea, which keys and clicks leave on
 # show; Escape ends it with 0. Screenshots are kept as damagedgui-*.png in the output folder.
+# Arguments after the output folder name the cases to run (below; all when none is named), so that
+# several tests share them and run side by side.
 set -u
 GAME="$1"; OUT="${2:-/tmp}"
 
 . "$(dirname "$(readlink -f "$0")")/display.sh"
-LOG="$OUT/damagedgui-game.log"; SHOTS=damagedgui-
+cases=("${@:3}")
+[ ${#cases[@]} -gt 0 ] || cases=(random half empty unreadable zero pipe)
+# Tests that run side by side keep their logs apart by their first case's name
+LOG="$OUT/damagedgui-${cases[0]}-game.log"; SHOTS=damagedgui-
 
 # The console's panel over the top 400 rows is darker than the sea it covers; its two newest lines lie
 # just above the input line (0..948, 333..377)
@@ -50,29 +55,33 @@ refused() {
 }
 
 private_data
-# Random bytes (kept with the definition reader's fuzzing inputs)
-cp "$REPOSITORY/tests/fuzz/crashes/definition/random-bytes.def" data/gui.xml
-refused random 'is damaged: it is not text \(a 0 byte on line [0-9]+\)' play
-
-# Cut in half: what the first half defines is read, but the screens the game needs are not all there
-size=$(stat -c %s "$REPOSITORY/data/gui.xml")
-head -c $((size / 2)) "$REPOSITORY/data/gui.xml" > data/gui.xml
-refused half ''
-
-: > data/gui.xml
-refused empty 'is empty'
-
-# A link to itself cannot be read even by the superuser, who reads files of any mode
-rm data/gui.xml
-ln -s gui.xml data/gui.xml
-refused unreadable 'cannot be read \(Too many levels of symbolic links\)'
-
-# A 0 byte on the third line: the reader stops there
-rm data/gui.xml
-{ head -n 2 "$REPOSITORY/data/gui.xml"; printf '\0'; tail -n +3 "$REPOSITORY/data/gui.xml"; } > data/gui.xml
-refused zero 'is damaged: it is not text \(a 0 byte on line 3\)'
-
-rm data/gui.xml
-mkfifo data/gui.xml && [ -p data/gui.xml ] || fail "cannot make data/gui.xml a named pipe"
-refused pipe 'cannot be read \(not a regular file\)'
+for kind in "${cases[@]}"; do
+	rm -f data/gui.xml
+	case $kind in
+	random)
+		# Random bytes (kept with the definition reader's fuzzing inputs)
+		cp "$REPOSITORY/tests/fuzz/crashes/definition/random-bytes.def" data/gui.xml
+		refused random 'is damaged: it is not text \(a 0 byte on line [0-9]+\)' play ;;
+	half)
+		# Cut in half: what the first half defines is read, but the screens the game needs are not all there
+		size=$(stat -c %s "$REPOSITORY/data/gui.xml")
+		head -c $((size / 2)) "$REPOSITORY/data/gui.xml" > data/gui.xml
+		refused half '' ;;
+	empty)
+		: > data/gui.xml
+		refused empty 'is empty' ;;
+	unreadable)
+		# A link to itself cannot be read even by the superuser, who reads files of any mode
+		ln -s gui.xml data/gui.xml
+		refused unreadable 'cannot be read \(Too many levels of symbolic links\)' ;;
+	zero)
+		# A 0 byte on the third line: the reader stops there
+		{ head -n 2 "$REPOSITORY/data/gui.xml"; printf '\0'; tail -n +3 "$REPOSITORY/data/gui.xml"; } > data/gui.xml
+		refused zero 'is damaged: it is not text \(a 0 byte on line 3\)' ;;
+	pipe)
+		mkfifo data/gui.xml && [ -p data/gui.xml ] || fail "cannot make data/gui.xml a named pipe"
+		refused pipe 'cannot be read \(not a regular file\)' ;;
+	*) fail "no case named $kind (random, half, empty, unreadable, zero, pipe)" ;;
+	esac
+done
 echo "damaged gui test passed"

@@ -93,8 +93,10 @@ drawn() {
 # $wid is its window. Returns once the game runs: the window shows and frames are being drawn into
 # it (loading draws one, then none until it is done).
 # The test fails when there was no window within the deadline or the game ended first.
+# The software renderer draws on the game's own thread (LP_NUM_THREADS, unless set): a worker per
+# processor in each of several games at once costs more processor time in all than it saves any one.
 start_game() {
-	LD_PRELOAD="${GAME_PRELOAD:-}" "$GAME" > "$LOG" 2>&1 &
+	LP_NUM_THREADS="${LP_NUM_THREADS:-0}" LD_PRELOAD="${GAME_PRELOAD:-}" "$GAME" > "$LOG" 2>&1 &
 	game=$!
 	wid=""
 	local deadline=$((SECONDS + DEADLINE))
