@@ -97,11 +97,8 @@ static void QuaternionToMatrixEach_base(benchmark::State& state) {
 }
 BENCHMARK(QuaternionToMatrixEach_base)->Name("QuaternionToMatrixEach/base");
 
-static void QuaternionToMatrixEach_glm(benchmark::State& state) {
-	const auto& in = inputs().glmQuaternions;
-	overInputs<glm::mat4>(state, [&](glm::mat4& out, int i) { out = glm::mat4_cast(in[i]); });
-}
-BENCHMARK(QuaternionToMatrixEach_glm)->Name("QuaternionToMatrixEach/glm");
+// GLM's loop is the same either way
+BENCHMARK(QuaternionToMatrix_glm)->Name("QuaternionToMatrixEach/glm");
 
 // GLM's cast expects a unit quaternion; ours scales by 2 / lengthSquared, so any quaternion gives a
 // pure rotation and zero the identity. GLM's way to the same contract is to normalise first.

@@ -24,6 +24,42 @@
 
 namespace {
 
+// One document of each kind the engine writes, each long enough to pass a small size limit, and a
+// writer for each
+struct EngineDocuments {
+	struct Writer {
+		const char* name;
+		std::function<bool(const char*)> save;
+		std::string line;	// the diagnostic, with %s for the path and %r for the reason
+	};
+	base::XML xml;
+	base::INIFile ini;
+	base::DDSImage dds;
+	base::Image png{ 4, 4, 4 };
+	bool ready;
+	EngineDocuments() {
+		const char* text = "a value long enough to pass the size limit";
+		xml = base::XMLElement("document");
+		xml.addChild("child").setAttribute("name", text);
+		ini["section"].set("key", text);
+		ready = dds.create(base::DDSImage::RGBA8, base::DDSImage::FLAT, 4, 4, 1, 0);
+	}
+	/// The text writers say textLine, the image writers imageLine with %f for their format
+	std::vector<Writer> writers(const std::string& textLine, const std::string& imageLine) {
+		auto image = [&](const char* format) {
+			std::string line = imageLine;
+			line.replace(line.find("%f"), 2, format);
+			return line;
+		};
+		return {
+			{ "XML", [this](const char* p) { return xml.save(p); }, textLine },
+			{ "INI", [this](const char* p) { return ini.save(p); }, textLine },
+			{ "DDS", [this](const char* p) { return dds.save(p); }, image("DDS") },
+			{ "PNG", [this](const char* p) { return png.savePNG(p) == 0; }, image("PNG") },
+		};
+	}
+};
+
 class FileReplacerTest : public ScratchDirectoryTest {
 protected:
 	void write(const std::string& file, const char* text, mode_t mode = 0644) {
@@ -175,31 +211,16 @@ TEST_F(FileReplacerTest, ReasonsNameWhatStandsInTheWay) {
 // Every engine writer goes through the replacer: a write cut short (the disk full) or a pipe at the
 // path leaves what was there as it was, says why on one line naming the path, and reports failure
 TEST_F(FileReplacerTest, EngineWritersKeepTheOldFileWhenTheyCannotWrite) {
-	base::XML xml;
-	xml = base::XMLElement("document");
-	xml.addChild("child").setAttribute("name", "a value long enough to pass the size limit");
-	base::INIFile ini;
-	ini["section"].set("key", "a value long enough to pass the size limit");
-	base::DDSImage dds;
-	ASSERT_TRUE(dds.create(base::DDSImage::RGBA8, base::DDSImage::FLAT, 4, 4, 1, 0));
-	base::Image png(4, 4, 4);
-	struct Writer {
-		const char* name;
-		std::function<bool(const char*)> save;
-		std::string line;	// the diagnostic, with %s for the path and %r for the reason
-	};
-	const std::vector<Writer> writers = {
-		{ "XML", [&](const char* p) { return xml.save(p); }, "Error: Cannot write '%s': %r\n" },
-		{ "INI", [&](const char* p) { return ini.save(p); }, "Error: Cannot write '%s': %r\n" },
-		{ "DDS", [&](const char* p) { return dds.save(p); }, "Error: DDS %s: cannot be written (%r)\n" },
-		{ "PNG", [&](const char* p) { return png.savePNG(p) == 0; }, "Error: PNG %s: cannot be written (%r)\n" },
-	};
+	EngineDocuments documents;
+	ASSERT_TRUE(documents.ready);
+	const std::vector<EngineDocuments::Writer> writers =
+		documents.writers("Error: Cannot write '%s': %r\n", "Error: %f %s: cannot be written (%r)\n");
 	auto expected = [](std::string line, const std::string& file, const char* reason) {
 		line.replace(line.find("%s"), 2, file);
 		line.replace(line.find("%r"), 2, reason);
 		return line;
 	};
-	for(const Writer& w : writers) {
+	for(const EngineDocuments::Writer& w : writers) {
 		SCOPED_TRACE(w.name);
 		std::string file = path((std::string(w.name) + ".old").c_str());
 		write(file, "the old file");
@@ -276,30 +297,16 @@ TEST_F(FileReplacerTest, NamesUpToTheSystemsLimitAreSaved) {
 // After the rename the new file is in place, but until its folder is on the disk a crash may bring
 // the old one back: that is no save. Each writer says so, naming the folder, and reports failure.
 TEST_F(FileReplacerTest, AFolderThatCannotBeSyncedIsNoSave) {
-	base::XML xml;
-	xml = base::XMLElement("document");
-	base::INIFile ini;
-	ini["section"].set("key", "value");
-	base::DDSImage dds;
-	ASSERT_TRUE(dds.create(base::DDSImage::RGBA8, base::DDSImage::FLAT, 4, 4, 1, 0));
-	base::Image png(4, 4, 4);
-	struct Writer {
-		const char* name;
-		std::function<bool(const char*)> save;
-		std::string line;	// the diagnostic, with %s for the path and %r for the reason
-	};
-	const std::vector<Writer> writers = {
-		{ "replace", [](const char* p) { return base::FileReplacer::replace(p, "new text", 8); }, "" },
-		{ "XML", [&](const char* p) { return xml.save(p); }, "Error: Wrote '%s', but a crash may undo it: %r\n" },
-		{ "INI", [&](const char* p) { return ini.save(p); }, "Error: Wrote '%s', but a crash may undo it: %r\n" },
-		{ "DDS", [&](const char* p) { return dds.save(p); }, "Error: DDS %s: written, but a crash may undo it (%r)\n" },
-		{ "PNG", [&](const char* p) { return png.savePNG(p) == 0; }, "Error: PNG %s: written, but a crash may undo it (%r)\n" },
-	};
+	EngineDocuments documents;
+	ASSERT_TRUE(documents.ready);
+	std::vector<EngineDocuments::Writer> writers =
+		documents.writers("Error: Wrote '%s', but a crash may undo it: %r\n", "Error: %f %s: written, but a crash may undo it (%r)\n");
+	writers.insert(writers.begin(), { "replace", [](const char* p) { return base::FileReplacer::replace(p, "new text", 8); }, "" });
 	struct Fault { const char* name; int error; bool atOpen; };
 	const Fault faults[] = { { "the folder cannot be opened", EACCES, true }, { "syncing the folder fails", EIO, false } };
 	const std::string folder = dir + "/";
 	for(const Fault& fault : faults) {
-		for(const Writer& w : writers) {
+		for(const EngineDocuments::Writer& w : writers) {
 			SCOPED_TRACE(std::string(w.name) + ", " + fault.name);
 			std::string file = path(w.name);
 			write(file, "the old file");
