@@ -42,9 +42,7 @@ span() {
 }
 CHART_CROP=788x453+80+40
 
-await title 'titled title' || fail "no title screen"
-tap s
-await started '! titled started' || fail "a key did not start the game"
+set_sail
 
 # The marker is her hull, bow on her heading: she starts facing east, so it lies across the chart,
 # and her broad stern, where most of its red is, lies west of its middle
@@ -57,13 +55,7 @@ awk -v c="$ex" -v m="$(( (x0 + x1) / 2 ))" 'BEGIN { exit !(c < m) }' || fail "th
 tap m
 
 # Food enough for a slow run, so that the crew does not starve while the test looks
-# (the console takes each line in the frames after its Return)
-key grave
-for _ in 1 2 3 4; do xdotool type --delay 30 "give food"; xdotool key Return; drawn 2; done
-xdotool type --delay 30 "goto Heron's Rest"
-xdotool key Return
-drawn 2
-key grave
+console "give food" "give food" "give food" "give food" "goto Heron's Rest"
 printed "lies off Heron's Rest" || fail "goto did not move the ship (no \"lies off Heron's Rest\" printed)"
 view_settled arrived
 

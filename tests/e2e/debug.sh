@@ -16,15 +16,10 @@ place_window 474 500
 # Pixels of the debug lines' own colours, which nothing else in the game shows: the orange-red navy line
 # and the yellow spawn markers, below the HUD (whose low food line is yellow too)
 lines() { pixels "$1" 948 333 0 200 "(r>0.9 && g>0.2 && g<0.4 && b<0.25) || (r>0.9 && g>0.9 && b<0.2)"; }
-# A line typed into the console, which is opened for it and closed again (it takes the line in the
-# frames after its Return)
-console() { key grave; xdotool type --delay 30 "$1"; xdotool key Return; drawn 2; key grave; }
 
 # The console has slid away: its dark panel reaches down to row 400
 closed() { [ "$(level "$1" 300 10 600 385)" -gt 30 ]; }
-await title 'titled title' || fail "no title screen"
-tap s
-await started '! titled started' || fail "a key did not start the game"
+set_sail
 # The camera as far out as the wheel takes it, where the area's outline comes into view
 for _ in $(seq 12); do xdotool click 5; drawn 1; done
 printed '^Spawned ' || fail "no ship was spawned (no report line on standard output)"

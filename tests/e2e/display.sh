@@ -146,6 +146,21 @@ tap() { xdotool keydown "$1"; hold; xdotool keyup "$1"; }
 focus() { xdotool windowfocus --sync "$wid" 2>/dev/null; }
 # A key tapped into the window, which is given the keys first: key KEY
 key() { focus; tap "$1"; drawn 1; }
+# set_sail: from the title screen S starts the voyage, the sail furled; fails when no title shows or
+# the key leaves it standing
+set_sail() {
+	await title 'titled title' || fail "no title screen"
+	tap s
+	await started '! titled started' || fail "a key did not start the game"
+}
+# console LINE...: each line typed into the console, opened before and closed after (it takes each
+# line in the frames after its Return)
+console() {
+	local line
+	key grave
+	for line in "$@"; do xdotool type --delay 30 "$line"; xdotool key Return; drawn 2; done
+	key grave
+}
 # A click as a hand makes it, each step held across frames: click X Y [BUTTON (1)]
 click() {
 	xdotool mousemove --window "$wid" "$1" "$2"; hold

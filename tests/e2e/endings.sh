@@ -82,11 +82,7 @@ throw 1 2 3 4 10 11
 # The crew eats the smallest stacks first, and on a slow machine the carrying takes days: what is left
 # of the food may be eaten before the last throw. A stack given now lasts longer than the day waited
 # for below (it tops up what is left and fills the first empty slot)
-key grave
-xdotool type --delay 30 "give food"
-xdotool key Return
-drawn 2
-key grave
+console "give food"
 # The last food goes overboard just after a day has begun (the HUD's "Day" line, 20..140, 149..169,
 # changes, once the console has slid away from it), so that the end comes a day later, some three
 # seconds of the game, with the clicks below already going

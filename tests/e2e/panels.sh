@@ -26,16 +26,9 @@ start_game
 place_window
 rest
 
-await title 'titled title' || fail "no title screen"
-tap s
-await started '! titled started' || fail "a key did not start the game"
+set_sail
 
-# (the console takes the line in the frames after its Return)
-key grave
-xdotool type --delay 30 "goto"
-xdotool key Return
-drawn 2
-key grave
+console goto
 printed "lies off" || fail "goto did not move the ship"
 
 await open '[ "$(brass open $SHOPCAPTION)" -gt 40 ] && [ "$(brass open $HOLDCAPTION)" -gt 40 ]' ||

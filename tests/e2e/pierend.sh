@@ -15,16 +15,9 @@ start_game
 place_window
 rest
 
-await title 'titled title' || fail "no title screen"
-tap s
-await started '! titled started' || fail "a key did not start the game"
+set_sail
 
-# (the console takes the line in the frames after its Return)
-key grave
-xdotool type --delay 30 "goto Heron's Rest"
-xdotool key Return
-drawn 2
-key grave
+console "goto Heron's Rest"
 printed "lies off Heron's Rest" || fail "goto did not move the ship"
 
 # The shop at the right and the hold at the left, with their brass captions

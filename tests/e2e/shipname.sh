@@ -27,9 +27,7 @@ apart() { distance "$1" "$2" "$3" 1; }
 
 start_game
 place_window 300 470
-await title 'titled title' || fail "no title screen"
-tap s
-await started '! titled started' || fail "a key did not start the game"
+set_sail
 tap m
 await chart '[ "$(boat chart | cut -d" " -f3)" -gt 60 ]' || fail "M showed no ship's marker on the chart (saw $(boat chart))"
 

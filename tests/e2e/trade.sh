@@ -20,19 +20,11 @@ rest
 # A stack carried, and the pointer back over the sea
 trade() { carry "$@"; rest; drawn 3; }
 
-await title 'titled title' || fail "no title screen"
-tap s
-await started '! titled started' || fail "a key did not start the game"
+set_sail
 
 # Doubloons enough for any stack of the shop and food for the time it takes, then off to the town. The
 # hold's last slot stays empty: 10 stacks at the start and 5 given
-# (the console takes each line in the frames after its Return)
-key grave
-for name in treasure treasure treasure food food; do xdotool type --delay 30 "give $name"; xdotool key Return; drawn 2; done
-xdotool type --delay 30 "goto Heron's Rest"
-xdotool key Return
-drawn 2
-key grave
+console "give treasure" "give treasure" "give treasure" "give food" "give food" "goto Heron's Rest"
 printed "lies off Heron's Rest" || fail "goto did not move the ship"
 
 # Both panels open with their brass captions: the shop at the right, the hold at the left
