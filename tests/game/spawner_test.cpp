@@ -2,6 +2,7 @@
 #include "island.h"
 #include "shipai.h"
 #include "spawner.h"
+#include "datafile.h"
 
 using testing::internal::CaptureStdout;
 using testing::internal::GetCapturedStdout;
@@ -189,4 +190,29 @@ TEST_F(GameSpawner, ChoicesFollowTheWeightsAndTheSeed) {
 	}
 	world->processEvents();
 	EXPECT_EQ(runSpawns(5), first);
+}
+
+// The shipped classes: ahead of the navy's line only merchants and one privateer may be spawned, so a
+// new captain, who starts over 200 units ahead of it and has about 50 s before it comes up, meets no
+// hunter or frigate on the way to the first town; behind it they come, and the privateers grow to two
+TEST(ShippedShips, HuntersAndFrigatesComeOnlyWithTheNavysLine) {
+	script::Variable data;
+	data.makeObject();
+	ASSERT_TRUE(loadDataFile(data, SAIL_SOURCE_DIR "/data/ships.def"));
+	const script::Variable& ships = data.get("ships");
+	auto limit = [&](const char* kind, float navyX, float x) {
+		return Spawner::evaluateSpawnCurve(navyX, ships.get(kind).get("spawn").get("limit"), vec3(x, 0, 0));
+	};
+	for(float navyX : { -200.0f, 0.0f, 800.0f }) {
+		for(float ahead = 0; ahead <= 400; ahead += 5) {
+			SCOPED_TRACE(testing::Message() << "line at " << navyX << ", " << ahead << " units ahead of it");
+			EXPECT_EQ(limit("hunter", navyX, navyX + ahead), 0);
+			EXPECT_EQ(limit("navy", navyX, navyX + ahead), 0);
+			EXPECT_LE(limit("privateer", navyX, navyX + ahead), 1);
+			EXPECT_GT(limit("merchant", navyX, navyX + ahead), 0);
+		}
+		EXPECT_GT(limit("hunter", navyX, navyX - 100), 0);
+		EXPECT_GT(limit("navy", navyX, navyX - 100), 0);
+		EXPECT_GT(limit("privateer", navyX, navyX - 100), 1);
+	}
 }
