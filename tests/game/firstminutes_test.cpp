@@ -13,8 +13,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <functional>
 #include <queue>
+#include <string>
 #include <unistd.h>
 #include <vector>
 
@@ -119,21 +119,76 @@ class SeaChart {
 	std::vector<char> m_blocked;
 };
 
+/// What the two tests below look at in one world: the start and the hold as the world is made, the
+/// sail from there to the nearest town, and what the first seconds at sea meet
+struct WorldFacts {
+	size_t towns = 0;
+	vec3 start;
+	float bowDegrees = 0;
+	float sail = 0, foodTime = 0;
+	int food = 0, crew = 0;
+	/// Land found ahead of the bow once the game began, and whether the first seconds touched it
+	std::vector<std::string> landAhead;
+	float hullBefore = 0, hullAfter = 0;
+	vec3 begun;
+};
+
 class FirstMinutes : public GameDataTest {
 protected:
 	static constexpr int WORLDS = 50;
 
-	/// Each world of a fresh run in turn, the generator going on from where the last one left it
-	void eachWorld(int count, const std::function<void(int, Demo*)>& visit) {
+	/// The worlds of a fresh run, the generator going on from where the last one left it, each made
+	/// once in the process: making them is most of the time either test takes
+	const std::vector<WorldFacts>& worlds() {
+		static std::vector<WorldFacts> facts;
+		if(!facts.empty()) return facts;
 		base::seedRandom(1);
-		for(int i = 0; i < count; ++i) {
+		for(int i = 0; i < WORLDS; ++i) {
 			Demo::resetClock();
 			testing::internal::CaptureStdout();
 			Demo* demo = new Demo(data, root);
 			testing::internal::GetCapturedStdout();
-			visit(i, demo);
+			facts.push_back(measure(demo));
 			delete demo;
 		}
+		return facts;
+	}
+
+	WorldFacts measure(Demo* demo) {
+		WorldFacts f;
+		Ship* player = demo->getPlayer();
+		std::vector<vec2> harbours;
+		for(Object* o : demo->getWorld()->getObjects())
+			if(Town* t = o->asTown()) harbours.push_back(vec2(t->getPosition().x, t->getPosition().z));
+		f.towns = harbours.size();
+		SeaChart chart(*demo->getWorld(), 2.5f);
+		const script::Variable& items = data.get("items");
+		Inventory* hold = player->getInventory();
+		f.crew = hold->getCount(items.get("crew"));
+		f.food = hold->getCount(items.get("food"));
+		int sailors = f.crew + data.find("ships.pirate.bonus").toInt();
+		f.start = player->getPosition();
+		f.sail = chart.sailingTime(vec2(f.start.x, f.start.z), harbours, 9.5f, demo->getWorld()->getWind(), sailors);
+		f.foodTime = Demo::foodDays(f.food, f.crew) * 200 * World::STEP;
+		vec2 bow = player->getForward();
+		f.bowDegrees = atan2f(bow.y, bow.x) * 57.29578f;
+
+		// The crew is mustered (and sets the speed) when the game begins
+		demo->begin();
+		f.begun = player->getPosition();
+		vec2 forward = player->getForward();
+		for(float ahead = 0; ahead <= 100; ahead += 1) {
+			vec3 p = f.begun + vec3(forward.x, 0, forward.y) * ahead;
+			for(Object* o : demo->getWorld()->getObjects()) {
+				Island* island = o->asIsland();
+				if(island && island->getHeight(p) > 0) f.landAhead.push_back(std::to_string((int)ahead));
+			}
+		}
+		f.hullBefore = player->getHull();
+		player->setCourse(vec2(), 1);
+		for(int i = 0; i < 360; ++i) demo->getWorld()->update(World::STEP);
+		f.hullAfter = player->getHull();
+		return f;
 	}
 };
 
@@ -146,27 +201,16 @@ TEST_F(FirstMinutes, FoodLastsFourTimesTheSailToTheNearestTown) {
 	int good = 0;
 	bool firstGood = false;
 	std::vector<float> ratios;
-	eachWorld(WORLDS, [&](int index, Demo* demo) {
-		Ship* player = demo->getPlayer();
-		std::vector<vec2> harbours;
-		for(Object* o : demo->getWorld()->getObjects())
-			if(Town* t = o->asTown()) harbours.push_back(vec2(t->getPosition().x, t->getPosition().z));
-		SeaChart chart(*demo->getWorld(), 2.5f);
-		const script::Variable& items = data.get("items");
-		Inventory* hold = player->getInventory();
-		int crew = hold->getCount(items.get("crew")), food = hold->getCount(items.get("food"));
-		int sailors = crew + data.find("ships.pirate.bonus").toInt();
-		vec3 p = player->getPosition();
-		float sail = chart.sailingTime(vec2(p.x, p.z), harbours, 9.5f, demo->getWorld()->getWind(), sailors);
-		float foodTime = Demo::foodDays(food, crew) * 200 * World::STEP;
-		bool ok = sail >= 0 && foodTime >= 4 * sail;
+	const std::vector<WorldFacts>& facts = worlds();
+	for(int index = 0; index < (int)facts.size(); ++index) {
+		const WorldFacts& f = facts[index];
+		bool ok = f.sail >= 0 && f.foodTime >= 4 * f.sail;
 		good += ok;
 		if(index == 0) firstGood = ok;
-		ratios.push_back(sail > 0 ? foodTime / sail : 0);
-		vec2 bow = player->getForward();
-		printf("World %2d: %2zu towns, start (%.0f, %.0f) bow %3.0f degrees from east, nearest town %5.1f s, food %d for crew %d, %5.1f s%s\n", index, harbours.size(), p.x,
-		       p.z, atan2f(bow.y, bow.x) * 57.29578f, sail, food, crew, foodTime, ok ? "" : "  short");
-	});
+		ratios.push_back(f.sail > 0 ? f.foodTime / f.sail : 0);
+		printf("World %2d: %2zu towns, start (%.0f, %.0f) bow %3.0f degrees from east, nearest town %5.1f s, food %d for crew %d, %5.1f s%s\n", index, f.towns,
+		       f.start.x, f.start.z, f.bowDegrees, f.sail, f.food, f.crew, f.foodTime, ok ? "" : "  short");
+	}
 	std::sort(ratios.begin(), ratios.end());
 	printf("Food lasts four times the sail on %d of %d worlds (%d%%); food / sail smallest %.1f, median %.1f\n", good, WORLDS, good * 100 / WORLDS, ratios[0],
 	       ratios[WORLDS / 2]);
@@ -178,22 +222,11 @@ TEST_F(FirstMinutes, FoodLastsFourTimesTheSailToTheNearestTown) {
 // The bow faces open water at the start: the sea some way ahead is clear, and the first seconds at
 // full sail touch no coast
 TEST_F(FirstMinutes, StartFacesOpenWater) {
-	eachWorld(WORLDS, [&](int index, Demo* demo) {
-		Ship* player = demo->getPlayer();
-		// The crew is mustered (and sets the speed) when the game begins
-		demo->begin();
-		vec3 start = player->getPosition();
-		vec2 forward = player->getForward();
-		for(float ahead = 0; ahead <= 100; ahead += 1) {
-			vec3 p = start + vec3(forward.x, 0, forward.y) * ahead;
-			for(Object* o : demo->getWorld()->getObjects()) {
-				Island* island = o->asIsland();
-				EXPECT_FALSE(island && island->getHeight(p) > 0) << "world " << index << ": land " << ahead << " units ahead of (" << start.x << ", " << start.z << ")";
-			}
-		}
-		float hull = player->getHull();
-		player->setCourse(vec2(), 1);
-		for(int i = 0; i < 360; ++i) demo->getWorld()->update(World::STEP);
-		EXPECT_EQ(player->getHull(), hull) << "world " << index << ": the first six seconds from (" << start.x << ", " << start.z << ") touched land";
-	});
+	const std::vector<WorldFacts>& facts = worlds();
+	for(int index = 0; index < (int)facts.size(); ++index) {
+		const WorldFacts& f = facts[index];
+		for(const std::string& ahead : f.landAhead)
+			ADD_FAILURE() << "world " << index << ": land " << ahead << " units ahead of (" << f.begun.x << ", " << f.begun.z << ")";
+		EXPECT_EQ(f.hullAfter, f.hullBefore) << "world " << index << ": the first six seconds from (" << f.begun.x << ", " << f.begun.z << ") touched land";
+	}
 }
