@@ -264,7 +264,7 @@ void Ship::update(float dt) {
 
 void Ship::collide(float dt) {
 	if(!m_world) return;
-	bool hit = false;
+	bool shipHit = false;
 	DamageCause cause = NO_CAUSE;
 	const std::vector<Object*>& objects = m_world->getObjects();
 	int self = -1;
@@ -279,7 +279,6 @@ void Ship::collide(float dt) {
 			if(island->collide(position, RADIUS)) {
 				position.y = m_position.y;
 				setPosition(position);
-				hit = true;
 				cause = GROUND;
 			}
 		}
@@ -297,11 +296,14 @@ void Ship::collide(float dt) {
 				d = vec3(forward.y, 0, -forward.x) * (self < 0 ? -1.0f : 1.0f);
 			}
 			move(d * ((2 * RADIUS - distance) * -0.5f));
-			hit = true;
+			shipHit = true;
 			if(cause != GROUND) cause = SHIPS;
 		}
 	}
-	if(hit) damage(dt, cause);
+	// A ship lying still at her trade town rests against its quay or beach: the coast costs her
+	// nothing then, or a slow trade would sink her at the pier. Ships alongside still scrape.
+	if(cause == GROUND && m_tradeTown && m_speed == 0) cause = shipHit ? SHIPS : NO_CAUSE;
+	if(cause != NO_CAUSE) damage(dt, cause);
 }
 
 void Ship::dock(float dt) {

@@ -114,6 +114,12 @@ TEST_F(Harbour, ShipLyingAgainstThePierOrTheQuayTrades) {
 				farthest[b] = std::max(farthest[b], distance);
 				EXPECT_EQ(demo->getTradePartner(), town) << "world " << world << ", " << town->getName() << ": " << berth.name << ", laid at (" << at.x << ", "
 				                                        << at.z << "), still at (" << still.x << ", " << still.z << "), " << distance << " units from the town";
+				// Moored there, in the fresh start's world, she trades on without the coast grinding her hull
+				if(world == 0 && demo->getTradePartner() == town) {
+					float hull = player->getHull();
+					for(int i = 0; i < 300; ++i) demo->getWorld()->update(World::STEP);
+					EXPECT_EQ(player->getHull(), hull) << town->getName() << ": five seconds moored, " << berth.name;
+				}
 			}
 		}
 		delete demo;

@@ -240,6 +240,38 @@ TEST_F(GameShip, CoastsPushShipsOut) {
 	EXPECT_EQ(ship->getDamageCause(), Ship::GROUND);
 }
 
+// Against the coast: lying still at her trade town (moored at its quay or beach) costs nothing; under
+// way there, or still anywhere else, the coast grinds the hull
+TEST_F(GameShip, MooredAtHerTradeTownTheCoastCostsNothing) {
+	CaptureStdout();
+	Island* island = new Island(BoundingBox2D(0, 0, 150, 120), 7);
+	world->addObject(island);
+	world->processEvents();
+	GetCapturedStdout();
+	ASSERT_FALSE(island->getCoastlines().empty());
+	const Island::Polygon& coast = island->getCoastlines().front();
+	vec2 p = coast[coast.size() / 2];
+	vec3 onCoast = island->getPosition() + vec3(p.x, 0, p.y);
+	Town town(nullptr, onCoast, Quaternion());
+	struct Case { const char* what; bool trading; float sail; bool harmed; };
+	for(const Case& c : { Case{ "still at her trade town", true, 0, false }, Case{ "under sail at her trade town", true, 1, true },
+	                      Case{ "still, no town", false, 0, true } }) {
+		Ship* ship = bareShip(onCoast, 0);
+		ship->stop();
+		if(c.trading) ship->setTradeTown(&town);
+		ship->setCourse(vec2(), c.sail);
+		float hull = ship->getHull();
+		run(120);
+		EXPECT_EQ(ship->getHull() < hull, c.harmed) << c.what << ": hull " << hull << " -> " << ship->getHull();
+		if(c.harmed) {
+			EXPECT_EQ(ship->getDamageCause(), Ship::GROUND) << c.what;
+		}
+		ship->setTradeTown(nullptr);
+		world->removeObject(ship, true);
+		world->processEvents();
+	}
+}
+
 TEST_F(GameShip, BroadsidesAimAtTheNearestShipAbeam) {
 	CaptureStdout();
 	Ship* pirate = launch("pirate", vec3(0, 0, 0), 0);	// facing +z; its cannons point to +x and -x
