@@ -164,6 +164,9 @@ TEST_F(GameLoop, EndSignalSavesForRecoveryAndEndsWithoutAsking) {
 		window->pumpResults = { 0, 0, 256 };
 		probe->times.clear();
 		probe->onUpdate = [sig](Probe& p) { if(p.times.size() == 2) raise(sig); };
+		// What handled the signal before (the default, or a library's own, such as the video layer's)
+		struct sigaction before;
+		sigaction(sig, nullptr, &before);
 		testing::internal::CaptureStdout();
 		game->run();
 		std::string out = testing::internal::GetCapturedStdout();
@@ -178,7 +181,7 @@ TEST_F(GameLoop, EndSignalSavesForRecoveryAndEndsWithoutAsking) {
 		// The signal's own handling is given back once the loop is over
 		struct sigaction now;
 		sigaction(sig, nullptr, &now);
-		EXPECT_EQ(now.sa_handler, SIG_DFL);
+		EXPECT_EQ(now.sa_handler, before.sa_handler);
 		state->removeComponent(keeper);	// deletes it
 	}
 }
