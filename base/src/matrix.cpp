@@ -23,57 +23,79 @@ inline bool anyZero(base::Float4 v) {
 #endif
 }
 
-// Exchanges rows when b's entry has the strictly larger magnitude. The rows stay in registers and
-// the entries are compared there: a branch the predictor usually gets right costs less than a
-// select, which would put the comparison on the elimination's long chain of divisions.
-template<int column> inline void pivot(Row& a, Row& b) {
-	using namespace base;
-	Float4 x = magnitudes(broadcast<column>(b.left)), y = magnitudes(broadcast<column>(a.left));
+// x's lane 0 greater than y's. The pivot searches branch on it: a branch the predictor usually
+// gets right costs less than a select, which would put the comparison on the elimination's long
+// chain of divisions.
+inline bool greater(base::Float4 x, base::Float4 y) {
 #ifdef __SSE__
-	bool exchange = _mm_comigt_ss(x, y);
+	return _mm_comigt_ss(x, y);
 #else
-	bool exchange = x[0] > y[0];
+	return x[0] > y[0];
 #endif
-	if(exchange) {
-		Row t = a;
-		a = b;
-		b = t;
-	}
+}
+
+// Exchanges two rows with the broadcast entries (keys) and magnitudes that travel with them
+struct Candidate {
+	Row row;
+	base::Float4 key, magnitude;
+};
+inline void exchange(Candidate& a, Candidate& b) {
+	Candidate t = a;
+	a = b;
+	b = t;
 }
 }
 
 bool invertMatrix(const float* m, float* out) {
 	using namespace base;
 	// Whole rows are updated at once: entries left of the pivot column are never read again,
-	// so this gives the same values as updating only the columns still in play.
-	Row r0, r1, r2, r3;
-	memcpy(&r0.left, m, 16);
-	memcpy(&r1.left, m + 4, 16);
-	memcpy(&r2.left, m + 8, 16);
-	memcpy(&r3.left, m + 12, 16);
-	transpose(r0.left, r1.left, r2.left, r3.left);
-	r0.right = Float4{1, 0, 0, 0};
-	r1.right = Float4{0, 1, 0, 0};
-	r2.right = Float4{0, 0, 1, 0};
-	r3.right = Float4{0, 0, 0, 1};
+	// so this gives the same values as updating only the columns still in play. Each factor is
+	// divided in every lane, which gives the scalar quotient bit for bit.
+	Float4 c0, c1, c2, c3;
+	memcpy(&c0, m, 16);
+	memcpy(&c1, m + 4, 16);
+	memcpy(&c2, m + 8, 16);
+	memcpy(&c3, m + 12, 16);
+	// Entry 0 of row i is m[i]: column 0's search and factors start from the loaded column,
+	// alongside the transpose
+	Float4 k0 = broadcast<0>(c0), k1 = broadcast<1>(c0), k2 = broadcast<2>(c0), k3 = broadcast<3>(c0);
+	transpose(c0, c1, c2, c3);
+	Candidate x0{{c0, Float4{1, 0, 0, 0}}, k0, magnitudes(k0)};
+	Candidate x1{{c1, Float4{0, 1, 0, 0}}, k1, magnitudes(k1)};
+	Candidate x2{{c2, Float4{0, 0, 1, 0}}, k2, magnitudes(k2)};
+	Candidate x3{{c3, Float4{0, 0, 0, 1}}, k3, magnitudes(k3)};
+	// Only a strictly larger magnitude exchanges, so ties keep the upper row
+	if(greater(x3.magnitude, x2.magnitude)) exchange(x2, x3);
+	if(greater(x2.magnitude, x1.magnitude)) exchange(x1, x2);
+	if(greater(x1.magnitude, x0.magnitude)) exchange(x0, x1);
+	Row r0 = x0.row;
+	x1.row.subtract(r0, x1.key / x0.key);
+	x2.row.subtract(r0, x2.key / x0.key);
+	x3.row.subtract(r0, x3.key / x0.key);
+	// The reciprocals for the back substitution are divided as soon as each pivot is known, off
+	// its chain; the last pivot's is the only one it waits for
+	const Float4 one = {1, 1, 1, 1};
+	Float4 inverse0 = one / x0.key;
 
-	// Each factor is divided in every lane, which gives the scalar quotient bit for bit
-	pivot<0>(r2, r3);
-	pivot<0>(r1, r2);
-	pivot<0>(r0, r1);
-	Float4 p = broadcast<0>(r0.left);
-	r1.subtract(r0, broadcast<0>(r1.left) / p);
-	r2.subtract(r0, broadcast<0>(r2.left) / p);
-	r3.subtract(r0, broadcast<0>(r3.left) / p);
+	x1.key = broadcast<1>(x1.row.left);
+	x2.key = broadcast<1>(x2.row.left);
+	x3.key = broadcast<1>(x3.row.left);
+	x1.magnitude = magnitudes(x1.key);
+	x2.magnitude = magnitudes(x2.key);
+	x3.magnitude = magnitudes(x3.key);
+	if(greater(x3.magnitude, x2.magnitude)) exchange(x2, x3);
+	if(greater(x2.magnitude, x1.magnitude)) exchange(x1, x2);
+	Row r1 = x1.row;
+	x2.row.subtract(r1, x2.key / x1.key);
+	x3.row.subtract(r1, x3.key / x1.key);
+	Float4 inverse1 = one / x1.key;
 
-	pivot<1>(r2, r3);
-	pivot<1>(r1, r2);
-	p = broadcast<1>(r1.left);
-	r2.subtract(r1, broadcast<1>(r2.left) / p);
-	r3.subtract(r1, broadcast<1>(r3.left) / p);
-
-	pivot<2>(r2, r3);
-	r3.subtract(r2, broadcast<2>(r3.left) / broadcast<2>(r2.left));
+	x2.key = broadcast<2>(x2.row.left);
+	x3.key = broadcast<2>(x3.row.left);
+	if(greater(magnitudes(x3.key), magnitudes(x2.key))) exchange(x2, x3);
+	Row r2 = x2.row, r3 = x3.row;
+	r3.subtract(r2, x3.key / x2.key);
+	Float4 inverse2 = one / x2.key;
 
 	// The pivots are tested for zero once, here: a zero pivot makes the steps after it give
 	// infinities and not-a-number but changes none of the pivots before it, and nothing has
@@ -81,15 +103,14 @@ bool invertMatrix(const float* m, float* out) {
 	Float4 pivots = Float4{r3.left[3], r2.left[2], r1.left[1], r0.left[0]};
 	if(anyZero(pivots)) return false;
 
-	// Back substitution on the right halves, with the four reciprocals in one division
-	Float4 inverse = Float4{1, 1, 1, 1} / pivots;
-	Float4 b3 = r3.right * broadcast<0>(inverse);
-	Float4 b2 = (r2.right - b3 * broadcast<3>(r2.left)) * broadcast<1>(inverse);
+	// Back substitution on the right halves
+	Float4 b3 = r3.right * (one / broadcast<3>(r3.left));
+	Float4 b2 = (r2.right - b3 * broadcast<3>(r2.left)) * inverse2;
 	Float4 b1 = r1.right - b3 * broadcast<3>(r1.left);
 	Float4 b0 = r0.right - b3 * broadcast<3>(r0.left);
-	b1 = (b1 - b2 * broadcast<2>(r1.left)) * broadcast<2>(inverse);
+	b1 = (b1 - b2 * broadcast<2>(r1.left)) * inverse1;
 	b0 = b0 - b2 * broadcast<2>(r0.left);
-	b0 = (b0 - b1 * broadcast<1>(r0.left)) * broadcast<3>(inverse);
+	b0 = (b0 - b1 * broadcast<1>(r0.left)) * inverse0;
 
 	transpose(b0, b1, b2, b3);
 	memcpy(out, &b0, 16);

@@ -2,6 +2,9 @@
 
 #include <base/vec.h>
 #include <cstring>
+#ifdef __SSE2__
+#include <xmmintrin.h>
+#endif
 
 /// 4 x 4 float matrix, column-major as GL expects: element = column * 4 + row, translation
 /// in 12..14. Defaults to the identity.
@@ -54,6 +57,7 @@ namespace base {
 // Four floats handled as one SIMD register by GCC and Clang, so the column sums vectorise
 typedef float Float4 __attribute__((vector_size(16)));
 typedef int Int4 __attribute__((vector_size(16)));
+typedef unsigned UInt4 __attribute__((vector_size(16)));
 /// Lanes picked from a (0..3) and b (4..7).
 template<int i, int j, int k, int l> inline Float4 shuffle(Float4 a, Float4 b) {
 #ifdef __clang__
@@ -63,6 +67,23 @@ template<int i, int j, int k, int l> inline Float4 shuffle(Float4 a, Float4 b) {
 #endif
 }
 template<int i> inline Float4 broadcast(Float4 v) { return shuffle<i, i, i, i>(v, v); }
+/// Lanes of v picked by i, j, k, l, shuffled as integers: one instruction that keeps v (pshufd)
+/// where a float shuffle copies v first. For work that is not one long chain of dependent steps.
+template<int i, int j, int k, int l> inline Float4 permute(Float4 v) {
+#ifdef __clang__
+	return (Float4)__builtin_shufflevector((Int4)v, (Int4)v, i, j, k, l);
+#else
+	return (Float4)__builtin_shuffle((Int4)v, Int4{i, j, k, l});
+#endif
+}
+/// True when every lane of a comparison's mask is set.
+inline bool allLanes(Int4 mask) {
+#ifdef __SSE2__
+	return _mm_movemask_ps((__m128)mask) == 15;
+#else
+	return (mask[0] & mask[1] & mask[2] & mask[3]) != 0;
+#endif
+}
 /// Rows of the four columns (or columns of the four rows).
 inline void transpose(Float4& a, Float4& b, Float4& c, Float4& d) {
 	Float4 t0 = shuffle<0, 4, 1, 5>(a, b), t1 = shuffle<2, 6, 3, 7>(a, b);

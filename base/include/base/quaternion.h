@@ -83,23 +83,50 @@ struct Quaternion {
 	vec3 zAxis() const { return vec3(2 * x * z + 2 * w * y, 2 * y * z - 2 * w * x, 1 - 2 * x * x - 2 * y * y); }
 
 	/// Writes every element of out; scaled by 2 / lengthSquared so a non-unit quaternion still gives
-	/// a pure rotation. The zero quaternion gives the identity rather than not-a-number.
+	/// a pure rotation. The zero quaternion gives the identity rather than not-a-number. A squared
+	/// length within a few ulps of 1 (see isNearUnit) counts as 1: s is 2 without a division, and the
+	/// elements differ from the divided ones by at most a few ulps.
 	void toMatrix(Matrix& out) const {
-		// Locals, since out's floats could alias this quaternion's
-		const float w = this->w, x = this->x, y = this->y, z = this->z;
-		float lengthSq = w * w + x * x + y * y + z * z;
-		// The zero test masks the quotient instead of guarding the division: with no branch left,
-		// loops converting many quaternions vectorise (2 / 0 gives infinity, masked to 0)
-		float s = 2 / lengthSq;
+		using namespace base;
+		// One quaternion in one register: the nine products and three sums as vectors, each column
+		// stored whole. Lane 3 of every sum below is 0 times a finite value: +0 for a near-unit
+		// quaternion, whose every product is finite.
+		static_assert(sizeof(Quaternion) == 16, "four packed floats");
+		Float4 q;
+		memcpy(&q, this, 16);
+		Float4 squares = q * q;                                                     // ww xx yy zz
+		Float4 d = permute<2, 1, 1, 0>(squares) + permute<3, 3, 2, 1>(squares);     // yy+zz xx+zz xx+yy ww+xx
+		Float4 a = permute<1, 2, 1, 3>(q) * permute<2, 3, 3, 3>(q);                 // xy yz xz zz
+		Float4 b = permute<0, 0, 0, 3>(q) * (Float4)((Int4)permute<3, 1, 2, 3>(q) ^ Int4{0, 0, INT32_MIN, 0}); // wz wx -wy zz
+		Float4 s = {2, 2, 2, 0};
+		if(!isNearUnit((d + permute<3, 3, 3, 3>(d))[0])) {
+			// Summed in toMatrix's written order, w first; lane 3 cleared so that huge or
+			// not-a-number quaternions leave 0 there too
+			Float4 lengthSq = (permute<3, 3, 3, 3>(d) + permute<2, 2, 2, 2>(squares)) + permute<3, 3, 3, 3>(squares);
+			// The zero test masks the quotient: 2 / 0 gives infinity, masked to 0
+			s = (Float4)((Int4)(s / lengthSq) & (lengthSq > Float4{0, 0, 0, 0}));
+			const Int4 keep = {-1, -1, -1, 0};
+			d = (Float4)((Int4)d & keep);
+			a = (Float4)((Int4)a & keep);
+			b = (Float4)((Int4)b & keep);
+		}
+		Float4 u = s * (a + b), v = s * (a - b);                                    // xy+wz yz+wx xz-wy, xy-wz yz-wx xz+wy
+		Float4 e = Float4{1, 1, 1, 0} - s * d;                                      // the diagonal
+		Float4 c0 = shuffle<0, 1, 6, 7>(shuffle<0, 4, 1, 5>(e, u), u);               // e0 u0 u2 0
+		Float4 c1 = shuffle<0, 3, 5, 7>(shuffle<0, 4, 1, 5>(v, e), u);               // v0 e1 u1 0
+		Float4 c2 = shuffle<2, 1, 6, 7>(v, e);                                       // v2 v1 e2 0
+		const Float4 last = {0, 0, 0, 1};
+		memcpy(out.m, &c0, 16);
+		memcpy(out.m + 4, &c1, 16);
+		memcpy(out.m + 8, &c2, 16);
+		memcpy(out.m + 12, &last, 16);
+	}
+	/// True when a squared length, summed as (yy + zz) + (ww + xx), lies within 2^-22 of 1 (four
+	/// floats below 1, two above): the rounding left in the squared length of a normalised quaternion.
+	static bool isNearUnit(float lengthSq) {
 		uint32_t bits;
-		memcpy(&bits, &s, sizeof(bits));
-		bits &= -(uint32_t)std::isgreater(lengthSq, 0.f);
-		memcpy(&s, &bits, sizeof(s));
-		float* m = out.m;
-		m[0] = 1 - s * (y * y + z * z); m[1] = s * (x * y + w * z); m[2] = s * (x * z - w * y); m[3] = 0;
-		m[4] = s * (x * y - w * z); m[5] = 1 - s * (x * x + z * z); m[6] = s * (y * z + w * x); m[7] = 0;
-		m[8] = s * (x * z + w * y); m[9] = s * (y * z - w * x); m[10] = 1 - s * (x * x + y * y); m[11] = 0;
-		m[12] = 0; m[13] = 0; m[14] = 0; m[15] = 1;
+		memcpy(&bits, &lengthSq, sizeof(bits));
+		return bits - 0x3f7ffffcu <= 6u;
 	}
 
 	bool operator==(const Quaternion& q) const { return w == q.w && x == q.x && y == q.y && z == q.z; }
@@ -124,8 +151,15 @@ inline void quaternionsToMatrices(const Quaternion* q, Matrix* out, int count) {
 		memcpy(&y, &q[i + 2], 16);
 		memcpy(&z, &q[i + 3], 16);
 		transpose(w, x, y, z);
-		Float4 lengthSq = w * w + x * x + y * y + z * z;
-		Float4 s = (Float4)((Int4)(two / lengthSq) & (lengthSq > zero));
+		// Quaternion::isNearUnit on each lane's pairwise sum; the others divide, unless none do
+		Float4 pairwise = (y * y + z * z) + (w * w + x * x);
+		Int4 nearUnit = (UInt4)((Int4)pairwise - 0x3f7ffffc) <= 6u;
+		Float4 s = two;
+		if(!allLanes(nearUnit)) {
+			Float4 lengthSq = w * w + x * x + y * y + z * z;
+			Float4 divided = (Float4)((Int4)(two / lengthSq) & (lengthSq > zero));
+			s = (Float4)(((Int4)two & nearUnit) | ((Int4)divided & ~nearUnit));
+		}
 		Float4 a0 = one - s * (y * y + z * z), a1 = s * (x * y + w * z), a2 = s * (x * z - w * y), a3 = zero;
 		Float4 b0 = s * (x * y - w * z), b1 = one - s * (x * x + z * z), b2 = s * (y * z + w * x), b3 = zero;
 		Float4 c0 = s * (x * z + w * y), c1 = s * (y * z - w * x), c2 = one - s * (x * x + y * y), c3 = zero;
