@@ -496,6 +496,8 @@ void Demo::updateTrading(const vec3& position, float range) {
 			}
 			m_tradePanel->show(candidate->getInventory());
 			m_inventoryPanel->show(m_player->getInventory());
+			// Arriving, the shop comes before the chart: under it she would sail through the ring unaware
+			if(m_map->isVisible()) m_map->setVisible(false);
 			m_tradePartner = candidate;
 			m_hasPartner = true;
 		}

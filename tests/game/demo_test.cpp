@@ -160,8 +160,11 @@ TEST_F(DemoTest, HudColoursFollowThresholds) {
 TEST_F(DemoTest, TradesWithATownInRange) {
 	Town* town = firstTown();
 	ASSERT_NE(town, nullptr);
+	// Sailed in with the chart open: it gives way to the shop
+	demo->getMap()->setVisible(true);
 	sailTo(town);
 	EXPECT_EQ(demo->getTradePartner(), town);
+	EXPECT_FALSE(demo->getMap()->isVisible());
 	InventoryUI* shop = demo->getTradePanel();
 	InventoryUI* mine = demo->getInventoryPanel();
 	EXPECT_TRUE(shop->isVisible());
