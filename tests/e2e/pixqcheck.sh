@@ -24,7 +24,8 @@ CONDITIONS=(
 	"(r>0.9 && g>0.2 && g<0.4 && b<0.25) || (r>0.9 && g>0.9 && b<0.2)"
 	"r>0.62 && r<0.9 && g>0.42 && g<0.66 && b<0.3 && r>g+0.12"
 )
-COLOURS=("#1d2e40" "#2b4560" "#5aa05a" "#96aac8" "#c8902f" "#e8eef4" "#f0be46" "#f2c46b" "#fff4d8")
+COLOURS=("#1d2e40" "#2b4560" "#5aa05a" "#96aac8" "#c8902f" "#e8eef4" "#f0be46" "#f2c46b" "#fff4d8" "#5f84a8" "#141e2a"
+	"#0b1118" "#3d5670")
 LEVELS=(75% 85% 50% 8% 3% 10%)
 CHANNELS=(r g b)
 
@@ -94,7 +95,7 @@ for file in "$made"/*.png; do
 	for condition in "${CONDITIONS[@]}"; do
 		add count "$file" 100000 100000 0 0 "$condition"
 		add centroid "$file" 100000 100000 0 0 "$condition"
-		add span "$file" 200 150 30 20 "$condition"
+		add span "$file" 100000 100000 20 0 "$condition"
 	done
 	for colour in "${COLOURS[@]}"; do add coloured "$file" 100000 100000 0 0 "$colour"; done
 	for level in "${LEVELS[@]}"; do add bright "$file" 100000 100000 0 0 "$level"; done
@@ -114,6 +115,12 @@ for i in $(seq 0 $((${#cubes[@]} - 2))); do
 	add differ "${cubes[i]}" 1089 33 0 0 "${cubes[i + 1]}" 0 0 10%
 done
 for x in $(seq 0 255); do add rgb "$made/greys.png" "$x" 0; done
+# Fields of one colour: every pixel of a region of any size is the colour (a rounding of the mean
+# must not lose one)
+for colour in "${COLOURS[@]}"; do
+	convert -size 948x533 "xc:$colour" "$made/solid-${colour#\#}.png"
+	for _ in $(seq 12); do add coloured "$made/solid-${colour#\#}.png" $(region 948 533) "$colour"; done
+done
 
 # The screenshots: random questions about random regions
 declare -A sizes
@@ -180,7 +187,7 @@ run_case() {
 	if [ "${a[0]}" = span ]; then
 		# as chart.sh lays the span out in the window
 		local x0 y0 x1 y1
-		read -r x0 y0 x1 y1 <<< "$("$PIXQ" "${a[@]}" 2>&1)"
+		IFS=" " read -r x0 y0 x1 y1 <<< "$("$PIXQ" "${a[@]}" 2>&1)"
 		new="$((${x0:-0} + a[4])) $((${y0:-0} + a[5])) $((${x1:-0} + a[4])) $((${y1:-0} + a[5]))"
 	else
 		new=$("$PIXQ" "${a[@]}" 2>&1)
