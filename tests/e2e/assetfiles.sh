@@ -82,9 +82,7 @@ click $(item 1)
 xdotool mousemove --window "$wid" $((GRID_X + 300)) $((GRID_Y + 250)); hold
 # Four items now: the three names and same.png, whose picture ends the row
 await names '[ "$(coloured names 40 40 $((GRID_X + 104 * 3 + 30)) $((GRID_Y + 4)) "#5aa05a")" -gt 20 ]' || fail "scratch/B did not list the new names"
-caption() { convert "$(shotfile names)" -crop "100x22+$((GRID_X + 104 * $1))+$((GRID_Y + 44))" +repage "$(shotfile "caption$1")"; }
-differ() { compare -metric AE -fuzz 10% "$(shotfile "caption$1")" "$(shotfile "caption$2")" null: 2>&1 | cut -d' ' -f1; }
-caption 0; caption 1; caption 2
+differ() { pixq differ "$(shotfile names)" 100 22 $((GRID_X + 104 * $1)) $((GRID_Y + 44)) "$(shotfile names)" $((GRID_X + 104 * $2)) $((GRID_Y + 44)) 10%; }
 for pair in "0 1" "0 2" "1 2"; do
 	n=$(differ $pair)
 	[ "${n%.*}" -gt 20 ] 2>/dev/null || fail "items $pair look alike: $n pixels of their captions differ"

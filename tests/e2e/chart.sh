@@ -35,12 +35,10 @@ near() { awk -v a="$1" -v b="$2" -v d="$3" 'BEGIN { exit !(a - b <= d && b - a <
 
 # The span of the marker's red pixels: "x0 y0 x1 y1" in the window
 span() {
-	convert "$(shotfile "$1")" -crop "$CHART_CROP" +repage -fx "($RED) ? 1 : 0" -colorspace gray -threshold 50% txt:- |
-		awk -F'[,: ]+' '/^[0-9]/ && /#FFFFFF|white/ { if(!n++) { x0 = x1 = $1; y0 = y1 = $2 }
-			if($1 < x0) x0 = $1; if($1 > x1) x1 = $1; if($2 < y0) y0 = $2; if($2 > y1) y1 = $2 }
-			END { printf "%d %d %d %d\n", x0 + 80, y0 + 40, x1 + 80, y1 + 40 }'
+	local x0 y0 x1 y1
+	read -r x0 y0 x1 y1 <<< "$(pixq span "$(shotfile "$1")" 788 453 80 40 "$RED")"
+	echo "$((${x0:-0} + 80)) $((${y0:-0} + 40)) $((${x1:-0} + 80)) $((${y1:-0} + 40))"
 }
-CHART_CROP=788x453+80+40
 
 set_sail
 

@@ -178,52 +178,50 @@ drag() {
 }
 
 # Screenshots by name: shot NAME keeps the window as $OUT/$SHOTS<NAME>.png, and the helpers below
-# take that NAME. A region is given as width, height, x, y.
+# take that NAME. A region is given as width, height, x, y. The pixq tool (PIXQ, or built beside the
+# screenshots in OUT) takes the screenshots and answers the questions, one process a question; without
+# it the test fails.
+pixq() {
+	local tool="${PIXQ:-${OUT:-.}/pixq}"
+	[ -x "$tool" ] || fail "no pixq tool at $tool to take and read screenshots (set PIXQ or build it there)"
+	"$tool" "$@"
+}
 shotfile() { echo "$OUT/${SHOTS-}$1.png"; }
-shot() { xwd -silent -id "$wid" | convert xwd:- "$(shotfile "$1")"; }
+shot() { pixq shot "$wid" "$(shotfile "$1")"; }
 # One channel (r, g or b) of a pixel, 0..255: shot, x, y, channel
-channel() { convert "$(shotfile "$1")" -format "%[fx:int(255*p{$2,$3}.$4)]" info:; }
+channel() { pixq channel "$(shotfile "$1")" "$2" "$3" "$4"; }
 # "R G B" of a pixel: shot, x, y
-rgb() { convert "$(shotfile "$1")" -format "%[fx:int(255*p{$2,$3}.r)] %[fx:int(255*p{$2,$3}.g)] %[fx:int(255*p{$2,$3}.b)]" info:; }
+rgb() { pixq rgb "$(shotfile "$1")" "$2" "$3"; }
 # Pixels of a region for which a condition on r, g and b holds: shot, region, condition
-pixels() { convert "$(shotfile "$1")" -crop "$2x$3+$4+$5" +repage -fx "($6) ? 1 : 0" \
-	-colorspace gray -format "%[fx:int(mean*w*h+0.5)]" info:; }
+pixels() { pixq count "$(shotfile "$1")" "$2" "$3" "$4" "$5" "$6"; }
 # The title screen's steel-blue "Set sail" button (414..534, 420..450) shows: shot
 titled() { [ "$(rgb "$1" 424 435)" = "43 69 96" ]; }
 # Brass pixels (captions, banners and the title's lettering): shot, region
 brass() { pixels "$1" "$2" "$3" "$4" "$5" "r>0.8 && g>0.6 && b<0.55"; }
 # "x y count" of the pixels in a region for which a condition on r, g and b holds, x and y being their
 # mean place in the window: shot, region (width, height, x, y), condition
-centroid() {
-	convert "$(shotfile "$1")" -crop "$2x$3+$4+$5" +repage -fx "($6) ? 1 : 0" -colorspace gray -threshold 50% txt:- |
-		awk -v ox="$4" -v oy="$5" -F'[,: ]+' '/^[0-9]/ && /#FFFFFF|white/ { n++; sx += $1; sy += $2 }
-			END { if(n) printf "%.1f %.1f %d\n", ox + sx / n, oy + sy / n, n; else print "0 0 0" }'
-}
-# Pixels within 3% of a colour: shot, region, colour
-coloured() { convert "$(shotfile "$1")" -crop "$2x$3+$4+$5" +repage -fuzz 3% -fill white -opaque "$6" -fill black +opaque white \
-	-format "%[fx:int(mean*w*h)]" info:; }
+centroid() { pixq centroid "$(shotfile "$1")" "$2" "$3" "$4" "$5" "$6"; }
+# Pixels within 3% of a colour (#RRGGBB): shot, region, colour
+coloured() { pixq coloured "$(shotfile "$1")" "$2" "$3" "$4" "$5" "$6"; }
 # Bright (text) pixels, brighter than 75% grey or the level given: shot, region[, level]
-bright() { convert "$(shotfile "$1")" -crop "$2x$3+$4+$5" +repage -colorspace gray -threshold "${6:-75%}" \
-	-format "%[fx:int(mean*w*h+0.5)]" info:; }
+bright() { pixq bright "$(shotfile "$1")" "$2" "$3" "$4" "$5" "${6:-75%}"; }
 # Mean brightness (0..255): shot, region
-level() { convert "$(shotfile "$1")" -crop "$2x$3+$4+$5" +repage -colorspace gray -format "%[fx:int(255*mean)]" info:; }
+level() { pixq level "$(shotfile "$1")" "$2" "$3" "$4" "$5"; }
 # Pixels that differ between two shots by more than 8% or the threshold given: shot, shot, region[, threshold]
-changed() { convert "$(shotfile "$1")" "$(shotfile "$2")" -compose difference -composite \
-	-crop "$3x$4+$5+$6" +repage -colorspace gray -threshold "${7:-8%}" -format "%[fx:int(mean*w*h+0.5)]" info:; }
+changed() { pixq changed "$(shotfile "$1")" "$(shotfile "$2")" "$3" "$4" "$5" "$6" "${7:-8%}"; }
 
 # settled NAME [W H X Y [PER_THOUSAND]]: takes shot NAME once the window, or the region of it given,
 # has come to rest: two shots in a row, three drawn frames apart, in which no more than one pixel in
 # a thousand (or the share given) differs by over 8%. False, with a line saying what was awaited and
 # how much still moved, after the deadline or once the game has ended
 settled() {
-	local deadline=$((SECONDS + DEADLINE)) region="${2:-100000}x${3:-100000}+${4:-0}+${5:-0}" share=${6:-1} moving area
+	local deadline=$((SECONDS + DEADLINE)) share=${6:-1} moving area
 	shot "$1" || { echo "(no shot $1 to see the window come to rest)"; return 1; }
 	while :; do
 		mv -f "$(shotfile "$1")" "$(shotfile "$1-settling")"
 		drawn 3 || { echo "(awaited shot $1 at rest: no frames drawn)"; return 1; }
 		shot "$1" || { echo "(awaited shot $1 at rest: no shot)"; return 1; }
-		read -r moving area <<< "$(convert "$(shotfile "$1-settling")" "$(shotfile "$1")" -compose difference -composite \
-			-crop "$region" +repage -colorspace gray -threshold 8% -format "%[fx:int(mean*w*h+0.5)] %[fx:w*h]" info:)"
+		read -r moving area <<< "$(pixq moved "$(shotfile "$1-settling")" "$(shotfile "$1")" "${2:-100000}" "${3:-100000}" "${4:-0}" "${5:-0}" 8%)"
 		if [ -n "$moving" ] && [ "$((moving * 1000))" -le "$((area * share))" ]; then
 			rm -f "$(shotfile "$1-settling")"
 			return 0

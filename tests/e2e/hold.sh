@@ -14,9 +14,7 @@ shopSlot() { echo "$((666 + $1 % 6 * 44)) $((48 + $1 / 6 * 44))"; }
 filled() {
 	local empty
 	empty=$(holdSlot 15)
-	convert "$(shotfile "$1")" -crop "32x32+$(($2 + 4))+$(($3 + 2))" +repage "$(shotfile slot)"
-	convert "$(shotfile "$EMPTY")" -crop "32x32+$((${empty% *} + 4))+$((${empty#* } + 2))" +repage "$(shotfile empty)"
-	compare -metric AE -fuzz 10% "$(shotfile slot)" "$(shotfile empty)" null: 2>&1 | cut -d' ' -f1
+	pixq differ "$(shotfile "$1")" 32 32 $(($2 + 4)) $(($3 + 2)) "$(shotfile "$EMPTY")" $((${empty% *} + 4)) $((${empty#* } + 2)) 10%
 }
 # Carries a stack with the left button as a player does, through the middle of the way: x1 y1 x2 y2
 carry() { drag "$1" "$2" $((($1 + $3) / 2)) $((($2 + $4) / 2)) "$3" "$4"; }

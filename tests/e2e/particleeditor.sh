@@ -19,12 +19,11 @@ start_game
 shoot() {
 	local most=0 n i
 	key space
-	for i in $(seq 12); do xwd -silent -id "$wid" -out "$OUT/shot$i.xwd"; drawn 1; done
+	for i in $(seq 12); do shot "frame$i"; drawn 1; done
 	for i in $(seq 12); do
-		convert "$OUT/shot$i.xwd" "$(shotfile frame)"
+		mv -f "$(shotfile "frame$i")" "$(shotfile frame)"
 		n=$(red frame 500 300 224 120)
 		[ "$n" -gt "$most" ] && { most=$n; cp "$(shotfile frame)" "$(shotfile "$1")"; }
-		rm -f "$OUT/shot$i.xwd"
 	done
 	rm -f "$(shotfile frame)"
 	echo "$most"
