@@ -46,6 +46,19 @@ protected:
 		world->processEvents();
 		return s;
 	}
+	/// An island added to the world, and a point of its first coastline; false when it has none
+	bool islandWithCoastAt(vec3& onCoast) {
+		CaptureStdout();
+		Island* island = new Island(BoundingBox2D(0, 0, 150, 120), 7);
+		world->addObject(island);
+		world->processEvents();
+		GetCapturedStdout();
+		if(island->getCoastlines().empty()) return false;
+		const Island::Polygon& coast = island->getCoastlines().front();
+		vec2 p = coast[coast.size() / 2];
+		onCoast = island->getPosition() + vec3(p.x, 0, p.y);
+		return true;
+	}
 	std::vector<CannonBall*> balls() const {
 		std::vector<CannonBall*> list;
 		for(Object* o : world->getObjects()) {
@@ -220,15 +233,8 @@ TEST_F(GameShip, ShipsPushApartAndScrapeTheirHulls) {
 }
 
 TEST_F(GameShip, CoastsPushShipsOut) {
-	CaptureStdout();
-	Island* island = new Island(BoundingBox2D(0, 0, 150, 120), 7);
-	world->addObject(island);
-	world->processEvents();
-	GetCapturedStdout();
-	ASSERT_FALSE(island->getCoastlines().empty());
-	const Island::Polygon& coast = island->getCoastlines().front();
-	vec2 p = coast[coast.size() / 2];
-	vec3 onCoast = island->getPosition() + vec3(p.x, 0, p.y);
+	vec3 onCoast;
+	ASSERT_TRUE(islandWithCoastAt(onCoast));
 	Ship* ship = bareShip(onCoast, 0);
 	ship->stop();
 	world->update(STEP);
@@ -243,15 +249,8 @@ TEST_F(GameShip, CoastsPushShipsOut) {
 // Against the coast: lying still at her trade town (moored at its quay or beach) costs nothing; under
 // way there, or still anywhere else, the coast grinds the hull
 TEST_F(GameShip, MooredAtHerTradeTownTheCoastCostsNothing) {
-	CaptureStdout();
-	Island* island = new Island(BoundingBox2D(0, 0, 150, 120), 7);
-	world->addObject(island);
-	world->processEvents();
-	GetCapturedStdout();
-	ASSERT_FALSE(island->getCoastlines().empty());
-	const Island::Polygon& coast = island->getCoastlines().front();
-	vec2 p = coast[coast.size() / 2];
-	vec3 onCoast = island->getPosition() + vec3(p.x, 0, p.y);
+	vec3 onCoast;
+	ASSERT_TRUE(islandWithCoastAt(onCoast));
 	Town town(nullptr, onCoast, Quaternion());
 	struct Case { const char* what; bool trading; float sail; bool harmed; };
 	for(const Case& c : { Case{ "still at her trade town", true, 0, false }, Case{ "under sail at her trade town", true, 1, true },
