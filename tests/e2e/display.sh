@@ -26,12 +26,18 @@ REPOSITORY="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 # Folders made for the test (private_folder), removed at exit
 private=()
 
+# pause SECONDS: a short wait without starting a process (a read that times out on a pipe nothing
+# writes to). Processes are dear on a busy machine: each start takes the kernel's time on every
+# processor, and the tests start thousands of them.
+exec {pause_fd}<> <(:)
+pause() { read -r -t "$1" -u "$pause_fd" _ || :; }
+
 # Asks the game to end, and kills it if it has not within a minute; nothing to do once it has ended
 stop_game() {
 	[ -n "$game" ] || return 0
 	kill "$game" 2>/dev/null
 	local deadline=$((SECONDS + 60))
-	while kill -0 "$game" 2>/dev/null && [ "$SECONDS" -lt "$deadline" ]; do sleep 0.1; done
+	while kill -0 "$game" 2>/dev/null && [ "$SECONDS" -lt "$deadline" ]; do pause 0.1; done
 	kill -9 "$game" 2>/dev/null
 	wait "$game" 2>/dev/null
 	game=""
@@ -61,7 +67,7 @@ xdeadline=$((SECONDS + DEADLINE))
 until [ -s "$displayfile" ]; do
 	kill -0 "$xvfb" 2>/dev/null || fail "Xvfb ended before it took a display"
 	[ "$SECONDS" -lt "$xdeadline" ] || fail "Xvfb took no display within $DEADLINE s"
-	sleep 0.1
+	pause 0.1
 done
 export DISPLAY=":$(head -1 "$displayfile")"
 unset SDL_VIDEODRIVER
@@ -95,8 +101,12 @@ drawn() {
 # The test fails when there was no window within the deadline or the game ended first.
 # The software renderer draws on the game's own thread (LP_NUM_THREADS, unless set): a worker per
 # processor in each of several games at once costs more processor time in all than it saves any one.
+# A sanitised game keeps 64 MB of freed memory from reuse (GAME_QUARANTINE) rather than 256: the
+# renderer's buffers, made and freed for every draw, then come back from memory the game has
+# touched, not from new pages, which cost the kernel's time on every processor.
 start_game() {
-	LP_NUM_THREADS="${LP_NUM_THREADS:-0}" LD_PRELOAD="${GAME_PRELOAD:-}" "$GAME" > "$LOG" 2>&1 &
+	ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}quarantine_size_mb=${GAME_QUARANTINE:-64}" LP_NUM_THREADS="${LP_NUM_THREADS:-0}" \
+		LD_PRELOAD="${GAME_PRELOAD:-}" "$GAME" > "$LOG" 2>&1 &
 	game=$!
 	wid=""
 	local deadline=$((SECONDS + DEADLINE))
@@ -105,7 +115,7 @@ start_game() {
 		[ -n "$wid" ] && break
 		kill -0 "$game" 2>/dev/null || fail "the game ended before its window showed"
 		[ "$SECONDS" -lt "$deadline" ] || fail "no window within $DEADLINE s"
-		sleep 0.2
+		pause 0.2
 	done
 	drawn 4 || fail "the window showed but the game drew no frames within $DEADLINE s"
 }
@@ -122,7 +132,7 @@ place_window() {
 # The game must end, after what is named (WHAT), within the seconds given (the deadline), with 0
 ended() {
 	local deadline=$((SECONDS + ${2:-$DEADLINE}))
-	while kill -0 "$game" 2>/dev/null && [ "$SECONDS" -lt "$deadline" ]; do sleep 0.1; done
+	while kill -0 "$game" 2>/dev/null && [ "$SECONDS" -lt "$deadline" ]; do pause 0.1; done
 	kill -0 "$game" 2>/dev/null && fail "still running ${2:-$DEADLINE} s after $1"
 	local code=0
 	wait "$game" || code=$?
@@ -138,7 +148,7 @@ close_game() {
 
 # Holds what a player holds (a key, a button, a pointer position) for a moment and across two drawn
 # frames: the game reads its input once a step, and a whole frame may pass between two steps
-hold() { sleep 0.2; drawn 2; }
+hold() { pause 0.2; drawn 2; }
 
 # A key pressed, held and let go, as a player presses it: tap KEY
 tap() { xdotool keydown "$1"; hold; xdotool keyup "$1"; }
@@ -187,28 +197,28 @@ pixq() {
 	"$tool" "$@"
 }
 shotfile() { echo "$OUT/${SHOTS-}$1.png"; }
-shot() { pixq shot "$wid" "$(shotfile "$1")"; }
+shot() { pixq shot "$wid" "$OUT/${SHOTS-}$1.png"; }
 # One channel (r, g or b) of a pixel, 0..255: shot, x, y, channel
-channel() { pixq channel "$(shotfile "$1")" "$2" "$3" "$4"; }
+channel() { pixq channel "$OUT/${SHOTS-}$1.png" "$2" "$3" "$4"; }
 # "R G B" of a pixel: shot, x, y
-rgb() { pixq rgb "$(shotfile "$1")" "$2" "$3"; }
+rgb() { pixq rgb "$OUT/${SHOTS-}$1.png" "$2" "$3"; }
 # Pixels of a region for which a condition on r, g and b holds: shot, region, condition
-pixels() { pixq count "$(shotfile "$1")" "$2" "$3" "$4" "$5" "$6"; }
+pixels() { pixq count "$OUT/${SHOTS-}$1.png" "$2" "$3" "$4" "$5" "$6"; }
 # The title screen's steel-blue "Set sail" button (414..534, 420..450) shows: shot
 titled() { [ "$(rgb "$1" 424 435)" = "43 69 96" ]; }
 # Brass pixels (captions, banners and the title's lettering): shot, region
 brass() { pixels "$1" "$2" "$3" "$4" "$5" "r>0.8 && g>0.6 && b<0.55"; }
 # "x y count" of the pixels in a region for which a condition on r, g and b holds, x and y being their
 # mean place in the window: shot, region (width, height, x, y), condition
-centroid() { pixq centroid "$(shotfile "$1")" "$2" "$3" "$4" "$5" "$6"; }
+centroid() { pixq centroid "$OUT/${SHOTS-}$1.png" "$2" "$3" "$4" "$5" "$6"; }
 # Pixels within 3% of a colour (#RRGGBB): shot, region, colour
-coloured() { pixq coloured "$(shotfile "$1")" "$2" "$3" "$4" "$5" "$6"; }
+coloured() { pixq coloured "$OUT/${SHOTS-}$1.png" "$2" "$3" "$4" "$5" "$6"; }
 # Bright (text) pixels, brighter than 75% grey or the level given: shot, region[, level]
-bright() { pixq bright "$(shotfile "$1")" "$2" "$3" "$4" "$5" "${6:-75%}"; }
+bright() { pixq bright "$OUT/${SHOTS-}$1.png" "$2" "$3" "$4" "$5" "${6:-75%}"; }
 # Mean brightness (0..255): shot, region
-level() { pixq level "$(shotfile "$1")" "$2" "$3" "$4" "$5"; }
+level() { pixq level "$OUT/${SHOTS-}$1.png" "$2" "$3" "$4" "$5"; }
 # Pixels that differ between two shots by more than 8% or the threshold given: shot, shot, region[, threshold]
-changed() { pixq changed "$(shotfile "$1")" "$(shotfile "$2")" "$3" "$4" "$5" "$6" "${7:-8%}"; }
+changed() { pixq changed "$OUT/${SHOTS-}$1.png" "$OUT/${SHOTS-}$2.png" "$3" "$4" "$5" "$6" "${7:-8%}"; }
 
 # settled NAME [W H X Y [PER_THOUSAND]]: takes shot NAME once the window, or the region of it given,
 # has come to rest: two shots in a row, three drawn frames apart, in which no more than one pixel in
@@ -218,12 +228,12 @@ settled() {
 	local deadline=$((SECONDS + DEADLINE)) share=${6:-1} moving area
 	shot "$1" || { echo "(no shot $1 to see the window come to rest)"; return 1; }
 	while :; do
-		mv -f "$(shotfile "$1")" "$(shotfile "$1-settling")"
+		mv -f "$OUT/${SHOTS-}$1.png" "$OUT/${SHOTS-}$1-settling.png"
 		drawn 3 || { echo "(awaited shot $1 at rest: no frames drawn)"; return 1; }
 		shot "$1" || { echo "(awaited shot $1 at rest: no shot)"; return 1; }
-		read -r moving area <<< "$(pixq moved "$(shotfile "$1-settling")" "$(shotfile "$1")" "${2:-100000}" "${3:-100000}" "${4:-0}" "${5:-0}" 8%)"
+		read -r moving area <<< "$(pixq moved "$OUT/${SHOTS-}$1-settling.png" "$OUT/${SHOTS-}$1.png" "${2:-100000}" "${3:-100000}" "${4:-0}" "${5:-0}" 8%)"
 		if [ -n "$moving" ] && [ "$((moving * 1000))" -le "$((area * share))" ]; then
-			rm -f "$(shotfile "$1-settling")"
+			rm -f "$OUT/${SHOTS-}$1-settling.png"
 			return 0
 		fi
 		if [ "$SECONDS" -ge "$deadline" ]; then
@@ -251,7 +261,7 @@ await() {
 			echo "(awaited shot $1 for ${3:-$DEADLINE} s: $2)"
 			return 1
 		fi
-		sleep 0.4
+		pause 0.4
 	done
 }
 # printed PATTERN [SECONDS] [TIMES]: waits until the game has printed lines matching the pattern
@@ -273,6 +283,6 @@ printed() {
 			echo "(awaited a line matching '$1' $times times for $seconds s, saw it $seen times)"
 			return 1
 		fi
-		sleep 0.2
+		pause 0.2
 	done
 }

@@ -102,7 +102,7 @@ until grep -q "The voyage ends" "$LOG"; do
 	[ "$SECONDS" -lt "$deadline" ] || fail "the crew did not starve without food"
 	xdotool click 1
 	clicks=$((clicks + 1))
-	sleep 0.1
+	pause 0.1
 done
 xdotool click 1
 grep -q "The voyage ends: starved" "$LOG" || fail "the voyage ended otherwise than starved: $(grep "The voyage ends" "$LOG")"

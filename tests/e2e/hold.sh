@@ -14,7 +14,7 @@ shopSlot() { echo "$((666 + $1 % 6 * 44)) $((48 + $1 / 6 * 44))"; }
 filled() {
 	local empty
 	empty=$(holdSlot 15)
-	pixq differ "$(shotfile "$1")" 32 32 $(($2 + 4)) $(($3 + 2)) "$(shotfile "$EMPTY")" $((${empty% *} + 4)) $((${empty#* } + 2)) 10%
+	pixq differ "$OUT/${SHOTS-}$1.png" 32 32 $(($2 + 4)) $(($3 + 2)) "$OUT/${SHOTS-}$EMPTY.png" $((${empty% *} + 4)) $((${empty#* } + 2)) 10%
 }
 # Carries a stack with the left button as a player does, through the middle of the way: x1 y1 x2 y2
 carry() { drag "$1" "$2" $((($1 + $3) / 2)) $((($2 + $4) / 2)) "$3" "$4"; }
