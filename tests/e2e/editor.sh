@@ -22,8 +22,13 @@ redmask() {
 	convert \( "$(shotfile "$1")" -fx "$fx" \) \( "$(shotfile "$2")" -fx "$fx" -negate \) -compose multiply -composite \
 		-crop 400x350+200+100 +repage "$(shotfile "$3")"
 }
-# Bounding box "W H X Y" of the white pixels of a mask; empty when there are none
-box() { convert "$(shotfile "$1")" -format "%@" info: 2>/dev/null | sed -E 's/^([0-9]+)x([0-9]+)\+([0-9]+)\+([0-9]+)$/\1 \2 \3 \4/'; }
+# Bounding box "W H X Y" of the largest patch of white pixels of a mask; empty when there are none.
+# Only the largest: a few red pixels elsewhere (the flag at the ship's masthead, which the title's
+# view showed elsewhere) would stretch the box, and a drag from its middle would miss the handle
+box() {
+	convert "$(shotfile "$1")" -threshold 50% -define connected-components:verbose=true -connected-components 8 null: 2>/dev/null |
+		awk '$NF == "gray(255)" && $4 > best { best = $4; split($2, b, /[x+]/); found = b[1] " " b[2] " " b[3] " " b[4] } END { print found }'
+}
 reds() { convert "$(shotfile "$1")" -format "%[fx:int(mean*w*h+0.5)]" info:; }
 
 # Wait for the first drawn frame (the sea is grey-blue, a blank window black)
