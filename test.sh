@@ -55,13 +55,20 @@ if command -v clang++ >/dev/null; then
 	( phase "build fuzz targets" build_fuzz; exit "$status" ) &
 	fuzz=$!
 fi
-ctest_in() { local dir=$1; shift; (cd "$dir" && ctest --output-on-failure -j "$jobs" "$@"); }
-phase "unit, bench, program" ctest_in build/test "$@"
+# Fewer tests at once than processors (TEST_JOBS, five for every eight processors unless set): a
+# whole-program test keeps more than one processor busy (the game, its X server and the test's own
+# tools), and on a virtual machine the kernel's work for each process start and new page costs more
+# the more processors are busy. On eight processors the tests took 302 s eight at a time, 278 s six
+# and 271 s five at a time.
+test_jobs=${TEST_JOBS:-$((jobs * 5 / 8 > 0 ? jobs * 5 / 8 : 1))}
+# ctest_in FOLDER JOBS ARGS...
+ctest_in() { local dir=$1 n=$2; shift 2; (cd "$dir" && ctest --output-on-failure -j "$n" "$@"); }
+phase "unit, bench, program" ctest_in build/test "$test_jobs" "$@"
 if [ -n "$fuzz" ]; then
 	code=0
 	wait "$fuzz" || code=$?
 	if [ "$code" -eq 0 ]; then
-		phase "fuzz runs" ctest_in build/fuzz "$@"
+		phase "fuzz runs" ctest_in build/fuzz "$jobs" "$@"
 	else
 		status=$code
 	fi
