@@ -2,7 +2,7 @@
 # Installs what is missing, builds the tests (sanitised) and the benchmarks, and runs the tests with ctest:
 # the unit tests, the benchmark runs and the whole-program tests in one run, the longest first, so that
 # the short ones fill the processors while the long ones finish; with clang, also builds the fuzz targets
-# beside that run and runs each for a short while (FUZZ_SECONDS, default 20), also beside it. Arguments go to
+# beside that run and then runs each for a short while (FUZZ_SECONDS, default 20). Arguments go to
 # every ctest run. Says how long each phase took; exits with the first failing phase's status.
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -40,6 +40,21 @@ build_tests() {
 phase "build" build_tests
 [ "$status" -eq 0 ] || exit "$status"
 
+# The fuzz targets build beside the tests, at a lower priority: they are needed only once the tests
+# are done. Their output goes to a file, shown when the build fails.
+fuzz=""
+if command -v clang++ >/dev/null; then
+	mkdir -p build/fuzz
+	fuzzlog=build/fuzz/build.log
+	build_fuzz() {
+		echo "(beside the tests; its output in $fuzzlog)"
+		CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSAIL_FUZZ=ON \
+			-DFUZZ_SECONDS="${FUZZ_SECONDS:-20}" >"$fuzzlog" 2>&1 &&
+			nice -n 10 cmake --build build/fuzz -j "$jobs" >>"$fuzzlog" 2>&1 || { cat "$fuzzlog"; return 1; }
+	}
+	( phase "build fuzz targets" build_fuzz; exit "$status" ) &
+	fuzz=$!
+fi
 # Fewer tests at once than processors (TEST_JOBS, five for every eight processors unless set): a
 # whole-program test keeps more than one processor busy (the game, its X server and the test's own
 # tools), and on a virtual machine the kernel's work for each process start and new page costs more
@@ -48,38 +63,14 @@ phase "build" build_tests
 test_jobs=${TEST_JOBS:-$((jobs * 5 / 8 > 0 ? jobs * 5 / 8 : 1))}
 # ctest_in FOLDER JOBS ARGS...
 ctest_in() { local dir=$1 n=$2; shift 2; (cd "$dir" && ctest --output-on-failure -j "$n" "$@"); }
-
-# The fuzz targets build beside the tests, at a lower priority, and then run on the processors the
-# tests leave (at least one, FUZZ_JOBS): each run lasts its seconds of wall time, so it is given a
-# processor of its own. Their output goes to files, shown when the build or a run fails.
-fuzz=""
-if command -v clang++ >/dev/null; then
-	mkdir -p build/fuzz
-	fuzzlog=build/fuzz/build.log
-	runslog=build/fuzz/runs.log
-	fuzz_jobs=${FUZZ_JOBS:-$((jobs - test_jobs - 1 > 0 ? jobs - test_jobs - 1 : 1))}
-	build_fuzz() {
-		echo "(beside the tests; its output in $fuzzlog)"
-		CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSAIL_FUZZ=ON \
-			-DFUZZ_SECONDS="${FUZZ_SECONDS:-20}" >"$fuzzlog" 2>&1 &&
-			nice -n 10 cmake --build build/fuzz -j "$jobs" >>"$fuzzlog" 2>&1 || { cat "$fuzzlog"; return 1; }
-	}
-	run_fuzz() {
-		echo "(beside the tests, $fuzz_jobs at a time; their output in $runslog)"
-		ctest_in build/fuzz "$fuzz_jobs" "$@" >"$runslog" 2>&1 || { cat "$runslog"; return 1; }
-		grep -E "tests passed|Total Test time" "$runslog"
-	}
-	(
-		phase "build fuzz targets" build_fuzz
-		[ "$status" -eq 0 ] && phase "fuzz runs" run_fuzz "$@"
-		exit "$status"
-	) &
-	fuzz=$!
-fi
 phase "unit, bench, program" ctest_in build/test "$test_jobs" "$@"
 if [ -n "$fuzz" ]; then
 	code=0
 	wait "$fuzz" || code=$?
-	[ "$code" -eq 0 ] || status=$code
+	if [ "$code" -eq 0 ]; then
+		phase "fuzz runs" ctest_in build/fuzz "$jobs" "$@"
+	else
+		status=$code
+	fi
 fi
 exit "$status"
