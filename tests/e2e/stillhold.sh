@@ -13,11 +13,15 @@ LOG="$OUT/stillhold-game.log"; SHOTS=stillhold-
 # Where the button goes down, south of the ship in the middle of the view (474, 266), far enough
 # off her for most of the sail, short of the island in the lower right
 AT="474 400"
-# Width and height of the ship's timbers and canvas around the middle of the view: what is warmer
-# than the sea (the sea, the foam and the smoke are not)
+# Width and height of the ship's timbers and canvas in the middle of the view: of what is warmer than
+# the sea (the sea, the foam and the smoke are not), the largest patch over the middle (80, 60 of the
+# cut). Only that one: a ship passing close by shows in the cut too
 ship() {
 	convert "$(shotfile "$1")" -crop 160x120+394+206 +repage -fx "(r > b + 0.12 && g > b) ? 1 : 0" -threshold 50% \
-		-format "%@" info: 2>/dev/null | sed -E 's/^([0-9]+)x([0-9]+)\+.*$/\1 \2/'
+		-define connected-components:verbose=true -connected-components 8 null: 2>/dev/null |
+		awk '$NF ~ /255,255,255|gray\(255\)/ { split($2, b, /[x+]/)
+			if (b[3] <= 80 && 80 < b[3] + b[1] && b[4] <= 60 && 60 < b[4] + b[2] && $4 > best) { best = $4; found = b[1] " " b[2] } }
+			END { print found }'
 }
 # She lies across the view (bow east or west), or along it (bow north or south): shot
 across() { local w h; read -r w h <<< "$(ship "$1")"; [ -n "${h:-}" ] && [ "$w" -gt $((h + 10)) ]; }
