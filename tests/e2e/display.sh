@@ -196,6 +196,7 @@ pixq() {
 	[ -x "$tool" ] || fail "no pixq tool at $tool to take and read screenshots (set PIXQ or build it there)"
 	"$tool" "$@"
 }
+# (the helpers below spell the same path out: a $(shotfile) in each would start a subshell a question)
 shotfile() { echo "$OUT/${SHOTS-}$1.png"; }
 shot() { pixq shot "$wid" "$OUT/${SHOTS-}$1.png"; }
 # One channel (r, g or b) of a pixel, 0..255: shot, x, y, channel

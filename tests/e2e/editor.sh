@@ -27,7 +27,7 @@ redmask() {
 # view showed elsewhere) would stretch the box, and a drag from its middle would miss the handle
 box() {
 	convert "$(shotfile "$1")" -threshold 50% -define connected-components:verbose=true -connected-components 8 null: 2>/dev/null |
-		awk '$NF == "gray(255)" && $4 > best { best = $4; split($2, b, /[x+]/); found = b[1] " " b[2] " " b[3] " " b[4] } END { print found }'
+		awk '$NF ~ /255,255,255|gray\(255\)/ && $4 > best { best = $4; split($2, b, /[x+]/); found = b[1] " " b[2] " " b[3] " " b[4] } END { print found }'
 }
 reds() { convert "$(shotfile "$1")" -format "%[fx:int(mean*w*h+0.5)]" info:; }
 
