@@ -13,6 +13,8 @@
 #include <base/skeleton.h>
 #include <base/string.h>
 #include <base/texture.h>
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -33,6 +35,31 @@ Object::~Object() {
 }
 
 void Object::update(float) {}
+
+float Object::measureReach() const {
+	float reach = 0;
+	auto add = [&reach](const base::SceneNode* node, const vec3& offset, float scale) {
+		for(base::Drawable* drawable : node->getDrawables()) {
+			const base::DrawableMesh* part = dynamic_cast<base::DrawableMesh*>(drawable);
+			if(!part || !part->getMesh()) continue;
+			const BoundingBox& box = part->getMesh()->getBounds();
+			reach = std::max(reach, offset.length() + std::max(box.min.length(), box.max.length()) * scale);
+		}
+	};
+	add(this, vec3(), 1);
+	for(size_t i = 0; i < getChildCount(); ++i) {
+		const base::SceneNode* child = getChild(i);
+		const vec3& scale = child->getScale();
+		add(child, child->getPosition(), std::max(fabsf(scale.x), std::max(fabsf(scale.y), fabsf(scale.z))));
+	}
+	return reach;
+}
+
+void Object::setInView(bool seen) {
+	if(seen == m_inView) return;
+	m_inView = seen;
+	setVisible(seen);
+}
 
 const Matrix& Object::getAttachment(const char* name) const {
 	static const Matrix identity;

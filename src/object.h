@@ -65,6 +65,12 @@ class Object : public base::SceneNode {
 	/// Shared slot that holds this object until it is deleted, then null
 	const std::shared_ptr<Object*>& getSlot() const { return m_slot; }
 
+	/// How far the farthest corner of the meshes on the node and on its children lies from its origin
+	float measureReach() const;
+	/// Shows the object as it comes into the view and hides it as it leaves: seen or not at this step.
+	/// Only a change is applied, so a node hidden by hand stays hidden while it stays in view.
+	void setInView(bool seen);
+
 	/// Adds a drawable per mesh (all, or only the one named onlyMesh); flag bit 0 skins meshes of a
 	/// model with a skeleton. Null when the model cannot be loaded.
 	base::Model* loadModel(const char* model, unsigned flags = 0, int animationSet = 0, const char* onlyMesh = nullptr);
@@ -83,6 +89,7 @@ class Object : public base::SceneNode {
 	bool m_wantActive;	// the flag once queued changes are applied
 	vec4 m_custom;
 	std::shared_ptr<Object*> m_slot;
+	bool m_inView = true;
 };
 
 template<class T> ObjectRef<T>::ObjectRef(T* object) {

@@ -75,6 +75,7 @@ Ship::Ship(script::Variable& definition)
 	// A ship that starts sunk cannot be sailed: only a positive, finite hull is taken
 	if(!(m_hull > 0) || std::isinf(m_hull)) m_hull = 10;
 	showCannons(definition.get("cannons").toInt());
+	m_reach = measureReach();
 }
 
 Ship::~Ship() {

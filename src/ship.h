@@ -33,6 +33,8 @@ class Ship : public Object {
 
 	void update(float dt) override;
 	Ship* asShip() override { return this; }
+	/// How far her hull, masts and cannons reach from her origin, as built
+	float getReach() const { return m_reach; }
 	Inventory* getInventory() override { return m_hold; }
 
 	/// Sailors = crew + the definition's "bonus"
@@ -101,6 +103,7 @@ class Ship : public Object {
 	float m_bobPhase;
 	float m_reload;
 	float m_hull;
+	float m_reach = 0;
 	float m_sail;
 	float m_sailsAnim, m_turnAnim, m_windAnim;
 	Inventory* m_hold;

@@ -30,6 +30,7 @@ Town::Town(Island* island, const vec3& position, const Quaternion& orientation)
 	}
 	else if(model) loadModel("town.qmf");
 	setTransform(position, orientation);
+	measure();
 	std::vector<base::String>& names = getTownNames();
 	if(!names.empty()) setName(takeTownName());
 	m_shop = new Inventory(this, Inventory::SHOP);
@@ -41,6 +42,7 @@ void Town::moveTo(Island* island, const vec3& position, const Quaternion& orient
 	deleteChildren(false);
 	setDown(island, position, orientation);
 	setTransform(position, orientation);
+	measure();
 	if(m_goods.isObject()) m_goods["origin"] = vec2(position.x, position.z);
 }
 
@@ -64,6 +66,12 @@ void Town::setDown(Island* island, const vec3& position, const Quaternion& orien
 		drawable->setUserData(&m_custom);
 		node->attach(drawable);
 	}
+}
+
+void Town::measure() {
+	// The box reaches as far below the sea as the buildings stand above it: their reflection
+	float reach = measureReach();
+	m_bounds = BoundingBox(m_position - vec3(reach, reach, reach), m_position + vec3(reach, reach, reach));
 }
 
 Town::~Town() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "object.h"
+#include <base/boundingbox.h>
 #include <base/quaternion.h>
 
 class Island;
@@ -28,11 +29,16 @@ class Town : public Object {
 	int getLastRestock() const { return m_lastRestock; }
 	/// Stands the town at another place of the island's coast, its buildings set down there afresh
 	void moveTo(Island* island, const vec3& position, const Quaternion& orientation);
+	/// A world box round the buildings that reaches as far below the sea as they stand above it, so that
+	/// the view sees it when it sees the town or its reflection
+	const BoundingBox& getBounds() const { return m_bounds; }
 
 	private:
 	void setDown(Island* island, const vec3& position, const Quaternion& orientation);
+	void measure();
 
 	Inventory* m_shop;
 	script::Variable m_goods;
 	int m_lastRestock;
+	BoundingBox m_bounds;
 };

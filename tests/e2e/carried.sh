@@ -30,9 +30,9 @@ moved() {
 }
 # The doubloons' gold under the pointer where the stack is held: shot
 carried() { brass "$1" 44 44 $((SEAX - 22)) $((SEAY - 22)); }
-# Frames a stack stays held over the sea: at least three seconds of the game at sixty steps a second,
-# time enough for the sails to fill and the view to move well on
-HELD=180
+# Frames a stack stays held over the sea: at least a second and a half of the game at sixty steps a
+# second. The button held on the sea moves the view past the limit within about 40 frames.
+HELD=90
 
 await title 'titled title' || fail "no title screen"
 # S: the sail stays furled, so the ship lies still unless something steers her

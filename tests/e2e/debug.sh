@@ -20,8 +20,10 @@ lines() { pixels "$1" 948 333 0 200 "(r>0.9 && g>0.2 && g<0.4 && b<0.25) || (r>0
 # The console has slid away: its dark panel reaches down to row 400
 closed() { [ "$(level "$1" 300 10 600 385)" -gt 30 ]; }
 set_sail
-# The camera as far out as the wheel takes it, where the area's outline comes into view
-for _ in $(seq 12); do xdotool click 5; drawn 1; done
+# The camera freed (F) and drawn out as far as the wheel takes it: the navy's line and the spawn area's
+# outline lie in view from the start, rather than once the line has come up to the ship
+key f
+for _ in $(seq 10); do xdotool click 5; drawn 1; done
 printed '^Spawned ' || fail "no ship was spawned (no report line on standard output)"
 view_settled shipped
 [ "$(lines shipped)" -lt 5 ] || fail "debug lines are drawn in the game as shipped ($(lines shipped) pixels)"
