@@ -7,6 +7,7 @@
 #include "ship.h"
 #include "town.h"
 #include "world.h"
+#include <base/cameracontrol.h>
 #include <base/game.h>
 #include <base/gamestate.h>
 #include <base/input.h>
@@ -1136,5 +1137,42 @@ TEST_F(DemoTest, ThePressThatSetsSailFiresNothing) {
 		down(false);
 		EXPECT_LT(hold()->getCount(item("ammo")), ammo) << what << " pressed again at sea did not fire";
 	}
+	stopRunning();
+}
+
+// Towns and ships the view cannot see, nor their reflections, are not drawn; one the view comes to is.
+// A node hidden by hand (the layout viewer) stays hidden while it stays in view.
+TEST_F(DemoTest, WhatTheViewCannotSeeIsNotDrawn) {
+	startRunning();
+	demo->setState(Demo::PLAYING);
+	const Point centre(windowSize.x / 2, windowSize.y / 2);
+	stepAt(centre);
+	const base::Camera* camera = demo->getCamera();
+	int towns = 0, hidden = 0;
+	Town* far = nullptr;
+	for(Object* o : demo->getWorld()->getObjects()) {
+		Town* town = o->asTown();
+		if(!town) continue;
+		++towns;
+		const BoundingBox& box = town->getBounds();
+		// The box holds the buildings, and as much below the sea: their reflection
+		EXPECT_GT(box.max.y - town->getPosition().y, 2) << town->getName();
+		EXPECT_LE(box.min.y, -(box.max.y - town->getPosition().y) + town->getPosition().y + 0.01f) << town->getName();
+		EXPECT_EQ(town->isVisible(), camera->testBox(box, 126) != 0) << town->getName();
+		if(!town->isVisible()) ++hidden, far = town;
+	}
+	ASSERT_GT(towns, 1);
+	ASSERT_NE(far, nullptr) << "every town is in view at the start";
+	EXPECT_TRUE(demo->getPlayer()->isVisible());
+
+	// Laid off the far town, the view follows her there and the town is drawn again
+	testing::internal::CaptureStdout();
+	demo->sailTo(far->getName());
+	testing::internal::GetCapturedStdout();
+	for(int i = 0; i < 120 && !far->isVisible(); ++i) stepAt(centre);
+	EXPECT_TRUE(far->isVisible()) << far->getName() << " in view once the ship lies off it";
+	far->setVisible(false);
+	for(int i = 0; i < 10; ++i) stepAt(centre);
+	EXPECT_FALSE(far->isVisible()) << "a town hidden by hand came back while in view";
 	stopRunning();
 }
