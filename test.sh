@@ -2,7 +2,7 @@
 # Installs what is missing, builds the tests (sanitised) and the benchmarks, and runs the tests with ctest:
 # the unit tests, the benchmark runs and the whole-program tests in one run, the longest first, so that
 # the short ones fill the processors while the long ones finish; with clang, also builds the fuzz targets
-# beside that run and runs each for a short while (FUZZ_SECONDS, default 20), beside it too. Arguments go to
+# beside that run and then runs each for a short while (FUZZ_SECONDS, default 20). Arguments go to
 # every ctest run. Says how long each phase took; exits with the first failing phase's status.
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -40,20 +40,8 @@ build_tests() {
 phase "build" build_tests
 [ "$status" -eq 0 ] || exit "$status"
 
-# Fewer tests at once than processors (TEST_JOBS, five for every eight processors unless set): a
-# whole-program test keeps more than one processor busy (the game, its X server and the test's own
-# tools), and on a virtual machine the kernel's work for each process start and new page costs more
-# the more processors are busy. On eight processors the tests took 302 s eight at a time, 278 s six
-# and 271 s five at a time.
-test_jobs=${TEST_JOBS:-$((jobs * 5 / 8 > 0 ? jobs * 5 / 8 : 1))}
-# ctest_in FOLDER JOBS ARGS...
-ctest_in() { local dir=$1 n=$2; shift 2; (cd "$dir" && ctest --output-on-failure -j "$n" "$@"); }
-
-# The fuzz targets build beside the tests at a lower priority, then run beside them on the processors
-# the tests leave (FUZZ_JOBS unless set: all but one of those, two on eight processors), each for a
-# fixed time. Their output goes to files, shown once the tests are done (the build's only when it
-# fails). On eight processors all took 323 s with the fuzz runs after the tests, eight at a time, and
-# 296 s with them beside, two at a time.
+# The fuzz targets build beside the tests, at a lower priority: they are needed only once the tests
+# are done. Their output goes to a file, shown when the build fails.
 fuzz=""
 if command -v clang++ >/dev/null; then
 	mkdir -p build/fuzz
@@ -64,19 +52,25 @@ if command -v clang++ >/dev/null; then
 			-DFUZZ_SECONDS="${FUZZ_SECONDS:-20}" >"$fuzzlog" 2>&1 &&
 			nice -n 10 cmake --build build/fuzz -j "$jobs" >>"$fuzzlog" 2>&1 || { cat "$fuzzlog"; return 1; }
 	}
-	fuzz_jobs=${FUZZ_JOBS:-$((jobs - test_jobs - 1 > 0 ? jobs - test_jobs - 1 : 1))}
-	fuzzruns=build/fuzz/runs.log
-	rm -f "$fuzzruns"
-	( phase "build fuzz targets" build_fuzz
-	  [ "$status" -eq 0 ] && phase "fuzz runs" ctest_in build/fuzz "$fuzz_jobs" "$@" >"$fuzzruns" 2>&1
-	  exit "$status" ) &
+	( phase "build fuzz targets" build_fuzz; exit "$status" ) &
 	fuzz=$!
 fi
+# Fewer tests at once than processors (TEST_JOBS, five for every eight processors unless set): a
+# whole-program test keeps more than one processor busy (the game, its X server and the test's own
+# tools), and on a virtual machine the kernel's work for each process start and new page costs more
+# the more processors are busy. On eight processors the tests took 302 s eight at a time, 278 s six
+# and 271 s five at a time.
+test_jobs=${TEST_JOBS:-$((jobs * 5 / 8 > 0 ? jobs * 5 / 8 : 1))}
+# ctest_in FOLDER JOBS ARGS...
+ctest_in() { local dir=$1 n=$2; shift 2; (cd "$dir" && ctest --output-on-failure -j "$n" "$@"); }
 phase "unit, bench, program" ctest_in build/test "$test_jobs" "$@"
 if [ -n "$fuzz" ]; then
 	code=0
 	wait "$fuzz" || code=$?
-	[ ! -f "$fuzzruns" ] || { echo "=== fuzz runs ($fuzz_jobs at a time, beside the tests)"; cat "$fuzzruns"; }
-	[ "$code" -eq 0 ] || status=$code
+	if [ "$code" -eq 0 ]; then
+		phase "fuzz runs" ctest_in build/fuzz "$jobs" "$@"
+	else
+		status=$code
+	fi
 fi
 exit "$status"
