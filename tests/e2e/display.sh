@@ -146,9 +146,16 @@ close_game() {
 	ended close "${1:-$DEADLINE}"
 }
 
-# Holds what a player holds (a key, a button, a pointer position) for a moment and across two drawn
-# frames: the game reads its input once a step, and a whole frame may pass between two steps
-hold() { pause 0.2; drawn 2; }
+# Holds what a player holds (a key, a button, a pointer position) for a fifth of a second and across
+# two drawn frames, whichever is longer: the game reads its input once a step, and a whole frame may
+# pass between two steps. The frames are counted from the start, so a slow frame is part of the
+# moment rather than added to it.
+hold() {
+	local start=${EPOCHREALTIME/./}
+	drawn 2
+	local left=$((200000 - ${EPOCHREALTIME/./} + start))
+	[ "$left" -le 0 ] || pause "0.$(printf '%06d' "$left")"
+}
 
 # A key pressed, held and let go, as a player presses it: tap KEY
 tap() { xdotool keydown "$1"; hold; xdotool keyup "$1"; }
