@@ -625,7 +625,7 @@ void Demo::update() {
 	// What the view cannot see is not drawn: a town's buildings and a ship's cannons cost a draw apiece,
 	// twice a frame. A box reaching as far below the sea as above it holds the reflection too.
 	for(Object* object : m_world->getObjects()) {
-		if(Island* island = object->asIsland()) island->setVisible(m_camera->testBox(island->getBounds(), 126) != 0);
+		if(Island* island = object->asIsland()) island->setInView(m_camera->testBox(island->getBounds(), 126) != 0);
 		else if(Town* town = object->asTown()) town->setInView(m_camera->testBox(town->getBounds(), 126) != 0);
 		else if(Ship* ship = object->asShip()) {
 			vec3 reach(ship->getReach(), ship->getReach(), ship->getReach());

@@ -20,7 +20,7 @@ lines() { pixels "$1" 948 333 0 200 "(r>0.9 && g>0.2 && g<0.4 && b<0.25) || (r>0
 # The console has slid away: its dark panel reaches down to row 400
 closed() { [ "$(level "$1" 300 10 600 385)" -gt 30 ]; }
 set_sail
-# The camera freed (F) and drawn out as far as the wheel takes it: the navy's line and the spawn area's
+# The camera freed (F) and drawn out by ten turns of the wheel: the navy's line and the spawn area's
 # outline lie in view from the start, rather than once the line has come up to the ship
 key f
 for _ in $(seq 10); do xdotool click 5; drawn 1; done

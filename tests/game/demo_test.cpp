@@ -1141,7 +1141,7 @@ TEST_F(DemoTest, ThePressThatSetsSailFiresNothing) {
 }
 
 // Towns and ships the view cannot see, nor their reflections, are not drawn; one the view comes to is.
-// A node hidden by hand (the layout viewer) stays hidden while it stays in view.
+// A node hidden by hand (the layout viewer), a town or an island, stays hidden while it stays in view.
 TEST_F(DemoTest, WhatTheViewCannotSeeIsNotDrawn) {
 	startRunning();
 	demo->setState(Demo::PLAYING);
@@ -1171,8 +1171,14 @@ TEST_F(DemoTest, WhatTheViewCannotSeeIsNotDrawn) {
 	testing::internal::GetCapturedStdout();
 	for(int i = 0; i < 120 && !far->isVisible(); ++i) stepAt(centre);
 	EXPECT_TRUE(far->isVisible()) << far->getName() << " in view once the ship lies off it";
+	Island* island = nullptr;
+	for(Object* o : demo->getWorld()->getObjects())
+		if(Island* i = o->asIsland()) if(i->isVisible()) island = i;
+	ASSERT_NE(island, nullptr) << "no island in view off " << far->getName();
 	far->setVisible(false);
+	island->setVisible(false);
 	for(int i = 0; i < 10; ++i) stepAt(centre);
 	EXPECT_FALSE(far->isVisible()) << "a town hidden by hand came back while in view";
+	EXPECT_FALSE(island->isVisible()) << "an island hidden by hand came back while in view";
 	stopRunning();
 }
