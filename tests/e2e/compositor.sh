@@ -97,8 +97,9 @@ read -r toX toY <<< "$(centre "$top" 4)"
 drag "$fromX" "$fromY" $((fromX + 20)) $((fromY - 40)) $(((fromX + toX) / 2)) $(((fromY + toY) / 2)) $((toX - 10)) $((toY + 10)) "$toX" "$toY"
 await linked 'grep -q "<link a=\"scene~[0-9]*\" b=\"final\" key=\"image\"/>" "$LOG" && grep -q "name=\"Main\"" "$LOG"' || fail "drawing a link from socket ($fromX, $fromY) to socket ($toX, $toY) did not link the new node to final"
 grep -q "Compiled succesfully" "$LOG" || fail "the new graph did not compile"
-# The drag drew a link and did not pan the view: the sockets stand where they stood
-[ "$(sockets linked)" = "$after" ] || fail "the sockets moved while the link was drawn: $(sockets linked)"
+# The drag drew a link and did not pan the view: the sockets stand where they stood, once the view no
+# longer shows the drag (while a link is drawn, the outputs it cannot end on are dimmed)
+await unpanned '[ "$(sockets unpanned)" = "$after" ]' 60 || fail "the sockets moved while the link was drawn: $(sockets unpanned)"
 
 # F12 again: the editor goes, the game (drawn through the new chain) shows
 key F12

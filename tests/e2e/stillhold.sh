@@ -15,9 +15,10 @@ LOG="$OUT/stillhold-game.log"; SHOTS=stillhold-
 AT="474 400"
 # Width and height of the ship's timbers and canvas in the middle of the view: of what is warmer than
 # the sea (the sea, the foam and the smoke are not), the largest patch over the middle (80, 60 of the
-# cut). Only that one: a ship passing close by shows in the cut too
+# cut). Only that one: a ship passing close by shows in the cut too. Gaps of a pixel are closed first,
+# so that the bowsprit and the rigging, a pixel wide, stay part of her as she heels
 ship() {
-	convert "$(shotfile "$1")" -crop 160x120+394+206 +repage -fx "(r > b + 0.12 && g > b) ? 1 : 0" -threshold 50% \
+	convert "$(shotfile "$1")" -crop 160x120+394+206 +repage -fx "(r > b + 0.12 && g > b) ? 1 : 0" -threshold 50% -morphology Close Square:1 \
 		-define connected-components:verbose=true -connected-components 8 null: 2>/dev/null |
 		awk '$NF ~ /255,255,255|gray\(255\)/ { split($2, b, /[x+]/)
 			if (b[3] <= 80 && 80 < b[3] + b[1] && b[4] <= 60 && 60 < b[4] + b[2] && $4 > best) { best = $4; found = b[1] " " b[2] } }
