@@ -3,7 +3,7 @@
 set -euo pipefail
 
 PACKAGES=(
-  build-essential cmake ninja-build pkg-config ccache
+  build-essential cmake ninja-build pkg-config ccache lld
   clang libclang-rt-dev
   libsdl2-dev libgl-dev libegl-dev libgl1-mesa-dri
   libfreetype-dev libfontconfig-dev fonts-dejavu-core
