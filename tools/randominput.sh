@@ -42,6 +42,9 @@ export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0}"
 DEADLINE=${DEADLINE:-600}
 . "$top/tests/e2e/display.sh"
 . "$top/tests/e2e/particle.sh"
+# A script's background jobs ignore SIGINT, and the program keeps a signal ignored at its start as it
+# was; with job control it gets SIGINT as from a terminal
+set -m
 private_data
 echo "seed $SEED, $LENGTH s, program $GAME, signals $([ -n "$SIGNALS" ] && echo on || echo off), output in $OUT"
 
