@@ -3,7 +3,8 @@
 # the unit tests, the benchmark runs and the whole-program tests in one run, the longest first, so that
 # the short ones fill the processors while the long ones finish; with clang, also builds the fuzz targets
 # beside that run and then runs each for a short while (FUZZ_SECONDS, default 20). Arguments go to
-# every ctest run. Says how long each phase took; exits with the first failing phase's status.
+# every ctest run. Says how long each phase took; exits with the first failing phase's status. Ends by
+# checking that the run left data/ as it was.
 set -euo pipefail
 cd "$(dirname "$0")"
 jobs=$(nproc)
@@ -30,6 +31,27 @@ summary() {
 trap summary EXIT
 # The times mean little without the machine they were taken on
 echo "=== $jobs processors, load $(cut -d' ' -f1-3 /proc/loadavg)"
+
+# No test may write into the repository's data/ (each runs the game on a copy): a file left there, a
+# recovery copy say, changes every later run. Each entry of data/ a line, with its type, mode, size,
+# time of last change and, for a file, a checksum of its contents; taken now and again at the end.
+data_listing() {
+	{ find data -type f -exec sha1sum {} + | sed -E 's/^([0-9a-f]+) [ *](.*)$/\2\t\1/'; find data -printf '%p\t%y %m %s %T@\n'; } |
+		awk -F'\t' '{ entry[$1] = entry[$1] " " $2 } END { for (path in entry) print path "\t" entry[path] }' | sort
+}
+data_before=$(data_listing)
+data_unchanged() {
+	local after
+	after=$(data_listing)
+	[ "$after" = "$data_before" ] && return 0
+	awk -F'\t' 'NR == FNR { before[$1] = $2; next }
+		!($1 in before) { print "  " $1 ": left by the run"; next }
+		before[$1] != $2 { print "  " $1 ": changed" }
+		{ delete before[$1] }
+		END { for (path in before) print "  " path ": removed" }' <(echo "$data_before") <(echo "$after") | sort
+	echo "The run changed the repository's data/ (above): a test wrote there. Put it back before the next run, which would read it (git status data; git checkout data; git clean data)."
+	return 1
+}
 
 phase "dependencies" tools/install-deps.sh
 [ "$status" -eq 0 ] || exit "$status"
@@ -73,4 +95,5 @@ if [ -n "$fuzz" ]; then
 		status=$code
 	fi
 fi
+phase "data/ as it was" data_unchanged
 exit "$status"

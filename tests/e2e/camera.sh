@@ -4,9 +4,9 @@
 # X server. Screenshots are kept as camera-*.png in the output folder.
 set -u
 GAME="$1"; XCLOSE="$2"; OUT="${3:-/tmp}"
-cd "$(dirname "$0")/../.."
 
 . "$(dirname "$(readlink -f "$0")")/display.sh"
+private_data
 LOG="$OUT/camera-game.log"; SHOTS=camera-
 
 start_game

@@ -7,10 +7,10 @@
 # Screenshots are kept as carried-*.png in the output folder.
 set -u
 GAME="$1"; OUT="${2:-/tmp}"
-cd "$(dirname "$0")/../.."
 
 . "$(dirname "$(readlink -f "$0")")/display.sh"
 . "$(dirname "$(readlink -f "$0")")/hold.sh"
+private_data
 # The hold's last slot is empty at the start, in the shot "open"
 LOG="$OUT/carried-game.log"; SHOTS=carried-; EMPTY=open
 

@@ -7,9 +7,9 @@
 # Screenshots are kept as chart-*.png in the output folder.
 set -u
 GAME="$1"; OUT="${2:-/tmp}"
-cd "$(dirname "$0")/../.."
 
 . "$(dirname "$(readlink -f "$0")")/display.sh"
+private_data
 LOG="$OUT/chart-game.log"; SHOTS=chart-
 
 start_game

@@ -7,9 +7,9 @@
 # under its name; F12 closes the editor and the game shows again. Screenshots are kept as compositor-*.png in the output folder.
 set -u
 GAME="$1"; OUT="${2:-/tmp}"
-cd "$(dirname "$0")/../.."
 
 . "$(dirname "$(readlink -f "$0")")/display.sh"
+private_data
 LOG="$OUT/compositor-e2e.log"; SHOTS=compositor-
 
 start_game

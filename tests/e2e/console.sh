@@ -4,9 +4,9 @@
 # and the program still closes with 0. Screenshots are kept as console-*.png in the output folder.
 set -u
 GAME="$1"; XCLOSE="$2"; OUT="${3:-/tmp}"
-cd "$(dirname "$0")/../.."
 
 . "$(dirname "$(readlink -f "$0")")/display.sh"
+private_data
 LOG="$OUT/console-game.log"; SHOTS=console-
 
 start_game

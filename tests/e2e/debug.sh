@@ -5,9 +5,9 @@
 # Screenshots are kept as debug-*.png in the output folder.
 set -u
 GAME="$1"; OUT="${2:-/tmp}"
-cd "$(dirname "$0")/../.."
 
 . "$(dirname "$(readlink -f "$0")")/display.sh"
+private_data
 LOG="$OUT/debug-game.log"; SHOTS=debug-
 
 start_game

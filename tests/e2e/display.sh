@@ -4,8 +4,10 @@
 # hang there, and the test would wait for it until its time limit.
 # A test sets GAME (the program), OUT (the folder for its screenshots and logs), LOG (the game's
 # output) and SHOTS (the start of its screenshots' names), and XCLOSE when it closes the window.
-# The game reads data/ in the folder it is started from: a test runs it from REPOSITORY, or from a
-# private copy of data/ (private_data) that it may change.
+# The game reads data/ in the folder it is started from: a test runs it on a private copy of data/
+# (private_data) or in an empty folder (private_folder), never on the repository's own data/, which
+# start_game refuses: what the game writes there (a saved file, a recovery copy when a failing test's
+# clean-up ends it by a signal) would stay in the source tree and change later runs.
 #
 # Nothing waits for a fixed time to be sure of something: each wait is for what it checks (a window,
 # drawn frames, a region of the screen, a printed line) and has a deadline of minutes, enough for a
@@ -105,6 +107,7 @@ drawn() {
 # renderer's buffers, made and freed for every draw, then come back from memory the game has
 # touched, not from new pages, which cost the kernel's time on every processor.
 start_game() {
+	[ data -ef "$REPOSITORY/data" ] && fail "the game would run on the repository's data/ in $PWD: call private_data first"
 	ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}quarantine_size_mb=${GAME_QUARANTINE:-64}" LP_NUM_THREADS="${LP_NUM_THREADS:-0}" \
 		LD_PRELOAD="${GAME_PRELOAD:-}" "$GAME" > "$LOG" 2>&1 &
 	game=$!

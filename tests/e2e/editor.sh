@@ -7,9 +7,9 @@
 # in the output folder.
 set -u
 GAME="$1"; XCLOSE="$2"; OUT="${3:-/tmp}"
-cd "$(dirname "$0")/../.."
 
 . "$(dirname "$(readlink -f "$0")")/display.sh"
+private_data
 LOG="$OUT/editor-game.log"; SHOTS=editor-
 
 start_game

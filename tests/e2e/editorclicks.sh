@@ -7,9 +7,9 @@
 # editorclicks-*.png in the output folder.
 set -u
 GAME="$1"; OUT="${2:-/tmp}"
-cd "$(dirname "$0")/../.."
 
 . "$(dirname "$(readlink -f "$0")")/display.sh"
+private_data
 LOG="$OUT/editorclicks-game.log"; SHOTS=editorclicks-
 
 # The HUD's ammunition line (x 14..244, y 62..84) against shot "before": pixels changed

@@ -4,9 +4,9 @@
 # the shots.
 set -u
 GAME="$1"; OUT="${2:-/tmp}"
-cd "$(dirname "$0")/../.."
 
 . "$(dirname "$(readlink -f "$0")")/display.sh"
+private_data
 LOG="$OUT/effects.log"; SHOTS=effects_
 
 start_game

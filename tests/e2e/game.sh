@@ -5,10 +5,10 @@
 # Screenshots are kept as game-*.png in the output folder.
 set -u
 GAME="$1"; XCLOSE="$2"; OUT="${3:-/tmp}"
-cd "$(dirname "$0")/../.."
 
 . "$(dirname "$(readlink -f "$0")")/display.sh"
 . "$(dirname "$(readlink -f "$0")")/hold.sh"
+private_data
 LOG="$OUT/game-e2e.log"; SHOTS=game-
 
 start_game

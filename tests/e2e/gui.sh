@@ -3,9 +3,9 @@
 # button shows its pressed state while the mouse button is held on it and starts the game when released.
 set -u
 GAME="$1"; OUT="${2:-/tmp}"
-cd "$(dirname "$0")/../.."
 
 . "$(dirname "$(readlink -f "$0")")/display.sh"
+private_data
 LOG="$OUT/gui_game.log"; SHOTS=gui_
 
 start_game

@@ -6,9 +6,9 @@
 # kept as layout-*.png in the output folder.
 set -u
 GAME="$1"; OUT="${2:-/tmp}"
-cd "$(dirname "$0")/../.."
 
 . "$(dirname "$(readlink -f "$0")")/display.sh"
+private_data
 LOG="$OUT/layout.log"; SHOTS=layout-
 
 start_game

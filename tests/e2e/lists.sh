@@ -5,9 +5,9 @@
 # whose names hold it, and a kind chosen from its drop-down list keeps the files of that kind.
 set -u
 GAME="$1"; OUT="${2:-/tmp}"
-cd "$(dirname "$0")/../.."
 
 . "$(dirname "$(readlink -f "$0")")/display.sh"
+private_data
 LOG="$OUT/lists_game.log"; SHOTS=lists_
 
 start_game

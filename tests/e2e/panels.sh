@@ -7,10 +7,10 @@
 # the hold back. Screenshots are kept as panels-*.png in the output folder.
 set -u
 GAME="$1"; OUT="${2:-/tmp}"
-cd "$(dirname "$0")/../.."
 
 . "$(dirname "$(readlink -f "$0")")/display.sh"
 . "$(dirname "$(readlink -f "$0")")/hold.sh"
+private_data
 LOG="$OUT/panels-game.log"; SHOTS=panels-; EMPTY=open
 
 # The panels' own places: the hold's (10, 196, 196 x 220) and the shop's (654, 10, 284 x 360)

@@ -5,10 +5,10 @@
 # smoke is grey: the effects test sees it white).
 set -u
 GAME="$1"; XCLOSE="$2"; OUT="${3:-/tmp}"
-cd "$(dirname "$0")/../.."
 
 . "$(dirname "$(readlink -f "$0")")/display.sh"
 . "$(dirname "$(readlink -f "$0")")/particle.sh"
+private_data
 LOG="$OUT/particleeditor.log"; SHOTS=particleeditor_
 
 original=$(cksum < data/cannon.pt)

@@ -5,10 +5,10 @@
 # sea. Screenshots are kept as pierend-*.png in the output folder.
 set -u
 GAME="$1"; OUT="${2:-/tmp}"
-cd "$(dirname "$0")/../.."
 
 . "$(dirname "$(readlink -f "$0")")/display.sh"
 . "$(dirname "$(readlink -f "$0")")/hold.sh"
+private_data
 LOG="$OUT/pierend-game.log"; SHOTS=pierend-
 
 start_game

@@ -6,9 +6,9 @@
 # change the view whether she sails or not. Screenshots: shipname-*.png in the output folder.
 set -u
 GAME="$1"; OUT="${2:-/tmp}"
-cd "$(dirname "$0")/../.."
 
 . "$(dirname "$(readlink -f "$0")")/display.sh"
+private_data
 LOG="$OUT/shipname-game.log"; SHOTS=shipname-
 
 # The ship's marker on the chart (788 x 453 from (80, 40)): "x y pixels"

@@ -5,9 +5,9 @@
 # she lies along the view. Screenshots are kept as stillhold-*.png in the output folder.
 set -u
 GAME="$1"; OUT="${2:-/tmp}"
-cd "$(dirname "$0")/../.."
 
 . "$(dirname "$(readlink -f "$0")")/display.sh"
+private_data
 LOG="$OUT/stillhold-game.log"; SHOTS=stillhold-
 
 # Where the button goes down, south of the ship in the middle of the view (474, 266), far enough

@@ -3,9 +3,9 @@
 # drawn; Return names the player's ship and shows the name as the window's caption.
 set -u
 GAME="$1"; OUT="${2:-/tmp}"
-cd "$(dirname "$0")/../.."
 
 . "$(dirname "$(readlink -f "$0")")/display.sh"
+private_data
 LOG="$OUT/textbox_game.log"; SHOTS=textbox_
 
 start_game

@@ -6,10 +6,10 @@
 # sold and the gold changes again. Screenshots are kept as trade-*.png in the output folder.
 set -u
 GAME="$1"; OUT="${2:-/tmp}"
-cd "$(dirname "$0")/../.."
 
 . "$(dirname "$(readlink -f "$0")")/display.sh"
 . "$(dirname "$(readlink -f "$0")")/hold.sh"
+private_data
 # The hold's last slot in the shot "open" is the empty one
 LOG="$OUT/trade-game.log"; SHOTS=trade-; EMPTY=open
 

@@ -3,9 +3,9 @@
 # and exits with 0 when the window is asked to close.
 set -u
 GAME="$1"; XCLOSE="$2"; OUT="${3:-/tmp}"
-cd "$(dirname "$0")/../.."
 
 . "$(dirname "$(readlink -f "$0")")/display.sh"
+private_data
 LOG="$OUT/game.log"; SHOTS=
 
 start_game
