@@ -12,7 +12,9 @@ PACKAGES=(
   libpugixml-dev libtinyxml2-dev liblua5.4-dev libsquish-dev
   libabsl-dev libimgui-dev
   libglm-dev libnoise-dev libstb-dev
-  xvfb xdotool x11-apps imagemagick
+  xvfb xdotool x11-apps
+  # only for tests/e2e/pixqcheck.sh, which compares the screenshot tool's answers with ImageMagick's
+  imagemagick
 )
 
 missing=()

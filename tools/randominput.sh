@@ -32,7 +32,8 @@ SEED=${4:-$$}
 SIGNAL_SECONDS=${SIGNAL_SECONDS:-60}
 RANDOM=$SEED
 [ -x "$GAME" ] || { echo "FAIL: no program at $GAME"; exit 1; }
-export XFRAMES="${XFRAMES:-$(dirname "$GAME")/../tests/xframes}"
+# The tests' own tools, built beside the game: counting its frames, taking and reading screenshots
+export XFRAMES="${XFRAMES:-$(dirname "$GAME")/../tests/xframes}" PIXQ="${PIXQ:-$(dirname "$GAME")/../tests/pixq}"
 if [ -z "${GAME_PRELOAD:-}" ] && nm -D "$GAME" 2>/dev/null | grep -q __asan_init; then
 	GAME_PRELOAD="$(${CXX:-g++} -print-file-name=libasan.so)"
 fi

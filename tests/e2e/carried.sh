@@ -24,10 +24,7 @@ SEAX=850; SEAY=450
 # How far the view moved between two shots: cells of the view right of the panels (250..800, 0..533,
 # short of where the stack is held), taken at a tenth of their size so that the sea's small waves even
 # out, that differ by over 8%. Islands and other ships shift as the ship sails on and turns.
-moved() {
-	convert \( "$(shotfile "$1")" -crop 550x533+250+0 +repage -scale 10% \) \( "$(shotfile "$2")" -crop 550x533+250+0 +repage -scale 10% \) \
-		-compose difference -composite -colorspace gray -threshold 8% -format "%[fx:int(mean*w*h+0.5)]" info:
-}
+moved() { pixq changedscaled "$OUT/${SHOTS-}$1.png" "$OUT/${SHOTS-}$2.png" 550 533 250 0 10% 8%; }
 # The doubloons' gold under the pointer where the stack is held: shot
 carried() { brass "$1" 44 44 $((SEAX - 22)) $((SEAY - 22)); }
 # Frames a stack stays held over the sea: at least a second and a half of the game at sixty steps a

@@ -29,18 +29,16 @@ click 369 28
 await opened 'graphShown opened' || fail "the compositor button did not open the editor"
 grep -q "Error" "$LOG" && fail "errors while opening the editor"
 
-# The graph view (the window's middle column), as width x height + left + top; while no compositor's
+# The graph view (the window's middle column), as width, height, left and top; while no compositor's
 # details are shown it reaches across their column as well (WHOLE)
-VIEW=536x420+192+84
-WHOLE=732x420+192+84
+VIEW="536 420 192 84"
+WHOLE="732 420 192 84"
 # Every connector socket in the view (or the region given) that shows whole, as "x y width height" of
 # its round fill, one a line, left to right: the sockets are the view's teal discs (lit or not), and
 # nothing else there is teal. A shot[, region].
 sockets() {
-	convert "$(shotfile "$1")" -crop "${2:-$VIEW}" +repage -fx 'r<0.35 && g>0.5 && b>0.4 && g>r+0.25' -threshold 50% \
-		-define connected-components:verbose=true -connected-components 8 null: 2>/dev/null |
-		awk -v ox=192 -v oy=84 '$1 != "0:" && $2 ~ /^[0-9]+x[0-9]+\+/ {
-			split($2, g, /[x+]/); if(g[1] >= 12 && g[2] >= 12 && g[1] <= 24 && g[2] <= 24) print g[3] + ox, g[4] + oy, g[1], g[2] }' | sort -n -k1,1 -k2,2
+	pixq components "$OUT/${SHOTS-}$1.png" ${2:-$VIEW} 'r<0.35 && g>0.5 && b>0.4 && g>r+0.25' |
+		awk -v ox=192 -v oy=84 '$1 >= 12 && $2 >= 12 && $1 <= 24 && $2 <= 24 { print $3 + ox, $4 + oy, $1, $2 }' | sort -n -k1,1 -k2,2
 }
 # The centre of the socket on line N of a list of sockets
 centre() { sed -n "$2p" <<< "$1" | awk '{ print int($1 + $3 / 2), int($2 + $4 / 2) }'; }
@@ -53,9 +51,7 @@ top_row() { sort -n -k2,2 -k1,1 <<< "$1" | awk 'NR == 1 { y = $2 } $2 <= y + 4' 
 before=$(sockets opened)
 [ "$(wc -l <<< "$before")" -ge 4 ] || fail "fewer than four sockets seen in the graph: $before"
 awk '$3 < 16 || $4 < 16 { exit 1 }' <<< "$before" || fail "sockets smaller than 16 pixels: $before"
-titles=$(convert "$(shotfile opened)" -crop "$VIEW" +repage -fx 'r>0.8 && g>0.6 && b<0.55' -threshold 50% \
-	-define connected-components:verbose=true -connected-components 8 null: 2>/dev/null |
-	awk '$1 != "0:" { split($2, g, /[x+]/); if(g[2] > h) h = g[2] } END { print h + 0 }')
+titles=$(pixq components "$OUT/${SHOTS-}opened.png" $VIEW 'r>0.8 && g>0.6 && b<0.55' | awk '$2 > h { h = $2 } END { print h + 0 }')
 [ "$titles" -ge 10 ] || fail "the nodes' titles are $titles pixels high, not as legible as the editor's other text"
 
 # The whole graph is in view, the Output node too, where a newcomer sees where the chain ends: the top
@@ -67,11 +63,11 @@ row=$(top_row "$(sockets opened "$WHOLE")")
 read -r outX outY <<< "$(centre "$row" 6)"
 [ "$(brass opened 70 22 $((outX - 8)) $((outY - 34)))" -gt 40 ] ||
 	fail "no Output title above the last socket at ($outX, $outY): $(brass opened 70 22 $((outX - 8)) $((outY - 34))) brass pixels"
-ends=$(convert "$(shotfile opened)" -crop "$((924 - outX))x1+$outX+$outY" +repage -depth 8 txt:- | awk -F'[,:() ]+' -v ox="$outX" '
-	NR > 1 {
+ends=$(pixq pixels "$OUT/${SHOTS-}opened.png" $((924 - outX)) 1 "$outX" "$outY" | awk '
+	{
 		body = $3 >= 16 && $3 <= 24 && $4 >= 26 && $4 <= 34 && $5 >= 38 && $5 <= 46
 		if(body) seen = 1
-		else if(seen && $3 <= 14 && $4 <= 20 && $5 <= 28) { print ox + $1; exit }
+		else if(seen && $3 <= 14 && $4 <= 20 && $5 <= 28) { print $1; exit }
 	}')
 [ -n "$ends" ] || fail "the Output node, its input socket at ($outX, $outY), does not end inside the view (up to x 924)"
 

@@ -15,21 +15,10 @@ LOG="$OUT/editor-game.log"; SHOTS=editor-
 start_game
 xdotool windowfocus --sync "$wid" mousemove --window "$wid" 300 500 || fail "cannot focus the window"
 
-# Pure red pixels of shot $1 that are not red in shot $2, around the middle of the scene (clear of
-# the game's panel, whose low food shows red, and of the editor's window), as a mask
-redmask() {
-	local fx='r>0.55 && g<0.2 && b<0.2'
-	convert \( "$(shotfile "$1")" -fx "$fx" \) \( "$(shotfile "$2")" -fx "$fx" -negate \) -compose multiply -composite \
-		-crop 400x350+200+100 +repage "$(shotfile "$3")"
-}
-# Bounding box "W H X Y" of the largest patch of white pixels of a mask; empty when there are none.
-# Only the largest: a few red pixels elsewhere (the flag at the ship's masthead, which the title's
-# view showed elsewhere) would stretch the box, and a drag from its middle would miss the handle
-box() {
-	convert "$(shotfile "$1")" -threshold 50% -define connected-components:verbose=true -connected-components 8 null: 2>/dev/null |
-		awk '$NF ~ /255,255,255|gray\(255\)/ && $4 > best { best = $4; split($2, b, /[x+]/); found = b[1] " " b[2] " " b[3] " " b[4] } END { print found }'
-}
-reds() { convert "$(shotfile "$1")" -format "%[fx:int(mean*w*h+0.5)]" info:; }
+# The patches of pure red pixels of shot $1 that are not red in shot $2, around the middle of the
+# scene (400 x 350 from 200, 100: clear of the game's panel, whose low food shows red, and of the
+# editor's window), "W H X Y AREA" a line, the largest first
+redpatches() { pixq components "$OUT/${SHOTS-}$1.png" 400 350 200 100 'r>0.55 && g<0.2 && b<0.2' unless "$OUT/${SHOTS-}$2.png"; }
 
 # Wait for the first drawn frame (the sea is grey-blue, a blank window black)
 await first '[ "$(level first 40 40 20 250)" -ge 60 ]' || fail "nothing drawn"
@@ -65,9 +54,12 @@ xdotool key s
 await sailing '[ "$(bright sailing 220 55 240 335)" -lt 10 ]' || fail "the title screen did not go"
 view_settled sailing
 # The gizmo's red X handle, found around the middle of the scene where the ship is
-redmask sailing filtered handle
-[ "$(reds handle)" -gt 15 ] || fail "no red X handle of the gizmo in the scene"
-read -r bw bh bx by <<<"$(box handle)"
+patches=$(redpatches sailing filtered)
+reds=$(awk '{ n += $5 } END { print n + 0 }' <<< "$patches")
+[ "$reds" -gt 15 ] || fail "no red X handle of the gizmo in the scene"
+# Only the largest patch: a few red pixels elsewhere (the flag at the ship's masthead, which the
+# title's view showed elsewhere) would stretch the box, and a drag from its middle would miss the handle
+read -r bw bh bx by _ <<< "$(head -1 <<< "$patches")"
 [ -n "${bw:-}" ] || fail "the X handle could not be found"
 bx=$((bx + 200)); by=$((by + 100))
 # The handle runs from the ship (the corner nearer the middle of the window) to its tip

@@ -38,11 +38,9 @@ other=$(chosen row 180 20 708 382)
 # Light text in the row below it before expanding belongs to the next folder; after expanding the
 # first the row below holds its first file, one level further right, so the text there starts later.
 textstart() {
-	# Leftmost column of light text in a row band: trimmed to the text, the crop keeps its offset
-	local x
-	x=$(convert "$(shotfile "$1")" -crop "180x16+708+$2" +repage -fuzz 3% -fill white -opaque "#e8eef4" -fill black +opaque white \
-		-trim -format "%X" info: 2>/dev/null)
-	x=${x#+}
+	# Leftmost column of light text in a row band, or 999 for none
+	local x=""
+	read -r x _ <<< "$(pixq colourspan "$OUT/${SHOTS-}$1.png" 180 16 708 "$2" "#e8eef4")"
 	[ -n "$x" ] && echo $((708 + x)) || echo 999
 }
 before=$(textstart row 258)

@@ -53,12 +53,11 @@ pan() {
 }
 colouriseY() {
 	shot panned
-	local box
-	box=$(convert "$(shotfile panned)" -crop 100x440+330+88 +repage -fx 'g>0.7&&r<0.5&&b<0.5' -format "%@" info:)
-	local h=${box#*x}; h=${h%%+*}
-	local y=${box##*+}
-	[ "$h" -gt 0 ] 2>/dev/null || { echo 0; return; }
-	echo $((88 + y + h - 6 + 250))
+	# the lowest row of green title pixels in the graph's left part
+	local bottom=""
+	read -r _ _ _ bottom <<< "$(pixq span "$OUT/${SHOTS-}panned.png" 100 440 330 88 'g>0.7 && r<0.5 && b<0.5')"
+	[ -n "$bottom" ] || { echo 0; return; }
+	echo $((88 + bottom + 1 - 6 + 250))
 }
 node=0
 for _ in 1 2 3; do

@@ -21,6 +21,20 @@
  *   pixq changed FILE FILE W H X Y LEVEL%  pixels whose difference's grey is over the level
  *   pixq moved FILE FILE W H X Y LEVEL%    "changed area": the same, and the region's area
  *   pixq differ FILE W H X Y FILE X Y FUZZ%  compare -metric AE -fuzz of two equal regions
+ *   pixq components FILE W H X Y CONDITION [closed] [unless FILE]
+ *                                          the patches of pixels for which the condition holds
+ *                                          (-connected-components 8), "w h x y area" a line as
+ *                                          ImageMagick lists them, largest first, x and y in the
+ *                                          region; closed: gaps of a pixel closed first
+ *                                          (-morphology Close Square:1); unless: only pixels for
+ *                                          which it does not hold in the other picture
+ *   pixq colourspan FILE W H X Y #RRGGBB   "x0 y0 x1 y1": the bounds in the region of what coloured
+ *                                          leaves white or nearly so (-trim), or nothing
+ *   pixq pixels FILE W H X Y               "x y R G B" a line for each pixel of the region, row
+ *                                          by row, x and y in the picture (txt:)
+ *   pixq changedscaled FILE FILE W H X Y SCALE% LEVEL%
+ *                                          changed, of the region taken at a share of its size
+ *                                          in each picture (-crop, -scale, then as changed)
  *
  * A condition is on r, g and b (0..1): numbers, + - * /, comparisons, && || !, parentheses.
  * Diagnostics go to standard error; the exit status is 0 when answered, 2 when the question or a
@@ -28,6 +42,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <ctype.h>
+#include <math.h>
 #include <png.h>
 #include <stdint.h>
 #include <stdio.h>
@@ -384,12 +399,17 @@ static const unsigned char *at(const Picture *picture, int x, int y)
 }
 
 /* -colorspace gray: Rec. 709 luma of the quanta, rounded to a quantum */
-static unsigned grey(const unsigned char *pixel)
+static unsigned greyOfQuanta(double red, double green, double blue)
 {
-	double luma = 0.212656 * (pixel[0] * 257.0) + 0.715158 * (pixel[1] * 257.0) + 0.072186 * (pixel[2] * 257.0);
+	double luma = 0.212656 * red + 0.715158 * green + 0.072186 * blue;
 	if (luma <= 0.0) return 0;
 	if (luma >= 65535.0) return 65535;
 	return (unsigned)(luma + 0.5);
+}
+
+static unsigned grey(const unsigned char *pixel)
+{
+	return greyOfQuanta(pixel[0] * 257.0, pixel[1] * 257.0, pixel[2] * 257.0);
 }
 
 /* A level or fuzz given as "N%", as ImageMagick takes it: a share of QuantumRange + 1 */
@@ -421,11 +441,202 @@ static double fxMean(const double sums[3], double area)
 	return QUANTUM_SCALE * (mean / 3.0);
 }
 
+/* ---- Patches, and pictures at a share of their size */
+
+/* A mask of the region, a byte a pixel: 1 where the condition holds */
+typedef struct {
+	int width, height;
+	unsigned char *on;
+} Marks;
+
+static Marks makeMarks(int width, int height)
+{
+	Marks mask = {width, height, calloc((size_t)width * height, 1)};
+	if (!mask.on) die(2, "out of memory", NULL);
+	return mask;
+}
+
+/* -morphology Close Square:1: the largest of each pixel's 3 x 3 neighbours, then the smallest; past
+ * the edge the edge's own pixels stand (the edge virtual pixels) */
+static void spread(const Marks *from, Marks *to, int largest)
+{
+	for (int y = 0; y < from->height; ++y)
+		for (int x = 0; x < from->width; ++x) {
+			int value = largest ? 0 : 1;
+			for (int dy = -1; dy <= 1; ++dy)
+				for (int dx = -1; dx <= 1; ++dx) {
+					int nx = x + dx < 0 ? 0 : x + dx >= from->width ? from->width - 1 : x + dx;
+					int ny = y + dy < 0 ? 0 : y + dy >= from->height ? from->height - 1 : y + dy;
+					int on = from->on[(size_t)ny * from->width + nx];
+					value = largest ? (value | on) : (value & on);
+				}
+			to->on[(size_t)y * from->width + x] = (unsigned char)value;
+		}
+}
+
+typedef struct {
+	int x0, y0, x1, y1;
+	long area, order;
+} Patch;
+
+/* Largest first; of two as large, the one whose first pixel comes first row by row */
+static int byArea(const void *a, const void *b)
+{
+	const Patch *p = a, *q = b;
+	if (p->area != q->area) return p->area > q->area ? -1 : 1;
+	return p->order < q->order ? -1 : p->order > q->order;
+}
+
+/* Prints the patches of set pixels, each pixel joined to its eight neighbours */
+static void printPatches(const Marks *mask)
+{
+	size_t size = (size_t)mask->width * mask->height, count = 0, capacity = 16;
+	int *label = malloc(size * sizeof(int)), *stack = malloc(size * sizeof(int));
+	Patch *patches = malloc(capacity * sizeof(Patch));
+	if (!label || !stack || !patches) die(2, "out of memory", NULL);
+	for (size_t i = 0; i < size; ++i) label[i] = -1;
+	for (size_t start = 0; start < size; ++start) {
+		if (!mask->on[start] || label[start] >= 0) continue;
+		if (count == capacity) {
+			capacity *= 2;
+			patches = realloc(patches, capacity * sizeof(Patch));
+			if (!patches) die(2, "out of memory", NULL);
+		}
+		Patch *patch = &patches[count];
+		int sx = (int)(start % mask->width), sy = (int)(start / mask->width);
+		*patch = (Patch){sx, sy, sx, sy, 0, (long)count};
+		size_t top = 0;
+		stack[top++] = (int)start;
+		label[start] = (int)count;
+		while (top) {
+			int at = stack[--top], x = at % mask->width, y = at / mask->width;
+			++patch->area;
+			patch->x0 = x < patch->x0 ? x : patch->x0;
+			patch->x1 = x > patch->x1 ? x : patch->x1;
+			patch->y0 = y < patch->y0 ? y : patch->y0;
+			patch->y1 = y > patch->y1 ? y : patch->y1;
+			for (int dy = -1; dy <= 1; ++dy)
+				for (int dx = -1; dx <= 1; ++dx) {
+					int nx = x + dx, ny = y + dy;
+					if (nx < 0 || ny < 0 || nx >= mask->width || ny >= mask->height) continue;
+					int next = ny * mask->width + nx;
+					if (mask->on[next] && label[next] < 0) {
+						label[next] = (int)count;
+						stack[top++] = next;
+					}
+				}
+		}
+		++count;
+	}
+	qsort(patches, count, sizeof(Patch), byArea);
+	for (size_t i = 0; i < count; ++i)
+		printf("%d %d %d %d %ld\n", patches[i].x1 - patches[i].x0 + 1, patches[i].y1 - patches[i].y0 + 1, patches[i].x0, patches[i].y0,
+			patches[i].area);
+	free(label);
+	free(stack);
+	free(patches);
+}
+
+/* -scale: a region (of quanta, three a pixel) taken to the size given, each new pixel the mean of the
+ * old ones it covers in part or whole, summed in the order and with the roundings ImageMagick's
+ * ScaleImage sums them */
+static double *scaleRegion(const Picture *picture, Cut cut, int columns, int rows)
+{
+	int width = cut.x1 - cut.x0, height = cut.y1 - cut.y0;
+	double *xVector = calloc((size_t)width * 3, sizeof(double)), *yVector = calloc((size_t)width * 3, sizeof(double));
+	double *scanline = calloc((size_t)width * 3, sizeof(double)), *scaled = calloc((size_t)columns * 3 + 3, sizeof(double));
+	double *out = malloc((size_t)columns * rows * 3 * sizeof(double));
+	if (!xVector || !yVector || !scanline || !scaled || !out) die(2, "out of memory", NULL);
+	int read = 0, nextRow = 1;
+	double spanY = 1.0, scaleY = (double)rows / (double)height;
+#define READ_ROW() \
+	do { \
+		for (int x = 0; x < width; ++x) \
+			for (int c = 0; c < 3; ++c) xVector[x * 3 + c] = (double)(at(picture, cut.x0 + x, cut.y0 + read)[c] * 257); \
+		++read; \
+	} while (0)
+	for (int y = 0; y < rows; ++y) {
+		if (rows == height) {
+			READ_ROW();
+			memcpy(scanline, xVector, (size_t)width * 3 * sizeof(double));
+		} else {
+			while (scaleY < spanY) {
+				if (nextRow && read < height) READ_ROW();
+				for (int i = 0; i < width * 3; ++i) yVector[i] += scaleY * xVector[i];
+				spanY -= scaleY;
+				scaleY = (double)rows / (double)height;
+				nextRow = 1;
+			}
+			if (nextRow && read < height) {
+				READ_ROW();
+				nextRow = 0;
+			}
+			for (int i = 0; i < width * 3; ++i) {
+				scanline[i] = yVector[i] + spanY * xVector[i];
+				yVector[i] = 0.0;
+			}
+			scaleY -= spanY;
+			if (scaleY <= 0) {
+				scaleY = (double)rows / (double)height;
+				nextRow = 1;
+			}
+			spanY = 1.0;
+		}
+		double *row = out + (size_t)y * columns * 3;
+		if (columns == width) {
+			memcpy(row, scanline, (size_t)width * 3 * sizeof(double));
+			continue;
+		}
+		double pixel[3] = {0, 0, 0}, spanX = 1.0, scaleX;
+		int nextColumn = 0;
+		double *t = scaled;
+		for (int x = 0; x < width; ++x) {
+			const double *s = scanline + x * 3;
+			scaleX = (double)columns / (double)width;
+			while (scaleX >= spanX) {
+				if (nextColumn) {
+					pixel[0] = pixel[1] = pixel[2] = 0.0;
+					t += 3;
+				}
+				for (int c = 0; c < 3; ++c) {
+					pixel[c] += spanX * s[c];
+					t[c] = pixel[c];
+				}
+				scaleX -= spanX;
+				spanX = 1.0;
+				nextColumn = 1;
+			}
+			if (scaleX > 0) {
+				if (nextColumn) {
+					pixel[0] = pixel[1] = pixel[2] = 0.0;
+					nextColumn = 0;
+					t += 3;
+				}
+				for (int c = 0; c < 3; ++c) pixel[c] += scaleX * s[c];
+				spanX -= scaleX;
+			}
+		}
+		if (spanX > 0)
+			for (int c = 0; c < 3; ++c) pixel[c] += spanX * scanline[(width - 1) * 3 + c];
+		if (!nextColumn && (t - scaled) / 3 < columns)
+			for (int c = 0; c < 3; ++c) t[c] = pixel[c];
+		memcpy(row, scaled, (size_t)columns * 3 * sizeof(double));
+	}
+#undef READ_ROW
+	/* each a quantum again */
+	for (size_t i = 0; i < (size_t)columns * rows * 3; ++i) out[i] = out[i] <= 0.0 ? 0.0 : out[i] >= 65535.0 ? 65535.0 : (double)(unsigned)(out[i] + 0.5);
+	free(xVector);
+	free(yVector);
+	free(scanline);
+	free(scaled);
+	return out;
+}
+
 /* ---- Questions */
 
 static void usage(void)
 {
-	die(2, "usage: pixq shot|count|centroid|span|rgb|channel|coloured|bright|level|changed|moved|differ ...", NULL);
+	die(2, "usage: pixq shot|count|centroid|span|rgb|channel|coloured|bright|level|changed|moved|differ|components|colourspan|pixels|changedscaled ...", NULL);
 }
 
 static void needs(int argc, int count)
@@ -496,7 +707,7 @@ int main(int argc, char **argv)
 			printf("0 0 0\n");
 		return 0;
 	}
-	if (!strcmp(question, "coloured")) {
+	if (!strcmp(question, "coloured") || !strcmp(question, "colourspan")) {
 		needs(argc, 8);
 		const char *name = argv[7];
 		unsigned value;
@@ -506,16 +717,90 @@ int main(int argc, char **argv)
 		readPicture(argv[2], &picture);
 		Cut cut = region(&picture, argv + 3);
 		double fuzz = percent("3%"), sums[3] = {0, 0, 0};
+		long n = 0;
+		int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
 		for (int y = cut.y0; y < cut.y1; ++y)
 			for (int x = cut.x0; x < cut.x1; ++x) {
 				const unsigned char *pixel = at(&picture, x, y);
 				/* the colour turns white, then all that is not (nearly) white turns black: what
 				 * was nearly white stays as it was */
-				for (int c = 0; c < 3; ++c)
-					sums[c] += similar(pixel, colour, fuzz) ? 65535.0 : similar(pixel, white, fuzz) ? pixel[c] * 257.0 : 0.0;
+				int isColour = similar(pixel, colour, fuzz), nearlyWhite = !isColour && similar(pixel, white, fuzz);
+				for (int c = 0; c < 3; ++c) sums[c] += isColour ? 65535.0 : nearlyWhite ? pixel[c] * 257.0 : 0.0;
+				if (isColour || nearlyWhite) {
+					int rx = x - cut.x0, ry = y - cut.y0;
+					if (!n++) x0 = x1 = rx, y0 = y1 = ry;
+					x0 = rx < x0 ? rx : x0;
+					x1 = rx > x1 ? rx : x1;
+					y1 = ry;
+				}
 			}
 		double w = cut.x1 - cut.x0, h = cut.y1 - cut.y0;
-		printf("%d\n", (int)(fxMean(sums, w * h) * w * h));
+		if (!strcmp(question, "coloured")) printf("%d\n", (int)(fxMean(sums, w * h) * w * h));
+		else if (n)
+			printf("%d %d %d %d\n", x0, y0, x1, y1);
+		return 0;
+	}
+	if (!strcmp(question, "components")) {
+		if (argc < 8) usage();
+		Node *condition = parseCondition(argv[7]);
+		int closed = 0;
+		const char *other = NULL;
+		for (int i = 8; i < argc; ++i) {
+			if (!strcmp(argv[i], "closed")) closed = 1;
+			else if (!strcmp(argv[i], "unless") && i + 1 < argc) other = argv[++i];
+			else usage();
+		}
+		readPicture(argv[2], &picture);
+		Cut cut = region(&picture, argv + 3);
+		Picture second = {0, 0, NULL};
+		if (other) {
+			readPicture(other, &second);
+			if (second.width != picture.width || second.height != picture.height) die(2, "the pictures differ in size", other);
+		}
+		Marks mask = makeMarks(cut.x1 - cut.x0, cut.y1 - cut.y0);
+		for (int y = cut.y0; y < cut.y1; ++y)
+			for (int x = cut.x0; x < cut.x1; ++x)
+				mask.on[(size_t)(y - cut.y0) * mask.width + (x - cut.x0)] =
+					holds(condition, at(&picture, x, y)) && !(other && holds(condition, at(&second, x, y)));
+		if (closed) {
+			Marks grown = makeMarks(mask.width, mask.height);
+			spread(&mask, &grown, 1);
+			spread(&grown, &mask, 0);
+		}
+		printPatches(&mask);
+		return 0;
+	}
+	if (!strcmp(question, "pixels")) {
+		needs(argc, 7);
+		readPicture(argv[2], &picture);
+		Cut cut = region(&picture, argv + 3);
+		for (int y = cut.y0; y < cut.y1; ++y)
+			for (int x = cut.x0; x < cut.x1; ++x) {
+				const unsigned char *pixel = at(&picture, x, y);
+				printf("%d %d %d %d %d\n", x, y, pixel[0], pixel[1], pixel[2]);
+			}
+		return 0;
+	}
+	if (!strcmp(question, "changedscaled")) {
+		needs(argc, 10);
+		char *end;
+		double share = strtod(argv[8], &end);
+		if (end == argv[8] || strcmp(end, "%") != 0 || share <= 0.0) die(2, "expected a share in percent", argv[8]);
+		double threshold = percent(argv[9]);
+		Picture second;
+		readPicture(argv[2], &picture);
+		readPicture(argv[3], &second);
+		Cut cut = region(&picture, argv + 4), cut2 = region(&second, argv + 4);
+		if (cut.x1 - cut.x0 != cut2.x1 - cut2.x0 || cut.y1 - cut.y0 != cut2.y1 - cut2.y0) die(2, "the regions differ in size", NULL);
+		/* the size as ImageMagick rounds a share of it, at least a pixel */
+		int columns = (int)(share * (cut.x1 - cut.x0) / 100.0 + 0.5), rows = (int)(share * (cut.y1 - cut.y0) / 100.0 + 0.5);
+		columns = columns < 1 ? 1 : columns;
+		rows = rows < 1 ? 1 : rows;
+		double *a = scaleRegion(&picture, cut, columns, rows), *b = scaleRegion(&second, cut2, columns, rows);
+		long n = 0;
+		for (size_t i = 0; i < (size_t)columns * rows; ++i)
+			n += greyOfQuanta(fabs(a[i * 3] - b[i * 3]), fabs(a[i * 3 + 1] - b[i * 3 + 1]), fabs(a[i * 3 + 2] - b[i * 3 + 2])) > threshold;
+		printf("%ld\n", n);
 		return 0;
 	}
 	if (!strcmp(question, "bright") || !strcmp(question, "level")) {

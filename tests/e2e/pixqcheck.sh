@@ -27,6 +27,7 @@ CONDITIONS=(
 COLOURS=("#1d2e40" "#2b4560" "#5aa05a" "#96aac8" "#c8902f" "#e8eef4" "#f0be46" "#f2c46b" "#fff4d8" "#5f84a8" "#141e2a"
 	"#0b1118" "#3d5670")
 LEVELS=(75% 85% 50% 8% 3% 10%)
+SHARES=(10% 7% 33% 50%)
 CHANNELS=(r g b)
 
 # One case a line: the question and its arguments, tab-separated
@@ -97,7 +98,11 @@ for file in "$made"/*.png; do
 		add centroid "$file" 100000 100000 0 0 "$condition"
 		add span "$file" 100000 100000 20 0 "$condition"
 	done
-	for colour in "${COLOURS[@]}"; do add coloured "$file" 100000 100000 0 0 "$colour"; done
+	for condition in "${CONDITIONS[@]}"; do add components "$file" 100000 100000 0 0 "$condition" closed; done
+	for colour in "${COLOURS[@]}"; do
+		add coloured "$file" 100000 100000 0 0 "$colour"
+		add colourspan "$file" 100000 100000 0 0 "$colour"
+	done
 	for level in "${LEVELS[@]}"; do add bright "$file" 100000 100000 0 0 "$level"; done
 	add level "$file" 100000 100000 0 0
 done
@@ -108,13 +113,17 @@ for i in $(seq 0 $((${#planes[@]} - 2))); do
 	for level in "${LEVELS[@]}"; do add changed "${planes[i]}" "${planes[i + 1]}" 100000 100000 0 0 "$level"; done
 	add moved "${planes[i]}" "${planes[i + 1]}" 100000 100000 0 0 8%
 	add differ "${planes[i]}" 256 256 0 0 "${planes[i + 1]}" 0 0 10%
+	add changedscaled "${planes[i]}" "${planes[i + 1]}" 256 256 0 0 10% 8%
+	add components "${planes[i]}" 256 256 0 0 "$(pick CONDITIONS)" unless "${planes[i + 1]}"
 done
 cubes=("$made"/cube-*.png)
 for i in $(seq 0 $((${#cubes[@]} - 2))); do
 	add changed "${cubes[i]}" "${cubes[i + 1]}" 100000 100000 0 0 8%
 	add differ "${cubes[i]}" 1089 33 0 0 "${cubes[i + 1]}" 0 0 10%
+	add changedscaled "${cubes[i]}" "${cubes[i + 1]}" 1089 33 0 0 7% 3%
 done
 for x in $(seq 0 255); do add rgb "$made/greys.png" "$x" 0; done
+add pixels "$made/greys.png" 256 1 0 0
 # Fields of one colour: every pixel of a region of any size is the colour (a rounding of the mean
 # must not lose one)
 for colour in "${COLOURS[@]}"; do
@@ -134,7 +143,7 @@ for file in "${files[@]}"; do
 		[ "$f" != "$file" ] && [ "${sizes[$f]}" = "$w $h" ] && { other=$f; break; }
 	done
 	for _ in $(seq "$PER_FILE"); do
-		case $((RANDOM % 11)) in
+		case $((RANDOM % 15)) in
 			0) add rgb "$file" $((RANDOM % (w + 4) - 2)) $((RANDOM % (h + 4) - 2)) ;;
 			1) add channel "$file" $((RANDOM % w)) $((RANDOM % h)) "$(pick CHANNELS)" ;;
 			2|3) add count "$file" $(region "$w" "$h") "$(pick CONDITIONS)" ;;
@@ -150,6 +159,14 @@ for file in "${files[@]}"; do
 			9) [ -n "$other" ] && add moved "$file" "$other" $(region "$w" "$h") 8% ;;
 			10) [ -n "$other" ] && [ "$w" -gt 32 ] && [ "$h" -gt 32 ] && add differ "$file" 32 32 $((RANDOM % (w - 32))) $((RANDOM % (h - 32))) "$other" \
 				$((RANDOM % (w - 32))) $((RANDOM % (h - 32))) 10% ;;
+			11) case $((RANDOM % 3)) in
+					0) add components "$file" $(region "$w" "$h") "$(pick CONDITIONS)" ;;
+					1) add components "$file" $(region "$w" "$h") "$(pick CONDITIONS)" closed ;;
+					2) [ -n "$other" ] && add components "$file" $(region "$w" "$h") "$(pick CONDITIONS)" unless "$other" ;;
+				esac ;;
+			12) add colourspan "$file" $(region "$w" "$h") "$(pick COLOURS)" ;;
+			13) add pixels "$file" $((RANDOM % 300 + 1)) $((RANDOM % 3 + 1)) $((RANDOM % w)) $((RANDOM % h)) ;;
+			14) [ -n "$other" ] && add changedscaled "$file" "$other" $(region "$w" "$h") "$(pick SHARES)" "$(pick LEVELS)" ;;
 		esac
 	done
 done
@@ -183,6 +200,27 @@ run_case() {
 		differ) convert "${a[1]}" -crop "${a[2]}x${a[3]}+${a[4]}+${a[5]}" +repage "$work/slot$$.png"
 			convert "${a[6]}" -crop "${a[2]}x${a[3]}+${a[7]}+${a[8]}" +repage "$work/empty$$.png"
 			old=$(compare -metric AE -fuzz "${a[9]}" "$work/slot$$.png" "$work/empty$$.png" null: 2>&1 | cut -d' ' -f1) ;;
+		components)
+			local crop="${a[2]}x${a[3]}+${a[4]}+${a[5]}" close=()
+			[ "${a[7]:-}" = closed ] && close=(-morphology Close Square:1)
+			if [ "${a[7]:-}" = unless ]; then
+				old=$(convert \( "${a[1]}" -fx "${a[6]}" \) \( "${a[8]}" -fx "${a[6]}" -negate \) -compose multiply -composite -crop "$crop" +repage \
+					-threshold 50% -define connected-components:verbose=true -connected-components 8 null: 2>/dev/null |
+					awk '$NF ~ /255,255,255|gray\(255\)/ { split($2, b, /[x+]/); print b[1], b[2], b[3], b[4], $4 }')
+			else
+				old=$(convert "${a[1]}" -crop "$crop" +repage -fx "(${a[6]}) ? 1 : 0" -threshold 50% "${close[@]}" \
+					-define connected-components:verbose=true -connected-components 8 null: 2>/dev/null |
+					awk '$NF ~ /255,255,255|gray\(255\)/ { split($2, b, /[x+]/); print b[1], b[2], b[3], b[4], $4 }')
+			fi ;;
+		colourspan) # trimmed inside a black border, so that the corner trimmed against is black
+			old=$(convert "${a[1]}" -crop "${a[2]}x${a[3]}+${a[4]}+${a[5]}" +repage -fuzz 3% -fill white -opaque "${a[6]}" -fill black +opaque white \
+				-bordercolor black -border 1 -trim -format "%X %Y %w %h" info: 2>/dev/null |
+				awk '$1 != "-1" { x = $1 - 1; y = $2 - 1; print x, y, x + $3 - 1, y + $4 - 1 }') ;;
+		pixels) old=$(convert "${a[1]}" -crop "${a[2]}x${a[3]}+${a[4]}+${a[5]}" +repage -depth 8 txt:- |
+			awk -F'[,:() ]+' -v ox="${a[4]}" -v oy="${a[5]}" 'NR > 1 { print $1 + ox, $2 + oy, $3, $4, $5 }') ;;
+		changedscaled) old=$(convert \( "${a[1]}" -crop "${a[3]}x${a[4]}+${a[5]}+${a[6]}" +repage -scale "${a[7]}" \) \
+			\( "${a[2]}" -crop "${a[3]}x${a[4]}+${a[5]}+${a[6]}" +repage -scale "${a[7]}" \) \
+			-compose difference -composite -colorspace gray -threshold "${a[8]}" -format "%[fx:int(mean*w*h+0.5)]" info:) ;;
 	esac
 	if [ "${a[0]}" = span ]; then
 		# as chart.sh lays the span out in the window
@@ -202,7 +240,7 @@ grep '^DIFFERS' "$work/results"
 differing=$(grep -c '^DIFFERS' "$work/results")
 same=$(grep -c '^same$' "$work/results")
 echo "$((same + differing)) of $total cases compared: $same the same, $differing differing"
-for kind in rgb channel count centroid span coloured bright level changed moved differ; do
+for kind in rgb channel count centroid span coloured bright level changed moved differ components colourspan pixels changedscaled; do
 	printf '  %-9s %6d\n' "$kind" "$(grep -c "^$kind	" "$cases")"
 done
 [ "$differing" -eq 0 ] && [ "$((same + differing))" -eq "$total" ]

@@ -18,11 +18,8 @@ AT="474 400"
 # cut). Only that one: a ship passing close by shows in the cut too. Gaps of a pixel are closed first,
 # so that the bowsprit and the rigging, a pixel wide, stay part of her as she heels
 ship() {
-	convert "$(shotfile "$1")" -crop 160x120+394+206 +repage -fx "(r > b + 0.12 && g > b) ? 1 : 0" -threshold 50% -morphology Close Square:1 \
-		-define connected-components:verbose=true -connected-components 8 null: 2>/dev/null |
-		awk '$NF ~ /255,255,255|gray\(255\)/ { split($2, b, /[x+]/)
-			if (b[3] <= 80 && 80 < b[3] + b[1] && b[4] <= 60 && 60 < b[4] + b[2] && $4 > best) { best = $4; found = b[1] " " b[2] } }
-			END { print found }'
+	pixq components "$OUT/${SHOTS-}$1.png" 160 120 394 206 "r > b + 0.12 && g > b" closed |
+		awk '$3 <= 80 && 80 < $3 + $1 && $4 <= 60 && 60 < $4 + $2 && $5 > best { best = $5; found = $1 " " $2 } END { print found }'
 }
 # She lies across the view (bow east or west), or along it (bow north or south): shot
 across() { local w h; read -r w h <<< "$(ship "$1")"; [ -n "${h:-}" ] && [ "$w" -gt $((h + 10)) ]; }
