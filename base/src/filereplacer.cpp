@@ -1,4 +1,5 @@
 #include <base/filereplacer.h>
+#include <base/utf8.h>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -22,10 +23,7 @@ int createTemporary(const char* path, mode_t mode, String& temporary) {
 	const char* name = path + folder;
 	size_t length = strlen(name);
 	const size_t room = NAME_MAX - 8;
-	if(length > room) {
-		length = room;
-		while(length && ((unsigned char)name[length] & 0xc0) == 0x80) --length;
-	}
+	if(length > room) length = cutUtf8(name, length, room);
 	static unsigned counter = 0;
 	unsigned seed = (unsigned)getpid() * 2654435761u ^ (unsigned)time(nullptr) ^ (unsigned)clock();
 	for(int tries = 0; tries < 100; ++tries) {

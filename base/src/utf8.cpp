@@ -1,6 +1,19 @@
+// UTF-8 for the engine's readers and writers: one character decoded and checked, and where a text
+// may be cut short without splitting a character.
 #include <base/utf8.h>
 
 namespace base {
+
+namespace {
+/// Bytes in the sequence a lead byte starts; 0 for a byte that starts none
+int sequenceLength(unsigned char lead) {
+	if(lead < 0x80) return 1;
+	if(lead >= 0xc2 && lead <= 0xdf) return 2;
+	if(lead >= 0xe0 && lead <= 0xef) return 3;
+	if(lead >= 0xf0 && lead <= 0xf4) return 4;
+	return 0;
+}
+}
 
 int decodeUtf8(const char* text, size_t length, unsigned& codePoint) {
 	if(!length) return 0;
@@ -25,6 +38,26 @@ int decodeUtf8(const char* text, size_t length, unsigned& codePoint) {
 	if(code < least || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff)) return 0;
 	codePoint = code;
 	return 1 + extra;
+}
+
+size_t cutUtf8(const char* text, size_t length, size_t most) {
+	const unsigned char* s = (const unsigned char*)text;
+	size_t end = most < length ? most : length;
+	// A character that the cut would split starts at most 3 bytes before it, at the first byte back
+	// that is no continuation byte
+	for(size_t start = end; start > 0 && end - start < 3;) {
+		if((s[--start] & 0xc0) == 0x80) continue;
+		unsigned codePoint;
+		if(int size = decodeUtf8(text + start, length - start, codePoint)) return start + (size_t)size > end ? start : end;
+		// No character: left out only when it is the start of one the end of the text cut short
+		size_t needs = (size_t)sequenceLength(s[start]);
+		if(needs <= 1 || start + needs <= length) return end;
+		for(size_t i = start + 1; i < length; ++i) {
+			if((s[i] & 0xc0) != 0x80) return end;
+		}
+		return start;
+	}
+	return end;
 }
 
 }

@@ -9,6 +9,7 @@
 #include <base/particle/system.h>
 #include <base/script/parser.h>
 #include <base/script/variable.h>
+#include <base/utf8.h>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
@@ -279,9 +280,7 @@ bool writeAll(int fd, const char* data, size_t size) {
 // The name's first bytes that fit in the room, cut between whole UTF-8 characters
 std::string cutName(const std::string& name, size_t room) {
 	if(name.size() <= room) return name;
-	size_t end = room;
-	while(end > 0 && ((unsigned char)name[end] & 0xc0) == 0x80) --end;
-	return name.substr(0, end);
+	return name.substr(0, base::cutUtf8(name.data(), name.size(), room));
 }
 }
 

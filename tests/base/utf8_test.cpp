@@ -60,3 +60,37 @@ TEST(Utf8, DecodesOneCharacterOrRefusesIt) {
 	EXPECT_EQ(base::decodeUtf8("\xe2\x82\xac", 2, codePoint), 0);
 	EXPECT_EQ(base::decodeUtf8("\xe2\x82\xac", 3, codePoint), 3);
 }
+
+// Where a text is cut at or before a number of bytes: never inside a character, nor after the start
+// of one the text's end cut short
+TEST(Utf8, CutsAtOrBeforeALengthBetweenCharacters) {
+	struct Case { std::string text; size_t most; size_t kept; const char* what; };
+	const Case cases[] = {
+		{ "abc", 5, 3, "a text that fits is whole" },
+		{ "abc", 2, 2, "ASCII is cut anywhere" },
+		{ "abc", 0, 0, "nothing fits" },
+		{ "", 4, 0, "no text" },
+		{ "a\xc3\xa9", 2, 1, "inside a two-byte character" },
+		{ "a\xc3\xa9", 3, 3, "after a two-byte character" },
+		{ "a\xe2\x82\xac", 2, 1, "after the first byte of three" },
+		{ "a\xe2\x82\xac", 3, 1, "after the second byte of three" },
+		{ "a\xe2\x82\xac" "b", 4, 4, "after three bytes of three" },
+		{ "a\xf0\x9f\x8f\x9d", 4, 1, "after the third byte of four" },
+		{ "a\xf0\x9f\x8f\x9d", 2, 1, "after the first byte of four" },
+		{ "a\xf0\x9f\x8f\x9d" "b", 5, 5, "after four bytes of four" },
+		{ "\xc3\xa9\xc3\xa9\xc3\xa9", 5, 4, "between characters of two bytes" },
+		// Cut short by the end of the text, as a full buffer is: the start of the character goes too
+		{ "a\xc3", 8, 1, "a lead byte at the end" },
+		{ "a\xe2\x82", 8, 1, "two bytes of three at the end" },
+		{ "a\xf0\x9f\x8f", 3, 1, "a cut inside what the end cut short" },
+		// Bytes that are no character count one each
+		{ "\x80\x80\x80\x80\x80\x80", 4, 4, "stray continuation bytes" },
+		{ "a\xc3" "bc", 2, 2, "a lead byte followed by ASCII" },
+		{ "a\xc3" "b", 8, 3, "a lead byte not at the end" },
+		{ "a\xe0\x80\xaf", 2, 2, "an overlong form" },
+		{ "a\xed\xa0\x80", 3, 3, "a surrogate" },
+		{ "\xff\xfe", 1, 1, "bytes that start nothing" },
+		{ "a\xf8\x88\x80", 8, 4, "a five-byte lead at the end" },
+	};
+	for(const Case& c : cases) EXPECT_EQ(base::cutUtf8(c.text.data(), c.text.size(), c.most), c.kept) << c.what;
+}

@@ -11,4 +11,10 @@ namespace base {
 /// a terminated text may give its remaining length as at least what is left before the terminator.
 int decodeUtf8(const char* text, size_t length, unsigned& codePoint);
 
+/// How many of the first bytes of text, which holds length bytes, to keep to cut it at or before
+/// most bytes without cutting a character in two: a character whose bytes run past most is left out
+/// whole, and so is one that the end of the text cuts short (a text already cut there, as a full
+/// buffer is, keeps no part of it). Bytes that are no character count as one byte each.
+size_t cutUtf8(const char* text, size_t length, size_t most);
+
 }

@@ -1,5 +1,6 @@
 #include "textbuffer.h"
 #include <base/script/expression.h>
+#include <base/utf8.h>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -13,16 +14,8 @@ void TextBuffer::add(const char* text) {
 
 base::String TextBuffer::take() const {
 	size_t size = m_data.size();
-	if(m_full) {
-		// Back to the start of the last character, and past it when it is not whole
-		size_t start = size;
-		while(start && ((unsigned char)m_data[start - 1] & 0xc0) == 0x80) --start;
-		if(start) {
-			unsigned char lead = (unsigned char)m_data[start - 1];
-			size_t length = lead < 0x80 ? 1 : lead >= 0xf0 ? 4 : lead >= 0xe0 ? 3 : lead >= 0xc0 ? 2 : 1;
-			if(size - (start - 1) < length) size = start - 1;
-		}
-	}
+	// The limit may have cut the last character: it is left out whole
+	if(m_full) size = base::cutUtf8(m_data.data(), size, size);
 	return base::String(m_data.data(), size);
 }
 
