@@ -30,11 +30,17 @@ bool isInvisible(unsigned c) {
 	return false;
 }
 
+/// Marks drawn over or under the character before them: without one they sit on nothing
+bool isCombiningMark(unsigned c) {
+	return (c >= 0x300 && c <= 0x36f) || (c >= 0x1ab0 && c <= 0x1aff) || (c >= 0x1dc0 && c <= 0x1dff) ||
+	       (c >= 0x20d0 && c <= 0x20ff) || (c >= 0xfe20 && c <= 0xfe2f);
+}
+
 /// Why a line is not a name, as the warning says it; empty when it is one. A name is printable
-/// characters in UTF-8, at least one of them visible: control bytes, bytes that are no character and
-/// direction controls are not text
+/// characters in UTF-8, at least one of them visible on its own, as a combining mark is not: control
+/// bytes, bytes that are no character and direction controls are not text
 base::String whyNotAName(const char* s, size_t length) {
-	bool visible = false;
+	bool visible = false, marks = false;
 	for(size_t i = 0; i < length;) {
 		unsigned c;
 		int size = base::decodeUtf8(s + i, length - i, c);
@@ -43,10 +49,13 @@ base::String whyNotAName(const char* s, size_t length) {
 			return base::String::format("the byte \\x%02x at column %d is not text", (unsigned char)s[i], (int)i + 1);
 		}
 		if(isDirectionControl(c)) return base::String::format("the character U+%04X at column %d is not text", c, (int)i + 1);
-		visible = visible || !isInvisible(c);
+		if(!isInvisible(c)) {
+			marks = marks || isCombiningMark(c);
+			visible = visible || !isCombiningMark(c);
+		}
 		i += size;
 	}
-	if(!visible) return "it has no visible character";
+	if(!visible) return marks ? "it has no visible character but combining marks" : "it has no visible character";
 	return base::String();
 }
 }
@@ -86,15 +95,19 @@ void readTownNames(const char* text, size_t size, const char* path) {
 			skipped = true;
 		}
 		else {
-			// Lines longer than 511 bytes are read in pieces of up to 511, each a name, never cutting a character
-			while(length > MOST_BYTES) {
-				size_t piece = MOST_BYTES;
-				while(piece > 0 && ((unsigned char)text[piece] & 0xc0) == 0x80) --piece;
-				names.push_back(base::String(text, piece));
-				text += piece;
-				length -= piece;
+			// Lines longer than 511 bytes are read in pieces of up to 511, never cutting a character;
+			// each piece is a name as a line is, and one of spaces only is none
+			for(size_t at = 0; at < length;) {
+				size_t piece = base::cutUtf8(text + at, length - at, MOST_BYTES);
+				base::String why = piece < length ? whyNotAName(text + at, piece) : base::String();
+				if(why.empty()) names.push_back(base::String(text + at, piece));
+				else {
+					printf("Warning: %s line %d, columns %d to %d, is not a name: %s; those columns are skipped\n", path, line, (int)at + 1,
+					       (int)(at + piece), why.str());
+					skipped = true;
+				}
+				at += piece;
 			}
-			if(length) names.push_back(base::String(text, length));
 		}
 		text = stop ? stop + 1 : end;
 	}
