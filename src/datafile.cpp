@@ -5,6 +5,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <vector>
+
+// data/items.def as the game ships it (made by src/CMakeLists.txt)
+extern const char SHIPPED_ITEMS[];
 
 namespace {
 
@@ -57,7 +61,22 @@ const Range itemRanges[] = {
 // so the crew would eat nothing and a hold of gold show 1. A capacity that is no number at all takes
 // the one the game ships with: a stack of one ration would starve the crew in a day or two.
 struct Counted { const char* name; double capacity; };
-const Counted countedItems[] = { { "treasure", 250 }, { "food", 100 }, { "crew", 8 }, { "ammo", 20 }, { "cannon", 2 } };
+const std::vector<Counted>& countedItems() {
+	// The shipped capacities are read from data/items.def as it was built in, their one owner
+	static const std::vector<Counted> counted = [] {
+		script::Variable shipped;
+		shipped.makeObject();
+		script::Script script;
+		if(script.compile(SHIPPED_ITEMS)) script.run(shipped);
+		std::vector<Counted> items;
+		for(const char* name : { "treasure", "food", "crew", "ammo", "cannon" }) {
+			const script::Variable& capacity = shipped.find(base::String::format("items.%s.capacity", name));
+			items.push_back(Counted{ name, capacity.isNumber() && capacity.toDouble() >= 1 ? capacity.toDouble() : 1 });
+		}
+		return items;
+	}();
+	return counted;
+}
 
 /// Whole numbers as written; others as short as they go
 base::String numberText(double v) {
@@ -139,7 +158,7 @@ void checkMembers(script::Variable& group, const char* groupName, const Range* r
 		if(!i->name || !definition.isObject()) continue;
 		const Counted* counted = nullptr;
 		if(!strcmp(groupName, "items")) {
-			for(const Counted& c : countedItems) counted = !strcmp(c.name, i->name) ? &c : counted;
+			for(const Counted& c : countedItems()) counted = !strcmp(c.name, i->name) ? &c : counted;
 		}
 		const Range countedCapacity = { "capacity", 1, 1e6, counted ? counted->capacity : 1, false, NUMBER };
 		for(size_t r = 0; r < count; ++r) {

@@ -182,9 +182,16 @@ TEST_F(GameDataFile, EveryNumberKeyTheRulesReadIsChecked) {
 // without provisions, a stack of none. Each is named as a number out of range is, and a usable value
 // taken in its place; so are strings and values of other shapes.
 TEST_F(GameDataFile, EveryNumberKeyThatIsNoNumberIsNamedAndReplaced) {
+	// A counted item's capacity takes the one it ships with in data/items.def
+	script::Variable shipped;
+	shipped.makeObject();
+	ASSERT_TRUE(loadDataFile(shipped, SAIL_SOURCE_DIR "/data/items.def"));
+	const float food = shipped.find("items.food.capacity").toFloat(), crew = shipped.find("items.crew.capacity").toFloat();
+	ASSERT_GT(food, 1);
+	ASSERT_GT(crew, 1);
 	struct Key { const char* path; float used; };
 	const Key keys[] = {
-		{ "items.food.capacity", 100 }, { "items.crew.capacity", 8 }, { "items.rum.capacity", 0 }, { "items.food.cost", 0 },
+		{ "items.food.capacity", food }, { "items.crew.capacity", crew }, { "items.rum.capacity", 0 }, { "items.food.cost", 0 },
 		{ "items.food.sell", 0 }, { "items.food.quantity", 0 }, { "ships.a.health", 10 }, { "ships.a.bonus", 0 },
 		{ "ships.a.team", 0 }, { "ships.a.cannons", 0 }, { "ships.a.aggro", 0 }, { "ships.a.spawn.limit", 0 },
 		{ "ships.a.spawn.chance", 0 }, { "ships.a.hold.food", 1 }, { "ships.a.hold.crew", 1 },
@@ -216,9 +223,10 @@ TEST_F(GameDataFile, EveryNumberKeyThatIsNoNumberIsNamedAndReplaced) {
 	}
 	// The word is named as the script holds it
 	std::string file = write("defs.def", "items = { food = { capacity = nan } }");
-	EXPECT_EQ(load(file), "Warning: " + file + ": items.food.capacity = null (a name without a value) is not a number; 100 used\n");
+	const std::string foodUsed = base::String::format("; %g used\n", food).str();
+	EXPECT_EQ(load(file), "Warning: " + file + ": items.food.capacity = null (a name without a value) is not a number" + foodUsed);
 	file = write("defs.def", "items = { food = { capacity = 0/0 } }");
-	EXPECT_EQ(load(file), "Warning: " + file + ": items.food.capacity = nan is not a number; 100 used\n");
+	EXPECT_EQ(load(file), "Warning: " + file + ": items.food.capacity = nan is not a number" + foodUsed);
 	// Keys that are absent are left alone
 	EXPECT_EQ(load(write("defs.def", "items = { food = { name = \"Provisions\" } } ships = { a = { hold = {} spawn = {} } }")), "");
 	EXPECT_FALSE(data.find("items.food").has("capacity"));
