@@ -268,20 +268,25 @@ base::String Demo::findMissingScreen(gui::Root* gui, const char* path, base::Str
 			break;
 		}
 	}
-	if(!missing) return base::String();
-	if(problem) {
-		// The XML reader has said what it met, among other lines; this says it again in short. A file
-		// that is no regular one is not opened again, which would say so once more
-		struct stat info;
-		if(stat(path, &info) != 0) *problem = base::String::format("cannot be read (%s)", strerror(errno));
-		else if(!S_ISREG(info.st_mode)) *problem = "cannot be read (not a regular file)";
-		else if(info.st_size == 0) *problem = "is empty";
-		else {
-			base::File file(path, base::File::READ_ALL, false);
-			if(!file.data()) *problem = base::String::format("cannot be read (%s)", file.reason());
-			else if(file.zeroByteLine() >= 0) *problem = base::String::format("is damaged: it is not text (a 0 byte on line %d)", file.zeroByteLine());
-		}
+	// A file read only in part is damaged though every screen is there: what came after the damage,
+	// a figure or a window, would be missing unseen
+	int damagedLine = gui ? gui->getDamagedLine(path) : 0;
+	if(!missing && !damagedLine) return base::String();
+	// The XML reader has said what it met, among other lines; this says it again in short. A file
+	// that is no regular one is not opened again, which would say so once more
+	base::String fault;
+	struct stat info;
+	if(stat(path, &info) != 0) fault = base::String::format("cannot be read (%s)", strerror(errno));
+	else if(!S_ISREG(info.st_mode)) fault = "cannot be read (not a regular file)";
+	else if(info.st_size == 0) fault = "is empty";
+	else {
+		base::File file(path, base::File::READ_ALL, false);
+		if(!file.data()) fault = base::String::format("cannot be read (%s)", file.reason());
+		else if(file.zeroByteLine() >= 0) fault = base::String::format("is damaged: it is not text (a 0 byte on line %d)", file.zeroByteLine());
 	}
+	if(fault.empty() && damagedLine) fault = base::String::format("is damaged: it stops at an error on line %d", damagedLine);
+	if(!missing) return base::String::format("%s %s", path, fault.str());
+	if(problem) *problem = fault;
 	return base::String::format("%s does not define \"%s\", %s", path, missing->name, missing->role);
 }
 

@@ -40,12 +40,13 @@ class Demo : public base::GameState {
 	void setState(int state, const char* text = nullptr);
 	int getState() const { return m_state; }
 	bool isPlayable() const { return m_playable; }
-	/// The game cannot start because the GUI lacks its screens: the console, drawn without them, is
-	/// opened on the reason, and Escape there ends the program
+	/// The game cannot start because the GUI lacks its screens or its file is damaged: the console,
+	/// drawn without them, is opened on the reason, and Escape there ends the program
 	bool lacksScreens() const { return m_lacksScreens; }
 	/// What keeps the GUI from showing a voyage: its first missing screen or figure ("<path> does not
-	/// define ..."), empty when nothing is missing; the problem, when given, is set to what is wrong
-	/// with the file as a phrase that follows its name ("is empty"), or cleared
+	/// define ..."), else damage in the file it was read from ("<path> is damaged: ..."); empty when
+	/// nothing is wrong. The problem, when given, is set to what is wrong with the file beside a
+	/// missing screen as a phrase that follows its name ("is empty"), or cleared
 	static base::String findMissingScreen(gui::Root* gui, const char* path, base::String* problem = nullptr);
 	void setZoom(float distance);
 	void updateTrading(const vec3& position, float range);

@@ -169,6 +169,12 @@ public:
 		while(!m_open.empty()) close(document);
 		return result;
 	}
+	/// Where reading stopped short of the document's end, at an error or at the end of a text that
+	/// leaves elements open; null when the document was read whole
+	const char* stoppedAt() const { return m_stopped; }
+	/// True when reading stopped at the end of the text, elements still open
+	bool endedInside() const { return m_endedInside; }
+	int line(const char* at) const { return m_where.line(at); }
 
 private:
 	static constexpr size_t DOCUMENT = ~(size_t)0;
@@ -180,9 +186,22 @@ private:
 
 	unsigned readNodes(XML& document);
 	unsigned offset(const char* at) const { return (unsigned)(at - m_text); }
-	unsigned fail(const char* reason, const char* at) const {
+	unsigned fail(const char* reason, const char* at) {
 		parseError(m_where, reason, at);
+		return stop(at);
+	}
+	unsigned stop(const char* at) {
+		m_stopped = at;
 		return offset(at);
+	}
+	// The text ends: inside an element that is damage, as a file cut short has, said as the end tag
+	// it lacks on the last line that holds anything
+	unsigned ended() {
+		if(m_open.empty()) return offset(m_end);
+		char* at = m_end;
+		while(at > m_text && isSpace(at[-1])) --at;
+		m_endedInside = true;
+		return fail(String::format("Expected '</%s>'", String::excerpt(m_open.back().name).str()), at);
 	}
 	// A child of the innermost open element
 	XMLElement& addChild(SharedString&& name, XMLElement::Type type) {
@@ -232,6 +251,8 @@ private:
 	Location m_where;
 	std::vector<Open> m_open;
 	XMLElement::ChildList m_pending;
+	const char* m_stopped = nullptr;
+	bool m_endedInside = false;
 };
 
 unsigned XMLReader::readNodes(XML& document) {
@@ -246,13 +267,13 @@ unsigned XMLReader::readNodes(XML& document) {
 			// Mostly only indentation lies between tags
 			p = skipSpace(p);
 			lt = *p == '<' ? p : strchr(p, '<');
-			if(!lt) return offset(m_end);
+			if(!lt) return ended();
 		}
 		p = lt + 1;
 
 		if(*p == '?') {
 			char* gt = p[0] ? strchr(p + 1, '>') : nullptr;
-			if(!gt) return offset(m_end);
+			if(!gt) return ended();
 			p = gt + 1;
 			continue;
 		}
@@ -260,7 +281,7 @@ unsigned XMLReader::readNodes(XML& document) {
 		if(*p == '!') {
 			if(strncmp(p, "!DOCTYPE", 8) == 0) {
 				char* gt = strchr(p + 8, '>');
-				if(!gt) return offset(m_end);
+				if(!gt) return ended();
 				p = gt + 1;
 			}
 			else if(p[1] == '-' && p[2] == '-') {
@@ -297,12 +318,12 @@ unsigned XMLReader::readNodes(XML& document) {
 			*gt = 0;
 			if(m_open.empty()) {
 				printf("XML: Invalid closing tag '%s'. No element is open (%s line %d)\n", String::excerpt(name).str(), m_where.name(), m_where.line(name));
-				return offset(gt + 1);
+				return stop(gt + 1);
 			}
 			const char* expected = m_open.back().name;
 			if(!expected || strcmp(name, expected) != 0) {
 				printf("XML: Invalid closing tag '%s'. Expected %s (%s line %d)\n", String::excerpt(name).str(), expected ? expected : "", m_where.name(), m_where.line(name));
-				return offset(gt + 1);
+				return stop(gt + 1);
 			}
 			close(document);
 			if(m_open.empty()) return 0;
@@ -316,7 +337,7 @@ unsigned XMLReader::readNodes(XML& document) {
 		if(nameEnd == p) return fail("Expected a tag name", p);
 		if(m_open.size() >= XML::MAX_DEPTH) {
 			printf("XML Parse Error: Elements nested deeper than %u levels (%s line %d)\n", XML::MAX_DEPTH, m_where.name(), m_where.line(p));
-			return offset(p);
+			return stop(p);
 		}
 		// The name moves back over its '<' to make room for its terminator, so the character
 		// after it is still there to be read. Where a text's terminator took the '<', the name
@@ -407,13 +428,13 @@ unsigned XMLReader::readNodes(XML& document) {
 
 		// Text right after a start tag becomes its text node
 		p = skipSpace(p);
-		if(!*p) return offset(p);
+		if(!*p) return ended();
 		if(*p == '<') {
 			nextTag = p;
 			continue;
 		}
 		char* next = strchr(p, '<');
-		if(!next) return offset(m_end);
+		if(!next) return ended();
 		char* end = next;
 		while(end > p && isSpace(end[-1])) --end;
 		*decodeEntities(p, end) = 0;
@@ -446,8 +467,9 @@ XML XML::parse(const char* text) {
 	return document;
 }
 
-XML XML::load(const char* path) {
+XML XML::load(const char* path, int* damagedLine) {
 	XML document;
+	if(damagedLine) *damagedLine = 0;
 	// A file that exists but cannot be read is reported by File, naming it and the reason
 	File file(path, File::READ, false);
 	if(!file.isOpen() || file.size() < 0 || (uint64_t)file.size() >= SIZE_MAX / 2) return document;
@@ -460,13 +482,20 @@ XML XML::load(const char* path) {
 	size_t length = file.read(arena->text(), (size_t)file.size());
 	arena->text()[length] = 0;
 	// Text never holds a 0 byte: what follows one would go unread unseen
-	if(const char* zero = (const char*)memchr(arena->text(), 0, length)) {
+	const char* zero = (const char*)memchr(arena->text(), 0, length);
+	if(zero) {
 		int line = 1;
 		for(const char* c = arena->text(); c < zero; ++c) line += *c == '\n';
 		printf("Error: '%s': a 0 byte on line %d: the file is not text, and is read only up to it\n", path, line);
 		length = (size_t)(zero - arena->text());
+		if(damagedLine) *damagedLine = line;
 	}
-	if(length) XMLReader(arena, length, path).read(document);
+	if(length) {
+		XMLReader reader(arena, length, path);
+		reader.read(document);
+		// An error before a 0 byte is the first damage; elements left open where the text ends at one are not
+		if(damagedLine && reader.stoppedAt() && !(zero && reader.endedInside())) *damagedLine = reader.line(reader.stoppedAt());
+	}
 	// Every reader of a file expects an element: one without names the file here
 	if(!document.name()) printf("Error: '%s' holds no XML element\n", path);
 	arena->release();

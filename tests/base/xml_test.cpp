@@ -55,8 +55,11 @@ TEST(XMLReader, ResultsAndMessages) {
 		// A damaged file's bytes are shown escaped, up to the end of their line
 		{ "<a b=\x01\x89\x1b[2J\nmore>", 5, "a", "XML Parse Error: Expected \" [\\x01\\x89\\x1b[2J] (text line 1)\n" },
 		{ "<a></\x7f\tb>", 9, "a", "XML: Invalid closing tag '\\x7f\\x09b'. Expected a (text line 1)\n" },
-		{ "<a>truncated text", 17, "a", "" },
-		{ "<a><b>", 6, "a", "" },
+		// A text that ends inside an element lacks its end tag
+		{ "<a>truncated text", 17, "a", "XML Parse Error: Expected '</a>' [] (text line 1)\n" },
+		{ "<a><b>", 6, "a", "XML Parse Error: Expected '</b>' [] (text line 1)\n" },
+		{ "<a>\n<b/>\n\n", 8, "a", "XML Parse Error: Expected '</a>' [] (text line 2)\n" },
+		{ "<a><?pi", 7, "a", "XML Parse Error: Expected '</a>' [] (text line 1)\n" },
 		{ "<a></a><b/>ignored", 0, "a", "" },
 	};
 	for(const Case& c : cases) {
@@ -439,14 +442,14 @@ TEST(XMLElement, TreesBuiltDeeperThanFilesAreCopiedWrittenAndDestroyed) {
 }
 
 // Loads the text (0 bytes and all) from a file of its own; returns what was printed, and the file's path
-std::string loadText(const char* text, size_t size, base::XML& doc, std::string& path) {
+std::string loadText(const char* text, size_t size, base::XML& doc, std::string& path, int* damagedLine = nullptr) {
 	char name[] = "/tmp/xmltextXXXXXX";
 	int fd = mkstemp(name);
 	path = name;
 	if(fd < 0 || write(fd, text, size) != (ssize_t)size) ADD_FAILURE() << "cannot write " << name;
 	if(fd >= 0) close(fd);
 	testing::internal::CaptureStdout();
-	doc = base::XML::load(name);
+	doc = base::XML::load(name, damagedLine);
 	std::string output = testing::internal::GetCapturedStdout();
 	unlink(name);
 	return output;
@@ -471,6 +474,32 @@ TEST(XMLReader, AZeroByteInAFileIsNamedWithItsLine) {
 	ASSERT_STREQ(doc.name(), "a");
 	EXPECT_STREQ(doc.child("b").name(), "b");
 	EXPECT_EQ(doc.size(), 1u);
+}
+
+// A file read only in part gives the line where reading stopped, so that its reader can call it
+// damaged though what it needs was read before the damage; a file read whole gives 0
+TEST(XMLReader, AFileReadInPartGivesTheLineWhereReadingStopped) {
+	struct Case { std::string text; int line; const char* what; };
+	const Case cases[] = {
+		{ "<a>\n<b/>\n</a>\n", 0, "whole" },
+		{ "<a/>\n", 0, "one element closed at once" },
+		{ "<a>\n</a>\n<b/>\n", 0, "what follows the document is not read, as always" },
+		{ "<a>\n<b c=1/>\n</a>\n", 2, "an error" },
+		{ "<a>\n<b/>\n</c>\n", 3, "a wrong end tag" },
+		{ "<a>\n<b/>\n</a", 3, "cut inside its last end tag" },
+		{ "<a>\n<b/>\n", 2, "cut before its last end tag" },
+		{ "<a>\n<b>text", 2, "cut inside a text" },
+		{ std::string("<a>\n<b/>\n\0</a>\n", 15), 3, "a 0 byte" },
+		{ std::string("<a>\n<b c=1/>\n\0</a>\n", 19), 2, "an error before a 0 byte" },
+	};
+	for(const Case& c : cases) {
+		base::XML doc;
+		std::string path;
+		int line = -1;
+		loadText(c.text.data(), c.text.size(), doc, path, &line);
+		EXPECT_EQ(line, c.line) << c.what;
+		EXPECT_STREQ(doc.name(), "a") << c.what << ": what came before stays";
+	}
 }
 
 TEST(XMLWriter, WhatCannotBeWrittenAsIsReadsBack) {

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Whole-program test: the game run on copies of data/ whose gui.xml is damaged (random bytes, cut in
-# half, empty, a link that cannot be followed, a 0 byte near its start, a named pipe). Without its
-# screens the game would sail unseen, so each time it names the file, the screen it lacks and why, on
-# standard output and in its console, opened by itself over the sea, which keys and clicks leave on
-# show; Escape ends it with 0. Screenshots are kept as damagedgui-*.png in the output folder.
+# half, empty, a link that cannot be followed, a 0 byte near its start, a named pipe, cut to 95% of its
+# size, its last 3 bytes cut off). Without its screens the game would sail unseen, so each time it
+# names the file, the screen it lacks and why, on standard output and in its console, opened by itself
+# over the sea, which keys and clicks leave on show; Escape ends it with 0. A file cut short where its
+# screens are all read is damaged all the same (what came after the cut is missing unseen): the
+# damage is the reason. Screenshots are kept as damagedgui-*.png in the output folder.
 # Arguments after the output folder name the cases to run (below; all when none is named), so that
 # several tests share them and run side by side.
 set -u
@@ -11,7 +13,7 @@ GAME="$1"; OUT="${2:-/tmp}"
 
 . "$(dirname "$(readlink -f "$0")")/display.sh"
 cases=("${@:3}")
-[ ${#cases[@]} -gt 0 ] || cases=(random half empty unreadable zero pipe)
+[ ${#cases[@]} -gt 0 ] || cases=(random half empty unreadable zero pipe nearly tail)
 # Tests that run side by side keep their logs apart by their first case's name
 LOG="$OUT/damagedgui-${cases[0]}-game.log"; SHOTS=damagedgui-
 
@@ -20,21 +22,28 @@ LOG="$OUT/damagedgui-${cases[0]}-game.log"; SHOTS=damagedgui-
 NEWEST="948 44 0 333"
 # refused CASE PROBLEM [PLAY]: the game on the damaged copy says, as its last lines, what is wrong with
 # the file (PROBLEM, a pattern; none when empty), which screen it lacks and that Escape quits, and opens
-# its console on those lines. With PLAY, keys and a click that start a voyage are given, and the
+# its console on those lines; a PROBLEM of "all: PATTERN" is said as the reason itself, the file's
+# screens being all there. With PLAY, keys and a click that start a voyage are given, and the
 # console's newest lines stay as they were. Escape ends the program with 0.
 refused() {
-	local name=$1
+	local name=$1 problem=$2
 	start_game
 	place_window 474 480
 	printed '^Press Escape to quit$' || fail "$name: no word on how to quit"
 	# The reason is the newest lines printed: the console ends with them
 	local last
-	last=$(tail -n "$([ -n "$2" ] && echo 3 || echo 2)" "$LOG")
-	if [ -n "$2" ]; then
-		grep -qE "^Error: data/gui\.xml $2\$" <<< "$(head -n 1 <<< "$last")" || fail "$name: what is wrong with the file was not said: $last"
+	if [ "${problem#all: }" != "$problem" ]; then
+		last=$(tail -n 2 "$LOG")
+		grep -qE "^Error: data/gui\.xml ${problem#all: }; the game cannot start\$" <<< "$(head -n 1 <<< "$last")" ||
+			fail "$name: the damage was not said as the reason: $last"
+	else
+		last=$(tail -n "$([ -n "$problem" ] && echo 3 || echo 2)" "$LOG")
+		if [ -n "$problem" ]; then
+			grep -qE "^Error: data/gui\.xml $problem\$" <<< "$(head -n 1 <<< "$last")" || fail "$name: what is wrong with the file was not said: $last"
+		fi
+		grep -qE '^Error: data/gui\.xml does not define "[a-z]+", [a-z'"'"' ]+; the game cannot start$' <<< "$last" ||
+			fail "$name: the screen it lacks was not named last: $last"
 	fi
-	grep -qE '^Error: data/gui\.xml does not define "[a-z]+", [a-z'"'"' ]+; the game cannot start$' <<< "$last" ||
-		fail "$name: the screen it lacks was not named last: $last"
 	# Each line fits the console, which does not wrap them (a character is 10 pixels of 948)
 	[ "$(wc -L <<< "$last")" -le 94 ] || fail "$name: a line runs past the console's edge: $last"
 	await "$name" '[ "$(level "$name" 900 40 20 150)" -lt "$(level "$name" 900 40 20 450)" ] && [ "$(bright "$name" $NEWEST)" -gt 300 ]' ||
@@ -66,7 +75,16 @@ for kind in "${cases[@]}"; do
 		# Cut in half: what the first half defines is read, but the screens the game needs are not all there
 		size=$(stat -c %s "$REPOSITORY/data/gui.xml")
 		head -c $((size / 2)) "$REPOSITORY/data/gui.xml" > data/gui.xml
-		refused half '' ;;
+		refused half 'is damaged: it stops at an error on line [0-9]+' ;;
+	nearly)
+		# Cut to 95% of its size: every screen is read, but the windows after them are not
+		size=$(stat -c %s "$REPOSITORY/data/gui.xml")
+		head -c $((size * 95 / 100)) "$REPOSITORY/data/gui.xml" > data/gui.xml
+		refused nearly 'all: is damaged: it stops at an error on line [0-9]+' play ;;
+	tail)
+		# Its last 3 bytes cut off, in the end tag of the whole document
+		head -c -3 "$REPOSITORY/data/gui.xml" > data/gui.xml
+		refused tail 'all: is damaged: it stops at an error on line [0-9]+' play ;;
 	empty)
 		: > data/gui.xml
 		refused empty 'is empty' ;;
@@ -81,7 +99,7 @@ for kind in "${cases[@]}"; do
 	pipe)
 		mkfifo data/gui.xml && [ -p data/gui.xml ] || fail "cannot make data/gui.xml a named pipe"
 		refused pipe 'cannot be read \(not a regular file\)' ;;
-	*) fail "no case named $kind (random, half, empty, unreadable, zero, pipe)" ;;
+	*) fail "no case named $kind (random, half, empty, unreadable, zero, pipe, nearly, tail)" ;;
 	esac
 done
 echo "damaged gui test passed"

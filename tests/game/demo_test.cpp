@@ -997,7 +997,8 @@ TEST_F(DemoTest, WithoutItsScreensTheGameCannotStart) {
 	EXPECT_TRUE(demo->isPlayable());
 }
 
-// The reason names the first screen missing and what is wrong with the file
+// The reason names the first screen missing and what is wrong with the file; a file read only in part
+// is damaged though its screens are all there
 TEST_F(DemoTest, AMissingScreenIsNamedWithWhatIsWrongWithTheFile) {
 	std::string folder = testing::TempDir() + "screens." + std::to_string(getpid());
 	ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
@@ -1008,6 +1009,10 @@ TEST_F(DemoTest, AMissingScreenIsNamedWithWhatIsWrongWithTheFile) {
 		fclose(f);
 		return path;
 	};
+	std::string screens = "<gui>\n";
+	for(const char* name : { "title", "hud", "hull", "food", "sunk", "starved", "escaped" })
+		screens += std::string("<widget class=\"Label\" name=\"") + name + "\"/>\n";
+	screens += "</gui>\n";	// line 9
 	struct Case { std::string path; const char* missing; const char* problem; };
 	const char* title = "does not define \"title\", the title screen";
 	const Case cases[] = {
@@ -1018,6 +1023,10 @@ TEST_F(DemoTest, AMissingScreenIsNamedWithWhatIsWrongWithTheFile) {
 		  "does not define \"hud\", the ship's figures", "is damaged: it is not text (a 0 byte on line 3)" },
 		{ write("some.xml", "<gui><widget class=\"Label\" name=\"title\"/><widget class=\"Label\" name=\"hud\"/></gui>"),
 		  "does not define \"hull\", the hull's figure", "" },
+		{ write("half.xml", screens.substr(0, screens.find("<widget class=\"Label\" name=\"hull\""))),
+		  "does not define \"hull\", the hull's figure", "is damaged: it stops at an error on line 3" },
+		{ write("cut.xml", screens.substr(0, screens.size() - 3)), "is damaged: it stops at an error on line 9", "" },
+		{ write("whole.xml", screens), nullptr, "" },
 	};
 	for(const Case& c : cases) {
 		gui::Root partial(948, 533);
@@ -1026,11 +1035,11 @@ TEST_F(DemoTest, AMissingScreenIsNamedWithWhatIsWrongWithTheFile) {
 		base::String problem = "unset";
 		base::String reason = Demo::findMissingScreen(&partial, c.path.c_str(), &problem);
 		testing::internal::GetCapturedStdout();
-		EXPECT_EQ(reason.str(), c.path + " " + c.missing);
+		EXPECT_EQ(reason.str(), c.missing ? c.path + " " + c.missing : "");
 		EXPECT_STREQ(problem.str(), c.problem) << c.path;
 	}
 	EXPECT_STREQ(Demo::findMissingScreen(root, "data/gui.xml").str(), "") << "the shipped GUI has every screen";
-	for(const char* name : { "empty.xml", "zero.xml", "some.xml" }) unlink((folder + "/" + name).c_str());
+	for(const char* name : { "empty.xml", "zero.xml", "some.xml", "cut.xml", "half.xml", "whole.xml" }) unlink((folder + "/" + name).c_str());
 	rmdir(folder.c_str());
 }
 

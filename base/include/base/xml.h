@@ -156,8 +156,10 @@ public:
 	XML() = default;
 	XML& operator=(const XMLElement& element);
 
-	/// Empty when the file cannot be read; parse errors are printed
-	static XML load(const char* path);
+	/// Empty when the file cannot be read; parse errors are printed. A file read only in part, as one
+	/// with an error, a 0 byte or an element left open at its end is, sets damagedLine to the line
+	/// where reading stopped (else 0): what was read before it stays in the document.
+	static XML load(const char* path, int* damagedLine = nullptr);
 	static XML parse(const char* text);
 	/// Parses text into this (new, empty) document; the text is changed in place.
 	/// 0 on success, else the offset where reading stopped. Messages name the source and line.

@@ -66,7 +66,9 @@ const char* text(const base::XMLElement& e, const char* name, const char* fallba
 Widget* Root::load(const char* path, Widget* parent, unsigned flags) {
 	if(!path) path = "";
 	printf("Loading gui %s\n", path);
-	base::XML xml = base::XML::load(path);
+	int damagedLine;
+	base::XML xml = base::XML::load(path, &damagedLine);
+	m_damagedLines.set(path, damagedLine);
 	// Everything the file defines is missing after this, so it is named with the reason; the
 	// reader has already said why a file that is there could not be read
 	struct stat info;

@@ -122,6 +122,9 @@ class Root {
 	enum LoadFlags : unsigned { LOAD_WIDGETS = 1, LOAD_TEMPLATES = 2, LOAD_STYLES = 4, LOAD_ICONS = 8, LOAD_REPLACE = 16, LOAD_ALL = 31 };
 	/// Reads a GUI XML file into the parent (null: the root widget); the first top-level widget made, or null
 	Widget* load(const char* path, Widget* parent = nullptr, unsigned flags = LOAD_ALL);
+	/// The line where reading the file last loaded from that path stopped short (an error, a 0 byte,
+	/// an element left open at its end); 0 when it was read whole or never loaded
+	int getDamagedLine(const char* path) const { return m_damagedLines.get(path ? path : "", 0); }
 	Widget* loadFromString(const char* text, Widget* parent = nullptr, unsigned flags = LOAD_ALL);
 	/// The widget of the file's first "widget" element, detached and unnamed in the table; null when none
 	Widget* loadWidgetFile(const char* path);
@@ -168,6 +171,7 @@ class Root {
 	base::HashMap<IconList*> m_iconLists;
 	base::HashMap<Widget*> m_templates;
 	base::HashMap<Widget*> m_namedWidgets;
+	base::HashMap<int> m_damagedLines;	// of the files load() read, by path
 	Renderer* m_renderer;
 	// Fonts, icon lists and skins the loader made, replaced ones included: widgets may still point at them
 	std::vector<Font*> m_ownedFonts;
