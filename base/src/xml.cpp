@@ -106,13 +106,26 @@ char* decodeEntities(char* start, char* end) {
 	return out;
 }
 
-// Where a message points: the file (or "text" for a document read from memory) and the line
+int countLines(const char* from, const char* to) {
+	int count = 0;
+	for(const char* c = from; c < to; ++c) count += *c == '\n';
+	return count;
+}
+
+// Where a message points: the file (or "text" for a document read from memory) and the line. The text
+// is decoded in place as it is read, which changes the line feeds a decoded part holds (a "&#10;"
+// becomes one): each such part says by how many, so that the lines are those of the file.
 struct Location {
 	const char* text;
 	const char* source;
+	struct Shift { const char* end; int lines; };
+	std::vector<Shift> shifts;	// in the order of the text
 	int line(const char* at) const {
-		int line = 1;
-		for(const char* c = text; c < at; ++c) if(*c == '\n') ++line;
+		int line = 1 + countLines(text, at);
+		for(const Shift& s : shifts) {
+			if(s.end > at) break;
+			line -= s.lines;
+		}
 		return line;
 	}
 	const char* name() const { return source ? source : "text"; }
@@ -159,7 +172,7 @@ const size_t OPEN_ELEMENTS = 32;
 class XMLReader {
 public:
 	XMLReader(TextArena* arena, size_t length, const char* source)
-	    : m_arena(arena), m_text(arena->text()), m_end(arena->text() + length), m_where{ arena->text(), source } {
+	    : m_arena(arena), m_text(arena->text()), m_end(arena->text() + length), m_where{ arena->text(), source, {} } {
 		m_pending.reserve(PENDING_CHILDREN);
 		m_open.reserve(OPEN_ELEMENTS);
 	}
@@ -202,6 +215,16 @@ private:
 		while(at > m_text && isSpace(at[-1])) --at;
 		m_endedInside = true;
 		return fail(String::format("Expected '</%s>'", String::excerpt(m_open.back().name).str()), at);
+	}
+	// Decodes the entities of [start, end) in place, keeping count of the line feeds that changes
+	char* decode(char* start, char* end) {
+		char* reference = (char*)memchr(start, '&', end - start);
+		if(!reference) return end;
+		const int before = countLines(reference, end);
+		char* decodedEnd = decodeEntities(reference, end);
+		const int after = countLines(reference, end);
+		if(after != before) m_where.shifts.push_back(Location::Shift{ end, after - before });
+		return decodedEnd;
 	}
 	// A child of the innermost open element
 	XMLElement& addChild(SharedString&& name, XMLElement::Type type) {
@@ -416,7 +439,7 @@ unsigned XMLReader::readNodes(XML& document) {
 				close = findValueStop(close + 1, quote);
 			}
 			*attributeEnd = 0;	// already passed: the '=' has been read
-			*(reference ? decodeEntities(reference, close) : close) = 0;
+			*(reference ? decode(reference, close) : close) = 0;
 			if(attributes.count == Attributes::MOST) setAttributes(*element, attributes);
 			attributes.names[attributes.count] = attributeName;
 			attributes.values[attributes.count++] = value;
@@ -437,7 +460,7 @@ unsigned XMLReader::readNodes(XML& document) {
 		if(!next) return ended();
 		char* end = next;
 		while(end > p && isSpace(end[-1])) --end;
-		*decodeEntities(p, end) = 0;
+		*decode(p, end) = 0;
 		addChild(m_arena->share(p), XMLElement::TEXT);
 		// The terminator may have taken the '<'
 		nextTag = next;

@@ -461,6 +461,14 @@ TEST(XMLReader, MessagesNameTheFileAndLine) {
 	std::string path;
 	std::string output = loadText(text, sizeof(text) - 1, doc, path);
 	EXPECT_EQ(output, "XML Parse Error: Expected \" [1/>] (" + path + " line 3)\n");
+	// Line feeds written as references, which reading turns into line feeds, and references in
+	// values that span lines leave the lines those of the file
+	const char references[] = "<a c=\"1&#10;&#10;\n2&amp;\n\">\nx&#10;&#xA;y &lt;\nz\n<b/><b c=2/>\n</a>\n";
+	int line = 0;
+	output = loadText(references, sizeof(references) - 1, doc, path, &line);
+	EXPECT_EQ(output, "XML Parse Error: Expected \" [2/>] (" + path + " line 6)\n");
+	EXPECT_EQ(line, 6);
+	EXPECT_STREQ(doc.attribute("c", ""), "1\n\n\n2&\n");
 }
 
 // A 0 byte ends what is read, and is named: the elements after it would otherwise go missing unseen
