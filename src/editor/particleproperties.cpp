@@ -9,7 +9,6 @@
 #include <base/gui/root.h>
 #include <base/gui/spinbox.h>
 #include <base/gui/textbox.h>
-#include <base/input.h>
 #include <base/particle/affector.h>
 #include <base/particle/definition.h>
 #include <base/particle/emitter.h>
@@ -227,10 +226,6 @@ template<class T> void ParticleEditor::createPropertiesPanel(const particle::Def
 					box->eventLostFocus.bind([](gui::Widget* w) {
 						gui::Textbox* t = static_cast<gui::Textbox*>(w);
 						if(t->eventEnter) t->eventEnter(t);
-					});
-					// Escape gives back the text from before, so nothing typed is set on letting go
-					box->eventKey.bind([](gui::Widget* w, int key, uint16_t, int) {
-						if(key == base::KEY_ESC) static_cast<gui::Textbox*>(w)->revert();
 					});
 					box->eventEnter.bind([this, set, object, p](gui::Textbox* t) {
 						// The text as it was (left as it is, or given back by Escape) is no edit

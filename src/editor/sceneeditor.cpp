@@ -90,7 +90,13 @@ void SceneEditor::setActive(bool active) {
 
 void SceneEditor::update() {
 	base::Input* input = base::Game::getInput();
-	if(m_toggleKey && input && base::Game::isKeyPressed(m_toggleKey)) setActive(!m_active);
+	if(m_toggleKey && input && base::Game::isKeyPressed(m_toggleKey)) {
+		// A question waiting for its answer keeps the editor shown: hidden, it would hold no keys, and
+		// the game behind would take the answer's Return as its own
+		gui::Widget* question = m_active ? m_gui->getModalWidget() : nullptr;
+		if(question) question->raise();
+		else setActive(!m_active);
+	}
 	if(!m_active || !input) return;
 	const base::Mouse* mouse = input->getMouse();
 	m_gui->setKeyModifiers(base::GUIComponent::convertModifiers(input->getModifiers()));

@@ -13,7 +13,8 @@ namespace editor {
 class EditorComponent;
 
 /// The in-game editor: closed until its key (F12) is pressed, then its own widgets and tools take the
-/// input they are under and draw over the game.
+/// input they are under and draw over the game. The key closes it again, but not while a question of
+/// the editor's (a modal window) waits for its answer.
 class SceneEditor : public base::GameStateComponent {
 	public:
 	SceneEditor();

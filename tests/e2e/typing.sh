@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Whole-program test: keys typed into a text box stay there. Escape in the asset browser's rename box
 # cancels the rename and leaves the program running on its title; during play, a ship's name with a
-# space typed into the help window's box, Escape there, and "give food" with Escape typed into the
-# console neither fire the cannons (the HUD's ammunition line stays as it was) nor throw the voyage
+# space typed into the help window's box, Escape there (which gives back the name typed before), and
+# "give food" with Escape typed into the console neither fire the cannons (the HUD's ammunition line stays as it was) nor throw the voyage
 # away. Space on the free keyboard still fires; closing ends with 0. Screenshots: typing-*.png in the
 # output folder.
 set -u
@@ -43,13 +43,18 @@ await playing '! titled playing' || fail "a key did not leave the title screen"
 settled before 230 22 14 62 || fail "the HUD did not come to rest for shot before"
 ammo() { changed before "$1" 230 22 14 62 10%; }
 
-# The help window's text box (706..930, 108..130): a name with a space, Escape, then Return names the ship
+# The help window's text box (706..930, 108..130): a name with a space and Return name the ship; more
+# typed into it, Escape gives back the name, and Return names her the same again
 key F1
 click 818 119
 xdotool type --delay 100 "Black Pearl"
-key Escape
 xdotool key Return
 printed "^You command the Black Pearl$" || fail "the ship was not named"
+click 818 119
+xdotool type --delay 100 " Two"
+key Escape
+xdotool key Return
+printed "^You command the Black Pearl$" "" 2 || fail "Escape in the help window's text box did not give back the name"
 view_settled named
 ! titled named || fail "Escape typed into the help window's text box threw the voyage away"
 [ "$(ammo named)" -lt 10 ] || fail "a name with a space fired the cannons: the ammunition line changed in $(ammo named) pixels"

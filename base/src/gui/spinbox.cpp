@@ -178,11 +178,6 @@ template<class T> void SpinboxT<T>::initialise(Root* root, const PropertyMap& pr
 		m_text->eventEnter.bind([this](Textbox*) { commitText(true); });
 		m_text->eventLostFocus.bind([this](Widget*) { commitText(true); });
 		m_text->eventMouseWheel.bind(this, &SpinboxT<T>::onWheel);
-		// Escape gives back the value from when the box took the keyboard or Return last applied one:
-		// nothing typed since is applied
-		m_text->eventKey.bind([](Widget* w, int key, uint16_t, int) {
-			if(key == 59) static_cast<Textbox*>(w)->revert();	// escape
-		});
 	}
 	// Shown, and clamped without an event: the stored value is what the fields say
 	T value = m_value;

@@ -4,6 +4,7 @@
 #include <base/gui/skin.h>
 #include <base/gui/font.h>
 #include <base/gui/renderer.h>
+#include <base/input.h>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -382,6 +383,11 @@ void Textbox::onKey(int key, uint16_t character, int modifiers) {
 	const bool extend = modifiers == 2;
 	const int a = std::min(m_caret, m_caret + m_selection), b = std::max(m_caret, m_caret + m_selection);
 	switch(key) {
+	case base::KEY_ESC:
+		// What was typed since the box took the keyboard, or since Return, counts for nothing; whoever
+		// applies the text on Return or on letting go applies the text from before
+		revert();
+		return;
 	case 63:	// backspace
 		if(m_selection) {
 			if(!m_readOnly) eraseRange(a, b);

@@ -22,7 +22,7 @@ class TextboxTest : public ToolkitTest {
 	void type(const char* text) {
 		for(const char* c = text; *c; ++c) key(1, (uint16_t)(unsigned char)*c);
 	}
-	enum { BACKSPACE = 63, RETURN = 67, DEL = 77, HOME = 78, END = 79, LEFT = 82, RIGHT = 83, UP = 84, DOWN = 85 };
+	enum { ESCAPE = 59, BACKSPACE = 63, RETURN = 67, DEL = 77, HOME = 78, END = 79, LEFT = 82, RIGHT = 83, UP = 84, DOWN = 85 };
 	static constexpr unsigned SHIFT = 2, CONTROL = 1;
 };
 }
@@ -269,46 +269,55 @@ TEST_F(TextboxTest, CaretInsideAScrollPaneIsScrolledIntoView) {
 	EXPECT_EQ(pane->getOffset().y, 0);
 }
 
-TEST_F(TextboxTest, RevertGivesBackTheTextItHadWhenItTookTheKeyboard) {
+// Every box, whoever owns it: Escape gives back the text it had when it took the keyboard, so that an
+// owner applying the text on Return or on letting go applies the text from before
+TEST_F(TextboxTest, EscapeGivesBackTheTextItHadWhenItTookTheKeyboard) {
 	Textbox* t = box("text=\"keep\"");
 	ASSERT_TRUE(t);
-	std::vector<std::string> changes;
+	std::vector<std::string> changes, entered;
 	t->eventChanged.bind([&](Textbox*, const char* text) { changes.push_back(text); });
+	t->eventEnter.bind([&](Textbox* b) { entered.push_back(b->getText()); });
 	key(END);
 	type("xy");
-	// Escape itself is the box's owner's to give a meaning to: a plain box keeps the text
-	enum { ESCAPE = 59 };
 	key(ESCAPE);
-	EXPECT_STREQ(t->getText(), "keepxy");
-	t->revert();
 	EXPECT_STREQ(t->getText(), "keep");
 	EXPECT_EQ(t->getCaret(), 4);
 	// An edit like any other, so whoever checks the typed text sees it; nothing when nothing changed
 	EXPECT_EQ(changes, std::vector<std::string>({ "keepx", "keepxy", "keep" }));
-	t->revert();
+	key(ESCAPE);
 	EXPECT_EQ(changes.size(), 3u);
+	key(RETURN, '\r');
+	EXPECT_EQ(entered, std::vector<std::string>({ "keep" }));
 	// Text set meanwhile goes too; Return applies the text there is, which stays from then on
 	t->setText("set");
-	t->revert();
+	key(ESCAPE);
 	EXPECT_STREQ(t->getText(), "keep");
 	type("s");
 	key(RETURN, '\r');
 	type("x");
-	t->revert();
+	key(ESCAPE);
 	EXPECT_STREQ(t->getText(), "keeps");
 	// The next time it takes the keyboard counts from there, an empty box included
 	root->getRootWidget()->setFocus();
 	t->setText("");
 	t->setFocus();
 	type("ab");
+	key(ESCAPE);
+	EXPECT_STREQ(t->getText(), "");
+	// A multi-line box the same; revert() does what Escape does
+	t->setMultiline(true);
+	type("a");
+	key(RETURN, '\r');
+	type("b");
 	t->revert();
 	EXPECT_STREQ(t->getText(), "");
 	// Read-only text is never changed
+	t->setMultiline(false);
 	t->setText("fixed");
 	root->getRootWidget()->setFocus();
 	t->setFocus();
 	t->setReadOnly(true);
 	t->setText("other");
-	t->revert();
+	key(ESCAPE);
 	EXPECT_STREQ(t->getText(), "other");
 }

@@ -33,9 +33,8 @@ class Textbox : public Widget {
 	/// Null counts as ""; fires no event
 	void setText(const char* text);
 	/// Gives back the text the box had when it last took the keyboard, or when Return was last pressed
-	/// in it, as an edit (eventChanged fires); nothing when read-only or unchanged. Boxes whose text
-	/// counts once they let go of the keyboard call it on Escape, so that what was typed counts for
-	/// nothing
+	/// in it, as an edit (eventChanged fires); nothing when read-only or unchanged. Escape in the box
+	/// does this, so that what was typed counts for nothing
 	void revert();
 	const char* getText() const { return m_text; }
 	int getLength() const { return m_length; }
