@@ -38,7 +38,7 @@ void ParticleEditorComponent::setDefaultManager(particle::Manager* manager) {
 }
 
 ParticleEditorComponent::ParticleEditorComponent()
-	: m_window(nullptr), m_manager(defaultManager), m_closing(false), m_question(nullptr), m_quitAllowed(false), m_recovered(false), m_overwrite(nullptr) {}
+	: m_window(nullptr), m_manager(defaultManager), m_closing(false), m_question(nullptr), m_quitAllowed(false), m_recovered(false), m_overwrite(nullptr), m_asked(0) {}
 
 ParticleEditorComponent::~ParticleEditorComponent() {
 	m_closing = true;
@@ -355,52 +355,71 @@ bool ParticleEditorComponent::sameFile(const DiskStamp& a, const DiskStamp& b) {
 		a.hashed == b.hashed && a.hash == b.hash;
 }
 
-bool ParticleEditorComponent::save(OpenFile& file, ParticleEditor* editor, bool overwrite) {
+ParticleEditorComponent::Change ParticleEditorComponent::changeOf(const OpenFile& file, bool exists, const DiskStamp& now) {
+	if(!exists) return file.known ? GONE : SAME;
+	if(!file.known) return APPEARED;
+	if(now.device != file.stamp.device || now.inode != file.stamp.inode) return REPLACED;
+	return sameFile(now, file.stamp) ? SAME : CHANGED;
+}
+
+bool ParticleEditorComponent::save(OpenFile& file, ParticleEditor* editor, const Conflict* answered) {
 	base::String error;
 	const char* name = file.path.str() + strlen(datapath::ROOT);
 	DiskStamp now;
 	bool exists = readStamp(file.path, now);
-	bool replaced = exists && file.known && (now.device != file.stamp.device || now.inode != file.stamp.inode);
-	bool changed = exists && file.known && !replaced && !sameFile(now, file.stamp);
-	bool appeared = exists && !file.known;
-	// Checked again right before the replace: what changes meanwhile is asked about as well
-	auto unchanged = [&file, exists, &now, &changed]() {
-		DiskStamp again;
-		bool there = readStamp(file.path, again);
-		if(there == exists && (!there || sameFile(again, now))) return true;
-		changed = true;
+	// Overwrite holds for the file the question showed, and for nothing newer
+	bool agreed = answered && answered->exists == exists && (!exists || sameFile(answered->seen, now));
+	// Deleted or renamed by another program: the edits are all that is left of it, and nothing is lost
+	// by making it anew
+	Change change = changeOf(file, exists, now);
+	if(change == GONE || agreed) change = SAME;
+	bool gone = file.known && !exists;
+	// Checked again right before the replace: what changes meanwhile is asked about as well. A file
+	// gone meanwhile is made anew as above, and the file as it was read is no change.
+	bool cancelled = false;
+	auto unchanged = [&]() {
+		DiskStamp later;
+		if(!readStamp(file.path, later)) {
+			gone = file.known;
+			return true;
+		}
+		if(exists && sameFile(later, now)) return true;
+		// A file where there was none is another one, whatever was there before
+		Change meanwhile = exists ? changeOf(file, true, later) : APPEARED;
+		if(meanwhile == SAME) return true;
+		change = meanwhile;
+		exists = true;
+		now = later;
+		cancelled = true;
 		return false;
 	};
 	const char* why = datapath::checkWritable(datapath::ROOT, name);
 	if(why) error = why;
-	else if(!(replaced || changed || appeared) || overwrite) {
-		// Deleted or renamed by another program: the edits are all that is left of it
-		if(file.known && !exists) {
-			base::String line = base::String::format("Warning: %s was gone from disk; it is made anew", file.path.str());
-			printf("%s\n", line.str());
-			showStatus(editor, line);
-		}
+	else if(change == SAME) {
 		// The old file stays whole when the new one cannot be written
 		Delegate<bool()> check;
-		if(!overwrite) check.bind(unchanged);
-		if(!writeParticleSystem(file.system, file.path, check)) {
-			if(errno != ECANCELED) error = strerror(errno);
-		}
+		check.bind(unchanged);
+		if(!writeParticleSystem(file.system, file.path, check) && !cancelled) error = strerror(errno);
 	}
-	if(error.empty() && (replaced || changed || appeared) && !overwrite) {
-		// Refusing would lose the edits, writing would lose the other file: the person chooses
-		const char* reason = replaced ? "the file was replaced since it was opened" : changed ? "the file was changed since it was opened" : "another file of that name appeared since it was opened";
+	if(error.empty() && change != SAME) {
+		// Refusing would lose the edits, writing would lose the other file: the person chooses. After
+		// an answer the change is a newer one than the question showed.
+		const char* reason = answered ? "the file changed again since the question" : change == REPLACED ? "the file was replaced since it was opened" :
+			change == CHANGED ? "the file was changed since it was opened" : "another file of that name appeared since it was opened";
 		if(!m_overwrite) error = reason;
 		else {
 			base::String line = base::String::format("Warning: %s: %s; overwrite it?", file.path.str(), reason);
 			printf("%s\n", line.str());
 			showStatus(editor, line);
-			askOverwrite(file, base::String::format(appeared ? "Another file named %s appeared since it was opened." : "%s changed on disk since it was opened.", file.path.str()));
+			const char* text = answered ? "%s changed on disk again since the question." : change == APPEARED ? "Another file named %s appeared since it was opened." :
+				"%s changed on disk since it was opened.";
+			askOverwrite(file, base::String::format(text, file.path.str()), exists, now);
 			return false;
 		}
 	}
 	base::String line;
 	if(error.empty()) {
+		if(gone) printf("Warning: %s was gone from disk; it is made anew\n", file.path.str());
 		line = base::String::format("Saved %s", file.path.str());
 		file.known = readStamp(file.path, file.stamp);
 		file.unsaved = false;
@@ -441,15 +460,18 @@ ParticleEditor* ParticleEditorComponent::findEditor(const particle::System* syst
 	return nullptr;
 }
 
-void ParticleEditorComponent::askOverwrite(const OpenFile& file, const char* text) {
+void ParticleEditorComponent::askOverwrite(const OpenFile& file, const char* text, bool exists, const DiskStamp& seen) {
+	++m_asked;
 	for(Conflict& c: m_conflicts) {
 		if(c.system != file.system) continue;
-		// Asked again: the question shows what the disk holds now
+		// Asked again: the question shows what the disk holds now, and its answer holds for that
 		c.text = text;
+		c.exists = exists;
+		c.seen = seen;
 		if(&c == &m_conflicts.front()) showOverwriteQuestion();
 		return;
 	}
-	m_conflicts.push_back(Conflict{file.system, text});
+	m_conflicts.push_back(Conflict{file.system, text, exists, seen});
 	if(m_conflicts.size() == 1) showOverwriteQuestion();
 }
 
@@ -471,20 +493,22 @@ void ParticleEditorComponent::answerOverwrite(bool overwrite) {
 		showOverwriteQuestion();
 		return;
 	}
-	particle::System* system = m_conflicts.front().system;
-	m_conflicts.erase(m_conflicts.begin());
+	Conflict asked = m_conflicts.front();
+	unsigned questions = m_asked;
 	// Only while the hub still holds the system, as for Save
 	base::Resources* hub = base::Resources::getInstance();
-	OpenFile* file = hub && hub->particles.getName(system) ? findFile(system) : nullptr;
-	ParticleEditor* editor = findEditor(system);
+	OpenFile* file = hub && hub->particles.getName(asked.system) ? findFile(asked.system) : nullptr;
+	ParticleEditor* editor = findEditor(asked.system);
 	if(file && overwrite) {
-		if(save(*file, editor, true) && editor) editor->clearModified();
+		if(save(*file, editor, &asked) && editor) editor->clearModified();
 	}
 	else if(file) {
 		base::String line = base::String::format("Warning: %s not saved; the file on disk is left as it is and the edits stay unsaved", file->path.str());
 		printf("%s\n", line.str());
 		showStatus(editor, line);
 	}
+	// A file changed again is asked about again at once, in the same place
+	if(!m_conflicts.empty() && (m_asked == questions || m_conflicts.front().system != asked.system)) m_conflicts.erase(m_conflicts.begin());
 	showOverwriteQuestion();
 }
 

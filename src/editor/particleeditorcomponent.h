@@ -34,6 +34,8 @@ class ParticleEditorComponent : public EditorComponent {
 	/// A file is only written inside data/ and never through a symbolic link. A file gone from disk is
 	/// made anew; when another file took its name, or the file was changed, since it was opened or last
 	/// saved, the person is asked first (Overwrite or Cancel) and the edits wait for the answer.
+	/// Overwrite writes over the file the question showed and nothing newer: a file changed again
+	/// after the question, or while the edits are written, is asked about again.
 	void saveAll();
 	/// The program ends on a signal: each system with unsaved edits is written to a recovery copy beside
 	/// its file (writeRecoveryCopy), never over it, and the copy's name printed. Nothing is asked.
@@ -94,16 +96,27 @@ class ParticleEditorComponent : public EditorComponent {
 		DiskStamp stamp;	// the file then
 		bool unsaved;	// edits left by a closed editor
 	};
+	/// A system whose file changed on disk, the question about it, and the file it showed
+	struct Conflict {
+		particle::System* system;
+		base::String text;
+		bool exists;	// there was a file at the path
+		DiskStamp seen;	// and this was it
+	};
+	/// How the file at the path differs from the one the system was read from or last saved to
+	enum Change { SAME, GONE, APPEARED, REPLACED, CHANGED };
+	static Change changeOf(const OpenFile& file, bool exists, const DiskStamp& now);
 	OpenFile* findFile(const particle::System* system);
 	const OpenFile* findFile(const particle::System* system) const;
 	OpenFile& recordFile(particle::System* system, const char* name);
 	/// Writes one system; false with the reason said in the console and the editor's window. Another
-	/// file at its name is only overwritten when asked to; else the question goes to the person.
-	bool save(OpenFile& file, ParticleEditor* editor, bool overwrite = false);
+	/// file at its name, or other bytes in it, are overwritten only once the person answered Overwrite
+	/// to the question that showed that very file (answered); else the question goes to the person.
+	bool save(OpenFile& file, ParticleEditor* editor, const Conflict* answered = nullptr);
 	/// The open editor of a system; null when it has none
 	ParticleEditor* findEditor(const particle::System* system) const;
 	/// Queues the question whether to overwrite the file, shown once those before it are answered
-	void askOverwrite(const OpenFile& file, const char* text);
+	void askOverwrite(const OpenFile& file, const char* text, bool exists, const DiskStamp& seen);
 	void showOverwriteQuestion();
 	void answerOverwrite(bool overwrite);
 	void showStatus(ParticleEditor* editor, const char* line);
@@ -121,13 +134,9 @@ class ParticleEditorComponent : public EditorComponent {
 	gui::Widget* m_question;	// asked before quitting with unsaved edits
 	bool m_quitAllowed;	// answered: the program may end with the edits as they are
 	bool m_recovered;	// ending on a signal: the edits went to recovery copies
-	/// A system whose file changed on disk, and the question about it
-	struct Conflict {
-		particle::System* system;
-		base::String text;
-	};
 	gui::Widget* m_overwrite;	// asked before a file that changed on disk is overwritten
 	std::vector<Conflict> m_conflicts;	// awaiting an answer, the first one asked
+	unsigned m_asked;	// questions asked or asked again, counted
 };
 
 }

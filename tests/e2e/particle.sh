@@ -18,12 +18,14 @@ open_editor() {
 	await "$2" "captioned $2 40 58" || fail "no particle editor window (awaited its caption)"
 }
 # In the open gradient editor, the key at X on its strip picked and typed a colour (RRGGBB) in the
-# colour box: key_colour X COLOUR; key_red X types it red
+# colour box, and a key pressed before the Return that applies it: key_colour X COLOUR [KEY]; key_red X
+# types it red
 key_colour() {
 	click "$1" 172
 	click 568 231
 	xdotool key End; xdotool key --delay 30 --repeat 12 BackSpace
 	xdotool type --delay 40 "$2"
+	[ $# -lt 3 ] || xdotool key "$3"
 	xdotool key Return
 }
 key_red() { key_colour "$1" ff2010; }

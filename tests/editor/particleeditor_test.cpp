@@ -8,6 +8,7 @@
 #include "base/particle/particlehelpers.h"
 #include "base/script/scripthelpers.h"
 #include "glfixture.h"
+#include "syscallhooks.h"
 #include <base/gamestate.h>
 #include <base/resources.h>
 #include <base/resourcemanager.h>
@@ -72,6 +73,8 @@ struct ScratchData {
 		fclose(f);
 	}
 	std::string read(const std::string& name) { return readFileText((std::string(dir) + "/" + name).c_str()); }
+	// The rate of the first emitter a particle file holds
+	float rate(const std::string& name) { return runScript(read(name).c_str())["system"]["emitters"][0]["rate"].toFloat(); }
 	// Another file put in the file's place, as a text editor saves: written beside it, renamed over it
 	void replace(const std::string& name, const char* text) {
 		write(name + ".new", text);
@@ -137,6 +140,31 @@ class ParticleEditorTest : public GLTest {
 		opened = capture([&] { EXPECT_TRUE(scene->openFile(name)); });
 		for(ParticleEditor* x: component->getEditors()) if(x->getSystem() == system) e = x;
 		return e;
+	}
+	// A particle file opened in an editor, its first emitter's rate edited: the editor, null when the
+	// file did not open
+	ParticleEditor* edit(const char* name, float rate) {
+		ParticleEditor* e = open(name);
+		EXPECT_TRUE(e) << name;
+		if(!e) return nullptr;
+		static_cast<Emitter*>(e->getSystem()->getEmitters()[0])->rate = rate;
+		e->setModified();
+		return e;
+	}
+	// Closes an editor as its window's close button does, and what that said
+	std::string close(ParticleEditor* e) {
+		gui::Window* window = gui::Widget::cast<gui::Window>(e->getWindow());
+		EXPECT_TRUE(window && window->eventClosed);
+		return window && window->eventClosed ? capture([&] { window->eventClosed(window); }) : std::string();
+	}
+	// The same edit kept from an editor closed unsaved: its system, null when the file did not open
+	System* editAndClose(const char* name, float rate) {
+		ParticleEditor* e = edit(name, rate);
+		if(!e) return nullptr;
+		System* system = e->getSystem();
+		close(e);
+		EXPECT_TRUE(component->hasUnsavedEdits(system)) << name;
+		return system;
 	}
 	// Links two nodes as the user would: the graph's link, then its report
 	void link(ParticleEditor* e, nodegraph::Node* out, nodegraph::Node* in) {
@@ -570,8 +598,7 @@ TEST_F(ParticleEditorTest, SavingWritesModifiedSystemsBack) {
 	EXPECT_EQ(saveAll(), "Saved data/spray.pt\n");
 	EXPECT_EQ(statusOf(e), "Saved data/spray.pt");
 	EXPECT_FALSE(e->isModified());
-	script::Variable back = runScript(scratch.read("data/spray.pt").c_str());
-	EXPECT_EQ(back["system"]["emitters"][0]["rate"].toFloat(), 9);
+	EXPECT_EQ(scratch.rate("data/spray.pt"), 9);
 
 	// A read-only file is refused, in the console and in the editor's window, and keeps its text
 	std::string before = scratch.read("data/spray.pt");
@@ -738,7 +765,7 @@ TEST_F(ParticleEditorTest, ARenamedFileIsSavedUnderItsNewNameAndAFileGoneIsMadeA
 		EXPECT_EQ(saveAll(), "Warning: data/mist.pt was gone from disk; it is made anew\nSaved data/mist.pt\n") << c.what;
 		EXPECT_EQ(statusOf(e), "Saved data/mist.pt") << c.what;
 		EXPECT_FALSE(e->isModified()) << c.what;
-		EXPECT_EQ(runScript(scratch.read("data/mist.pt").c_str())["system"]["emitters"][0]["rate"].toFloat(), rate) << c.what;
+		EXPECT_EQ(scratch.rate("data/mist.pt"), rate) << c.what;
 		// and it is the file again: the next save writes it without a word
 		e->setModified();
 		EXPECT_EQ(saveAll(), "Saved data/mist.pt\n") << c.what;
@@ -766,10 +793,8 @@ TEST_F(ParticleEditorTest, AFileReplacedOnDiskIsOverwrittenOnlyWhenThePersonSays
 		return button ? capture([&] { button->eventPressed(button); }) : std::string();
 	};
 	const char* THEIRS = "system = { emitters = [] }";
-	ParticleEditor* e = open("spray.pt");
+	ParticleEditor* e = edit("spray.pt", 9);
 	ASSERT_TRUE(e);
-	static_cast<Emitter*>(e->getSystem()->getEmitters()[0])->rate = 9.f;
-	e->setModified();
 	scratch.replace("data/spray.pt", THEIRS);
 	const std::string asked = "Warning: data/spray.pt: the file was replaced since it was opened; overwrite it?";
 	EXPECT_EQ(saveAll(), asked + "\n");
@@ -790,21 +815,15 @@ TEST_F(ParticleEditorTest, AFileReplacedOnDiskIsOverwrittenOnlyWhenThePersonSays
 	EXPECT_FALSE(question->isVisible());
 	EXPECT_FALSE(e->isModified());
 	EXPECT_EQ(statusOf(e), "Saved data/spray.pt");
-	EXPECT_EQ(runScript(scratch.read("data/spray.pt").c_str())["system"]["emitters"][0]["rate"].toFloat(), 9);
+	EXPECT_EQ(scratch.rate("data/spray.pt"), 9);
 	// The written file is the one the editor knows now
 	e->setModified();
 	EXPECT_EQ(saveAll(), "Saved data/spray.pt\n");
 
 	// Two files replaced, one with the edits of a closed editor: asked one after the other; closing
 	// the question's window cancels
-	ParticleEditor* other = open("other.pt");
-	ASSERT_TRUE(other);
-	System* kept = other->getSystem();
-	static_cast<Emitter*>(kept->getEmitters()[0])->rate = 6.f;
-	other->setModified();
-	gui::Window* window = gui::Widget::cast<gui::Window>(other->getWindow());
-	capture([&] { window->eventClosed(window); });
-	ASSERT_TRUE(component->hasUnsavedEdits(kept));
+	System* kept = editAndClose("other.pt", 6);
+	ASSERT_TRUE(kept);
 	e->setModified();
 	scratch.replace("data/spray.pt", THEIRS);
 	scratch.replace("data/other.pt", THEIRS);
@@ -826,14 +845,10 @@ TEST_F(ParticleEditorTest, AFileReplacedOnDiskIsOverwrittenOnlyWhenThePersonSays
 TEST_F(ParticleEditorTest, ClosingWithUnsavedEditsKeepsThemForTheNextOpening) {
 	ScratchData scratch(hub);
 	scratch.write("data/spray.pt", SPRAY);
-	ParticleEditor* e = open("spray.pt");
+	ParticleEditor* e = edit("spray.pt", 7);
 	ASSERT_TRUE(e);
 	System* system = e->getSystem();
-	static_cast<Emitter*>(system->getEmitters()[0])->rate = 7.f;
-	e->setModified();
-	gui::Window* window = gui::Widget::cast<gui::Window>(e->getWindow());
-	ASSERT_TRUE(window && window->eventClosed);
-	std::string out = capture([&] { window->eventClosed(window); });
+	std::string out = close(e);
 	EXPECT_NE(out.find("Warning: Unsaved changes to data/spray.pt are kept"), std::string::npos) << out;
 	EXPECT_TRUE(component->getEditors().empty());
 	EXPECT_TRUE(component->hasUnsavedEdits(system));
@@ -843,19 +858,16 @@ TEST_F(ParticleEditorTest, ClosingWithUnsavedEditsKeepsThemForTheNextOpening) {
 	EXPECT_TRUE(e->isModified());
 	EXPECT_EQ(statusOf(e), "Unsaved changes to data/spray.pt");
 	EXPECT_EQ(saveAll(), "Saved data/spray.pt\n");
-	EXPECT_EQ(runScript(scratch.read("data/spray.pt").c_str())["system"]["emitters"][0]["rate"].toFloat(), 7);
+	EXPECT_EQ(scratch.rate("data/spray.pt"), 7);
 
 	// Closed again unsaved, the edits are written by the Save of another editor
-	static_cast<Emitter*>(system->getEmitters()[0])->rate = 5.f;
-	e->setModified();
-	window = gui::Widget::cast<gui::Window>(e->getWindow());
-	capture([&] { window->eventClosed(window); });
+	ASSERT_EQ(editAndClose("spray.pt", 5), system);
 	scratch.write("data/other.pt", SPRAY);
 	ParticleEditor* other = open("other.pt");
 	ASSERT_TRUE(other);
 	EXPECT_EQ(saveAll(), "Saved data/spray.pt\n");
 	EXPECT_FALSE(component->hasUnsavedEdits(system));
-	EXPECT_EQ(runScript(scratch.read("data/spray.pt").c_str())["system"]["emitters"][0]["rate"].toFloat(), 5);
+	EXPECT_EQ(scratch.rate("data/spray.pt"), 5);
 }
 
 TEST_F(ParticleEditorTest, DeletingAFileWithUnsavedEditsSaysSoAndSaveMakesItAnew) {
@@ -882,8 +894,7 @@ TEST_F(ParticleEditorTest, DeletingAFileWithUnsavedEditsSaysSoAndSaveMakesItAnew
 	EXPECT_EQ(question(), "Delete spray.pt?\nIt has unsaved edits in the particle editor.");
 	EXPECT_GT(confirm->getSize().y, size.y);
 	plain->setModified();
-	gui::Window* window = gui::Widget::cast<gui::Window>(plain->getWindow());
-	capture([&] { window->eventClosed(window); });
+	close(plain);
 	browser->askDelete("plain.pt");
 	EXPECT_NE(question().find("unsaved edits"), std::string::npos);
 
@@ -899,7 +910,7 @@ TEST_F(ParticleEditorTest, DeletingAFileWithUnsavedEditsSaysSoAndSaveMakesItAnew
 	EXPECT_NE(out.find("Saved data/spray.pt\n"), std::string::npos) << out;
 	EXPECT_NE(out.find("Saved data/plain.pt\n"), std::string::npos) << out;
 	EXPECT_FALSE(e->isModified());
-	EXPECT_EQ(runScript(scratch.read("data/spray.pt").c_str())["system"]["emitters"][0]["rate"].toFloat(), 8);
+	EXPECT_EQ(scratch.rate("data/spray.pt"), 8);
 	// and once saved it is the file again: a later replacement is refused as before
 	browser->askDelete("spray.pt");
 	EXPECT_EQ(question(), "Delete spray.pt?");
@@ -967,12 +978,7 @@ TEST_F(ParticleEditorTest, QuittingWithUnsavedEditsAsksFirst) {
 	states.setNext(state);
 
 	// Edits kept from a closed editor, with the editor closed as well
-	ParticleEditor* e = open("spray.pt");
-	ASSERT_TRUE(e);
-	static_cast<Emitter*>(e->getSystem()->getEmitters()[0])->rate = 7.f;
-	e->setModified();
-	gui::Window* window = gui::Widget::cast<gui::Window>(e->getWindow());
-	capture([&] { window->eventClosed(window); });
+	ASSERT_TRUE(editAndClose("spray.pt", 7));
 	capture([&] { scene->setActive(false); });
 	bool ended = true;
 	std::string out = capture([&] { ended = states.requestQuit(); });
@@ -1005,7 +1011,7 @@ TEST_F(ParticleEditorTest, QuittingWithUnsavedEditsAsksFirst) {
 	EXPECT_EQ(answer("quitsave"), "Saved data/spray.pt\n");
 	EXPECT_FALSE(question->isVisible());
 	EXPECT_EQ(states.getNext(), nullptr);
-	EXPECT_EQ(runScript(scratch.read("data/spray.pt").c_str())["system"]["emitters"][0]["rate"].toFloat(), 7);
+	EXPECT_EQ(scratch.rate("data/spray.pt"), 7);
 }
 
 TEST_F(ParticleEditorTest, DiscardingEndsWithoutWriting) {
@@ -1014,10 +1020,7 @@ TEST_F(ParticleEditorTest, DiscardingEndsWithoutWriting) {
 	states.setNext(state);
 	capture([&] { states.update(); });
 	// An open editor's edits
-	ParticleEditor* e = open("spray.pt");
-	ASSERT_TRUE(e);
-	static_cast<Emitter*>(e->getSystem()->getEmitters()[0])->rate = 7.f;
-	e->setModified();
+	ASSERT_TRUE(edit("spray.pt", 7));
 	bool ended = true;
 	capture([&] { ended = states.requestQuit(); });
 	EXPECT_FALSE(ended);
@@ -1052,16 +1055,24 @@ TEST_F(ParticleEditorTest, AFileChangedInPlaceIsOverwrittenOnlyWhenThePersonSays
 			struct timespec times[2] = { { 0, UTIME_OMIT }, { 1000000000, 123456789 } };
 			EXPECT_EQ(utimensat(AT_FDCWD, (std::string(scratch.dir) + "/" + file).c_str(), times, 0), 0);
 		} },
+		// Only the bytes tell this one: the same inode and size, and the time put back as a copy
+		// keeping times leaves it
+		{ "in place, its time put back", [&](const std::string& file) {
+			std::string path = std::string(scratch.dir) + "/" + file;
+			struct stat before;
+			EXPECT_EQ(stat(path.c_str(), &before), 0);
+			scratch.write(file, SAME_SIZE);
+			struct timespec times[2] = { { 0, UTIME_OMIT }, before.st_mtim };
+			EXPECT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+		} },
 	};
 	int n = 0;
 	for(const Case& c: cases) {
 		std::string name = "changed" + std::to_string(n++) + ".pt";
 		std::string file = "data/" + name;
 		scratch.write(file, SPRAY);
-		ParticleEditor* e = open(name.c_str());
+		ParticleEditor* e = edit(name.c_str(), 9);
 		ASSERT_TRUE(e) << c.name;
-		static_cast<Emitter*>(e->getSystem()->getEmitters()[0])->rate = 9.f;
-		e->setModified();
 		c.change(file);
 		std::string theirs = scratch.read(file);
 		std::string out = saveAll();
@@ -1077,8 +1088,7 @@ TEST_F(ParticleEditorTest, AFileChangedInPlaceIsOverwrittenOnlyWhenThePersonSays
 		EXPECT_FALSE(question->isVisible()) << c.name;
 		EXPECT_EQ(scratch.read(file), theirs) << c.name;
 		e->clearModified();
-		gui::Window* window = gui::Widget::cast<gui::Window>(e->getWindow());
-		capture([&] { window->eventClosed(window); });
+		close(e);
 	}
 	// A save writes what the editor knows afterwards: its own file is no change
 	scratch.write("data/mine.pt", SPRAY);
@@ -1099,16 +1109,8 @@ TEST_F(ParticleEditorTest, EndingOnASignalWritesRecoveryCopiesAndAsksNothing) {
 	states.setNext(state);
 	capture([&] { states.update(); });
 	// An open editor's edits, the edits kept from a closed one, and an editor without edits
-	ParticleEditor* e = open("spray.pt");
-	ASSERT_TRUE(e);
-	static_cast<Emitter*>(e->getSystem()->getEmitters()[0])->rate = 7.f;
-	e->setModified();
-	ParticleEditor* other = open("other.pt");
-	ASSERT_TRUE(other);
-	static_cast<Emitter*>(other->getSystem()->getEmitters()[0])->rate = 5.f;
-	other->setModified();
-	gui::Window* window = gui::Widget::cast<gui::Window>(other->getWindow());
-	capture([&] { window->eventClosed(window); });
+	ASSERT_TRUE(edit("spray.pt", 7));
+	ASSERT_TRUE(editAndClose("other.pt", 5));
 	ASSERT_TRUE(open("clean.pt"));
 	// The question before quitting was showing when the signal came
 	capture([&] { states.requestQuit(); });
@@ -1117,8 +1119,8 @@ TEST_F(ParticleEditorTest, EndingOnASignalWritesRecoveryCopiesAndAsksNothing) {
 	std::string out = capture([&] { states.saveForRecovery(); });
 	EXPECT_EQ(out, "Unsaved changes to data/spray.pt saved as data/spray.pt.recovered\n"
 		"Unsaved changes to data/other.pt saved as data/other.pt.recovered\n");
-	EXPECT_EQ(runScript(scratch.read("data/spray.pt.recovered").c_str())["system"]["emitters"][0]["rate"].toFloat(), 7);
-	EXPECT_EQ(runScript(scratch.read("data/other.pt.recovered").c_str())["system"]["emitters"][0]["rate"].toFloat(), 5);
+	EXPECT_EQ(scratch.rate("data/spray.pt.recovered"), 7);
+	EXPECT_EQ(scratch.rate("data/other.pt.recovered"), 5);
 	// Never over the files themselves
 	EXPECT_EQ(scratch.read("data/spray.pt"), SPRAY);
 	EXPECT_EQ(scratch.read("data/other.pt"), SPRAY);
@@ -1128,4 +1130,106 @@ TEST_F(ParticleEditorTest, EndingOnASignalWritesRecoveryCopiesAndAsksNothing) {
 	bool ended = false;
 	EXPECT_EQ(capture([&] { ended = states.requestQuit(); }), "");
 	EXPECT_TRUE(ended);
+}
+
+// Save looks at the file, then writes the edits beside it and replaces it: a change in that moment is
+// found by a second look right before the replace, and said as one before Save would be
+TEST_F(ParticleEditorTest, AChangeWhileTheEditsAreWrittenIsAskedAboutAsOneBefore) {
+	ScratchData scratch(hub);
+	gui::Widget* question = component->getOverwriteQuestion();
+	ASSERT_TRUE(question);
+	gui::Label* text = question->getWidget<gui::Label>("overwritetext");
+	gui::Button* cancel = question->getWidget<gui::Button>("overwritecancel");
+	ASSERT_TRUE(text && cancel);
+	const char* THEIRS = "system = { emitters[] = { type = \"PointEmitter\" rate = 4 } }";	// SPRAY's size
+	struct Case {
+		const char* name;
+		bool gone;	// deleted behind the editor's back before Save, which makes it anew
+		int error;	// the write of the edits fails with it; else the file is written in place meanwhile
+		std::string said;
+		const char* asked;	// the question's start; none asked when null
+	} cases[] = {
+		{ "inplace.pt", false, 0, "Warning: data/inplace.pt: the file was changed since it was opened; overwrite it?\n",
+			"data/inplace.pt changed on disk since it was opened." },
+		{ "appeared.pt", true, 0, "Warning: data/appeared.pt: another file of that name appeared since it was opened; overwrite it?\n",
+			"Another file named data/appeared.pt appeared since it was opened." },
+		{ "failed.pt", true, ENOSPC, std::string("Error: Could not save data/failed.pt: ") + strerror(ENOSPC) + "\n", nullptr },
+	};
+	for(const Case& c: cases) {
+		std::string file = std::string("data/") + c.name;
+		scratch.write(file, SPRAY);
+		ParticleEditor* e = edit(c.name, 9);
+		ASSERT_TRUE(e) << c.name;
+		if(c.gone) EXPECT_EQ(unlink((std::string(scratch.dir) + "/" + file).c_str()), 0) << c.name;
+		// The edits' own file beside it is made first
+		bool done = false;
+		syscallhooks::openError = [&](const char* path, int flags) {
+			if(done || !(flags & O_CREAT) || std::string(path).rfind("data/.", 0) != 0) return 0;
+			done = true;
+			if(!c.error) scratch.write(file, THEIRS);
+			return c.error;
+		};
+		std::string out = saveAll();
+		syscallhooks::openError = nullptr;
+		EXPECT_TRUE(done) << c.name;
+		EXPECT_EQ(out, c.said) << c.name;
+		EXPECT_TRUE(e->isModified()) << c.name;
+		EXPECT_EQ(question->isVisible(), c.asked != nullptr) << c.name;
+		if(c.asked) {
+			EXPECT_EQ(std::string(text->getCaption()).find(c.asked), 0u) << c.name << ": " << text->getCaption();
+			EXPECT_EQ(scratch.read(file), THEIRS) << c.name;
+			capture([&] { cancel->eventPressed(cancel); });
+		}
+		else EXPECT_FALSE(scratch.exists(file)) << c.name;
+		e->clearModified();
+		close(e);
+	}
+}
+
+// Overwrite holds for the file the question showed: one changed again before the answer, or while the
+// edits are written, is asked about again and left as it is
+TEST_F(ParticleEditorTest, OverwriteHoldsOnlyForTheFileTheQuestionShowed) {
+	ScratchData scratch(hub);
+	scratch.write("data/spray.pt", SPRAY);
+	gui::Widget* question = component->getOverwriteQuestion();
+	ASSERT_TRUE(question);
+	gui::Label* text = question->getWidget<gui::Label>("overwritetext");
+	gui::Button* yes = question->getWidget<gui::Button>("overwriteyes");
+	ASSERT_TRUE(text && yes);
+	ParticleEditor* e = edit("spray.pt", 9);
+	ASSERT_TRUE(e);
+	scratch.replace("data/spray.pt", "system = { emitters = [] }");
+	EXPECT_EQ(saveAll(), "Warning: data/spray.pt: the file was replaced since it was opened; overwrite it?\n");
+	ASSERT_TRUE(question->isVisible());
+
+	const std::string again = "Warning: data/spray.pt: the file changed again since the question; overwrite it?\n";
+	const char* NEWER = "system = { pool = 5 emitters = [] }";
+	scratch.write("data/spray.pt", NEWER);
+	EXPECT_EQ(capture([&] { yes->eventPressed(yes); }), again);
+	EXPECT_TRUE(question->isVisible());
+	EXPECT_EQ(std::string(text->getCaption()).find("data/spray.pt changed on disk again since the question."), 0u) << text->getCaption();
+	EXPECT_EQ(scratch.read("data/spray.pt"), NEWER);
+	EXPECT_TRUE(e->isModified());
+
+	// Changed once more while Overwrite writes the edits beside it
+	const char* NEWEST = "system = { pool = 50 emitters = [] }";
+	bool done = false;
+	syscallhooks::openError = [&](const char* path, int flags) {
+		if(done || !(flags & O_CREAT) || std::string(path).rfind("data/.", 0) != 0) return 0;
+		done = true;
+		scratch.write("data/spray.pt", NEWEST);
+		return 0;
+	};
+	std::string out = capture([&] { yes->eventPressed(yes); });
+	syscallhooks::openError = nullptr;
+	EXPECT_TRUE(done);
+	EXPECT_EQ(out, again);
+	EXPECT_TRUE(question->isVisible());
+	EXPECT_EQ(scratch.read("data/spray.pt"), NEWEST);
+
+	// Nothing newer than the question: Overwrite writes the edits
+	EXPECT_EQ(capture([&] { yes->eventPressed(yes); }), "Saved data/spray.pt\n");
+	EXPECT_FALSE(question->isVisible());
+	EXPECT_FALSE(e->isModified());
+	EXPECT_EQ(scratch.rate("data/spray.pt"), 9);
 }
