@@ -792,10 +792,13 @@ int main(int argc, char **argv)
 		readPicture(argv[3], &second);
 		Cut cut = region(&picture, argv + 4), cut2 = region(&second, argv + 4);
 		if (cut.x1 - cut.x0 != cut2.x1 - cut2.x0 || cut.y1 - cut.y0 != cut2.y1 - cut2.y0) die(2, "the regions differ in size", NULL);
-		/* the size as ImageMagick rounds a share of it, at least a pixel */
+		/* the size as ImageMagick rounds a share of it; where either side would come to nothing it
+		 * keeps the region's own size */
 		int columns = (int)(share * (cut.x1 - cut.x0) / 100.0 + 0.5), rows = (int)(share * (cut.y1 - cut.y0) / 100.0 + 0.5);
-		columns = columns < 1 ? 1 : columns;
-		rows = rows < 1 ? 1 : rows;
+		if (columns < 1 || rows < 1) {
+			columns = cut.x1 - cut.x0;
+			rows = cut.y1 - cut.y0;
+		}
 		double *a = scaleRegion(&picture, cut, columns, rows), *b = scaleRegion(&second, cut2, columns, rows);
 		long n = 0;
 		for (size_t i = 0; i < (size_t)columns * rows; ++i)
