@@ -75,6 +75,8 @@ class Console {
 	void updateKeys(const base::KeyPress* presses, int count);
 	void draw();
 	bool isOpen() const { return m_slideHeight > 0; }
+	/// Open, or sliding open: keys typed go to its line. Sliding away it has let them go to the game
+	bool holdsKeys() const { return m_slideSpeed > 0 || (m_slideSpeed == 0 && isOpen()); }
 	/// Slides the console open, as the grave key does when it is closed; an open console stays so
 	void open() { if(m_slideHeight < m_size.y) m_slideSpeed = 1; }
 	script::Variable& getData() { return m_data; }

@@ -9,7 +9,7 @@ namespace script { class Variable; }
 namespace base {
 
 /// Owns the console in every state: updates it before the other components and draws it over them,
-/// and keeps the keyboard from the rest of the game while it is open.
+/// and keeps the keyboard from the rest of the game while it is open or sliding open.
 class ConsoleComponent : public GameStateComponent {
 	public:
 	/// An object data value is shared with the console, so the console reads and changes it

@@ -216,7 +216,7 @@ void Console::handleKey(int key, char character) {
 		else m_slideSpeed = -m_slideSpeed;
 		return;
 	}
-	if(!isOpen() || m_slideSpeed < 0) return;
+	if(!holdsKeys()) return;
 	editLine(key, character);
 }
 

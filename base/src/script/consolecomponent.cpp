@@ -2,6 +2,7 @@
 #include <base/console.h>
 #include <base/framebuffer.h>
 #include <base/game.h>
+#include <base/input.h>
 
 namespace base {
 
@@ -24,8 +25,11 @@ void ConsoleComponent::update() {
 		if(size != m_console->getSize()) m_console->setSize(size);
 	}
 	m_console->update();
-	// Keys typed while it slides belong to it too
-	if(m_console->isOpen() || m_console->getSlideSpeed()) consumeInput(CONSOLE_INPUT);
+	// Keys typed while it slides open belong to it too, and so does the step of the toggle key; once that
+	// key has closed it, the next key is the game's even while it is still sliding away
+	Input* input = Game::getInput();
+	bool toggled = input && input->isKeyPressed(KEY_GRAVE);
+	if(m_console->holdsKeys() || toggled) consumeInput(CONSOLE_INPUT);
 }
 
 void ConsoleComponent::resize(const Point& size) {

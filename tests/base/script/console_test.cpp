@@ -526,6 +526,59 @@ TEST(ConsoleComponentSteps, TakesEveryKeyOfAStepKeepsTheKeyboardAndFollowsTheWin
 	base::Game::cleanup();
 }
 
+// Sliding open the console takes every key, even one in the toggle's own step; once the toggle has closed
+// it the next key is the game's, though it is still sliding away; toggled back it takes them again
+TEST(ConsoleComponentSteps, KeysAreItsWhileItSlidesOpenAndTheGamesWhileItSlidesAway) {
+	FakeClock clock;
+	base::Game* game = new base::Game(new FakeWindow(948, 533), &clock);
+	base::GameState* state = new base::GameState(true);
+	script::Variable data;
+	base::ConsoleComponent* component = new base::ConsoleComponent(data, nullptr);
+	KeyReader* reader = new KeyReader();
+	state->addComponent(reader);
+	state->addComponent(component);
+	Console* console = component->getConsole();
+	base::Input* input = base::Game::getInput();
+	auto step = [&](std::initializer_list<unsigned> scans) {
+		input->update();
+		for(unsigned scan : scans) {
+			input->keyEvent(scan, true);
+			input->keyEvent(scan, false);
+		}
+		state->updateComponents();
+	};
+	const unsigned GRAVE = 0x29, I = 0x17;
+
+	step({ GRAVE, I });
+	EXPECT_FALSE(reader->keyboardFree);
+	step({ I });
+	EXPECT_GT(console->getSlideSpeed(), 0);
+	EXPECT_FALSE(reader->keyboardFree);
+	EXPECT_STREQ(console->getInput(), "ii");
+	while(console->getSlideSpeed()) step({});
+	ASSERT_TRUE(console->isOpen());
+
+	step({ GRAVE });	// the toggle's step is the console's
+	EXPECT_FALSE(reader->keyboardFree);
+	for(int i = 0; i < 2; ++i) {
+		step({ I });
+		EXPECT_TRUE(console->isOpen());
+		EXPECT_LT(console->getSlideSpeed(), 0);
+		EXPECT_TRUE(reader->keyboardFree) << "key " << i << " after closing";
+		EXPECT_TRUE(input->isKeyPressed(base::KEY_I));
+	}
+	EXPECT_STREQ(console->getInput(), "ii");
+
+	step({ GRAVE });	// back before it has gone: its keys again
+	step({ I });
+	EXPECT_FALSE(reader->keyboardFree);
+	EXPECT_STREQ(console->getInput(), "iii");
+
+	delete state;
+	delete game;
+	base::Game::cleanup();
+}
+
 TEST_F(ConsoleGL, ALongInputLineScrollsToKeepTheCursorInView) {
 	gui::Font font("DejaVu Sans Mono", 16);
 	Console console(&font, Point(WIDTH, 40), 8);
