@@ -36,12 +36,17 @@ await started '! title_shown started' || fail "a key did not start the game"
 
 # Food for a slow run first, three stacks more in the hold's eleventh to thirteenth slots: the food
 # aboard must outlast the carrying of every other stack, on a machine drawing a frame a second (the
-# console takes each line in the frames after its Return)
+# console takes each line in the frames after its Return). And no navy: its line reaches the start in
+# about a minute of the game, and its frigates and hunters would sink the ship of a slow run before
+# the crew starves
 key grave
 for _ in 1 2 3; do xdotool type --delay 30 "give food"; xdotool key Return; drawn 2; done
+for kind in navy hunter; do xdotool type --delay 30 "ships.$kind.spawn.limit = 0"; xdotool key Return; drawn 2; done
+printed "^Set ships\.hunter\.spawn\.limit +to 0$" || fail "the navy's ships were not kept away"
 key grave
 
-# The hold at the left: I toggles it on every press (the test server repeats no keys)
+# The hold at the left: I toggles it on every press (the test server repeats no keys). Pressed at once,
+# while the console still slides away: a key after the one that closed it is the game's
 key i
 await full '[ "$(brass full $HOLDCAPTION)" -gt 40 ]' || fail "I did not open the hold"
 settled full 196 220 10 196 || fail "the window did not come to rest for shot full"
@@ -92,20 +97,42 @@ throw 1 2 3 4 10 11 12
 
 # Without food the next day starves the crew: the banner "Starved" in brass (224..724, 196..256).
 # Quick clicks on the sea meanwhile, as a player firing makes them, until the game says the voyage ended,
-# and one more at once: a click at the moment of the end, or in its first second, leaves the banner
-# standing. (The printed line, not a screenshot, tells the moment: reading a screenshot can take longer
-# than that second on a busy machine)
+# and one more in its first second: a click at the moment of the end, or in that second, leaves the
+# banner standing. (The printed line, not a screenshot, tells the moment: reading a screenshot can take
+# longer than that second on a busy machine.) The game is stopped as soon as the line is seen and goes
+# on once the click has been sent, so that the click lands in the first step after the stop. The game's
+# time runs no faster than the clock, and at most six steps behind it: the click is within the first
+# second when the line was seen within 0.8 s of the last look that did not find it (the looks start no
+# process). Else no click can be sure of that second, and none is sent.
+exec {logfd}<"$LOG"
+endline="" partial=""
+end_seen() {
+	local line
+	while IFS= read -r -u "$logfd" line; do
+		line=$partial$line partial=""
+		[[ $line == "The voyage ends"* ]] && { endline=$line; return 0; }
+	done
+	partial+=$line
+	return 1
+}
 xdotool mousemove --window "$wid" 480 480
 deadline=$((SECONDS + DEADLINE))
 clicks=0
-until grep -q "The voyage ends" "$LOG"; do
+looked=${EPOCHREALTIME/./}
+until end_seen; do
 	[ "$SECONDS" -lt "$deadline" ] || fail "the crew did not starve without food"
+	kill -0 "$game" 2>/dev/null || fail "the game ended before the crew starved"
 	xdotool click 1
 	clicks=$((clicks + 1))
 	pause 0.1
+	looked=${EPOCHREALTIME/./}
 done
-xdotool click 1
-grep -q "The voyage ends: starved" "$LOG" || fail "the voyage ended otherwise than starved: $(grep "The voyage ends" "$LOG")"
+kill -STOP "$game"
+seen=$((${EPOCHREALTIME/./} - looked))
+[ "$seen" -lt 800000 ] && xdotool click 1
+kill -CONT "$game"
+[ "$seen" -lt 800000 ] || echo "(the end was seen $((seen / 1000)) ms after the last look without it: no click in its first second)"
+[ "$endline" = "The voyage ends: starved" ] || fail "the voyage ended otherwise than starved: $endline"
 drawn 30
 shot standing
 ended standing || fail "a click in the first second of the end took its banner away ($clicks clicks before it)"
