@@ -36,7 +36,9 @@ edit_count() {
 	click 840 161
 	xdotool key End; xdotool key --delay 30 --repeat 6 BackSpace
 	xdotool type --delay 60 "$1"
-	xdotool key Return
+	# Return held across frames, so that the box has applied the count before anything else is sent: a
+	# close read in the same step as the Return would be answered before the box took the count
+	tap Return
 	# (a global: the awaited condition runs inside await, with await's own arguments)
 	typed=$1
 	await "count$typed" '[ "$(changed chosen "count$typed" 40 20 780 152)" -gt 20 ]' || fail "the count box did not change"
