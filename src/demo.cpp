@@ -77,20 +77,13 @@ base::String sinking(const Ship* ship) {
 	}
 }
 
-// Whether a ship on this heading faces along the course (the zero course faces everywhere)
-bool turnedTo(float heading, const vec2& course) {
-	if(course.isZero()) return true;
-	float off = remainderf(heading - atan2f(course.x, course.y), 6.28318530717f);
-	return fabsf(off) < 1e-3f;
-}
-
 }
 
 Demo::Demo(script::Variable& data, gui::Root* gui)
     : GameState(false), m_gui(gui), m_data(data), m_camera(nullptr), m_reflectionCamera(nullptr), m_scene(nullptr), m_world(nullptr),
       m_dayTime(0), m_state(PLAYING), m_player(nullptr), m_inventoryPanel(nullptr), m_tradePanel(nullptr), m_hasPartner(false),
       m_clockHand(nullptr), m_ocean(nullptr), m_map(nullptr), m_spawner(nullptr), m_freeCamera(false), m_panelWasOpen(false),
-      m_escapeLine(0), m_clickPending(true), m_clickDeadline(0), m_gameTime(0), m_endedAt(0), m_restarting(false), m_staleButtons(0), m_playable(true), m_lacksScreens(false) {
+      m_escapeLine(0), m_gameTime(0), m_endedAt(0), m_restarting(false), m_staleButtons(0), m_playable(true), m_lacksScreens(false) {
 	m_scene = new base::Scene();
 	m_camera = new base::OrbitCamera(90, 0, 0.1f, 200);
 	m_camera->setDistanceLimits(3, 38);
@@ -535,6 +528,49 @@ void Demo::step(float dt) {
 	}
 }
 
+void Demo::helm(base::Input* input, bool keyboard, bool clicks, const Point& size, float dt) {
+	const base::Mouse* mouse = input->getMouse();
+	vec2 steer;
+	if(keyboard && !m_freeCamera) {
+		if(input->isActionDown(0)) steer.y -= 1;
+		if(input->isActionDown(1)) steer.y += 1;
+		if(input->isActionDown(2)) steer.x -= 1;
+		if(input->isActionDown(3)) steer.x += 1;
+	}
+	vec3 side = m_player->getOrientation() * vec3(1, 0, 0);
+	PointerSteering::Step pointer;
+	pointer.time = m_gameTime;
+	pointer.free = clicks;
+	pointer.freeCamera = m_freeCamera;
+	pointer.keyboard = keyboard;
+	pointer.fireKey = input->isActionDown(4);
+	pointer.buttons = mouse->button;
+	pointer.pressed = mouse->pressed == 1;
+	pointer.released = mouse->released == 1;
+	pointer.moved = mouse->dx || mouse->dy;
+	pointer.fromCentre = vec2((float)(mouse->x - size.x / 2), (float)(mouse->y - size.y / 2));
+	vec2 hit;
+	pointer.onSea = onPlane(m_camera->getRay(mouse->getPosition(), size), hit);
+	pointer.toPointer = hit - vec2(m_player->getPosition().x, m_player->getPosition().z);
+	pointer.heading = m_player->getHeading();
+	pointer.keyTurn = steer.x != 0;
+	PointerSteering::Order order = m_pointer.update(pointer);
+	if(order.steer) m_player->setCourse(order.course, order.sail);
+	else m_player->setCourse(order.course.isZero() ? vec2(side.x, side.z) * -steer.x : order.course, m_player->getSail() - steer.y * dt);
+	if(order.fire) {
+		Inventory* hold = m_player->getInventory();
+		int ammo = hold->getCount(item("ammo"));
+		if(ammo >= 1) {
+			int shots = m_player->fire(nullptr, ammo);
+			if(shots > 0) {
+				hold->removeItem(item("ammo"), shots);
+				hold->notifyChanged();
+				m_inventoryPanel->refresh();
+			}
+		}
+	}
+}
+
 void Demo::update() {
 	base::Input* input = base::Game::getInput();
 	const base::Mouse* mouse = input->getMouse();
@@ -580,50 +616,7 @@ void Demo::update() {
 		m_camera->setNearFar(0.5f, m_freeCamera ? 1000 : 200);
 	}
 	if(m_state == PLAYING) {
-		vec2 steer;
-		if(keyboard && !m_freeCamera) {
-			if(input->isActionDown(0)) steer.y -= 1;
-			if(input->isActionDown(1)) steer.y += 1;
-			if(input->isActionDown(2)) steer.x -= 1;
-			if(input->isActionDown(3)) steer.x += 1;
-		}
-		vec3 side = m_player->getOrientation() * vec3(1, 0, 0);
-		vec2 course = vec2(side.x, side.z) * -steer.x;
-		// A mouse turn let go of half-way is finished: the ship comes round to where the pointer was, as a
-		// player expects who pointed at a town, then holds that heading. A or D takes over at once
-		if(steer.x != 0 || turnedTo(m_player->getHeading(), m_turnCourse)) m_turnCourse = vec2();
-		else if(!m_turnCourse.isZero()) course = m_turnCourse;
-		m_player->setCourse(course, m_player->getSail() - steer.y * dt);
-		// A press may be a shot until it moves or its half second is out: then, still held, it steers. (The
-		// pending press a game starts with has no deadline: it waits for a movement or a press)
-		if(clicks && !m_freeCamera && mouse->pressed == 1) m_clickPending = true, m_clickDeadline = m_gameTime + 0.5f;
-		if(mouse->dx || mouse->dy || (m_clickDeadline > 0 && m_gameTime >= m_clickDeadline)) m_clickPending = false;
-		if(clicks && (mouse->button & 1) && !m_clickPending) {
-			float dx = (float)(mouse->x - size.x / 2), dy = (float)(mouse->y - size.y / 2);
-			float d = sqrtf(dx * dx + dy * dy);
-			float sail = (d - 50) * 0.01f;
-			vec2 hit;
-			if(d < 30 || !onPlane(m_camera->getRay(mouse->getPosition(), size), hit)) m_turnCourse = vec2();
-			else m_turnCourse = hit - vec2(m_player->getPosition().x, m_player->getPosition().z);
-			m_player->setCourse(m_turnCourse, sail);
-		}
-		// Space waits for a free keyboard, as steering does: typed into the console or a text box it is a letter.
-		// The press that set sail from the title fires nothing: it was meant for the title
-		if(m_staleShot && !input->isActionDown(4) && !(mouse->button & 4)) m_staleShot = false;
-		bool fire = (!m_staleShot && ((input->isActionDown(4) && keyboard) || ((mouse->button & 4) && clicks && !m_freeCamera))) ||
-		            (clicks && m_clickPending && mouse->released == 1 && m_clickDeadline > m_gameTime);
-		if(fire) {
-			Inventory* hold = m_player->getInventory();
-			int ammo = hold->getCount(item("ammo"));
-			if(ammo >= 1) {
-				int shots = m_player->fire(nullptr, ammo);
-				if(shots > 0) {
-					hold->removeItem(item("ammo"), shots);
-					hold->notifyChanged();
-					m_inventoryPanel->refresh();
-				}
-			}
-		}
+		helm(input, keyboard, clicks, size, dt);
 		step(dt);
 	}
 	m_camera->updateFrustum();
@@ -664,7 +657,7 @@ void Demo::update() {
 		}
 		if(start) {
 			setState(PLAYING);
-			m_staleShot = true;
+			m_pointer.leaveTitle();
 		}
 	}
 	// A click that ends a voyage, fired or steered a moment too late, must not hide its banner before it is seen:

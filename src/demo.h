@@ -5,9 +5,10 @@
 #include <base/script/variable.h>
 #include <base/vec.h>
 #include "object.h"
+#include "pointersteering.h"
 #include <deque>
 
-namespace base { class OrbitCamera; class Camera; class Scene; class SceneComponent; }
+namespace base { class Input; class OrbitCamera; class Camera; class Scene; class SceneComponent; }
 namespace gui { class Root; class Image; }
 class World;
 class Ship;
@@ -89,6 +90,8 @@ class Demo : public base::GameState {
 	void loadDataFile(const char* path);
 	void buildArchipelago();
 	void dropPartner();
+	/// Steers and fires by the keys and the pointer
+	void helm(base::Input* input, bool keyboard, bool clicks, const Point& size, float dt);
 	/// Keeps the game on its title, saying why on standard output and in the instructions' box
 	void refuse(const base::String& reason);
 	/// The same without the line, which is printed elsewhere
@@ -115,17 +118,12 @@ class Demo : public base::GameState {
 	bool m_freeCamera;
 	bool m_panelWasOpen;
 	float m_escapeLine;
-	bool m_clickPending;
-	float m_clickDeadline;
-	/// The course of the last mouse turn, kept after the button is let go until the ship has come round to it
-	vec2 m_turnCourse;
+	PointerSteering m_pointer;
 	float m_gameTime;
 	/// Game time at which the voyage ended
 	float m_endedAt;
 	bool m_restarting;
 	unsigned m_staleButtons;
-	/// Space or the right button that set sail from the title, still held: not a shot
-	bool m_staleShot = false;
 	/// The player's ship is defined: without it the game stays on its title screen
 	bool m_playable;
 	bool m_lacksScreens;
