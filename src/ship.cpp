@@ -10,6 +10,7 @@
 #include <base/debuggeometry.h>
 #include <base/drawablemesh.h>
 #include <base/layoutextension.h>
+#include <base/mesh.h>
 #include <base/model.h>
 #include <base/random.h>
 #include <base/resources.h>
@@ -76,6 +77,8 @@ Ship::Ship(script::Variable& definition)
 	if(!(m_hull > 0) || std::isinf(m_hull)) m_hull = 10;
 	showCannons(definition.get("cannons").toInt());
 	m_reach = measureReach();
+	m_hullBox = BoundingBox(vec3(-RADIUS / 2, 0, -RADIUS), vec3(RADIUS / 2, 0, RADIUS));
+	if(base::Mesh* hull = model ? model->findMesh("Hull") : nullptr) m_hullBox = hull->getBounds();
 }
 
 Ship::~Ship() {
@@ -308,26 +311,69 @@ void Ship::collide(float dt) {
 }
 
 void Ship::dock(float dt) {
-	Quaternion townOrientation = m_tradeTown->getOrientation();
-	vec3 w = townOrientation * vec3(0, 0, -1);
-	vec3 axis = townOrientation * vec3(1, 0, 0);
-	vec3 berth = m_tradeTown->getPosition() + w * 3;
-	berth += axis * (axis.dot(berth - m_position) > 0 ? -2.4f : 2.4f);
-	berth.y = m_position.y;
-	if(berth.distanceSquared(m_position) >= 9) return;
-	// Lie along the quay, bow whichever way is nearer
-	vec2 forward = getForward();
-	vec2 along = flat(w);
-	if(along.dot(forward) < 0) along = -along;
-	float target = atan2f(along.x, along.y);
-	while(target > m_heading + PI) target -= 2 * PI;
-	while(target < m_heading - PI) target += 2 * PI;
-	m_heading = approach(m_heading, target, 0.1f * dt);
-	vec3 offset = berth - m_position;
-	float distance = offset.length();
-	float step = 0.2f * dt;
-	if(distance > step) offset *= step / distance;
-	setPosition(m_position + offset);
+	// In the town's frame: +x along the quay, -z out to sea
+	const Quaternion toTown = m_tradeTown->getOrientation().conjugate();
+	const vec3 town = m_tradeTown->getPosition();
+	vec3 at = toTown * (m_position - town);
+	vec3 ahead = toTown * vec3(sinf(m_heading), 0, cosf(m_heading));
+	const float townHeading = m_heading - atan2f(ahead.x, ahead.z);
+	const BoundingBox& pier = m_tradeTown->getPier();
+	const BoundingBox& quay = m_tradeTown->getQuay();
+	// Without a harbour drawn she lies against the town's middle
+	const float pierLeft = pier.isValid() ? pier.min.x : 0, pierRight = pier.isValid() ? pier.max.x : 0;
+	const float quayFront = quay.isValid() ? quay.min.z : 0;
+	const float stern = -m_hullBox.min.z, stem = m_hullBox.max.z, beam = std::max(-m_hullBox.min.x, m_hullBox.max.x);
+	// Her berth lies beside the pier on her side of it: along the pier when she lies more along it than
+	// along the quay, her end off the quay, else along the quay, her end off the pier; bow whichever way
+	// is nearer, so that she turns at most an eighth of a turn
+	const float side = at.x < 0 ? -1.0f : 1.0f, pierSide = side < 0 ? -pierLeft : pierRight, gap = 0.1f;
+	vec3 berth;
+	float target;
+	if(fabsf(ahead.z) >= fabsf(ahead.x)) {
+		bool toLand = ahead.z > 0;
+		target = toLand ? 0 : PI;
+		berth = vec3(side * (pierSide + beam + gap), 0, quayFront - gap - (toLand ? stem : stern));
+	} else {
+		bool toPier = ahead.x * side < 0;
+		target = ahead.x > 0 ? PI / 2 : -PI / 2;
+		berth = vec3(side * (pierSide + (toPier ? stem : stern) + gap), 0, quayFront - gap - beam);
+	}
+	bool moved = false;
+	if(berth.distanceSquared(vec3(at.x, 0, at.z)) < 9) {
+		float local = m_heading - townHeading;
+		while(target > local + PI) target -= 2 * PI;
+		while(target < local - PI) target += 2 * PI;
+		m_heading = townHeading + approach(local, target, 0.1f * dt);
+		vec3 offset = berth - vec3(at.x, 0, at.z);
+		float distance = offset.length();
+		float step = 0.2f * dt;
+		if(distance > step) offset *= step / distance;
+		at += offset;
+		moved = true;
+		ahead = toTown * vec3(sinf(m_heading), 0, cosf(m_heading));
+	}
+	// However she came to lie here, her hull lies against the quay and beside the pier, never through
+	// them: out to sea from the quay, then out to her side from the pier. Her footprint is the box round
+	// her hull as she lies, exact when she lies along or across the harbour
+	auto footprint = [this, &ahead](const vec3& centre) {
+		const vec3 right(ahead.z, 0, -ahead.x);
+		BoundingBox box;
+		box.reset();
+		for(float x : { m_hullBox.min.x, m_hullBox.max.x })
+			for(float z : { m_hullBox.min.z, m_hullBox.max.z }) box.addPoint(centre + right * x + ahead * z);
+		return box;
+	};
+	auto through = [](const BoundingBox& hull, const BoundingBox& part) {
+		return part.isValid() && hull.max.x > part.min.x && hull.min.x < part.max.x && hull.max.z > part.min.z && hull.min.z < part.max.z;
+	};
+	BoundingBox hull = footprint(at);
+	if(through(hull, quay)) at.z -= hull.max.z - quay.min.z, moved = true;
+	hull = footprint(at);
+	if(through(hull, pier)) at.x += side > 0 ? pier.max.x - hull.min.x : pier.min.x - hull.max.x, moved = true;
+	if(!moved) return;
+	vec3 position = m_tradeTown->getOrientation() * at + town;
+	position.y = m_position.y;
+	setPosition(position);
 }
 
 Ship* Ship::chooseTarget(Object*& town) const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "object.h"
+#include <base/boundingbox.h>
 #include <base/quaternion.h>
 #include <base/string.h>
 #include <vector>
@@ -35,6 +36,9 @@ class Ship : public Object {
 	Ship* asShip() override { return this; }
 	/// How far her hull, masts and cannons reach from her origin, as built
 	float getReach() const { return m_reach; }
+	/// Her hull as the model draws it, in her own frame (+z the bow); without a model, a hull the length
+	/// of her collision circle
+	const BoundingBox& getHullBox() const { return m_hullBox; }
 	Inventory* getInventory() override { return m_hold; }
 
 	/// Sailors = crew + the definition's "bonus"
@@ -104,6 +108,7 @@ class Ship : public Object {
 	float m_reload;
 	float m_hull;
 	float m_reach = 0;
+	BoundingBox m_hullBox;
 	float m_sail;
 	float m_sailsAnim, m_turnAnim, m_windAnim;
 	Inventory* m_hold;

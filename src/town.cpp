@@ -4,6 +4,7 @@
 #include "townnames.h"
 #include <base/drawablemesh.h>
 #include <base/layoutextension.h>
+#include <base/mesh.h>
 #include <base/model.h>
 #include <base/resources.h>
 #include <cstdio>
@@ -16,6 +17,10 @@ Town::Town(Island* island, const vec3& position, const Quaternion& orientation)
     : Object(noDefinition, "Town"), m_shop(nullptr), m_lastRestock(-10) {
 	base::Resources* hub = base::Resources::getInstance();
 	base::Model* model = hub ? hub->models.get("town.qmf") : nullptr;
+	m_pier.reset();
+	m_quay.reset();
+	if(base::Mesh* pier = model ? model->findMesh("Pier") : nullptr) m_pier = pier->getBounds();
+	if(base::Mesh* quay = model ? model->findMesh("Quay") : nullptr) m_quay = quay->getBounds();
 	LayoutExtension* layout = model ? model->getExtension<LayoutExtension>() : nullptr;
 	if(layout) {
 		for(LayoutExtension::Item* item : *layout) {

@@ -32,6 +32,10 @@ class Town : public Object {
 	/// A world box round the buildings that reaches as far below the sea as they stand above it, so that
 	/// the view sees it when it sees the town or its reflection
 	const BoundingBox& getBounds() const { return m_bounds; }
+	/// The pier and the quay as the model draws them, in the town's frame (+x along the quay, -z out to
+	/// sea); not valid when the model has none
+	const BoundingBox& getPier() const { return m_pier; }
+	const BoundingBox& getQuay() const { return m_quay; }
 
 	private:
 	void setDown(Island* island, const vec3& position, const Quaternion& orientation);
@@ -41,4 +45,5 @@ class Town : public Object {
 	script::Variable m_goods;
 	int m_lastRestock;
 	BoundingBox m_bounds;
+	BoundingBox m_pier, m_quay;
 };

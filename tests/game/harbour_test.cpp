@@ -11,7 +11,8 @@
 #include <cstdio>
 
 // Where a player stops at a town: a ship lying still with her bow or her side against the end of the
-// pier or an end of the quay trades there, in every town of the first worlds a run makes
+// pier, an end of the quay or beside them trades there, in every town of the first worlds a run makes,
+// and lies against the pier, never through it
 
 namespace {
 
@@ -46,6 +47,31 @@ struct Berth {
 	vec3 bow;
 };
 
+/// How far the box round her hull lies into a part of the harbour, seen from above: the least overlap
+/// of the two along the sides of either (0: clear)
+float into(const BoundingBox& hull, const Ship& ship, const Town& town, const BoundingBox& part) {
+	const Quaternion toTown = town.getOrientation().conjugate();
+	vec3 at = toTown * (ship.getPosition() - town.getPosition());
+	vec3 ahead = toTown * vec3(sinf(ship.getHeading()), 0, cosf(ship.getHeading()));
+	vec2 forward = vec2(ahead.x, ahead.z).normalised(), right(forward.y, -forward.x);
+	vec2 corners[4], parts[4];
+	for(int i = 0; i < 4; ++i) {
+		float x = i & 1 ? hull.max.x : hull.min.x, z = i & 2 ? hull.max.z : hull.min.z;
+		corners[i] = vec2(at.x, at.z) + right * x + forward * z;
+		parts[i] = vec2(i & 1 ? part.max.x : part.min.x, i & 2 ? part.max.z : part.min.z);
+	}
+	float least = 1e30f;
+	for(const vec2& axis : { vec2(1, 0), vec2(0, 1), forward, right }) {
+		float a0 = 1e30f, a1 = -1e30f, b0 = 1e30f, b1 = -1e30f;
+		for(int i = 0; i < 4; ++i) {
+			a0 = std::min(a0, corners[i].dot(axis)), a1 = std::max(a1, corners[i].dot(axis));
+			b0 = std::min(b0, parts[i].dot(axis)), b1 = std::max(b1, parts[i].dot(axis));
+		}
+		least = std::min(least, std::min(a1, b1) - std::max(a0, b0));
+	}
+	return std::max(least, 0.0f);
+}
+
 }
 
 TEST_F(Harbour, ShipLyingAgainstThePierOrTheQuayTrades) {
@@ -64,6 +90,12 @@ TEST_F(Harbour, ShipLyingAgainstThePierOrTheQuayTrades) {
 		{ "bow to the quay's end along the shore (-x)", vec3(quay.min.x - bow, 0, quay.min.z - beam), vec3(1, 0, 0) },
 		{ "side to the quay's end, bow to the land (+x)", vec3(quay.max.x + beam, 0, quay.min.z - stem), vec3(0, 0, 1) },
 		{ "side to the quay's end, bow to the land (-x)", vec3(quay.min.x - beam, 0, quay.min.z - stem), vec3(0, 0, 1) },
+		// At the quay beside the pier, where she is drawn to lie against them
+		{ "side to the quay, bow to the pier (+x)", vec3(pier.max.x + bow, 0, quay.min.z - beam), vec3(-1, 0, 0) },
+		{ "side to the quay, stern to the pier (-x)", vec3(pier.min.x + hull.min.z, 0, quay.min.z - beam), vec3(-1, 0, 0) },
+		{ "side to the pier, bow to the sea (+x)", vec3(pier.max.x + beam, 0, quay.min.z + hull.min.z), vec3(0, 0, -1) },
+		{ "side to the pier, bow to the land (-x)", vec3(pier.min.x - beam, 0, quay.min.z - stem), vec3(0, 0, 1) },
+		{ "bow to the pier's side from off the quay (+x)", vec3(pier.max.x + bow * 0.85f, 0, quay.min.z - beam - bow * 0.5f), vec3(-0.87f, 0, 0.5f) },
 	};
 	float farthest[sizeof(berths) / sizeof(berths[0])] = {};
 	int towns = 0;
@@ -76,6 +108,7 @@ TEST_F(Harbour, ShipLyingAgainstThePierOrTheQuayTrades) {
 		testing::internal::GetCapturedStdout();
 		Ship* player = demo->getPlayer();
 		ASSERT_NE(player, nullptr);
+		const float fullHull = player->getHull();
 		std::vector<Town*> found;
 		for(Object* o : demo->getWorld()->getObjects())
 			if(Town* t = o->asTown()) found.push_back(t);
@@ -84,8 +117,10 @@ TEST_F(Harbour, ShipLyingAgainstThePierOrTheQuayTrades) {
 			const Quaternion& q = town->getOrientation();
 			for(size_t b = 0; b < sizeof(berths) / sizeof(berths[0]); ++b) {
 				const Berth& berth = berths[b];
-				// No trade yet: the ship is not drawn to the town's berth while she settles
+				// No trade yet: the ship is not drawn to the town's berth while she settles. Her hull, ground on
+				// the coasts of the berths before, is made good: she must not sink on her way in
 				demo->updateTrading(vec3(-1e4f, 0, -1e4f), 10);
+				player->repair((int)ceilf(fullHull - player->getHull()));
 				vec3 at = q * berth.centre + town->getPosition();
 				vec3 heading = q * berth.bow, sea = q * vec3(0, 0, -1);
 				at.y = player->getPosition().y;
@@ -114,11 +149,19 @@ TEST_F(Harbour, ShipLyingAgainstThePierOrTheQuayTrades) {
 				farthest[b] = std::max(farthest[b], distance);
 				EXPECT_EQ(demo->getTradePartner(), town) << "world " << world << ", " << town->getName() << ": " << berth.name << ", laid at (" << at.x << ", "
 				                                        << at.z << "), still at (" << still.x << ", " << still.z << "), " << distance << " units from the town";
-				// Moored there, in the fresh start's world, she trades on without the coast grinding her hull
-				if(world == 0 && demo->getTradePartner() == town) {
-					float hull = player->getHull();
-					for(int i = 0; i < 300; ++i) demo->getWorld()->update(World::STEP);
-					EXPECT_EQ(player->getHull(), hull) << town->getName() << ": five seconds moored, " << berth.name;
+				// Moored there she is drawn to lie against the pier or the quay, her hull never through the pier's
+				// planks; in the fresh start's world, she trades on without the coast grinding her hull
+				if(demo->getTradePartner() == town) {
+					float hullLeft = player->getHull(), deepest = 0;
+					for(int i = 0; i < (world == 0 ? 1200 : 300); ++i) {
+						demo->getWorld()->update(World::STEP);
+						deepest = std::max(deepest, into(hull, *player, *town, pier));
+					}
+					EXPECT_LT(deepest, 1e-3f) << "world " << world << ", " << town->getName() << ": " << berth.name << ", moored, the hull lay "
+					                          << deepest << " units into the pier";
+					if(world == 0) {
+						EXPECT_EQ(player->getHull(), hullLeft) << town->getName() << ": twenty seconds moored, " << berth.name;
+					}
 				}
 			}
 		}

@@ -398,18 +398,46 @@ TEST_F(GameShip, SunkShipsGoDownAndComputerShipsLeave) {
 	EXPECT_NEAR(player->getSpeed(), speed * powf(0.95f, 60), 1e-3f) << "a sunk ship loses way";
 }
 
+// Lying still near her trade town she is drawn to lie along the pier or along the quay, whichever she
+// lies nearer to, her side against the pier and her end off the quay, or the other way round
 TEST_F(GameShip, LyingStillAtItsTradeTownItDocks) {
-	Ship* ship = bareShip(vec3(0, 0, 0), 0.3f);
-	script::Variable empty;
-	// A town at (0, 0, 4) facing +z: the quay's sea side is -z, the berth 2.4 to one side
+	// A town at (0, 0, 4) facing +z: the quay's sea side is -z
 	Town town(nullptr, vec3(0, 0, 4), Quaternion());
-	ship->setTradeTown(&town);
-	ship->stop();
-	ship->setCourse(vec2(), 0);
-	EXPECT_FALSE(ship->isTargetable()) << "still at its trade town";
-	run(900);
-	vec3 berth(2.4f, 0, 1);
-	EXPECT_LT(vec2(ship->getPosition().x, ship->getPosition().z).distance(vec2(berth.x, berth.z)), 0.5f);
-	EXPECT_NEAR(cosf(ship->getHeading()) * cosf(ship->getHeading()), 1, 0.05f) << "along the quay";
-	ship->setTradeTown(nullptr);
+	const BoundingBox& pier = town.getPier();
+	const BoundingBox& quay = town.getQuay();
+	ASSERT_TRUE(pier.isValid() && quay.isValid()) << "the town model has no pier or no quay";
+	struct Case {
+		const char* what;
+		vec3 at;	// from the town
+		float heading;
+		bool alongPier;
+	};
+	const Case cases[] = {
+		{ "off the pier, bow to the land", vec3(2, 0, -4), 0.3f, true },
+		{ "off the pier, bow to the sea (-x)", vec3(-2.5f, 0, -3), PI - 0.4f, true },
+		{ "off the quay beside the pier, bow to it", vec3(4, 0, -2), -PI / 2 + 0.5f, false },
+		{ "off the quay beside the pier, stern to it (-x)", vec3(-3.5f, 0, -2.5f), -PI / 2, false },
+	};
+	for(const Case& c : cases) {
+		Ship* ship = bareShip(town.getPosition() + c.at, c.heading);
+		const BoundingBox& hull = ship->getHullBox();
+		ship->setTradeTown(&town);
+		ship->stop();
+		ship->setCourse(vec2(), 0);
+		EXPECT_FALSE(ship->isTargetable()) << c.what << ": still at its trade town";
+		run(1200);
+		vec3 at = ship->getPosition() - town.getPosition();
+		float along = c.alongPier ? cosf(ship->getHeading()) : sinf(ship->getHeading());
+		EXPECT_NEAR(along * along, 1, 1e-3f) << c.what << ": heading " << ship->getHeading();
+		// The gap between her side and the pier, and between her end and the quay
+		float side = c.alongPier ? hull.max.x : (c.at.x > 0) == (sinf(ship->getHeading()) < 0) ? hull.max.z : -hull.min.z;
+		float end = c.alongPier ? (cosf(ship->getHeading()) > 0 ? hull.max.z : -hull.min.z) : hull.max.x;
+		float toPier = c.at.x > 0 ? at.x - side - pier.max.x : pier.min.x - at.x - side;
+		float toQuay = quay.min.z - at.z - end;
+		EXPECT_TRUE(toPier >= 0 && toPier < 0.2f) << c.what << ": " << toPier << " from the pier, at (" << at.x << ", " << at.z << ")";
+		EXPECT_TRUE(toQuay >= 0 && toQuay < 0.2f) << c.what << ": " << toQuay << " off the quay, at (" << at.x << ", " << at.z << ")";
+		ship->setTradeTown(nullptr);
+		world->removeObject(ship, true);
+		world->processEvents();
+	}
 }
