@@ -1,4 +1,5 @@
 #include "joystickdevice.h"
+#include "sdlsubsystem.h"
 #include <SDL.h>
 #include <cstdio>
 #include <cstring>
@@ -14,11 +15,8 @@ static bool initialiseJoysticks() {
 	if(initialised) return true;
 	// Read the sticks whether or not the window has focus
 	SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
-	// The end signals are the main loop's (see SDLWindow)
-	SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
 	// Our own reference on the subsystem keeps the open handles valid whoever else quits it
-	initialised = SDL_InitSubSystem(SDL_INIT_JOYSTICK) == 0;
-	if(!initialised) printf("Error: Joystick initialisation failed [%s]\n", SDL_GetError());
+	initialised = startSubsystem(SDL_INIT_JOYSTICK, "Joystick");
 	return initialised;
 }
 

@@ -1,5 +1,6 @@
 #include "sdlwindow.h"
 #include "scancodes.h"
+#include "sdlsubsystem.h"
 #include <base/input.h>
 #include <base/opengl.h>
 #include <SDL.h>
@@ -9,21 +10,13 @@
 namespace base {
 
 static bool initialiseVideo() {
-	if(SDL_WasInit(SDL_INIT_VIDEO)) return true;
-	SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-	if(SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return true;
-	printf("Error: Video initialisation failed [%s]\n", SDL_GetError());
-	return false;
+	return SDL_WasInit(SDL_INIT_VIDEO) || platform::startSubsystem(SDL_INIT_VIDEO, "Video");
 }
 
 SDLWindow::SDLWindow(int width, int height, bool fullscreen, int colourBits, int depthBits, int samples)
 	: Window(width, height, fullscreen, colourBits, depthBits, samples), m_window(nullptr), m_context(nullptr),
 	  m_windowID(0) {
-	// The main loop catches the end signals itself (platform::catchEndSignals): SDL would turn them
-	// into close requests, which ask the person first
-	SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-	m_videoInitialised = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
-	if(!m_videoInitialised) printf("Error: Video initialisation failed [%s]\n", SDL_GetError());
+	m_videoInitialised = platform::startSubsystem(SDL_INIT_VIDEO, "Video");
 	memset(m_cursors, 0, sizeof(m_cursors));
 }
 

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <cstdint>
+
+namespace base {
+namespace platform {
+
+/// SDL_InitSubSystem of the subsystems given (SDL_INIT_*), with SDL kept from the end signals: the main
+/// loop catches them itself (catchEndSignals), where SDL would turn them into close requests, which ask
+/// the person first. Every subsystem is started through here. False, with the error printed, on failure.
+bool startSubsystem(uint32_t subsystems, const char* name);
+
+}
+}
