@@ -155,6 +155,8 @@ int main() {
 	demo->addComponent(new PanelKeys(root));
 	game->setState(demo);
 	game->run();
+	// Ended by a signal, with the edits saved for recovery: it ends as that signal ends a program
+	base::Game::endBySignal();
 	delete game;
 	delete consoleFont;
 	return 0;

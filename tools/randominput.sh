@@ -12,9 +12,10 @@
 #
 # Signals: two runs in three open the cannon's effect in the particle editor at their start and change
 # it (the flash typed red in the gradient editor), get some random input (none, one time in three),
-# and are then sent SIGTERM, SIGINT or SIGHUP. The program must then end within SIGNAL_SECONDS (60:
-# a sanitised build drawing a frame every few seconds on a crowded machine took 20 to end without
-# edits) with 0 and no sanitiser report, and leave every file of the private data as it was just
+# and are then sent SIGTERM, SIGINT or SIGHUP (the hangup twice at once to the program's process group,
+# as a closing terminal sends it). The program must then end within SIGNAL_SECONDS (60: a sanitised
+# build drawing a frame every few seconds on a crowded machine took 20 to end without edits) by that
+# signal (a shell's 128 + its number) and with no sanitiser report, and leave every file of the private data as it was just
 # before the signal (files the random input saved are part of that) but for new files that it named
 # in what it printed after the signal, its recovery copies, which are removed once checked; when the
 # change was seen and nothing came after it, one such copy must lie beside the effect's file. The
@@ -44,7 +45,7 @@ DEADLINE=${DEADLINE:-600}
 . "$top/tests/e2e/display.sh"
 . "$top/tests/e2e/particle.sh"
 # A script's background jobs ignore SIGINT, and the program keeps a signal ignored at its start as it
-# was; with job control it gets SIGINT as from a terminal
+# was; with job control it gets SIGINT as from a terminal, and a process group of its own
 set -m
 private_data
 echo "seed $SEED, $LENGTH s, program $GAME, signals $([ -n "$SIGNALS" ] && echo on || echo off), output in $OUT"
@@ -102,7 +103,7 @@ edit_cannon() {
 # Every file of the private data with its checksum, one a line ("SUM  ./NAME"), sorted for comm
 sums() { (cd data && find . -type f -print0 | xargs -0r sha1sum | LC_ALL=C sort); }
 # The program sent the signal given, once what it was given before is handled: it must end within
-# SIGNAL_SECONDS with 0 and no sanitiser report, and change no file of the private data but for new
+# SIGNAL_SECONDS by that signal and with no sanitiser report, and change no file of the private data but for new
 # ones it names after the signal. With a change made and nothing after it (EXPECT set), one of those
 # must lie beside data/cannon.pt. signal_end SIGNAL [EXPECT]
 signal_end() {
@@ -111,7 +112,12 @@ signal_end() {
 	drawn 2 60 >/dev/null 2>&1
 	before=$(sums)
 	from=$(stat -c %s "$LOG")
-	kill -s "$1" "$game" 2>/dev/null
+	if [ "$1" = HUP ]; then
+		# as a terminal closes: the shell passes it on to its job and the kernel sends another
+		kill -s HUP -- "-$game" 2>/dev/null; kill -s HUP -- "-$game" 2>/dev/null
+	else
+		kill -s "$1" "$game" 2>/dev/null
+	fi
 	signalled=$((signalled + 1))
 	deadline=$((SECONDS + SIGNAL_SECONDS))
 	while kill -0 "$game" 2>/dev/null && [ "$SECONDS" -lt "$deadline" ]; do sleep 0.1; done
@@ -122,7 +128,7 @@ signal_end() {
 	wait "$game" || code=$?
 	game=""
 	clean
-	[ "$code" -eq 0 ] || fail "run $runs ended with $code after SIG$1 (seed $SEED)"
+	[ "$code" -eq $((128 + $(kill -l "$1"))) ] || fail "run $runs ended with $code after SIG$1, not as the signal ends a program (seed $SEED)"
 	after=$(sums)
 	said=$(tail -c +$((from + 1)) "$LOG")
 	# a file of before whose line is not in after is changed or gone

@@ -61,6 +61,7 @@ void Game::initialise(Window* window, Clock* clock) {
 	m_stateManager = new GameStateManager();
 	delete s_input;
 	s_input = new Input();
+	platform::whenDisplayLost(&Game::saveAsDisplayLost);
 	static bool registered = false;
 	if(!registered) {
 		registered = true;
@@ -69,7 +70,10 @@ void Game::initialise(Window* window, Clock* clock) {
 }
 
 Game::~Game() {
-	delete m_stateManager;
+	// A display lost meanwhile finds no manager to save from
+	GameStateManager* manager = m_stateManager;
+	m_stateManager = nullptr;
+	delete manager;
 	// Later lookups must not find a deleted game
 	if(s_instance == this) s_instance = nullptr;
 }
@@ -105,6 +109,14 @@ void Game::run() {
 }
 
 int Game::getEndSignal() { return platform::endSignal(); }
+
+void Game::endBySignal() { platform::endBySignal(platform::endSignal()); }
+
+void Game::saveAsDisplayLost() {
+	if(!s_instance || !s_instance->m_stateManager || s_instance->m_ending) return;
+	s_instance->m_ending = true;
+	s_instance->m_stateManager->saveForRecovery();
+}
 
 bool Game::checkEndSignal() {
 	if(m_ending) {

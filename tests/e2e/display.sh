@@ -132,15 +132,17 @@ place_window() {
 	fi || fail "cannot move the window to the top left and focus it"
 }
 
-# The game must end, after what is named (WHAT), within the seconds given (the deadline), with 0
+# The game must end, after what is named (WHAT), within the seconds given (the deadline when empty),
+# with the status given (0 when not; a shell's 128 + N for one ended by signal N): ended WHAT [SECONDS] [STATUS]
 ended() {
-	local deadline=$((SECONDS + ${2:-$DEADLINE}))
+	local seconds=${2:-$DEADLINE}
+	local deadline=$((SECONDS + seconds))
 	while kill -0 "$game" 2>/dev/null && [ "$SECONDS" -lt "$deadline" ]; do pause 0.1; done
-	kill -0 "$game" 2>/dev/null && fail "still running ${2:-$DEADLINE} s after $1"
+	kill -0 "$game" 2>/dev/null && fail "still running $seconds s after $1"
 	local code=0
 	wait "$game" || code=$?
 	game=""
-	[ "$code" -eq 0 ] || fail "exit code $code"
+	[ "$code" -eq "${3:-0}" ] || fail "exit code $code after $1, not ${3:-0}"
 }
 # Closes the window as its close button does; the game must end within the seconds given (the
 # deadline) with 0

@@ -1,31 +1,59 @@
 #!/usr/bin/env bash
-# Whole-program test of a signal ending the program with unsaved particle edits, on a copy of data/:
-# the game is started, the cannon's flash count edited in the particle editor and the signal SIGNAL
-# (TERM, INT or HUP; TERM when not set) sent. The program asks nothing: it writes the edits to a
-# recovery copy beside the file, data/cannon.pt.recovered, never over the file, prints the copy's
-# name and ends with exit code 0. With TERM it also types a 7 into the count box and takes it back
-# with Escape before typing the count that is kept: the copy holds that count alone.
-# Screenshots: particlesignals-SIGNAL-*.png in the output folder.
+# Whole-program test of the program ended from outside with unsaved particle edits, on a copy of data/:
+# the game is started, the cannon's flash count edited in the particle editor and the program ended
+# as ENDING (TERM when not set) says:
+#   TERM     two SIGTERMs at once (the second once the first was taken, before the program acted)
+#   INT      SIGINT, as Ctrl+C sends it
+#   HUP      its terminal closes: SIGHUP twice back to back to its process group, as the shell passing
+#            it on and the kernel each send one
+#   DISPLAY  its X server ends
+# The program asks nothing: it writes the edits to a recovery copy beside the file,
+# data/cannon.pt.recovered, never over the file, and prints the copy's name. A signal's end is that
+# signal's (a shell's status 128 + its number); a lost display's is 1, within the deadline rather than
+# hanging on the dead connection. With TERM it also types a 7 into the count box and takes it back with
+# Escape before typing the count that is kept: the copy holds that count alone.
+# Screenshots: particlesignals-ENDING-*.png in the output folder.
 set -u
 GAME="$1"; OUT="${2:-/tmp}"
-SIGNAL=${SIGNAL:-TERM}
+ENDING=${ENDING:-TERM}
 
 . "$(dirname "$(readlink -f "$0")")/display.sh"
 . "$(dirname "$(readlink -f "$0")")/particle.sh"
 private_data
 cp data/cannon.pt original.pt
-# A script's background jobs ignore SIGINT; with job control the game gets it as from a terminal
-[ "$SIGNAL" = INT ] && set -m
+# With job control the game runs in a process group of its own, as under a terminal, and gets SIGINT
+# (a script's background jobs ignore it)
+set -m
 
 # The flash emitter's count box in its panel (775..910, 155..172)
 COUNT="840 163"
 # The count of the first emitter (the flash) in a particle file
 flash_count() { awk '/^[[:space:]]*count = / { print $3; exit }' "$1"; }
 
-# run SIGNAL COPY COUNT [ESCAPED]: the count box given COUNT in place of the flash's 6, after typing
-# ESCAPED and taking it back with Escape; then the signal, which must leave the edit in COPY
+# pending N: signal N waits for the game, not yet taken by it (its handler not yet run)
+pending() {
+	local key value
+	while read -r key value; do
+		case $key in SigPnd:|ShdPnd:) (( (0x$value >> ($1 - 1)) & 1 )) && return 0 ;; esac
+	done < "/proc/$game/status"
+	return 1
+}
+# twice SIGNAL TARGET: the signal sent to the target (a process, or -GROUP) twice back to back, the
+# second once the game took the first (two of one kind waiting are one)
+twice() {
+	local number deadline=$((SECONDS + DEADLINE))
+	number=$(kill -l "$1")
+	kill -s "$1" -- "$2"
+	while pending "$number"; do
+		[ "$SECONDS" -lt "$deadline" ] || fail "SIG$1 still not taken by the game after $DEADLINE s"
+	done
+	kill -s "$1" -- "$2"
+}
+
+# run ENDING COPY COUNT [ESCAPED]: the count box given COUNT in place of the flash's 6, after typing
+# ESCAPED and taking it back with Escape; then the end, which must leave the edit in COPY
 run() {
-	local sig=$1 copy=$2 count=$3 escaped=${4:-}
+	local ending=$1 copy=$2 count=$3 escaped=${4:-}
 	start_game
 	await start '[ "$(channel start 20 266 b)" -ge 90 ]' || fail "nothing drawn"
 	open_editor 1 opened
@@ -46,27 +74,34 @@ run() {
 	xdotool type --delay 60 "$count"
 	key Return
 	shot edited
-	kill -s "$sig" "$game"
+	local status said
+	case $ending in
+	TERM) twice TERM "$game"; status=143; said="^Ending on SIGTERM$" ;;
+	INT) kill -s INT "$game"; status=130; said="^Ending on SIGINT$" ;;
+	HUP) twice HUP "-$game"; status=129; said="^Ending on SIGHUP$" ;;
+	DISPLAY) kill "$xvfb"; status=1; said="^Error: The connection to the display $DISPLAY is lost; the program ends$" ;;
+	esac
 	printed "^Unsaved changes to data/cannon\.pt saved as ${copy//./\\.}\$" ||
-		fail "$sig: no line naming the recovery copy $copy"
-	ended "$sig"
-	grep -q "^Ending on SIG$sig$" "$LOG" || fail "$sig: the program did not say it ended on the signal"
-	grep -q "save them before quitting" "$LOG" && fail "$sig: the program asked before quitting"
-	[ -f "$copy" ] || fail "$sig: no recovery copy at $copy"
-	[ "$(flash_count "$copy")" = "$count" ] || fail "$sig: the copy's flash count is $(flash_count "$copy"), not $count"
-	cmp -s data/cannon.pt original.pt || fail "$sig: the recovery was written over data/cannon.pt"
-	grep "Error" "$LOG" && fail "$sig: errors on the way"
+		fail "$ending: no line naming the recovery copy $copy"
+	ended "$ending" "" "$status"
+	grep -q "$said" "$LOG" || fail "$ending: the program did not say why it ended ($said)"
+	grep -q "save them before quitting" "$LOG" && fail "$ending: the program asked before quitting"
+	[ -f "$copy" ] || fail "$ending: no recovery copy at $copy"
+	[ "$(flash_count "$copy")" = "$count" ] || fail "$ending: the copy's flash count is $(flash_count "$copy"), not $count"
+	cmp -s data/cannon.pt original.pt || fail "$ending: the recovery was written over data/cannon.pt"
+	grep "Error" "$LOG" | grep -v "$said" && fail "$ending: errors on the way"
 	return 0
 }
 
-LOG="$OUT/particlesignals-$SIGNAL-game.log"; SHOTS=particlesignals-$SIGNAL-
-case "$SIGNAL" in
+LOG="$OUT/particlesignals-$ENDING-game.log"; SHOTS=particlesignals-$ENDING-
+case "$ENDING" in
 TERM) run TERM data/cannon.pt.recovered 9 7 ;;
 INT) run INT data/cannon.pt.recovered 8 ;;
 HUP) run HUP data/cannon.pt.recovered 5 ;;
-*) fail "no such signal to test: $SIGNAL" ;;
+DISPLAY) run DISPLAY data/cannon.pt.recovered 4 ;;
+*) fail "no such ending to test: $ENDING" ;;
 esac
 # Nothing else was written beside the file
 extra=$(diff <(cd "$REPOSITORY/data" && find . | sort) <(cd data && find . | sort) | grep '^[<>]')
 [ "$extra" = "> ./cannon.pt.recovered" ] || fail "data/ changed otherwise: $extra"
-echo "particle signal $SIGNAL test passed"
+echo "particle ending $ENDING test passed"

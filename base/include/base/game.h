@@ -32,10 +32,15 @@ class Game {
 	/// Main loop; returns when no state is current and none is pending. A close request of the window
 	/// ends it only when every component of the current state agrees (GameStateComponent::quitRequested).
 	/// SIGTERM, SIGINT or SIGHUP ends it without asking, once the components saved what they hold for
-	/// recovery (GameStateComponent::saveForRecovery); a second signal before that ends the program.
+	/// recovery (GameStateComponent::saveForRecovery); repeats meanwhile change nothing, and a loop
+	/// still running 10 seconds after the signal is ended at once. A lost display saves the same way
+	/// and ends the program at once with 1.
 	void run();
 	/// The signal that ended the last run, 0 when none did
 	static int getEndSignal();
+	/// After a run that a signal ended, ends the program as that signal ends one (no exit handlers; a
+	/// shell sees 128 + its number), as what was unsaved has been saved; returns when none did
+	static void endBySignal();
 
 	static Game* getInstance() { return s_instance; }
 	static Window* getWindow() { return s_window; }
@@ -67,6 +72,9 @@ class Game {
 	void runVariable();
 	/// Acts on a caught end signal: true once the loop is ending by one
 	bool checkEndSignal();
+	/// The components save what they hold for recovery as the display is lost, unless an end signal
+	/// had them do so already
+	static void saveAsDisplayLost();
 	int64_t now();
 
 	GameStateManager* m_stateManager;

@@ -1,5 +1,11 @@
+// The signals that end a program (SIGTERM, SIGINT, SIGHUP) are caught here so that the main loop can
+// write what the person has not saved before it ends. The handler only notes the signal; the loop
+// acts on it at its next step. Repeats while it does so are the same request: a closing terminal
+// sends its hangup twice within microseconds. A watchdog ends a loop that has not ended within
+// ENDING_SECONDS, and once the loop is over the program ends as the signal would have ended it.
 #include "platform.h"
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <unistd.h>
 
@@ -22,23 +28,20 @@ void say(const char* line) {
 	(void)unused;
 }
 
-// Ends the program by the caught signal with its default action
+// Ends the program by the caught signal with its default action. From a handler, whose mask holds
+// the signal back, it ends the program as the handler returns.
 void endNow(int sig) {
 	signal(sig, SIG_DFL);
 	raise(sig);
 }
 
 void onEndSignal(int sig) {
-	if(state == NONE) {
-		caught = sig;
-		state = PENDING;
-		alarm(ENDING_SECONDS);
-	}
-	else if(state == PENDING) {
-		// The main loop did not come round to the first one: nothing can be saved from here
-		say("Error: A second signal before the program could end; it ends now, unsaved changes are lost\n");
-		endNow(sig);
-	}
+	// Any later one, the same or another, waits for the loop: ending at once would lose the edits
+	// the loop is about to save, and the watchdog ends a loop that does not come round
+	if(state != NONE) return;
+	caught = sig;
+	state = PENDING;
+	alarm(ENDING_SECONDS);
 }
 
 void onAlarm(int) {
@@ -83,6 +86,18 @@ int endSignal() { return caught; }
 
 void endingBySignal() {
 	if(state != NONE) state = ENDING;
+}
+
+void endBySignal(int sig) {
+	if(!sig) return;
+	fflush(nullptr);
+	sigset_t only;
+	sigemptyset(&only);
+	sigaddset(&only, sig);
+	sigprocmask(SIG_UNBLOCK, &only, nullptr);
+	endNow(sig);
+	// A signal whose default is not to end (none of ours) still ends with the status a shell gives it
+	_exit(128 + sig);
 }
 
 }

@@ -17,10 +17,10 @@ int64_t counterFrequency();
 void sleepMilliseconds(unsigned ms);
 
 /// SIGTERM, SIGINT and SIGHUP are caught until releaseEndSignals: the handler only notes the first one
-/// for the main loop (endSignal) and arms a watchdog. A second one before the loop acts on the first,
-/// or a loop that has not finished within ENDING_SECONDS of it, ends the program at once by that
-/// signal, as it would have ended uncaught. Signals that follow endingBySignal are ignored, and so
-/// stays a signal that was ignored before (nohup, a background job's SIGINT).
+/// for the main loop (endSignal) and arms a watchdog. Later ones, the same signal repeated (a closing
+/// terminal sends its hangup twice) or another, are the same request and wait for the loop. A loop that
+/// has not finished within ENDING_SECONDS of the first ends the program at once by that signal, as it
+/// would have ended uncaught. A signal that was ignored before stays so (nohup, a background job's SIGINT).
 void catchEndSignals();
 /// The handlers that were there before catchEndSignals, and no watchdog
 void releaseEndSignals();
@@ -28,8 +28,16 @@ void releaseEndSignals();
 int endSignal();
 /// The main loop acts on the caught signal: it ends, and later signals wait for it
 void endingBySignal();
+/// Ends the program as the signal given ends one uncaught (its default action: a shell sees 128 + its
+/// number), without exit handlers; returns at once for 0
+void endBySignal(int sig);
 /// How long the loop may take to end after a signal
 const unsigned ENDING_SECONDS = 10;
+
+/// Once the connection to the X display is lost (the server ended: a log-out, a remote display
+/// dropped), the program says so, calls save (which must not touch the display) and ends at once with
+/// 1. No exit handler or destructor runs: each would wait on the dead connection.
+void whenDisplayLost(void (*save)());
 
 }
 }

@@ -1,6 +1,10 @@
 #include "platform/platform.h"
 #include <gtest/gtest.h>
 #include <csignal>
+#include <cstdio>
+#include <ctime>
+#include <functional>
+#include <string>
 #include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -44,22 +48,92 @@ TEST(EndSignals, TheFirstIsNotedTheWatchdogArmedAndTheOldHandlersComeBack) {
 	signal(SIGHUP, hangup);
 }
 
-// A second signal before the main loop came round to the first ends the program by that signal, as
-// if it had not been caught
-TEST(EndSignals, ASecondSignalBeforeTheLoopActsEndsAtOnce) {
-	for(int sig: { SIGTERM, SIGINT, SIGHUP }) {
-		fflush(stdout);
-		pid_t child = fork();
-		ASSERT_GE(child, 0);
-		if(child == 0) {
-			signal(sig, SIG_DFL);
-			catchEndSignals();
-			raise(sig);
-			raise(sig);
-			_exit(0);
-		}
-		int status = 0;
-		ASSERT_EQ(waitpid(child, &status, 0), child);
-		EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << sig << ": status " << status;
+namespace {
+// Runs the body in a child process with its standard output in out; the child's status, or -1 when
+// it was still running after minutes (and was killed)
+int inChild(const std::function<void()>& body, std::string& out, double& seconds) {
+	int pipeEnds[2];
+	if(pipe(pipeEnds) != 0) return -1;
+	fflush(stdout);
+	timespec start, end;
+	clock_gettime(CLOCK_MONOTONIC, &start);
+	pid_t child = fork();
+	if(child < 0) return -1;
+	if(child == 0) {
+		close(pipeEnds[0]);
+		dup2(pipeEnds[1], STDOUT_FILENO);
+		body();
+		_exit(0);
 	}
+	close(pipeEnds[1]);
+	// The child's output until it ends or the deadline passes; it never writes enough to block
+	int status = -1;
+	for(int tenths = 0; tenths < 3000; ++tenths) {
+		if(waitpid(child, &status, WNOHANG) == child) break;
+		status = -1;
+		usleep(100000);
+	}
+	if(status == -1) {
+		kill(child, SIGKILL);
+		waitpid(child, nullptr, 0);
+	}
+	clock_gettime(CLOCK_MONOTONIC, &end);
+	seconds = (end.tv_sec - start.tv_sec) + (end.tv_nsec - start.tv_nsec) / 1e9;
+	char buffer[512];
+	ssize_t n;
+	while((n = read(pipeEnds[0], buffer, sizeof(buffer))) > 0) out.append(buffer, n);
+	close(pipeEnds[0]);
+	return status;
+}
+
+std::string described(int status) {
+	if(status == -1) return "still running after 5 minutes";
+	if(WIFSIGNALED(status)) return "ended by signal " + std::to_string(WTERMSIG(status));
+	return "exited with " + std::to_string(WEXITSTATUS(status));
+}
+
+}
+
+// A closing terminal sends its hangup twice within microseconds, and a person may press Ctrl+C twice:
+// a repeat, or another end signal, before the main loop acts on the first is the same request, so
+// that the loop still saves the edits. Once it has, the program ends as the first signal ends one.
+TEST(EndSignals, RepeatsBeforeTheLoopActsAreOneRequestAndTheEndIsTheSignals) {
+	const struct { int first, then; } cases[] = { { SIGHUP, SIGHUP }, { SIGTERM, SIGTERM }, { SIGINT, SIGINT }, { SIGTERM, SIGHUP } };
+	for(auto c: cases) {
+		SCOPED_TRACE(testing::Message() << "signal " << c.first << " then " << c.then);
+		std::string out;
+		double seconds = 0;
+		int status = inChild([c] {
+			signal(c.first, SIG_DFL);
+			catchEndSignals();
+			raise(c.first);
+			raise(c.then);
+			raise(c.then);
+			if(endSignal() != c.first) _exit(3);
+			printf("acting on it\n");
+			endingBySignal();
+			raise(c.then);
+			releaseEndSignals();
+			endBySignal(endSignal());
+			_exit(4);
+		}, out, seconds);
+		EXPECT_EQ(out, "acting on it\n");
+		EXPECT_TRUE(status != -1 && WIFSIGNALED(status) && WTERMSIG(status) == c.first) << described(status);
+	}
+}
+
+// The watchdog: a loop that never comes round to the signal is ended by it once its time is out,
+// and not before
+TEST(EndSignals, AStuckLoopIsEndedByTheSignalAfterItsTime) {
+	std::string out;
+	double seconds = 0;
+	int status = inChild([] {
+		signal(SIGTERM, SIG_DFL);
+		catchEndSignals();
+		raise(SIGTERM);
+		for(;;) pause();
+	}, out, seconds);
+	EXPECT_TRUE(status != -1 && WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << described(status) << " after " << seconds << " s";
+	EXPECT_EQ(out, "Error: The program did not end within its time after the signal; it ends now\n");
+	EXPECT_GE(seconds, ENDING_SECONDS - 1.0) << "ended before its time";
 }
