@@ -4,6 +4,7 @@
 // sends its hangup twice within microseconds. A watchdog ends a loop that has not ended within
 // ENDING_SECONDS, and once the loop is over the program ends as the signal would have ended it.
 #include "platform.h"
+#include "outputcapture.h"
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -22,9 +23,10 @@ const int ENDS[] = { SIGTERM, SIGINT, SIGHUP };
 struct sigaction previous[3], previousAlarm;
 bool installed = false;
 
-// Async-signal-safe: write(2) and nothing that allocates or locks
+// Async-signal-safe: write(2) and nothing that allocates or locks. Past the capture of standard
+// output, whose thread would not pass the line on before the end.
 void say(const char* line) {
-	ssize_t unused = write(STDOUT_FILENO, line, strlen(line));
+	ssize_t unused = write(uncapturedOutput(), line, strlen(line));
 	(void)unused;
 }
 
@@ -90,6 +92,8 @@ void endingBySignal() {
 
 void endBySignal(int sig) {
 	if(!sig) return;
+	// What was printed is passed on: nothing runs after this that would
+	endOutputCapture();
 	fflush(nullptr);
 	sigset_t only;
 	sigemptyset(&only);

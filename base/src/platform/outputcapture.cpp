@@ -1,5 +1,6 @@
 #include "outputcapture.h"
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <cstdio>
 #include <cstdlib>
@@ -37,6 +38,9 @@ struct Capture {
 	int users = 0;
 	Pipe* pipe = nullptr;
 };
+
+// The captured pipe's original output, read by signal handlers
+volatile sig_atomic_t passedOnTo = 1;
 
 // Never destroyed: the exit handler and late destructors still reach it
 Capture& capture() {
@@ -109,6 +113,7 @@ bool isPipeOf(const Pipe& p, int fd) {
 void stopLocked(Capture& c, std::unique_lock<std::mutex>& guard) {
 	Pipe* p = c.pipe;
 	c.pipe = nullptr;
+	passedOnTo = 1;
 	if(!p) return;
 	bool ours = isPipeOf(*p, 1);
 	if(!ours && !p->finished) {
@@ -193,6 +198,7 @@ bool startOutputCapture() {
 	p->readEnd = ends[0];
 	p->drainer = std::thread(drainLoop, &c, p);
 	c.pipe = p;
+	if(p->original >= 0) passedOnTo = p->original;
 	c.users = 1;
 	static bool registered = false;
 	if(!registered) {
@@ -209,6 +215,10 @@ void stopOutputCapture() {
 	if(c.users == 0 || --c.users > 0) return;
 	stopLocked(c, guard);
 }
+
+void endOutputCapture() { stopAtExit(); }
+
+int uncapturedOutput() { return passedOnTo; }
 
 bool isOutputCaptured() {
 	Capture& c = capture();
