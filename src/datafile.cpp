@@ -214,8 +214,7 @@ bool loadDataFile(script::Variable& data, const char* path, base::String* reason
 		}
 		else if(zero) {
 			// Lines counted from 0, as the parser's messages count them
-			int line = file.zeroByteLine(0);
-			printf("Error: %s: a 0 byte on line %d: the file is not text, and is read only up to it\n", path, line);
+			int line = base::File::sayZeroByte(path, text, (size_t)file.size(), 0);
 			problem = base::String::format("is damaged: it is not text (a 0 byte on line %d)", line);
 		}
 		bool ran = script.run(data);

@@ -17,6 +17,7 @@
 #include <base/compositorchain.h>
 #include <base/console.h>
 #include <base/file.h>
+#include <base/filestamp.h>
 #include <base/consolecomponent.h>
 #include <base/game.h>
 #include <base/input.h>
@@ -33,7 +34,6 @@
 #include <cstdio>
 #include <cstring>
 #include <strings.h>
-#include <sys/stat.h>
 #include <cerrno>
 
 int Demo::s_lastDay = 0;
@@ -268,10 +268,10 @@ base::String Demo::findMissingScreen(gui::Root* gui, const char* path, base::Str
 	// The XML reader has said what it met, among other lines; this says it again in short. A file
 	// that is no regular one is not opened again, which would say so once more
 	base::String fault;
-	struct stat info;
-	if(stat(path, &info) != 0) fault = base::String::format("cannot be read (%s)", strerror(errno));
-	else if(!S_ISREG(info.st_mode)) fault = "cannot be read (not a regular file)";
-	else if(info.st_size == 0) fault = "is empty";
+	base::FileStamp info;
+	if(!base::FileStamp::read(path, info, true)) fault = base::String::format("cannot be read (%s)", strerror(errno));
+	else if(!info.regular) fault = "cannot be read (not a regular file)";
+	else if(info.size == 0) fault = "is empty";
 	else {
 		base::File file(path, base::File::READ_ALL, false);
 		if(!file.data()) fault = base::String::format("cannot be read (%s)", file.reason());

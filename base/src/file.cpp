@@ -130,11 +130,17 @@ FILE* File::openStream(const char* path) {
 	return stream;
 }
 
-int File::zeroByteLine(int first) const {
-	const char* zero = m_data && m_size > 0 ? (const char*)memchr(m_data, 0, (size_t)m_size) : nullptr;
+int File::zeroByteLine(const char* text, size_t length, int first) {
+	const char* zero = text && length ? (const char*)memchr(text, 0, length) : nullptr;
 	if(!zero) return -1;
 	int line = first;
-	for(const char* c = m_data; c < zero; ++c) line += *c == '\n';
+	for(const char* c = text; c < zero; ++c) line += *c == '\n';
+	return line;
+}
+
+int File::sayZeroByte(const char* path, const char* text, size_t length, int first) {
+	int line = zeroByteLine(text, length, first);
+	if(line >= 0) printf("Error: '%s': a 0 byte on line %d: the file is not text, and is read only up to it\n", path, line);
 	return line;
 }
 

@@ -2,28 +2,41 @@
 #include <base/utf8.h>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
 #include <climits>
 #include <sys/stat.h>
+#include <string>
 #include <unistd.h>
 
 namespace base {
 
 namespace {
 
+/// The folder of a path with its closing slash, "." for a bare name
+String folderOf(const char* path) {
+	const char* slash = strrchr(path, '/');
+	return slash ? String(path, (int)(slash - path + 1)) : String(".");
+}
+
+/// The name's first bytes that fit in the room, cut at the start of a character so it stays text
+size_t cutLength(const char* name, size_t room) {
+	size_t length = strlen(name);
+	return length > room ? cutUtf8(name, length, room) : length;
+}
+
 /// Creates a file of a new hidden name beside the path, for writing, with the mode given as creating
 /// a file gives it (the process's umask applies); the name is left in temporary
 int createTemporary(const char* path, mode_t mode, String& temporary) {
 	const char* slash = strrchr(path, '/');
 	int folder = slash ? (int)(slash - path + 1) : 0;
-	// "." + name + "." + six digits must fit the system's limit on a name, which the target's own
-	// name may fill: a long name is cut, at the start of a character so the hidden name stays text
+	// "." + name + "." + six digits must fit the folder's limit on a name, which the target's own
+	// name may fill: a long name is cut
 	const char* name = path + folder;
-	size_t length = strlen(name);
-	const size_t room = NAME_MAX - 8;
-	if(length > room) length = cutUtf8(name, length, room);
+	size_t limit = FileReplacer::nameLimit(folderOf(path));
+	size_t length = cutLength(name, limit > 8 ? limit - 8 : 0);
 	static unsigned counter = 0;
 	unsigned seed = (unsigned)getpid() * 2654435761u ^ (unsigned)time(nullptr) ^ (unsigned)clock();
 	for(int tries = 0; tries < 100; ++tries) {
@@ -35,6 +48,44 @@ int createTemporary(const char* path, mode_t mode, String& temporary) {
 	return -1;
 }
 
+/// Puts the folder's entries on the disk: 0, or the errno of the failure
+int syncFolder(const char* folder) {
+	int dir = open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+	if(dir < 0) return errno ? errno : EIO;
+	int error = fsync(dir) != 0 ? (errno ? errno : EIO) : 0;
+	close(dir);
+	return error;
+}
+
+/// What every writer says when its file is in place but its folder could not be put on the disk
+String crashMayUndo(const char* path, const char* reason) {
+	return String::format("Wrote '%s', but a crash may undo it: %s", path, reason);
+}
+
+String folderReason(const char* folder, int error) {
+	return String::format("cannot sync the folder '%s': %s", folder, strerror(error));
+}
+
+// Writes all of the bytes, or false with errno
+bool writeAll(int fd, const char* data, size_t size) {
+	while(size) {
+		ssize_t n = write(fd, data, size);
+		if(n < 0 && errno == EINTR) continue;
+		if(n <= 0) {
+			if(n == 0) errno = EIO;
+			return false;
+		}
+		data += n;
+		size -= (size_t)n;
+	}
+	return true;
+}
+
+}
+
+size_t FileReplacer::nameLimit(const char* folder) {
+	long longest = folder ? pathconf(folder, _PC_NAME_MAX) : -1;
+	return longest > 0 ? (size_t)longest : NAME_MAX;
 }
 
 FileReplacer::FileReplacer(const char* path) : m_path(path) {
@@ -115,16 +166,12 @@ bool FileReplacer::commit() {
 	m_replaced = true;
 	// The rename itself lasts once the folder is on the disk too; until then a crash may bring the
 	// old file back, so a folder that cannot be synced is a failure, though the new file is in place
-	const char* slash = strrchr(m_path, '/');
-	String folder = slash ? String(m_path, (int)(slash - m_path.str() + 1)) : String(".");
-	int dir = open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-	int error = dir < 0 ? errno : 0;
-	if(dir >= 0) {
-		if(fsync(dir) != 0) error = errno ? errno : EIO;
-		close(dir);
-	}
+	String folder = folderOf(m_path);
+	int error = syncFolder(folder);
 	if(!error) return true;
-	m_reason = String::format("cannot sync the folder '%s': %s", folder.str(), strerror(error));
+	m_reason = folderReason(folder, error);
+	m_doubt = crashMayUndo(m_path, m_reason);
+	printf("Error: %s\n", m_doubt.str());
 	return fail(error, FOLDER);
 }
 
@@ -144,6 +191,129 @@ bool FileReplacer::replace(const char* path, const void* data, size_t size) {
 	if(file.commit()) return true;
 	errno = file.error();
 	return false;
+}
+
+namespace {
+
+// A folder whose file system has no hard links refuses a link with one of these
+bool noHardLinks(int error) {
+	return error == EPERM || error == ENOTSUP || error == EOPNOTSUPP || error == ENOSYS;
+}
+
+/// Creates the name alone, never over anything, and writes the bytes to it; a file that could not be
+/// written whole is removed again. Where the folder has no hard links there is no other way
+bool createWhole(const char* path, const char* data, size_t size, mode_t mode) {
+	int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+	if(fd < 0) return false;
+	bool written = writeAll(fd, data, size) && fchmod(fd, mode) == 0 && fsync(fd) == 0;
+	int error = errno;
+	if(close(fd) != 0 && written) {
+		written = false;
+		error = errno;
+	}
+	if(written) return true;
+	unlink(path);
+	errno = error;
+	return false;
+}
+
+/// The copy in one folder ("" for the working one, else ending in a slash): its path, or empty with errno
+String copyInto(const String& folder, const char* name, const char* suffix, const char* data, size_t size, mode_t mode) {
+	String dir = folder.empty() ? String(".") : folder;
+	size_t limit = FileReplacer::nameLimit(dir);
+	auto candidate = [&](int n) {
+		String tail = n == 1 ? String(suffix) : String::format("%s.%d", suffix, n);
+		size_t room = limit > (size_t)tail.length() ? limit - tail.length() : 0;
+		return String::format("%s%.*s%s", folder.str(), (int)cutLength(name, room), name, tail.str());
+	};
+	// A hidden name of its own beside it, as a replace uses: no link at its name is followed
+	String temporary;
+	int fd = createTemporary(candidate(1), 0600, temporary);
+	if(fd < 0) return String();
+	bool written = writeAll(fd, data, size) && fchmod(fd, mode) == 0 && fsync(fd) == 0;
+	int error = errno;
+	if(close(fd) != 0 && written) {
+		written = false;
+		error = errno;
+	}
+	String copy;
+	bool linked = true;
+	if(written) {
+		// link() never replaces what is there, a dangling link included: a taken name tries the next
+		for(int n = 1; n <= 99; ++n) {
+			String next = candidate(n);
+			if(link(temporary, next) == 0) {
+				copy = next;
+				break;
+			}
+			error = errno;
+			linked = !noHardLinks(error);
+			if(error != EEXIST) break;
+		}
+	}
+	unlink(temporary);
+	if(!linked) {
+		for(int n = 1; n <= 99; ++n) {
+			String next = candidate(n);
+			if(createWhole(next, data, size, mode)) {
+				copy = next;
+				break;
+			}
+			error = errno;
+			if(error != EEXIST) break;
+		}
+	}
+	if(copy.empty()) {
+		errno = error;
+		return String();
+	}
+	// The new entry on the disk as well; without it a crash may take the copy away
+	if(int failed = syncFolder(dir)) printf("Error: %s\n", crashMayUndo(copy, folderReason(dir, failed)).str());
+	return copy;
+}
+
+/// Makes the folder and those above it that are missing, for this user alone
+void makeFolders(const String& folder) {
+	std::string path(folder.str(), folder.length());
+	for(size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1))
+		mkdir(path.substr(0, slash).c_str(), 0700);
+	mkdir(path.c_str(), 0700);
+}
+
+}
+
+String FileReplacer::writeCopy(const char* path, const char* suffix, const void* data, size_t size, const char* fallback) {
+	if(!path || !path[0] || !suffix || (!data && size)) {
+		errno = EINVAL;
+		return String();
+	}
+	const char* slash = strrchr(path, '/');
+	String folder = slash ? String(path, (int)(slash - path + 1)) : String();
+	const char* name = slash ? slash + 1 : path;
+	struct stat original;
+	mode_t mode = lstat(path, &original) == 0 && S_ISREG(original.st_mode) ? original.st_mode & 07777 : 0600;
+	String copy = copyInto(folder, name, suffix, (const char*)data, size, mode);
+	if(!copy.empty() || !fallback || !fallback[0]) return copy;
+	// The file's own folder cannot take it (read-only, full, gone): the user's own folder may
+	int error = errno;
+	makeFolders(fallback);
+	copy = copyInto(String(fallback), name, suffix, (const char*)data, size, mode);
+	if(copy.empty()) errno = error;
+	return copy;
+}
+
+String FileReplacer::userDataFolder(const char* program) {
+	// Relative paths in the variable are to be ignored
+	const char* data = getenv("XDG_DATA_HOME");
+	String folder;
+	if(data && data[0] == '/') folder = data;
+	else if(const char* home = getenv("HOME")) {
+		if(home[0] != '/') return String();
+		folder = String(home) + (home[strlen(home) - 1] == '/' ? "" : "/") + ".local/share";
+	}
+	else return String();
+	if(folder.str()[folder.length() - 1] != '/') folder += "/";
+	return folder + program + "/";
 }
 
 }

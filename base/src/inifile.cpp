@@ -299,8 +299,7 @@ void INIFile::parse(const char* text) {
 void INIFile::load(const char* path) {
 	File file(path, File::READ_ALL, false);
 	if(!file.data()) return;
-	int zero = file.zeroByteLine();
-	if(zero >= 0) printf("Error: '%s': a 0 byte on line %d: the file is not text, and is read only up to it\n", path, zero);
+	file.sayZeroByte();
 	parse(file.data());
 }
 
@@ -342,8 +341,8 @@ bool INIFile::save(const char* path) const {
 		file.write(text.data(), text.size());
 	}
 	if(file.commit()) return true;
-	if(file.replaced()) printf("Error: Wrote '%s', but a crash may undo it: %s\n", path, file.reason());
-	else printf("Error: Cannot write '%s': %s\n", path, file.reason());
+	// In place but not lasting is said by the replacer
+	if(!file.replaced()) printf("Error: Cannot write '%s': %s\n", path, file.reason());
 	return false;
 }
 

@@ -505,13 +505,11 @@ XML XML::load(const char* path, int* damagedLine) {
 	size_t length = file.read(arena->text(), (size_t)file.size());
 	arena->text()[length] = 0;
 	// Text never holds a 0 byte: what follows one would go unread unseen
-	const char* zero = (const char*)memchr(arena->text(), 0, length);
+	int zeroLine = File::sayZeroByte(path, arena->text(), length);
+	const char* zero = zeroLine >= 0 ? arena->text() + strlen(arena->text()) : nullptr;
 	if(zero) {
-		int line = 1;
-		for(const char* c = arena->text(); c < zero; ++c) line += *c == '\n';
-		printf("Error: '%s': a 0 byte on line %d: the file is not text, and is read only up to it\n", path, line);
 		length = (size_t)(zero - arena->text());
-		if(damagedLine) *damagedLine = line;
+		if(damagedLine) *damagedLine = zeroLine;
 	}
 	if(length) {
 		XMLReader reader(arena, length, path);
@@ -703,8 +701,8 @@ bool XML::save(const char* path) const {
 		delete [] text;
 	}
 	if(file.commit()) return true;
-	if(file.replaced()) printf("Error: Wrote '%s', but a crash may undo it: %s\n", path, file.reason());
-	else printf("Error: Cannot write '%s': %s\n", path, file.reason());
+	// In place but not lasting is said by the replacer
+	if(!file.replaced()) printf("Error: Cannot write '%s': %s\n", path, file.reason());
 	return false;
 }
 

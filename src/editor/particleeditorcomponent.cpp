@@ -20,9 +20,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace editor {
 
@@ -252,9 +249,9 @@ ParticleEditorComponent::OpenFile& ParticleEditorComponent::recordFile(particle:
 	if(OpenFile* f = findFile(system)) return *f;
 	base::Resources* hub = base::Resources::getInstance();
 	const char* known = hub ? hub->particles.getName(system) : nullptr;
-	OpenFile f{system, base::String::format("%s%s", datapath::ROOT, known ? known : name ? name : ""), false, DiskStamp(), false};
+	OpenFile f{system, base::String::format("%s%s", datapath::ROOT, known ? known : name ? name : ""), false, base::FileStamp(), false};
 	// The entry as it is now: a save must not land on whatever takes its name later, nor on other bytes
-	f.known = readStamp(f.path, f.stamp);
+	f.known = base::FileStamp::read(f.path, f.stamp);
 	m_files.push_back(f);
 	return m_files.back();
 }
@@ -313,62 +310,20 @@ void ParticleEditorComponent::showStatus(ParticleEditor* editor, const char* lin
 	status->setVisible(true);
 }
 
-bool ParticleEditorComponent::readStamp(const char* path, DiskStamp& stamp) {
-	stamp = DiskStamp();
-	struct stat s;
-	if(!path || lstat(path, &s) != 0) return false;
-	stamp.device = s.st_dev;
-	stamp.inode = s.st_ino;
-	stamp.size = s.st_size;
-	stamp.seconds = (long long)s.st_mtim.tv_sec;
-	stamp.nanoseconds = s.st_mtim.tv_nsec;
-	// The bytes too: a write in place within one tick of the clock keeps the time, and may keep the size.
-	// A file too big to be a particle file is known by the rest.
-	if(!S_ISREG(s.st_mode) || s.st_size > (64 << 20)) return true;
-	int fd = open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-	if(fd < 0) return true;
-	struct stat opened;
-	if(fstat(fd, &opened) != 0 || opened.st_dev != s.st_dev || opened.st_ino != s.st_ino) {
-		// Replaced between the two looks: whatever is there now differs from both
-		close(fd);
-		stamp.hashed = true;
-		stamp.hash = 0;
-		stamp.size = -1;
-		return true;
-	}
-	// FNV-1a, 64 bits
-	uint64_t hash = 14695981039346656037ull;
-	unsigned char buffer[8192];
-	ssize_t n;
-	while((n = read(fd, buffer, sizeof(buffer))) > 0 || (n < 0 && errno == EINTR)) {
-		for(ssize_t i = 0; i < n; ++i) hash = (hash ^ buffer[i]) * 1099511628211ull;
-	}
-	close(fd);
-	if(n < 0) return true;
-	stamp.hash = hash;
-	stamp.hashed = true;
-	return true;
-}
-
-bool ParticleEditorComponent::sameFile(const DiskStamp& a, const DiskStamp& b) {
-	return a.device == b.device && a.inode == b.inode && a.size == b.size && a.seconds == b.seconds && a.nanoseconds == b.nanoseconds &&
-		a.hashed == b.hashed && a.hash == b.hash;
-}
-
-ParticleEditorComponent::Change ParticleEditorComponent::changeOf(const OpenFile& file, bool exists, const DiskStamp& now) {
+ParticleEditorComponent::Change ParticleEditorComponent::changeOf(const OpenFile& file, bool exists, const base::FileStamp& now) {
 	if(!exists) return file.known ? GONE : SAME;
 	if(!file.known) return APPEARED;
-	if(now.device != file.stamp.device || now.inode != file.stamp.inode) return REPLACED;
-	return sameFile(now, file.stamp) ? SAME : CHANGED;
+	if(!now.sameEntry(file.stamp)) return REPLACED;
+	return now == file.stamp ? SAME : CHANGED;
 }
 
 bool ParticleEditorComponent::save(OpenFile& file, ParticleEditor* editor, const Conflict* answered) {
 	base::String error;
 	const char* name = file.path.str() + strlen(datapath::ROOT);
-	DiskStamp now;
-	bool exists = readStamp(file.path, now);
+	base::FileStamp now;
+	bool exists = base::FileStamp::read(file.path, now);
 	// Overwrite holds for the file the question showed, and for nothing newer
-	bool agreed = answered && answered->exists == exists && (!exists || sameFile(answered->seen, now));
+	bool agreed = answered && answered->exists == exists && (!exists || answered->seen == now);
 	// Deleted or renamed by another program: the edits are all that is left of it, and nothing is lost
 	// by making it anew
 	Change change = changeOf(file, exists, now);
@@ -378,12 +333,12 @@ bool ParticleEditorComponent::save(OpenFile& file, ParticleEditor* editor, const
 	// gone meanwhile is made anew as above, and the file as it was read is no change.
 	bool cancelled = false;
 	auto unchanged = [&]() {
-		DiskStamp later;
-		if(!readStamp(file.path, later)) {
+		base::FileStamp later;
+		if(!base::FileStamp::read(file.path, later)) {
 			gone = file.known;
 			return true;
 		}
-		if(exists && sameFile(later, now)) return true;
+		if(exists && later == now) return true;
 		// A file where there was none is another one, whatever was there before
 		Change meanwhile = exists ? changeOf(file, true, later) : APPEARED;
 		if(meanwhile == SAME) return true;
@@ -421,7 +376,7 @@ bool ParticleEditorComponent::save(OpenFile& file, ParticleEditor* editor, const
 	if(error.empty()) {
 		if(gone) printf("Warning: %s was gone from disk; it is made anew\n", file.path.str());
 		line = base::String::format("Saved %s", file.path.str());
-		file.known = readStamp(file.path, file.stamp);
+		file.known = base::FileStamp::read(file.path, file.stamp);
 		file.unsaved = false;
 	}
 	else line = base::String::format("Error: Could not save %s: %s", file.path.str(), error.str());
@@ -460,7 +415,7 @@ ParticleEditor* ParticleEditorComponent::findEditor(const particle::System* syst
 	return nullptr;
 }
 
-void ParticleEditorComponent::askOverwrite(const OpenFile& file, const char* text, bool exists, const DiskStamp& seen) {
+void ParticleEditorComponent::askOverwrite(const OpenFile& file, const char* text, bool exists, const base::FileStamp& seen) {
 	++m_asked;
 	for(Conflict& c: m_conflicts) {
 		if(c.system != file.system) continue;

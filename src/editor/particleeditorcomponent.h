@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/editorcomponent.h"
+#include <base/filestamp.h>
 #include <base/string.h>
 #include <cstdint>
 #include <sys/types.h>
@@ -41,20 +42,6 @@ class ParticleEditorComponent : public EditorComponent {
 	/// its file (writeRecoveryCopy), never over it, and the copy's name printed. Nothing is asked.
 	void saveForRecovery() override;
 
-	/// What a file on disk was when it was read or written: a change to any part is a change of the file
-	struct DiskStamp {
-		dev_t device = 0;
-		ino_t inode = 0;
-		off_t size = 0;
-		long long seconds = 0;	// the modification time
-		long nanoseconds = 0;
-		uint64_t hash = 0;	// of the bytes, when they could be read
-		bool hashed = false;
-	};
-	/// The entry at the path, a link not followed; false when there is none
-	static bool readStamp(const char* path, DiskStamp& stamp);
-	/// Whether both stamps describe the same file with the same bytes
-	static bool sameFile(const DiskStamp& a, const DiskStamp& b);
 	/// The file read as that device and inode was renamed: its system is saved to the new path
 	/// (relative to the working folder) and the hub knows it by the new name (relative to data/)
 	void fileRenamed(dev_t device, ino_t inode, const char* path, const char* name);
@@ -93,7 +80,7 @@ class ParticleEditorComponent : public EditorComponent {
 		particle::System* system;
 		base::String path;
 		bool known;	// the file existed when opened or last saved
-		DiskStamp stamp;	// the file then
+		base::FileStamp stamp;	// the file then
 		bool unsaved;	// edits left by a closed editor
 	};
 	/// A system whose file changed on disk, the question about it, and the file it showed
@@ -101,11 +88,11 @@ class ParticleEditorComponent : public EditorComponent {
 		particle::System* system;
 		base::String text;
 		bool exists;	// there was a file at the path
-		DiskStamp seen;	// and this was it
+		base::FileStamp seen;	// and this was it
 	};
 	/// How the file at the path differs from the one the system was read from or last saved to
 	enum Change { SAME, GONE, APPEARED, REPLACED, CHANGED };
-	static Change changeOf(const OpenFile& file, bool exists, const DiskStamp& now);
+	static Change changeOf(const OpenFile& file, bool exists, const base::FileStamp& now);
 	OpenFile* findFile(const particle::System* system);
 	const OpenFile* findFile(const particle::System* system) const;
 	OpenFile& recordFile(particle::System* system, const char* name);
@@ -116,7 +103,7 @@ class ParticleEditorComponent : public EditorComponent {
 	/// The open editor of a system; null when it has none
 	ParticleEditor* findEditor(const particle::System* system) const;
 	/// Queues the question whether to overwrite the file, shown once those before it are answered
-	void askOverwrite(const OpenFile& file, const char* text, bool exists, const DiskStamp& seen);
+	void askOverwrite(const OpenFile& file, const char* text, bool exists, const base::FileStamp& seen);
 	void showOverwriteQuestion();
 	void answerOverwrite(bool overwrite);
 	void showStatus(ParticleEditor* editor, const char* line);

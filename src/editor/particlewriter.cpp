@@ -9,7 +9,6 @@
 #include <base/particle/system.h>
 #include <base/script/parser.h>
 #include <base/script/variable.h>
-#include <base/utf8.h>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
@@ -255,33 +254,9 @@ bool writeParticleSystem(const particle::System* system, const char* path, const
 		return false;
 	}
 	if(file.commit()) return true;
-	// In place but not yet lasting: no save to report, and the folder is named here
-	if(file.replaced()) printf("Error: Wrote %s, but a crash may undo it: %s\n", path, file.reason());
+	// In place but not yet lasting: no save to report; the replacer has said so, naming the folder
 	errno = file.error();
 	return false;
-}
-
-namespace {
-// Writes all of the bytes, or false with errno
-bool writeAll(int fd, const char* data, size_t size) {
-	while(size) {
-		ssize_t n = write(fd, data, size);
-		if(n < 0 && errno == EINTR) continue;
-		if(n <= 0) {
-			if(n == 0) errno = EIO;
-			return false;
-		}
-		data += n;
-		size -= (size_t)n;
-	}
-	return true;
-}
-
-// The name's first bytes that fit in the room, cut between whole UTF-8 characters
-std::string cutName(const std::string& name, size_t room) {
-	if(name.size() <= room) return name;
-	return name.substr(0, base::cutUtf8(name.data(), name.size(), room));
-}
 }
 
 base::String writeRecoveryCopy(const particle::System* system, const char* path) {
@@ -289,54 +264,7 @@ base::String writeRecoveryCopy(const particle::System* system, const char* path)
 		errno = EINVAL;
 		return base::String();
 	}
-	std::string whole = path;
-	size_t slash = whole.rfind('/');
-	std::string folder = slash == std::string::npos ? std::string(".") : whole.substr(0, slash ? slash : 1);
-	std::string prefix = slash == std::string::npos ? std::string() : whole.substr(0, slash + 1);
-	std::string name = slash == std::string::npos ? whole : whole.substr(slash + 1);
-	long longest = pathconf(folder.c_str(), _PC_NAME_MAX);
-	if(longest <= 0) longest = 255;
-
 	base::String text = fileHeader(path);
 	text += particleSystemText(system);
-	// A temporary of our own, made with O_EXCL: no link at its name is followed
-	std::string temporary = prefix + ".recovery-XXXXXX";
-	int fd = mkostemp(&temporary[0], O_CLOEXEC);
-	if(fd < 0) return base::String();
-	struct stat original;
-	mode_t mode = lstat(path, &original) == 0 && S_ISREG(original.st_mode) ? original.st_mode & 07777 : 0600;
-	bool written = writeAll(fd, text.str(), text.length()) && fchmod(fd, mode) == 0 && fsync(fd) == 0;
-	int error = errno;
-	if(close(fd) != 0 && written) {
-		written = false;
-		error = errno;
-	}
-	std::string copy;
-	if(written) {
-		// link() never replaces what is there, a dangling link included: a taken name tries the next
-		for(int n = 1; n <= 99; ++n) {
-			char suffix[24];
-			snprintf(suffix, sizeof(suffix), n == 1 ? ".recovered" : ".recovered.%d", n);
-			size_t room = (size_t)longest > strlen(suffix) ? (size_t)longest - strlen(suffix) : 0;
-			std::string candidate = prefix + cutName(name, room) + suffix;
-			if(link(temporary.c_str(), candidate.c_str()) == 0) {
-				copy = candidate;
-				break;
-			}
-			error = errno;
-			if(error != EEXIST) break;
-		}
-	}
-	unlink(temporary.c_str());
-	if(copy.empty()) {
-		errno = error;
-		return base::String();
-	}
-	// The new entry on the disk as well
-	int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-	if(dir >= 0) {
-		fsync(dir);
-		close(dir);
-	}
-	return base::String(copy.c_str());
+	return base::FileReplacer::writeCopy(path, ".recovered", text.str(), text.length(), base::FileReplacer::userDataFolder("sail"));
 }

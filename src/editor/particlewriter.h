@@ -22,9 +22,9 @@ base::String particleSystemText(const particle::System* system);
 /// replace: false leaves the old file as it is and fails with ECANCELED.
 bool writeParticleSystem(const particle::System* system, const char* path, const Delegate<bool()>& check = Delegate<bool()>());
 
-/// Writes the system, as writeParticleSystem would to the path, to a new file beside it for recovery:
-/// "<name>.recovered", or "<name>.recovered.2" up to ".99" when that is taken, with the file name cut
-/// where the whole would be too long for the folder. Nothing existing is written over or through, a
-/// symbolic link at a name included, and the copy appears whole or not at all, with the mode of the
-/// file at the path (0600 without one). Its path, or empty with errno saying why.
+/// Writes the system, as writeParticleSystem would to the path, to a new file beside it for recovery
+/// (FileReplacer::writeCopy): "<name>.recovered", or "<name>.recovered.2" up to ".99" when that is
+/// taken, never over or through anything, whole or not at all, with the mode of the file at the path.
+/// Where the file's folder cannot take it, the copy goes to the program's folder in the user's data
+/// folder ("$XDG_DATA_HOME/sail/", else "~/.local/share/sail/"). Its path, or empty with errno.
 base::String writeRecoveryCopy(const particle::System* system, const char* path);

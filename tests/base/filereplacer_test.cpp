@@ -48,7 +48,7 @@ struct EngineDocuments {
 	std::vector<Writer> writers(const std::string& textLine, const std::string& imageLine) {
 		auto image = [&](const char* format) {
 			std::string line = imageLine;
-			line.replace(line.find("%f"), 2, format);
+			if(line.find("%f") != std::string::npos) line.replace(line.find("%f"), 2, format);
 			return line;
 		};
 		return {
@@ -294,14 +294,40 @@ TEST_F(FileReplacerTest, NamesUpToTheSystemsLimitAreSaved) {
 	umask(umaskBefore);
 }
 
+// The hidden name's limit is the folder's, as for every other name written there: a folder that
+// takes shorter names than the system (some network and older disk formats) gets a hidden name that
+// fits it, cut as text
+TEST_F(FileReplacerTest, TheHiddenNameFitsTheFoldersOwnLimit) {
+	syscallhooks::nameMax = 100;
+	std::string name = std::string(91, 'n') + "\xc3\xa9\xc3\xa9\xc3\xa9.pt";	// 100 bytes
+	std::string file = dir + "/" + name;
+	std::string temporary;
+	{
+		base::FileReplacer replacer(file.c_str());
+		for(const std::string& entry : names(dir)) {
+			if(entry != "." && entry != "..") temporary = entry;
+		}
+		replacer.write("x", 1);
+		EXPECT_TRUE(replacer.commit()) << replacer.reason();
+	}
+	syscallhooks::nameMax = 0;
+	ASSERT_LE(temporary.size(), 100u) << temporary;
+	ASSERT_GT(temporary.size(), 8u) << temporary;
+	size_t kept = temporary.size() - 8;
+	EXPECT_EQ(temporary.substr(1, kept), name.substr(0, kept));
+	EXPECT_NE((unsigned char)name[kept] & 0xc0, 0x80u) << "a character cut in two: " << temporary;
+	EXPECT_EQ(describe(file).substr(0, 4), "file");
+}
+
 // After the rename the new file is in place, but until its folder is on the disk a crash may bring
-// the old one back: that is no save. Each writer says so, naming the folder, and reports failure.
+// the old one back: that is no save. Every writer says so in the same words, naming the folder, and
+// reports failure.
 TEST_F(FileReplacerTest, AFolderThatCannotBeSyncedIsNoSave) {
 	EngineDocuments documents;
 	ASSERT_TRUE(documents.ready);
-	std::vector<EngineDocuments::Writer> writers =
-		documents.writers("Error: Wrote '%s', but a crash may undo it: %r\n", "Error: %f %s: written, but a crash may undo it (%r)\n");
-	writers.insert(writers.begin(), { "replace", [](const char* p) { return base::FileReplacer::replace(p, "new text", 8); }, "" });
+	const std::string said = "Error: Wrote '%s', but a crash may undo it: %r\n";
+	std::vector<EngineDocuments::Writer> writers = documents.writers(said, said);
+	writers.insert(writers.begin(), { "replace", [](const char* p) { return base::FileReplacer::replace(p, "new text", 8); }, said });
 	struct Fault { const char* name; int error; bool atOpen; };
 	const Fault faults[] = { { "the folder cannot be opened", EACCES, true }, { "syncing the folder fails", EIO, false } };
 	const std::string folder = dir + "/";
@@ -336,29 +362,30 @@ TEST_F(FileReplacerTest, AFolderThatCannotBeSyncedIsNoSave) {
 			// The new file is in place all the same, and no hidden file is left
 			EXPECT_EQ(describe(file), saved);
 			std::string reason = "cannot sync the folder '" + folder + "': " + strerror(fault.error);
-			if(w.line.empty()) {
+			std::string line = w.line;
+			line.replace(line.find("%s"), 2, file);
+			line.replace(line.find("%r"), 2, reason);
+			EXPECT_EQ(out, line);
+			if(!strcmp(w.name, "replace")) {
 				EXPECT_EQ(error, fault.error);
-				EXPECT_EQ(out, "");
-				base::FileReplacer replacer(file.c_str());
-				replacer.write("x", 1);
-				syscallhooks::syncError = [&](int fd) {
-					struct stat st;
-					return fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) ? EIO : 0;
-				};
-				EXPECT_FALSE(replacer.commit());
-				syscallhooks::syncError = nullptr;
-				EXPECT_TRUE(replacer.replaced());
-				EXPECT_TRUE(replacer.failed());
-				EXPECT_EQ(replacer.error(), EIO);
-				EXPECT_EQ(replacer.reason(), "cannot sync the folder '" + folder + "': " + strerror(EIO));
-			}
-			else {
-				std::string line = w.line;
-				line.replace(line.find("%s"), 2, file);
-				line.replace(line.find("%r"), 2, reason);
-				EXPECT_EQ(out, line);
 			}
 		}
+	}
+	{
+		std::string file = path("replace");
+		base::FileReplacer replacer(file.c_str());
+		replacer.write("x", 1);
+		syscallhooks::syncError = [&](int fd) {
+			struct stat st;
+			return fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) ? EIO : 0;
+		};
+		std::string out = printedBy([&] { EXPECT_FALSE(replacer.commit()); });
+		syscallhooks::syncError = nullptr;
+		EXPECT_EQ(out, "Error: Wrote '" + file + "', but a crash may undo it: cannot sync the folder '" + folder + "': " + strerror(EIO) + "\n");
+		EXPECT_TRUE(replacer.replaced());
+		EXPECT_TRUE(replacer.failed());
+		EXPECT_EQ(replacer.error(), EIO);
+		EXPECT_EQ(replacer.reason(), "cannot sync the folder '" + folder + "': " + strerror(EIO));
 	}
 	EXPECT_EQ(names(dir).size(), 2 + writers.size());
 	// Nothing failed, nothing is said to be replaced before the rename

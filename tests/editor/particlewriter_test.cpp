@@ -13,12 +13,14 @@
 #include <csignal>
 #include <cstdio>
 #include <climits>
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 
@@ -437,6 +439,30 @@ struct WriterFolder {
 	std::string path(const char* name) const { return (dir / name).string(); }
 };
 
+/// Sets $XDG_DATA_HOME for a test, and puts back what it was
+struct UserDataFolder {
+	std::string before;
+	bool was;
+	explicit UserDataFolder(const std::string& folder) {
+		const char* old = getenv("XDG_DATA_HOME");
+		was = old != nullptr;
+		if(old) before = old;
+		setenv("XDG_DATA_HOME", folder.c_str(), 1);
+	}
+	~UserDataFolder() {
+		if(was) setenv("XDG_DATA_HOME", before.c_str(), 1);
+		else unsetenv("XDG_DATA_HOME");
+	}
+};
+
+/// The entries of a folder, by name
+std::set<std::string> entriesOf(const fs::path& dir) {
+	std::set<std::string> names;
+	std::error_code error;
+	for(const auto& entry: fs::directory_iterator(dir, error)) names.insert(entry.path().filename().string());
+	return names;
+}
+
 TEST(ParticleWriter, ALinkIsNeitherReplacedNorWrittenThrough) {
 	WriterFolder folder("particlewriterlink");
 	std::ofstream(folder.path("target.pt")) << "old";
@@ -521,7 +547,7 @@ TEST(ParticleWriter, AFolderThatCannotBeSyncedIsNoSave) {
 	syscallhooks::syncError = nullptr;
 	EXPECT_FALSE(written);
 	EXPECT_EQ(error, EIO);
-	EXPECT_EQ(out, "Error: Wrote " + path + ", but a crash may undo it: cannot sync the folder '" + folder.dir.string() + "/': " + strerror(EIO) + "\n");
+	EXPECT_EQ(out, "Error: Wrote '" + path + "', but a crash may undo it: cannot sync the folder '" + folder.dir.string() + "/': " + strerror(EIO) + "\n");
 	EXPECT_EQ(readFile(path), textOf(&s));
 	s.removeEmitter(e);
 	delete e;
@@ -679,7 +705,9 @@ TEST(ParticleWriter, RecoveryCopiesGoBesideTheFileAndNeverOverAnything) {
 	ASSERT_EQ(stat(copy.c_str(), &st), 0);
 	EXPECT_EQ(st.st_mode & 0777, 0600u);
 
-	// Whole or nothing: a folder that cannot take the copy says why and leaves nothing
+	// Whole or nothing: a folder that cannot take the copy, nor the user's own, says why and leaves
+	// nothing (the user's folder cannot be made inside a file)
+	UserDataFolder user(folder.path("victim/data"));
 	errno = 0;
 	EXPECT_EQ(std::string(writeRecoveryCopy(&s, folder.path("missing/effect.pt").c_str()).str()), "");
 	EXPECT_EQ(errno, ENOENT);
@@ -687,9 +715,105 @@ TEST(ParticleWriter, RecoveryCopiesGoBesideTheFileAndNeverOverAnything) {
 	size_t entries = 0;
 	for(const auto& entry: fs::directory_iterator(folder.dir)) {
 		++entries;
-		EXPECT_NE(entry.path().filename().string().compare(0, 10, ".recovery-"), 0) << entry.path();
+		EXPECT_NE(entry.path().filename().string()[0], '.') << entry.path() << ": a hidden file left";
 	}
 	EXPECT_EQ(entries, 8u);
+	s.removeEmitter(e);
+	delete e;
+}
+
+// A folder without hard links (FAT, exFAT, some network mounts) refuses the link from the hidden
+// file: the copy's own name is then created alone, never over anything, and removed when it could
+// not be written whole
+TEST(ParticleWriter, RecoveryCopiesInAFolderWithoutHardLinks) {
+	System s;
+	PointEmitter* e = make(s, new PointEmitter());
+	for(int refusal: { EPERM, EOPNOTSUPP, ENOSYS }) {
+		SCOPED_TRACE(strerror(refusal));
+		WriterFolder folder("particlewriternolinks");
+		UserDataFolder user(folder.path("user"));
+		std::string path = folder.path("effect.pt");
+		std::ofstream(path) << "// kept\nold\n";
+		ASSERT_EQ(chmod(path.c_str(), 0640), 0);
+		std::ofstream(path + ".recovered") << "taken";
+		ASSERT_EQ(symlink("victim", (path + ".recovered.2").c_str()), 0);
+		syscallhooks::linkError = [&](const char*, const char*) { return refusal; };
+		std::string copy = writeRecoveryCopy(&s, path.c_str()).str();
+		syscallhooks::linkError = nullptr;
+		EXPECT_EQ(copy, path + ".recovered.3");
+		EXPECT_EQ(readFile(copy), "// kept\n" + textOf(&s));
+		struct stat st;
+		ASSERT_EQ(stat(copy.c_str(), &st), 0);
+		EXPECT_EQ(st.st_mode & 0777, 0640u);
+		EXPECT_EQ(readFile(path + ".recovered"), "taken");
+		EXPECT_FALSE(fs::exists(folder.path("victim")));
+		EXPECT_EQ(entriesOf(folder.dir), (std::set<std::string>{ "effect.pt", "effect.pt.recovered", "effect.pt.recovered.2", "effect.pt.recovered.3" }));
+
+		// Not whole on the disk: nothing stays, here or in the user's folder
+		syscallhooks::linkError = [&](const char*, const char*) { return refusal; };
+		syscallhooks::syncError = [](int fd) {
+			// The copy under its own name, not the hidden file, nor a folder
+			std::error_code failed;
+			std::string name = fs::read_symlink("/proc/self/fd/" + std::to_string(fd), failed).filename().string();
+			return name.find(".recovered") != std::string::npos && name[0] != '.' ? EIO : 0;
+		};
+		errno = 0;
+		copy = writeRecoveryCopy(&s, path.c_str()).str();
+		int error = errno;
+		syscallhooks::syncError = nullptr;
+		syscallhooks::linkError = nullptr;
+		EXPECT_EQ(copy, "");
+		EXPECT_EQ(error, EIO);
+		EXPECT_EQ(entriesOf(folder.dir).size(), 5u) << "the four, and the user's folder";
+		EXPECT_EQ(entriesOf(folder.dir / "user" / "sail"), std::set<std::string>());
+	}
+	s.removeEmitter(e);
+	delete e;
+}
+
+// A folder that cannot take a new file at all (read-only, full) sends the copy to the user's own
+// data folder for the program, made when missing, never over anything there either
+TEST(ParticleWriter, RecoveryCopiesGoToTheUsersFolderWhenTheFilesCannotTakeThem) {
+	System s;
+	PointEmitter* e = make(s, new PointEmitter());
+	WriterFolder folder("particlewriterreadonly");
+	fs::create_directories(folder.dir / "data");
+	std::string path = folder.path("data/effect.pt");
+	std::ofstream(path) << "old";
+	const std::string data = (folder.dir / "data").string();
+	struct Case { const char* name; int error; const char* xdg; const char* home; std::string into; };
+	const Case cases[] = {
+		{ "read-only", EROFS, "xdg", "home", "xdg/sail/" },
+		{ "full", ENOSPC, "xdg", "home", "xdg/sail/" },
+		{ "read-only, no XDG_DATA_HOME", EROFS, nullptr, "home", "home/.local/share/sail/" },
+		{ "read-only, a relative XDG_DATA_HOME", EROFS, "relative", "home", "home/.local/share/sail/" },
+	};
+	for(const Case& c: cases) {
+		SCOPED_TRACE(c.name);
+		std::string home = folder.path(c.home);
+		std::string oldHome = getenv("HOME") ? getenv("HOME") : "";
+		UserDataFolder user(c.xdg ? (c.xdg[0] == 'x' ? folder.path(c.xdg) : std::string(c.xdg)) : std::string());
+		if(!c.xdg) unsetenv("XDG_DATA_HOME");
+		setenv("HOME", home.c_str(), 1);
+		syscallhooks::openError = [&](const char* p, int flags) {
+			return (flags & O_CREAT) && std::string(p).compare(0, data.size(), data) == 0 ? c.error : 0;
+		};
+		std::string copy = writeRecoveryCopy(&s, path.c_str()).str();
+		std::string again = writeRecoveryCopy(&s, path.c_str()).str();
+		syscallhooks::openError = nullptr;
+		setenv("HOME", oldHome.c_str(), 1);
+		EXPECT_EQ(copy, folder.path((c.into + "effect.pt.recovered").c_str()));
+		EXPECT_EQ(again, copy + ".2");
+		EXPECT_EQ(readFile(copy), textOf(&s));
+		EXPECT_EQ(readFile(again), textOf(&s));
+		struct stat st;
+		ASSERT_EQ(stat(fs::path(copy).parent_path().c_str(), &st), 0);
+		EXPECT_EQ(st.st_mode & 0777, 0700u) << "the user's folder is made for the user alone";
+		EXPECT_EQ(entriesOf(folder.dir / "data"), std::set<std::string>{ "effect.pt" });
+		fs::remove_all(folder.dir / "xdg");
+		fs::remove_all(folder.dir / "home");
+	}
+	EXPECT_EQ(readFile(path), "old");
 	s.removeEmitter(e);
 	delete e;
 }

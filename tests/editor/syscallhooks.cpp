@@ -12,6 +12,8 @@ namespace syscallhooks {
 std::function<void(int fd)> onSync;
 std::function<int(int fd)> syncError;
 std::function<int(const char* path, int flags)> openError;
+std::function<int(const char* from, const char* to)> linkError;
+long nameMax = 0;
 int umaskCalls = 0;
 int errnoAfterClose = 0;
 }
@@ -43,6 +45,22 @@ extern "C" int open(const char* path, int flags, ...) {
 		}
 	}
 	return (int)syscall(SYS_openat, AT_FDCWD, path, flags, mode);
+}
+
+extern "C" int link(const char* from, const char* to) {
+	if(syscallhooks::linkError) {
+		if(int error = syscallhooks::linkError(from, to)) {
+			errno = error;
+			return -1;
+		}
+	}
+	return (int)syscall(SYS_linkat, AT_FDCWD, from, AT_FDCWD, to, 0);
+}
+
+extern "C" long pathconf(const char* path, int name) {
+	static long (*next)(const char*, int) = (long (*)(const char*, int))dlsym(RTLD_NEXT, "pathconf");
+	if(name == _PC_NAME_MAX && syscallhooks::nameMax) return syscallhooks::nameMax;
+	return next(path, name);
 }
 
 extern "C" mode_t umask(mode_t mask) {

@@ -13,6 +13,12 @@ extern std::function<void(int fd)> onSync;
 extern std::function<int(int fd)> syncError;
 /// Asked before each open: a non-zero errno makes that call fail with it
 extern std::function<int(const char* path, int flags)> openError;
+/// Asked before each link: a non-zero errno makes that call fail with it, as a folder without hard
+/// links does
+extern std::function<int(const char* from, const char* to)> linkError;
+/// Set, pathconf says a folder's names may be this long at most, as a file system with a shorter
+/// limit than the system's does
+extern long nameMax;
 /// Counts calls of umask
 extern int umaskCalls;
 /// Set, a successful fclose leaves errno at this value, as the C library may

@@ -272,9 +272,9 @@ TEST_F(GameDataFile, AFileThatCannotBeUsedSaysWhy) {
 		  "Error: " + path("cut.def") + ": read only up to its first error" },
 		// Text ends at a 0 byte: what follows would be lost without a word
 		{ write("zero.def", std::string("a = 1\nb = 2\0items = { food = {} }", 32)), "is damaged: it is not text (a 0 byte on line 1)",
-		  "Error: " + path("zero.def") + ": a 0 byte on line 1: the file is not text, and is read only up to it" },
+		  "Error: '" + path("zero.def") + "': a 0 byte on line 1: the file is not text, and is read only up to it" },
 		{ write("startzero.def", std::string("\0\x93items", 7)), "is damaged: it is not text (a 0 byte on line 0)",
-		  "Error: " + path("startzero.def") + ": a 0 byte on line 0: the file is not text, and is read only up to it" },
+		  "Error: '" + path("startzero.def") + "': a 0 byte on line 0: the file is not text, and is read only up to it" },
 	};
 	for(const Case& c : cases) {
 		base::String reason = "unset";

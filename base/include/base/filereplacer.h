@@ -7,7 +7,7 @@ namespace base {
 
 /// Writes a file whole or not at all. The bytes go to a new hidden file beside the target, which takes
 /// the target's place on commit once it is on the disk; until then, and whenever anything fails, the
-/// old file stays as it was. The hidden name stays within the system's limit on a name, however long
+/// old file stays as it was. The hidden name stays within the folder's limit on a name, however long
 /// the target's. The target must be missing or a regular file that may be written: a
 /// symbolic link is neither written through nor replaced, and a folder, pipe or device is refused
 /// without being opened, so a pipe cannot block the writer. A replacement keeps the old file's mode;
@@ -27,12 +27,16 @@ public:
 	/// True only when all of that was done. False when this or anything before it failed: before the
 	/// rename the old file is whole (replaced() is false); after it, when the folder could not be
 	/// opened or synced, the new file is in place but a crash may yet bring the old one back
-	/// (replaced() is true), and the writer says so rather than reporting a save
+	/// (replaced() is true), which a line "Error: Wrote 'PATH', but a crash may undo it: cannot sync
+	/// the folder ..." says for every writer, rather than reporting a save
 	bool commit();
 
 	bool failed() const { return m_error != 0; }
 	/// True once the new file has taken the target's place, even when syncing its folder then failed
 	bool replaced() const { return m_replaced; }
+	/// When it did but the folder could not be synced, the line said: "Wrote 'PATH', but a crash may
+	/// undo it: cannot sync the folder ..."; else empty
+	const char* doubt() const { return m_doubt.str(); }
 	/// The errno of the first failure, 0 while there is none: ELOOP for a symbolic link, EISDIR for a
 	/// folder, EINVAL for another path that is no regular file (or no path), EACCES for a file that may
 	/// not be written (no write bit at all counts as read-only, for every user)
@@ -45,6 +49,23 @@ public:
 	/// Replaces the file at the path with the bytes as above; false with errno set when it failed
 	static bool replace(const char* path, const void* data, size_t size);
 
+	/// Writes the bytes to a new file beside the path, named after it with the suffix: "<name><suffix>",
+	/// or "<name><suffix>.2" up to ".99" when that is taken, the name cut where the whole would be too
+	/// long for the folder. Nothing existing is written over or through, a symbolic link at a name
+	/// included. The file appears whole or not at all, with the mode of the file at the path (0600
+	/// without one): it is written under a hidden name and linked to its own, or, in a folder without
+	/// hard links, created under its own name alone and removed again when the write fails. Where the
+	/// path's folder cannot take a new file at all (read-only, full, gone), the copy goes to the
+	/// fallback folder, when one is given, which is made when missing. Its path, or empty with errno
+	/// saying why. When the folder's new entry could not be put on the disk, the copy is there but a
+	/// crash may undo it: a line says so, as for a replace.
+	static String writeCopy(const char* path, const char* suffix, const void* data, size_t size, const char* fallback = nullptr);
+	/// The folder for a program's own files of this user: "$XDG_DATA_HOME/<program>/", else
+	/// "$HOME/.local/share/<program>/"; empty when neither is known
+	static String userDataFolder(const char* program);
+	/// The longest name the folder takes, as the folder says (255 where it does not)
+	static size_t nameLimit(const char* folder);
+
 private:
 	enum Kind { OTHER, LINK, NOT_REGULAR, FOLDER };
 	bool fail(int error, Kind kind = OTHER);
@@ -52,6 +73,7 @@ private:
 	String m_path;
 	String m_temporary;	// empty once renamed or removed
 	String m_reason;	// the words for a folder that could not be synced, naming it
+	String m_doubt;
 	int m_fd = -1;
 	bool m_replaced = false;
 	int m_error = 0;

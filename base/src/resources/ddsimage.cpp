@@ -301,8 +301,8 @@ bool DDSImage::save(const char* path) const {
 	}
 	free(swapped);
 	if(file.commit()) return true;
-	if(file.replaced()) printf("Error: DDS %s: written, but a crash may undo it (%s)\n", path, file.reason());
-	else printf("Error: DDS %s: cannot be written (%s)\n", path, file.reason());
+	// In place but not lasting is said by the replacer
+	if(!file.replaced()) printf("Error: DDS %s: cannot be written (%s)\n", path, file.reason());
 	return false;
 }
 

@@ -44,8 +44,7 @@ particle::System* ParticleLoader::load(const char* name, ResourceManager<particl
 	bool compiled = script.compile(file.data());
 	if(!compiled) printf("Error: %s: read only up to its first error\n", path);
 	// Lines counted from 0, as the parser's messages count them
-	else if(file.zeroByteLine(0) >= 0)
-		printf("Error: %s: a 0 byte on line %d: the file is not text, and is read only up to it\n", path, file.zeroByteLine(0));
+	else file.sayZeroByte(0);
 	script.run(root);
 	particle::System* system = particleBuilder ? particleBuilder(root["system"]) : nullptr;
 	if(system) return system;

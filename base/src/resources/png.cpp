@@ -166,9 +166,8 @@ int Image::savePNG(const char* path) const {
 	png_destroy_write_struct(s.png ? &s.png : nullptr, s.info ? &s.info : nullptr);
 	free(s.rows);
 	if(encoded && file.commit()) return 0;
-	// What libpng refused it has said itself
-	if(file.replaced()) printf("Error: PNG %s: written, but a crash may undo it (%s)\n", path, file.reason());
-	else if(file.failed()) printf("Error: PNG %s: cannot be written (%s)\n", path, file.reason());
+	// What libpng refused it has said itself, and in place but not lasting the replacer
+	if(file.failed() && !file.replaced()) printf("Error: PNG %s: cannot be written (%s)\n", path, file.reason());
 	return -1;
 }
 

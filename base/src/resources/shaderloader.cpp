@@ -36,8 +36,7 @@ char* ShaderLoader::readFile(const char* name, const ResourceManagerBase* manage
 		printf("Error: '%s' is empty\n", path);
 		return nullptr;
 	}
-	if(file.zeroByteLine() >= 0)
-		printf("Error: '%s': a 0 byte on line %d: the file is not text, and is read only up to it\n", path, file.zeroByteLine());
+	file.sayZeroByte();
 	char* text = new char[file.size() + 1];
 	memcpy(text, file.data(), file.size() + 1);
 	return text;

@@ -428,7 +428,7 @@ TEST_F(HubTest, TextFilesWithAZeroByteSayWhereItIs) {
 	ASSERT_NE(smoke, nullptr);
 	EXPECT_EQ(smoke->getPoolSize(), 40);
 	// The script's lines count from 0, as its parser's messages do
-	for(std::string line : { "Error: " + path("smoke.pt") + ": a 0 byte on line 1: the file is not text, and is read only up to it\n",
+	for(std::string line : { "Error: '" + path("smoke.pt") + "': a 0 byte on line 1: the file is not text, and is read only up to it\n",
 	                         "Error: '" + path("hull.mat") + "': a 0 byte on line 3: the file is not text, and is read only up to it\n",
 	                         "Error: '" + path("wave.frag") + "': a 0 byte on line 2: the file is not text, and is read only up to it\n" })
 		EXPECT_NE(printed.find(line), std::string::npos) << line << "\nnot in:\n" << printed;

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstdint>
+#include <sys/types.h>
+
+namespace base {
+
+/// What a file on disk is now: which entry it is, its size, its modification time and a hash of its
+/// bytes, so that a change to any part, even a write within one tick of the clock that keeps the
+/// size, is a change of the file.
+struct FileStamp {
+	dev_t device = 0;
+	ino_t inode = 0;
+	off_t size = 0;
+	long long seconds = 0;	// the modification time
+	long nanoseconds = 0;
+	uint64_t hash = 0;	// of the bytes, when they could be read
+	bool hashed = false;
+	bool regular = false;
+
+	/// The entry at the path, a symbolic link not followed unless asked to; false, with errno, when
+	/// there is none. The bytes of a regular file are hashed up to 64 MiB; a file replaced between the
+	/// looks gets a stamp that matches neither.
+	static bool read(const char* path, FileStamp& stamp, bool followLink = false);
+	/// Whether both are the same entry, whatever its bytes
+	bool sameEntry(const FileStamp& other) const { return device == other.device && inode == other.inode; }
+	/// Whether both describe the same file with the same bytes
+	bool operator==(const FileStamp& other) const;
+	bool operator!=(const FileStamp& other) const { return !(*this == other); }
+};
+
+}

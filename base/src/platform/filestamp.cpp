@@ -1,0 +1,57 @@
+// Reads what a file on disk is now, for a writer that must not land on another program's change
+#include <base/filestamp.h>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace base {
+
+bool FileStamp::read(const char* path, FileStamp& stamp, bool followLink) {
+	stamp = FileStamp();
+	struct stat s;
+	if(!path) {
+		errno = EINVAL;
+		return false;
+	}
+	if((followLink ? stat(path, &s) : lstat(path, &s)) != 0) return false;
+	stamp.device = s.st_dev;
+	stamp.inode = s.st_ino;
+	stamp.size = s.st_size;
+	stamp.seconds = (long long)s.st_mtim.tv_sec;
+	stamp.nanoseconds = s.st_mtim.tv_nsec;
+	stamp.regular = S_ISREG(s.st_mode);
+	// The bytes too: a write in place within one tick of the clock keeps the time, and may keep the size.
+	// A file too big to be read whole is known by the rest.
+	if(!stamp.regular || s.st_size > (64 << 20)) return true;
+	int fd = open(path, O_RDONLY | (followLink ? 0 : O_NOFOLLOW) | O_NONBLOCK | O_CLOEXEC);
+	if(fd < 0) return true;
+	struct stat opened;
+	if(fstat(fd, &opened) != 0 || opened.st_dev != s.st_dev || opened.st_ino != s.st_ino) {
+		// Replaced between the two looks: whatever is there now differs from both
+		close(fd);
+		stamp.hashed = true;
+		stamp.hash = 0;
+		stamp.size = -1;
+		return true;
+	}
+	// FNV-1a, 64 bits
+	uint64_t hash = 14695981039346656037ull;
+	unsigned char buffer[8192];
+	ssize_t n;
+	while((n = ::read(fd, buffer, sizeof(buffer))) > 0 || (n < 0 && errno == EINTR)) {
+		for(ssize_t i = 0; i < n; ++i) hash = (hash ^ buffer[i]) * 1099511628211ull;
+	}
+	close(fd);
+	if(n < 0) return true;
+	stamp.hash = hash;
+	stamp.hashed = true;
+	return true;
+}
+
+bool FileStamp::operator==(const FileStamp& b) const {
+	return device == b.device && inode == b.inode && size == b.size && seconds == b.seconds && nanoseconds == b.nanoseconds &&
+		hashed == b.hashed && hash == b.hash;
+}
+
+}
