@@ -319,6 +319,7 @@ ParticleEditorComponent::Change ParticleEditorComponent::changeOf(const OpenFile
 
 bool ParticleEditorComponent::save(OpenFile& file, ParticleEditor* editor, const Conflict* answered) {
 	base::String error;
+	base::String doubt;	// written in place, but a crash may undo it
 	const char* name = file.path.str() + strlen(datapath::ROOT);
 	base::FileStamp now;
 	bool exists = base::FileStamp::read(file.path, now);
@@ -354,7 +355,7 @@ bool ParticleEditorComponent::save(OpenFile& file, ParticleEditor* editor, const
 		// The old file stays whole when the new one cannot be written
 		Delegate<bool()> check;
 		check.bind(unchanged);
-		if(!writeParticleSystem(file.system, file.path, check) && !cancelled) error = strerror(errno);
+		if(!writeParticleSystem(file.system, file.path, check, &doubt) && !cancelled) error = strerror(errno);
 	}
 	if(error.empty() && change != SAME) {
 		// Refusing would lose the edits, writing would lose the other file: the person chooses. After
@@ -378,6 +379,13 @@ bool ParticleEditorComponent::save(OpenFile& file, ParticleEditor* editor, const
 		line = base::String::format("Saved %s", file.path.str());
 		file.known = base::FileStamp::read(file.path, file.stamp);
 		file.unsaved = false;
+	}
+	else if(!doubt.empty()) {
+		// The new file took the old one's place: the next save is of this one, not another program's
+		// change to ask about. No save to report: the writer has said why, and the window says it too
+		file.known = base::FileStamp::read(file.path, file.stamp);
+		showStatus(editor, base::String("Error: ") + doubt);
+		return false;
 	}
 	else line = base::String::format("Error: Could not save %s: %s", file.path.str(), error.str());
 	printf("%s\n", line.str());

@@ -237,7 +237,8 @@ base::String fileHeader(const char* path) {
 }
 }
 
-bool writeParticleSystem(const particle::System* system, const char* path, const Delegate<bool()>& check) {
+bool writeParticleSystem(const particle::System* system, const char* path, const Delegate<bool()>& check, base::String* doubt) {
+	if(doubt) *doubt = base::String();
 	if(!system) {
 		errno = EINVAL;
 		return false;
@@ -255,6 +256,7 @@ bool writeParticleSystem(const particle::System* system, const char* path, const
 	}
 	if(file.commit()) return true;
 	// In place but not yet lasting: no save to report; the replacer has said so, naming the folder
+	if(doubt) *doubt = file.doubt();
 	errno = file.error();
 	return false;
 }

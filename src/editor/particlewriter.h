@@ -18,9 +18,10 @@ base::String particleSystemText(const particle::System* system);
 /// written through nor replaced), a path that is no regular file, a file that may not be written (no
 /// write bit counts as read-only) or a failed write; also when the folder could not be synced after
 /// the new file took the old one's place, which a line naming the folder reports, as a crash may
-/// yet undo that write. With a check, it is asked once the text is on the disk, right before the
-/// replace: false leaves the old file as it is and fails with ECANCELED.
-bool writeParticleSystem(const particle::System* system, const char* path, const Delegate<bool()>& check = Delegate<bool()>());
+/// yet undo that write; that line, without "Error: ", goes to doubt when given (else it is left
+/// empty). With a check, it is asked once the text is on the disk, right before the replace: false
+/// leaves the old file as it is and fails with ECANCELED.
+bool writeParticleSystem(const particle::System* system, const char* path, const Delegate<bool()>& check = Delegate<bool()>(), base::String* doubt = nullptr);
 
 /// Writes the system, as writeParticleSystem would to the path, to a new file beside it for recovery
 /// (FileReplacer::writeCopy): "<name>.recovered", or "<name>.recovered.2" up to ".99" when that is

@@ -625,6 +625,32 @@ TEST_F(ParticleEditorTest, SavingWritesModifiedSystemsBack) {
 	destroySystem(loose);
 }
 
+// A save whose new file took the old one's place, but whose folder could not be put on the disk, is
+// no save: said so, the edits stay marked. The file there is the editor's own all the same, and the
+// next Save writes it without asking about a replaced file
+TEST_F(ParticleEditorTest, ASaveThatACrashMayUndoLeavesTheFileTheEditorsOwn) {
+	ScratchData scratch(hub);
+	scratch.write("data/spray.pt", SPRAY);
+	ParticleEditor* e = open("spray.pt");
+	ASSERT_TRUE(e);
+	static_cast<Emitter*>(e->getSystem()->getEmitters()[0])->rate = 9.f;
+	e->setModified();
+	syscallhooks::syncError = [](int fd) {
+		struct stat st;
+		return fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) ? EIO : 0;
+	};
+	std::string out = saveAll();
+	syscallhooks::syncError = nullptr;
+	std::string doubt = std::string("Error: Wrote 'data/spray.pt', but a crash may undo it: cannot sync the folder 'data/': ") + strerror(EIO);
+	EXPECT_EQ(out, doubt + "\n");
+	EXPECT_EQ(statusOf(e), doubt);
+	EXPECT_TRUE(e->isModified());
+	EXPECT_EQ(runScript(scratch.read("data/spray.pt").c_str())["system"]["emitters"][0]["rate"].toFloat(), 9);
+	EXPECT_EQ(saveAll(), "Saved data/spray.pt\n");
+	EXPECT_FALSE(component->getOverwriteQuestion()->isVisible());
+	EXPECT_FALSE(e->isModified());
+}
+
 TEST_F(ParticleEditorTest, TheStatusLineCoversNothing) {
 	ParticleEditor* e = open("cannon.pt");
 	ASSERT_TRUE(e);
