@@ -13,6 +13,7 @@
 #include <base/compositorchain.h>
 #include <base/directory.h>
 #include <base/drawablemesh.h>
+#include <base/filereplacer.h>
 #include <base/framebuffer.h>
 #include <base/game.h>
 #include <base/input.h>
@@ -504,17 +505,24 @@ void AssetBrowser::onContextAction(gui::Button* button) {
 	else if(strcmp(action, "delete") == 0) askDelete(name);
 }
 
-base::String AssetBrowser::makeUniqueName(const char* name, const char* folder) const {
+base::String AssetBrowser::makeUniqueName(const char* name, const char* folder, const char** why) const {
 	if(!folder) folder = "";
+	if(why) *why = "no free name";
 	int length = (int)strlen(name);
 	const char* lastDot = strrchr(name, '.');
 	int n = lastDot ? (int)(lastDot - name) : length;
 	if(n > 2 && name[n - 2] == '_' && name[n - 1] >= '0' && name[n - 1] <= '9') n -= 2;
 	const char* extension = lastDot ? lastDot : "";
+	// A name the folder cannot hold is no taken name: it is too long, whatever the number
+	size_t limit = base::FileReplacer::nameLimit(m_root + folder);
 	base::String path = base::String::format("%s%s%s", m_root.str(), folder, name);
 	for(int k = 1; entryExists(path); ++k) {
 		if(k > 9999) return base::String();
 		path = base::String::format("%s%s%.*s_%d%s", m_root.str(), folder, n, name, k, extension);
+		if(strlen(path) - strlen(m_root) - strlen(folder) > limit) {
+			if(why) *why = "the name is too long";
+			return base::String();
+		}
 	}
 	return path;
 }
@@ -530,9 +538,10 @@ bool AssetBrowser::duplicateFile(const char* name) {
 		refreshItems();
 		return false;
 	}
-	base::String target = makeUniqueName(name, m_folder.str());
+	const char* why = nullptr;
+	base::String target = makeUniqueName(name, m_folder.str(), &why);
 	if(target.empty()) {
-		report("Error: Cannot duplicate %s: no free name", name);
+		report("Error: Cannot duplicate %s: %s", name, why);
 		return false;
 	}
 	// The reason is that of the first failure, taken before anything else can change errno

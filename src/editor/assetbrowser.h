@@ -38,8 +38,9 @@ class AssetBrowser : public EditorComponent {
 	/// The open-file handler: shows images and models in a preview window
 	bool previewFile(const char* path);
 
-	/// Full path of a copy of the name in the folder that names no existing entry
-	base::String makeUniqueName(const char* name, const char* folder) const;
+	/// Full path of a copy of the name in the folder that names no existing entry; empty, with why
+	/// saying so, when every number is taken or the numbered name is too long for the folder
+	base::String makeUniqueName(const char* name, const char* folder, const char** why = nullptr) const;
 	/// The file actions on an entry of the current folder; each reports what happened and returns success
 	bool duplicateFile(const char* name);
 	bool deleteFile(const char* name);

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -419,6 +420,12 @@ TEST_F(AssetBrowserTest, LongNamesAreListedWholeAndActionsHitOnlyTheirOwnFile) {
 	EXPECT_FALSE(exists(second));
 	quiet([&] { EXPECT_TRUE(browser->duplicateFile(longest.c_str())); });
 	EXPECT_EQ(read(std::string(240, 'm') + "_1.png"), "m");
+	// A name that fills the folder's limit has no numbered copy: that is said, not "no free name"
+	std::string full = std::string(NAME_MAX - 4, 'f') + ".png";
+	write(full, "f");
+	browseScratch();
+	out = quiet([&] { EXPECT_FALSE(browser->duplicateFile(full.c_str())); });
+	EXPECT_NE(out.find("Error: Cannot duplicate " + full + ": the name is too long"), std::string::npos) << out;
 	quiet([&] { EXPECT_TRUE(browser->renameFile(first.c_str(), (prefix + "c.png").c_str())); });
 	EXPECT_EQ(read(prefix + "c.png"), "a");
 }
