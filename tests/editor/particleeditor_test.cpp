@@ -1186,7 +1186,9 @@ TEST_F(ParticleEditorTest, AChangeWhileTheEditsAreWrittenIsAskedAboutAsOneBefore
 		scratch.write(file, SPRAY);
 		ParticleEditor* e = edit(c.name, 9);
 		ASSERT_TRUE(e) << c.name;
-		if(c.gone) EXPECT_EQ(unlink((std::string(scratch.dir) + "/" + file).c_str()), 0) << c.name;
+		if(c.gone) {
+			EXPECT_EQ(unlink((std::string(scratch.dir) + "/" + file).c_str()), 0) << c.name;
+		}
 		// The edits' own file beside it is made first
 		bool done = false;
 		syscallhooks::openError = [&](const char* path, int flags) {
