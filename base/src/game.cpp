@@ -6,7 +6,6 @@
 #include <base/opengl.h>
 #include "platform/sdlwindow.h"
 #include "platform/platform.h"
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 
@@ -128,8 +127,7 @@ bool Game::checkEndSignal() {
 	if(!sig) return false;
 	platform::endingBySignal();
 	m_ending = true;
-	const char* name = sig == SIGTERM ? "SIGTERM" : sig == SIGINT ? "SIGINT" : sig == SIGHUP ? "SIGHUP" : "a signal";
-	printf("Ending on %s\n", name);
+	printf("Ending on %s\n", platform::endSignalName(sig));
 	m_stateManager->saveForRecovery();
 	m_stateManager->clearNext();
 	fflush(stdout);

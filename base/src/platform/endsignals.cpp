@@ -86,6 +86,10 @@ void releaseEndSignals() {
 
 int endSignal() { return caught; }
 
+const char* endSignalName(int sig) {
+	return sig == SIGTERM ? "SIGTERM" : sig == SIGINT ? "SIGINT" : sig == SIGHUP ? "SIGHUP" : "a signal";
+}
+
 void endingBySignal() {
 	if(state != NONE) state = ENDING;
 }

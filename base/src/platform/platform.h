@@ -26,6 +26,8 @@ void catchEndSignals();
 void releaseEndSignals();
 /// The end signal caught, 0 while there is none
 int endSignal();
+/// The end signal's name as a person knows it ("SIGTERM"), or "a signal" for any other
+const char* endSignalName(int sig);
 /// The main loop acts on the caught signal: it ends, and later signals wait for it
 void endingBySignal();
 /// Ends the program as the signal given ends one uncaught (its default action: a shell sees 128 + its
