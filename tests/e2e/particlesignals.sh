@@ -12,10 +12,16 @@
 # signal's (a shell's status 128 + its number); a lost display's is 1, within the deadline rather than
 # hanging on the dead connection. With TERM it also types a 7 into the count box and takes it back with
 # Escape before typing the count that is kept: the copy holds that count alone.
-# Screenshots: particlesignals-ENDING-*.png in the output folder.
+# FOLDER (with the fsfaults library at FSFAULTS, preloaded into the game) makes data/ a folder
+#   NoHardLinks  without hard links, as on FAT or exFAT: the copy's own name is created alone beside
+#                the file, the same data/cannon.pt.recovered, and nothing else is left there
+#   ReadOnly     that takes no new file, as a read-only or full one: the copy goes to the user's data
+#                folder ($XDG_DATA_HOME/sail/, a private one), its path printed, and data/ is unchanged
+# Screenshots: particlesignals-ENDING[-FOLDER]-*.png in the output folder.
 set -u
 GAME="$1"; OUT="${2:-/tmp}"
 ENDING=${ENDING:-TERM}
+FOLDER=${FOLDER:-}
 
 . "$(dirname "$(readlink -f "$0")")/display.sh"
 . "$(dirname "$(readlink -f "$0")")/particle.sh"
@@ -93,15 +99,37 @@ run() {
 	return 0
 }
 
-LOG="$OUT/particlesignals-$ENDING-game.log"; SHOTS=particlesignals-$ENDING-
-case "$ENDING" in
-TERM) run TERM data/cannon.pt.recovered 9 7 ;;
-INT) run INT data/cannon.pt.recovered 8 ;;
-HUP) run HUP data/cannon.pt.recovered 5 ;;
-DISPLAY) run DISPLAY data/cannon.pt.recovered 4 ;;
-*) fail "no such ending to test: $ENDING" ;;
+LOG="$OUT/particlesignals-$ENDING${FOLDER:+-$FOLDER}-game.log"; SHOTS=particlesignals-$ENDING${FOLDER:+-$FOLDER}-
+# What data/ holds at the end beyond the repository's: the copy beside the file
+beside="> ./cannon.pt.recovered"
+if [ -n "$FOLDER" ]; then
+	[ -f "${FSFAULTS:-}" ] || fail "no fsfaults library at '${FSFAULTS:-}' to make data/ a folder $FOLDER"
+	GAME_PRELOAD="${GAME_PRELOAD:+$GAME_PRELOAD }$FSFAULTS"
+	# The user's data folder, private to the test
+	export XDG_DATA_HOME="$PRIVATE/share"
+fi
+case "$ENDING:$FOLDER" in
+TERM:) run TERM data/cannon.pt.recovered 9 7 ;;
+INT:) run INT data/cannon.pt.recovered 8 ;;
+HUP:) run HUP data/cannon.pt.recovered 5 ;;
+DISPLAY:) run DISPLAY data/cannon.pt.recovered 4 ;;
+TERM:NoHardLinks)
+	export FSFAULT_NO_LINKS=1
+	run TERM data/cannon.pt.recovered 3
+	# The link was tried and refused: the copy came by the other way
+	grep -q "^fsfault: link data/cannon\.pt\.recovered refused" "$LOG" || fail "no link to the copy was refused: the folder had hard links"
+	;;
+TERM:ReadOnly)
+	export FSFAULT_READ_ONLY="$PWD/data"
+	run TERM "$XDG_DATA_HOME/sail/cannon.pt.recovered" 2
+	grep -q "^fsfault: open data/.*refused: Read-only file system$" "$LOG" || fail "no file was refused in data/: the folder took new files"
+	extra=$(cd "$XDG_DATA_HOME" && find . | sort | tr '\n' ' ')
+	[ "$extra" = ". ./sail ./sail/cannon.pt.recovered " ] || fail "the user's data folder holds more than the copy: $extra"
+	beside=""
+	;;
+*) fail "no such ending to test: $ENDING${FOLDER:+ in a folder $FOLDER}" ;;
 esac
-# Nothing else was written beside the file
+# Nothing else was written in data/
 extra=$(diff <(cd "$REPOSITORY/data" && find . | sort) <(cd data && find . | sort) | grep '^[<>]')
-[ "$extra" = "> ./cannon.pt.recovered" ] || fail "data/ changed otherwise: $extra"
-echo "particle ending $ENDING test passed"
+[ "$extra" = "$beside" ] || fail "data/ changed otherwise: $extra"
+echo "particle ending $ENDING${FOLDER:+ in a folder $FOLDER} test passed"
