@@ -12,14 +12,16 @@
 #
 # Signals: two runs in three open the cannon's effect in the particle editor at their start and change
 # it (the flash typed red in the gradient editor), get some random input (none, one time in three),
-# and are then sent SIGTERM, SIGINT or SIGHUP (the hangup twice at once to the program's process group,
-# as a closing terminal sends it). The program must then end within SIGNAL_SECONDS (60: a sanitised
+# and are then ended from outside: sent SIGTERM, SIGINT or SIGHUP (the hangup twice at once to the
+# program's process group, as a closing terminal sends it), or their X server is ended (and a new one
+# started for the next run). The program must then end within SIGNAL_SECONDS (60: a sanitised
 # build drawing a frame every few seconds on a crowded machine took 20 to end without edits) by that
-# signal (a shell's 128 + its number) and with no sanitiser report, and leave every file of the private data as it was just
-# before the signal (files the random input saved are part of that) but for new files that it named
-# in what it printed after the signal, its recovery copies, which are removed once checked; when the
+# signal (a shell's 128 + its number), or with 1 saying the connection to the display is lost, with
+# no sanitiser report, and leave every file of the private data as it was just
+# before the end (files the random input saved are part of that) but for new files that it named
+# in what it printed after it, its recovery copies, which are removed once checked; when the
 # change was seen and nothing came after it, one such copy must lie beside the effect's file. The
-# program left running at the end is stopped the same way. --no-signals leaves signals out.
+# program left running at the end is stopped the same way. --no-signals leaves these ends out.
 #   tools/randominput.sh [--no-signals] [GAME (build/test/src/sail)] [SECONDS (600)] [OUT (build/randominput)] [SEED]
 # Run it on the sanitised build that ./test.sh makes.
 set -u
@@ -53,6 +55,13 @@ echo "seed $SEED, $LENGTH s, program $GAME, signals $([ -n "$SIGNALS" ] && echo 
 runs=0
 actions=0
 signalled=0
+# Every choice is drawn in this shell, never in a $(...): a subshell's RANDOM is seeded afresh, and
+# the seed would not give the same input again.
+# One of the ends from outside at random, in END: a signal's name, or DISPLAY for the X server's end
+ends=(TERM INT HUP DISPLAY)
+any_end() { END=${ends[RANDOM % ${#ends[@]}]}; }
+# What an end is called in a line: end_name SIGNAL
+end_name() { if [ "$1" = DISPLAY ]; then echo "the X server's end"; else echo "SIG$1"; fi; }
 # A new run of the program, with its own log. A run chosen to end by a signal first opens the cannon's
 # effect and changes it; the file is put back as the repository has it, since the random input may
 # have renamed or deleted it
@@ -61,7 +70,7 @@ begin() {
 	LOG="$OUT/run$runs.log"; SHOTS="run$runs-"
 	signal=""; budget=0; given=0; edited=""
 	if [ -n "$SIGNALS" ] && [ $((RANDOM % 3)) -gt 0 ]; then
-		signal=$(echo TERM INT HUP | cut -d' ' -f$((1 + RANDOM % 3)))
+		any_end; signal=$END
 		budget=$((RANDOM % 3 == 0 ? 0 : 20 + RANDOM % 200))
 		rm -rf data/cannon.pt && cp "$REPOSITORY/data/cannon.pt" data/cannon.pt || fail "cannot put data/cannon.pt back"
 	fi
@@ -69,7 +78,7 @@ begin() {
 	place_window
 	if [ -n "$signal" ]; then
 		if edit_cannon; then edited=1; else echo "run $runs: the change to the cannon's effect was not seen"; fi
-		echo "run $runs: SIG$signal after $budget actions"
+		echo "run $runs: $(end_name "$signal") after $budget actions"
 	fi
 }
 # The run's output must hold no sanitiser report
@@ -102,12 +111,14 @@ edit_cannon() {
 
 # Every file of the private data with its checksum, one a line ("SUM  ./NAME"), sorted for comm
 sums() { (cd data && find . -type f -print0 | xargs -0r sha1sum | LC_ALL=C sort); }
-# The program sent the signal given, once what it was given before is handled: it must end within
-# SIGNAL_SECONDS by that signal and with no sanitiser report, and change no file of the private data but for new
-# ones it names after the signal. With a change made and nothing after it (EXPECT set), one of those
-# must lie beside data/cannon.pt. signal_end SIGNAL [EXPECT]
+# The program sent the signal given, or its X server ended (DISPLAY), once what it was given before is
+# handled: it must end within SIGNAL_SECONDS by that signal, or with 1 and the line of the lost
+# display, with no sanitiser report, and change no file of the private data but for new ones it
+# names after the end. With a change made and nothing after it (EXPECT set), one of those must lie
+# beside data/cannon.pt. A new X server follows the lost one. signal_end SIGNAL [EXPECT]
 signal_end() {
-	local before after from code=0 deadline lost added file said copies=0
+	local before after from code=0 deadline lost added file said copies=0 name status lostdisplay=""
+	name=$(end_name "$1")
 	# two frames: the last input is handled, and what it saved is written
 	drawn 2 60 >/dev/null 2>&1
 	before=$(sums)
@@ -115,6 +126,9 @@ signal_end() {
 	if [ "$1" = HUP ]; then
 		# as a terminal closes: the shell passes it on to its job and the kernel sends another
 		kill -s HUP -- "-$game" 2>/dev/null; kill -s HUP -- "-$game" 2>/dev/null
+	elif [ "$1" = DISPLAY ]; then
+		lostdisplay=$DISPLAY
+		kill "$xvfb" 2>/dev/null
 	else
 		kill -s "$1" "$game" 2>/dev/null
 	fi
@@ -122,31 +136,40 @@ signal_end() {
 	deadline=$((SECONDS + SIGNAL_SECONDS))
 	while kill -0 "$game" 2>/dev/null && [ "$SECONDS" -lt "$deadline" ]; do sleep 0.1; done
 	if kill -0 "$game" 2>/dev/null; then
-		shot "SIG$1"
-		fail "run $runs still ran $SIGNAL_SECONDS s after SIG$1 (seed $SEED)"
+		[ -n "$lostdisplay" ] || shot "SIG$1"
+		fail "run $runs still ran $SIGNAL_SECONDS s after $name (seed $SEED)"
 	fi
 	wait "$game" || code=$?
 	game=""
 	clean
-	[ "$code" -eq $((128 + $(kill -l "$1"))) ] || fail "run $runs ended with $code after SIG$1, not as the signal ends a program (seed $SEED)"
-	after=$(sums)
 	said=$(tail -c +$((from + 1)) "$LOG")
+	if [ -n "$lostdisplay" ]; then
+		[ "$code" -eq 1 ] || fail "run $runs ended with $code after $name, not 1 (seed $SEED)"
+		grep -qxF "Error: The connection to the display $lostdisplay is lost; the program ends" <<< "$said" ||
+			fail "run $runs did not say that the connection to the display $lostdisplay is lost (seed $SEED)"
+		wait "$xvfb" 2>/dev/null
+		start_xvfb
+	else
+		status=$((128 + $(kill -l "$1")))
+		[ "$code" -eq "$status" ] || fail "run $runs ended with $code after $name, not as the signal ends a program (seed $SEED)"
+	fi
+	after=$(sums)
 	# a file of before whose line is not in after is changed or gone
 	lost=$(LC_ALL=C comm -23 <(echo "$before") <(echo "$after") | sed 's/^[^ ]*  \.\//data\//')
-	[ -z "$lost" ] || fail "run $runs: SIG$1 changed or removed files of the private data: ${lost//$'\n'/, } (seed $SEED)"
+	[ -z "$lost" ] || fail "run $runs: $name changed or removed files of the private data: ${lost//$'\n'/, } (seed $SEED)"
 	added=$(LC_ALL=C comm -13 <(echo "$before") <(echo "$after"))
 	while IFS= read -r file; do
 		[ -n "$file" ] || continue
 		file=${file#*  ./}
 		grep -qF -- "${file##*/}" <<< "$said" ||
-			fail "run $runs: after SIG$1 a new file data/$file is not named in what the program printed (seed $SEED)"
+			fail "run $runs: after $name a new file data/$file is not named in what the program printed (seed $SEED)"
 		[ "${file%/*}" = "$file" ] && copies=$((copies + 1))
-		echo "run $runs: SIG$1 left the recovery copy data/$file"
+		echo "run $runs: $name left the recovery copy data/$file"
 		# removed once seen, so that the next signal's copy of the same file is new again
 		rm -f "data/$file"
 	done <<< "$added"
 	if [ -n "${2:-}" ] && [ "$copies" -eq 0 ]; then
-		fail "run $runs: SIG$1 straight after a change to the cannon's effect left no recovery copy beside data/cannon.pt (seed $SEED)"
+		fail "run $runs: $name straight after a change to the cannon's effect left no recovery copy beside data/cannon.pt (seed $SEED)"
 	fi
 }
 
@@ -160,8 +183,13 @@ words=("give food" "goto " "edit cannon.pt" "ls" "help" "a b c" "1+2" "é" "  " 
 # What "edit" is given: the particle files and some that are not
 files=(cannon.pt earth.pt hit.pt splash.pt trail.pt cannon.pt hit.pt missing.pt gui.xml ../cannon.pt
 	editor/particles.xml "")
-x() { echo $((RANDOM % 948)); }
-y() { echo $((RANDOM % 533)); }
+# A point of the window at random, in X and Y; with 2, a second in X2 and Y2
+at() {
+	X=$((RANDOM % 948)); Y=$((RANDOM % 533))
+	if [ "${1:-}" = 2 ]; then X2=$((RANDOM % 948)); Y2=$((RANDOM % 533)); fi
+}
+# What ends the typing into a box
+enders=(Return Tab Escape Return)
 # A press held across frames, as the editor's buttons need: press X Y [BUTTON (1)]
 press() {
 	xdotool mousemove --window "$wid" "$1" "$2"; drawn 1 60
@@ -187,19 +215,19 @@ act() {
 	0|1|2) xdotool key --window "$wid" "${keys[RANDOM % ${#keys[@]}]}" ;;
 	3|4) xdotool key --window "$wid" "${boxkeys[RANDOM % ${#boxkeys[@]}]}" ;;
 	5) xdotool type --delay 5 "${words[RANDOM % ${#words[@]}]}" ;;
-	6|7|8) xdotool mousemove --window "$wid" "$(x)" "$(y)" click 1 ;;
-	9) xdotool mousemove --window "$wid" "$(x)" "$(y)" click 3 ;;
-	10|11) xdotool mousemove --window "$wid" "$(x)" "$(y)" mousedown 1 mousemove --window "$wid" "$(x)" "$(y)" mouseup 1 ;;
-	12) xdotool mousemove --window "$wid" "$(x)" "$(y)" click "$((4 + RANDOM % 2))" ;;
-	13) xdotool mousemove --window "$wid" "$(x)" "$(y)" click --repeat 2 1 ;;
+	6|7|8) at; xdotool mousemove --window "$wid" "$X" "$Y" click 1 ;;
+	9) at; xdotool mousemove --window "$wid" "$X" "$Y" click 3 ;;
+	10|11) at 2; xdotool mousemove --window "$wid" "$X" "$Y" mousedown 1 mousemove --window "$wid" "$X2" "$Y2" mouseup 1 ;;
+	12) at; xdotool mousemove --window "$wid" "$X" "$Y" click "$((4 + RANDOM % 2))" ;;
+	13) at; xdotool mousemove --window "$wid" "$X" "$Y" click --repeat 2 1 ;;
 	14|15) tool ;;
 	16) xdotool key --window "$wid" grave; drawn 1 60
 		xdotool type --delay 5 "edit ${files[RANDOM % ${#files[@]}]}"
 		xdotool key --window "$wid" Return; drawn 1 60
 		xdotool key --window "$wid" grave ;;
-	17|18|19) press "$(x)" "$(y)"
+	17|18|19) at; press "$X" "$Y"
 		xdotool type --delay 5 "${words[RANDOM % ${#words[@]}]}"
-		xdotool key --window "$wid" "$(echo Return Tab Escape Return | cut -d' ' -f$((1 + RANDOM % 4)))" ;;
+		xdotool key --window "$wid" "${enders[RANDOM % ${#enders[@]}]}" ;;
 	20) item ;;
 	esac >/dev/null 2>&1
 	actions=$((actions + 1))
@@ -233,9 +261,10 @@ done
 shot last
 clean
 if [ -n "$SIGNALS" ] && kill -0 "$game" 2>/dev/null; then
-	signal_end "$(echo TERM INT HUP | cut -d' ' -f$((1 + RANDOM % 3)))"
+	any_end
+	signal_end "$END"
 else
 	stop_game
 	clean
 fi
-echo "PASS: $actions actions over $runs runs in $LENGTH s, $signalled signals, no sanitiser report (seed $SEED)"
+echo "PASS: $actions actions over $runs runs in $LENGTH s, $signalled ended from outside, no sanitiser report (seed $SEED)"

@@ -16,11 +16,23 @@
 DEADLINE=${DEADLINE:-180}
 
 displayfile=$(mktemp)
-# -r: no key auto-repeat, so a key held across slow frames is pressed once and not again and again;
-# -noreset: the server stays up as it is when its last client leaves (it would refuse the next one
-# for as long as it takes to start afresh)
-Xvfb -displayfd 4 -screen 0 "${SCREEN:-1280x800x24}" -nolisten tcp -r -noreset 4>"$displayfile" >/dev/null 2>&1 &
-xvfb=$!
+# start_xvfb: an X server of the test's own, $xvfb, its display in DISPLAY once it takes clients; a
+# test that ended the one before starts another so. -r: no key auto-repeat, so a key held across
+# slow frames is pressed once and not again and again; -noreset: the server stays up as it is when
+# its last client leaves (it would refuse the next one for as long as it takes to start afresh)
+start_xvfb() {
+	: > "$displayfile"
+	Xvfb -displayfd 4 -screen 0 "${SCREEN:-1280x800x24}" -nolisten tcp -r -noreset 4>"$displayfile" >/dev/null 2>&1 &
+	xvfb=$!
+	local deadline=$((SECONDS + DEADLINE))
+	until [ -s "$displayfile" ]; do
+		kill -0 "$xvfb" 2>/dev/null || fail "Xvfb ended before it took a display"
+		[ "$SECONDS" -lt "$deadline" ] || fail "Xvfb took no display within $DEADLINE s"
+		pause 0.1
+	done
+	export DISPLAY=":$(head -1 "$displayfile")"
+}
+xvfb=""
 game=""
 wid=""
 # The repository's top folder, which holds data/
@@ -65,13 +77,7 @@ fail() {
 	exit 1
 }
 
-xdeadline=$((SECONDS + DEADLINE))
-until [ -s "$displayfile" ]; do
-	kill -0 "$xvfb" 2>/dev/null || fail "Xvfb ended before it took a display"
-	[ "$SECONDS" -lt "$xdeadline" ] || fail "Xvfb took no display within $DEADLINE s"
-	pause 0.1
-done
-export DISPLAY=":$(head -1 "$displayfile")"
+start_xvfb
 unset SDL_VIDEODRIVER
 
 # private_folder: an empty folder of the test's own, $PRIVATE, made the current one (where start_game
