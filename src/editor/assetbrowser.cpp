@@ -37,7 +37,6 @@
 #include <base/gui/window.h>
 #include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -49,9 +48,6 @@
 namespace editor {
 
 namespace {
-
-// The longest entry name the system allows; listings keep names whole up to it
-constexpr size_t NAME_LIMIT = NAME_MAX;
 
 // Any entry counts, a dangling link too: nothing of that name may be replaced
 bool entryExists(const char* path) {
@@ -224,16 +220,16 @@ void AssetBrowser::setRootPath(const char* path) {
 	refreshItems();
 }
 
-const char* AssetBrowser::checkName(const char* name) {
+const char* AssetBrowser::checkName(const char* name, const char* folder) {
 	if(!name || !name[0]) return "the name is empty";
 	if(strchr(name, '/')) return "names may not contain '/'";
 	if(strcmp(name, ".") == 0 || strcmp(name, "..") == 0) return "the name leaves the folder";
-	if(strlen(name) > NAME_LIMIT) return "the name is too long";
+	if(strlen(name) > base::FileReplacer::nameLimit(folder)) return "the name is too long";
 	return nullptr;
 }
 
-const char* AssetBrowser::checkNewName(const char* name) {
-	if(const char* why = checkName(name)) return why;
+const char* AssetBrowser::checkNewName(const char* name, const char* folder) {
+	if(const char* why = checkName(name, folder)) return why;
 	// The listing leaves such names out: the file would vanish from the browser
 	if(name[0] == '.') return "names starting with '.' are hidden";
 	if(strspn(name, " \t") == strlen(name)) return "the name is blank";
@@ -528,7 +524,7 @@ base::String AssetBrowser::makeUniqueName(const char* name, const char* folder, 
 }
 
 bool AssetBrowser::duplicateFile(const char* name) {
-	if(const char* why = checkName(name)) {
+	if(const char* why = checkName(name, m_root + m_folder)) {
 		report("Error: Cannot duplicate '%s': %s", name ? name : "", why);
 		return false;
 	}
@@ -608,7 +604,7 @@ bool AssetBrowser::deleteFile(const char* name) {
 
 bool AssetBrowser::deleteFile(const base::String& folder, const char* name) {
 	const char* why = checkFolder(folder);
-	if(!why) why = checkName(name);
+	if(!why) why = checkName(name, m_root + folder);
 	if(why) {
 		report("Error: Cannot delete '%s%s': %s", folder.str(), name ? name : "", why);
 		return false;
@@ -635,8 +631,8 @@ bool AssetBrowser::renameFile(const char* name, const char* newName) {
 
 bool AssetBrowser::renameFile(const base::String& folder, const char* name, const char* newName) {
 	const char* why = checkFolder(folder);
-	if(!why) why = checkName(name);
-	if(!why && (!newName || strcmp(name, newName) != 0)) why = checkNewName(newName);
+	if(!why) why = checkName(name, m_root + folder);
+	if(!why && (!newName || strcmp(name, newName) != 0)) why = checkNewName(newName, m_root + folder);
 	if(why) {
 		report("Error: Cannot rename '%s' to '%s': %s", name ? name : "", newName ? newName : "", why);
 		return false;

@@ -55,10 +55,11 @@ class AssetBrowser : public EditorComponent {
 	/// Starts editing the item's caption in place
 	void renameFile(gui::Widget* item);
 
-	/// Null when the name is a valid entry name, else why it is refused
-	static const char* checkName(const char* name);
+	/// Null when the name is a valid entry name in the folder (a path; its name limit, or the system's
+	/// when null), else why it is refused
+	static const char* checkName(const char* name, const char* folder = nullptr);
 	/// As checkName, and also refuses what a file may not be renamed to: hidden or blank names
-	static const char* checkNewName(const char* name);
+	static const char* checkNewName(const char* name, const char* folder = nullptr);
 	/// Null when the folder (relative, each part ending in "/") is valid, else why not
 	static const char* checkFolder(const char* folder);
 	/// Case-sensitive match with "*" for any run and "?" for any one character

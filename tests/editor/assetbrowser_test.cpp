@@ -124,6 +124,10 @@ TEST(AssetBrowserNames, EntryNamesAndFoldersThatLeaveTheFolderAreRefused) {
 	// Whole names up to the system's limit
 	EXPECT_FALSE(editor::AssetBrowser::checkName(std::string(255, 'a').c_str()));
 	EXPECT_TRUE(editor::AssetBrowser::checkName(std::string(256, 'a').c_str()));
+	// or up to the folder's own, when it is named
+	size_t limit = (size_t)pathconf("/tmp", _PC_NAME_MAX);
+	EXPECT_FALSE(editor::AssetBrowser::checkName(std::string(limit, 'a').c_str(), "/tmp"));
+	EXPECT_STREQ(editor::AssetBrowser::checkNewName(std::string(limit + 1, 'a').c_str(), "/tmp"), "the name is too long");
 	for(const char* good : { "fire.pt", "x_12.pt", "..hidden", "a..b", ".pt" }) EXPECT_FALSE(editor::AssetBrowser::checkName(good)) << good;
 	// A file is not renamed out of sight: hidden and blank names are refused
 	for(const char* bad : { ".pt", ".hidden", "..x", " ", "\t  ", "", "a/b" }) EXPECT_TRUE(editor::AssetBrowser::checkNewName(bad)) << bad;

@@ -20,13 +20,6 @@ protected:
 		ScratchDirectoryTest::SetUp();
 		data.makeObject();
 	}
-	std::string write(const char* name, const std::string& text) {
-		std::string file = path(name);
-		FILE* f = fopen(file.c_str(), "wb");
-		fwrite(text.data(), 1, text.size(), f);
-		fclose(f);
-		return file;
-	}
 	std::string load(const std::string& file) {
 		CaptureStdout();
 		loadDataFile(data, file.c_str());

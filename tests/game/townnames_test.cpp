@@ -14,13 +14,6 @@ namespace {
 
 class TownNames : public ScratchDirectoryTest {
 protected:
-	std::string write(const char* name, const std::string& text) {
-		std::string file = path(name);
-		FILE* f = fopen(file.c_str(), "wb");
-		fwrite(text.data(), 1, text.size(), f);
-		fclose(f);
-		return file;
-	}
 	/// The names read, in the file's order
 	static std::vector<std::string> taken() {
 		std::vector<std::string> names;

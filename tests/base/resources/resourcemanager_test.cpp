@@ -229,10 +229,7 @@ TEST(ResourceManager, ReloadAsksTheEntrysLoader) {
 
 class ResourceFindFile : public ScratchDirectoryTest {
 protected:
-	void touch(const std::string& name) {
-		FILE* f = fopen(path(name.c_str()).c_str(), "wb");
-		fclose(f);
-	}
+	void touch(const std::string& name) { write(name.c_str(), ""); }
 };
 
 TEST_F(ResourceFindFile, SearchesTheDirectoriesInOrderWithoutTheBareName) {

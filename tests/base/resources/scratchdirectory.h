@@ -19,4 +19,15 @@ protected:
 		nftw(dir.c_str(), [](const char* p, const struct stat*, int, FTW*) { return remove(p); }, 8, FTW_DEPTH | FTW_PHYS);
 	}
 	std::string path(const char* name) const { return dir + "/" + name; }
+	/// Makes the file NAME in the directory holding TEXT, byte for byte; its path
+	std::string write(const char* name, const std::string& text) const {
+		std::string file = path(name);
+		FILE* f = fopen(file.c_str(), "wb");
+		EXPECT_NE(f, nullptr) << "could not make " << file;
+		if(f) {
+			fwrite(text.data(), 1, text.size(), f);
+			fclose(f);
+		}
+		return file;
+	}
 };

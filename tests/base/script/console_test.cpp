@@ -461,9 +461,9 @@ struct KeyReader : base::GameStateComponent {
 	void draw() override {}
 };
 
-}
-
-TEST(ConsoleComponentSteps, TakesEveryKeyOfAStepKeepsTheKeyboardAndFollowsTheWindow) {
+// A game state with the console component and a key reader after it, stepped by hand
+class ConsoleComponentSteps : public testing::Test {
+protected:
 	FakeClock clock;
 	FakeWindow* window = new FakeWindow(1200, 300);
 	base::Game* game = new base::Game(window, &clock);
@@ -471,18 +471,31 @@ TEST(ConsoleComponentSteps, TakesEveryKeyOfAStepKeepsTheKeyboardAndFollowsTheWin
 	script::Variable data;
 	base::ConsoleComponent* component = new base::ConsoleComponent(data, nullptr);
 	KeyReader* reader = new KeyReader();
-	state->addComponent(reader);
-	state->addComponent(component);
 	Console* console = component->getConsole();
 	base::Input* input = base::Game::getInput();
-	auto step = [&](std::initializer_list<unsigned> scans) {
+	ConsoleComponentSteps() {
+		state->addComponent(reader);
+		state->addComponent(component);
+	}
+	~ConsoleComponentSteps() override {
+		delete state;
+		delete game;
+		base::Game::cleanup();
+	}
+	/// One step in which each key is pressed and let go
+	void step(std::initializer_list<unsigned> scans) {
 		input->update();
 		for(unsigned scan : scans) {
 			input->keyEvent(scan, true);
 			input->keyEvent(scan, false);
 		}
 		state->updateComponents();
-	};
+	}
+};
+
+}
+
+TEST_F(ConsoleComponentSteps, TakesEveryKeyOfAStepKeepsTheKeyboardAndFollowsTheWindow) {
 
 	step({});
 	EXPECT_TRUE(reader->keyboardFree);
@@ -520,33 +533,11 @@ TEST(ConsoleComponentSteps, TakesEveryKeyOfAStepKeepsTheKeyboardAndFollowsTheWin
 	step({ 0x1F });	// "s" goes to the game again
 	EXPECT_TRUE(reader->keyboardFree);
 	EXPECT_STREQ(console->getInput(), "");
-
-	delete state;
-	delete game;
-	base::Game::cleanup();
 }
 
 // Sliding open the console takes every key, even one in the toggle's own step; once the toggle has closed
 // it the next key is the game's, though it is still sliding away; toggled back it takes them again
-TEST(ConsoleComponentSteps, KeysAreItsWhileItSlidesOpenAndTheGamesWhileItSlidesAway) {
-	FakeClock clock;
-	base::Game* game = new base::Game(new FakeWindow(948, 533), &clock);
-	base::GameState* state = new base::GameState(true);
-	script::Variable data;
-	base::ConsoleComponent* component = new base::ConsoleComponent(data, nullptr);
-	KeyReader* reader = new KeyReader();
-	state->addComponent(reader);
-	state->addComponent(component);
-	Console* console = component->getConsole();
-	base::Input* input = base::Game::getInput();
-	auto step = [&](std::initializer_list<unsigned> scans) {
-		input->update();
-		for(unsigned scan : scans) {
-			input->keyEvent(scan, true);
-			input->keyEvent(scan, false);
-		}
-		state->updateComponents();
-	};
+TEST_F(ConsoleComponentSteps, KeysAreItsWhileItSlidesOpenAndTheGamesWhileItSlidesAway) {
 	const unsigned GRAVE = 0x29, I = 0x17;
 
 	step({ GRAVE, I });
@@ -573,10 +564,6 @@ TEST(ConsoleComponentSteps, KeysAreItsWhileItSlidesOpenAndTheGamesWhileItSlidesA
 	step({ I });
 	EXPECT_FALSE(reader->keyboardFree);
 	EXPECT_STREQ(console->getInput(), "iii");
-
-	delete state;
-	delete game;
-	base::Game::cleanup();
 }
 
 TEST_F(ConsoleGL, ALongInputLineScrollsToKeepTheCursorInView) {
