@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the tests (sanitised) and the benchmarks, and runs the tests with ctest:
+# Installs what is missing, builds the tests (sanitised, with clang) and the benchmarks, and runs the tests with ctest:
 # the unit tests, the benchmark runs and the whole-program tests in one run, the longest first, so that
 # the short ones fill the processors while the long ones finish; with clang, also builds the fuzz targets
 # beside that run and then runs each for a short while (FUZZ_SECONDS, default 20). Arguments go to
@@ -55,8 +55,11 @@ data_unchanged() {
 
 phase "dependencies" tools/install-deps.sh
 [ "$status" -eq 0 ] || exit "$status"
+# clang, which the fuzz targets need anyway, compiles the sanitised build in well under half of gcc's
+# time (gcc's UndefinedBehaviorSanitizer is most of its cost), and its checks are as strict
 build_tests() {
-	cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSAIL_TESTS=ON -DSAIL_BENCH=ON -DSAIL_SANITIZE=ON >/dev/null
+	cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSAIL_TESTS=ON -DSAIL_BENCH=ON -DSAIL_SANITIZE=ON \
+		-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
 	cmake --build build/test -j "$jobs"
 }
 phase "build" build_tests

@@ -37,8 +37,10 @@ RANDOM=$SEED
 [ -x "$GAME" ] || { echo "FAIL: no program at $GAME"; exit 1; }
 # The tests' own tools, built beside the game: counting its frames, taking and reading screenshots
 export XFRAMES="${XFRAMES:-$(dirname "$GAME")/../tests/xframes}" PIXQ="${PIXQ:-$(dirname "$GAME")/../tests/pixq}"
-if [ -z "${GAME_PRELOAD:-}" ] && nm -D "$GAME" 2>/dev/null | grep -q __asan_init; then
-	GAME_PRELOAD="$(${CXX:-g++} -print-file-name=libasan.so)"
+# gcc's sanitiser runtime is a shared library that must come first among preloaded ones; clang links
+# its own into the program
+if [ -z "${GAME_PRELOAD:-}" ]; then
+	GAME_PRELOAD="$(ldd "$GAME" 2>/dev/null | awk '/libasan/ { print $3; exit }')"
 fi
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0}"
 # The waits' deadline: a sanitised build loading beside others on a crowded machine took minutes

@@ -25,7 +25,7 @@ class Emitter;
 class RenderData;
 template<class T> class Definition;
 }
-class Colour;
+struct Colour;
 struct BoundingBox2D;
 
 namespace editor {

@@ -234,6 +234,7 @@ template<class T> void ParticleEditor::createPropertiesPanel(const particle::Def
 						if(now.isString() && strcmp(now.getString(), text) == 0) return;
 						set(script::Variable(text));
 						if constexpr(std::is_same<T, particle::RenderData>::value) updateRendererInstances(manager, object);
+						else (void)this;	// only a renderer's boxes need the panel
 					});
 					row->add(box);
 				}

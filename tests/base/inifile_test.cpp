@@ -226,7 +226,8 @@ TEST(INIFile, CopiesShareSections) {
 	base::INIFile assigned;
 	assigned["gone"].set("k", 3);
 	assigned = copy;
-	assigned = assigned;
+	const base::INIFile& itself = assigned;
+	assigned = itself;
 	EXPECT_FALSE(assigned.hasSection("gone"));
 	delete original;
 	// The sections outlive the document that made them

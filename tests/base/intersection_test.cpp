@@ -1,6 +1,7 @@
 #include <base/intersection.h>
 #include <base/random.h>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <gtest/gtest.h>
 #include "maths_expect.h"
@@ -154,6 +155,20 @@ TEST(Intersection, RayAndLineTriangle) {
 	EXPECT_FALSE(intersectLineTriangle(vec3(2, 2, 4), vec3(2, 2, 2), a, b, c, t));
 }
 
+// A weight of the line through p along d within 1e-4 of zero, or a line within a thousandth of a
+// radian of the triangle's plane, in double precision
+static bool nearlyGrazes(const vec3& p, const vec3& d, const vec3& a, const vec3& b, const vec3& c) {
+	using V = std::array<double, 3>;
+	auto from = [&](const vec3& x) { return V{ (double)x.x - p.x, (double)x.y - p.y, (double)x.z - p.z }; };
+	auto cross = [](const V& x, const V& y) { return V{ x[1] * y[2] - x[2] * y[1], x[2] * y[0] - x[0] * y[2], x[0] * y[1] - x[1] * y[0] }; };
+	auto dot = [](const V& x, const V& y) { return x[0] * y[0] + x[1] * y[1] + x[2] * y[2]; };
+	const V A = from(a), B = from(b), C = from(c), D{ d.x, d.y, d.z };
+	const double u = dot(B, cross(D, C)), v = -dot(A, cross(D, C)), w = dot(A, cross(D, B)), sum = u + v + w;
+	const V normal = cross(V{ B[0] - A[0], B[1] - A[1], B[2] - A[2] }, V{ C[0] - A[0], C[1] - A[1], C[2] - A[2] });
+	if(std::fabs(sum) < 1e-3 * std::sqrt(dot(D, D) * dot(normal, normal))) return true;
+	return std::min(std::fabs(u), std::min(std::fabs(v), std::fabs(w))) < 1e-4 * std::fabs(sum);
+}
+
 // The ray test takes its weights from the corners relative to the origin, in one division: it must
 // agree with the line's weights and the weighted corner's distance, bar rays that graze an edge
 TEST(Intersection, RayTriangleMatchesTheLineWeights) {
@@ -167,10 +182,11 @@ TEST(Intersection, RayTriangleMatchesTheLineWeights) {
 		// Half the rays aim at a point of the triangle, some of them from behind
 		vec3 dir(range(-1, 1), range(-1, 1), range(-1, 1));
 		if(i % 2) dir = (a + (b - a) * range(0, 1) + (c - a) * range(0, 0.5f) - origin) * range(-0.5f, 2);
+		// Rays within a hair of an edge, or all but in the plane, are decided by rounding alone: the
+		// weights in double precision say which
+		if(nearlyGrazes(origin, dir, a, b, c)) continue;
 		vec3 uvw;
 		const bool line = base::lineTriangleWeights(origin, dir, a, b, c, uvw);
-		// Weights within a hair of zero decide by rounding alone
-		if(line && std::min(std::fabs(uvw.x), std::min(std::fabs(uvw.y), std::fabs(uvw.z))) < 1e-4f) continue;
 		const float expected = line ? (a * uvw.x + b * uvw.y + c * uvw.z - origin).dot(dir) / dir.dot(dir) : 0;
 		if(line && std::fabs(expected) < 1e-4f) continue; // the origin on the plane
 		float t = -99;

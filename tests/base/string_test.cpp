@@ -145,7 +145,8 @@ TEST(SharedString, CopiesShareAndCount) {
 	EXPECT_EQ(a->text(), b.text());
 	EXPECT_EQ(c.text(), b.text());
 	EXPECT_EQ(b.references(), 3);
-	c = c;
+	const base::SharedString& itself = c;
+	c = itself;
 	EXPECT_EQ(b.references(), 3);
 	delete a;
 	EXPECT_EQ(b.references(), 2);

@@ -3,6 +3,7 @@
 #include <base/material.h>
 #include <base/shader.h>
 #include <base/opengl.h>
+#include <cstdint>
 #include <cstdio>
 
 using namespace base;
@@ -44,7 +45,9 @@ void Drawable::bindVertexBuffer(VertexBuffer* buffer) {
 	bindVertexArray();
 	buffer->create();
 	const int stride = (int)buffer->format.getStride();
-	const char* base = (const char*)buffer->bind();
+	// Null with a buffer object bound: the attributes' offsets then go to GL as pointers, added as
+	// integers since no offset may be added to a null pointer
+	const uintptr_t base = (uintptr_t)buffer->bind();
 	for(int i = 0; i < buffer->format.getAttributeCount(); ++i) {
 		const VertexAttribute& a = buffer->format.getAttribute(i);
 		int location = VertexAttribute::getLocation(a.semantic);
@@ -64,9 +67,9 @@ void Drawable::bindVertexBuffer(VertexBuffer* buffer) {
 		const unsigned type = VertexFormat::getGLType(a.format);
 		glEnableVertexAttribArray(location);
 		if(a.semantic == VertexAttribute::SKININDEX)
-			glVertexAttribIPointer(location, components, type, stride, base + a.offset);
+			glVertexAttribIPointer(location, components, type, stride, (const void*)(base + a.offset));
 		else
-			glVertexAttribPointer(location, components, type, VertexAttribute::isNormalised(a.format), stride, base + a.offset);
+			glVertexAttribPointer(location, components, type, VertexAttribute::isNormalised(a.format), stride, (const void*)(base + a.offset));
 		if(a.divisor) glVertexAttribDivisor(location, a.divisor);
 		GL_CHECK_ERROR;
 	}

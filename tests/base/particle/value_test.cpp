@@ -99,7 +99,8 @@ TEST(ParticleValue, GraphCopiesAreOwned) {
 	b.setConstant(2);
 	EXPECT_EQ(a.getGraph().size(), 1);
 	EXPECT_EQ(b.getGraph().size(), 0);	// the shared empty graph
-	a = a;
+	const particle::Value& itself = a;
+	a = itself;
 	EXPECT_EQ(a.getGraph().size(), 1);
 	a.setGraph(a.getGraph());
 	EXPECT_EQ(a.getGraph().size(), 1);
