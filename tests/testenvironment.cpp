@@ -17,6 +17,10 @@ const char* __lsan_default_suppressions() {
 // Scanning thread-local storage can crash the leak checker once GL drivers have added dynamic TLS
 // blocks; none of our code keeps heap pointers in thread-locals
 const char* __lsan_default_options() { return "use_tls=0"; }
+// Freed memory is held back from reuse in a smaller quarantine than the sanitizer's 256 MB, as in the
+// games (e2e/display.sh): a use after free is still caught for many megabytes of later allocations,
+// and the kernel's work for fresh pages was a fifth of each test process's time
+const char* __asan_default_options() { return "quarantine_size_mb=64"; }
 const char* __ubsan_default_options() { return "print_stacktrace=1:halt_on_error=1"; }
 }
 

@@ -3,13 +3,15 @@
 namespace base {
 
 // Per thread, like the classic runtime, so particle workers never race on it
-static thread_local unsigned randomState = 1;
+static thread_local unsigned state = 1;
 
-void seedRandom(unsigned seed) { randomState = seed; }
+void seedRandom(unsigned seed) { state = seed; }
+
+unsigned randomState() { return state; }
 
 int random() {
-	randomState = randomState * 214013u + 2531011u;
-	return (randomState >> 16) & 0x7fff;
+	state = state * 214013u + 2531011u;
+	return (state >> 16) & 0x7fff;
 }
 
 }

@@ -24,3 +24,15 @@ TEST(Random, RangeAndFloat) {
 	EXPECT_GE(f, 0.f);
 	EXPECT_LE(f, 1.f);
 }
+
+TEST(Random, StateSeedsTheSequenceOnFromWhereItWasRead) {
+	base::seedRandom(1);
+	EXPECT_EQ(base::randomState(), 1u);
+	base::random();
+	const unsigned state = base::randomState();
+	const int next[] = { base::random(), base::random(), base::random() };
+	base::seedRandom(12345);
+	base::random();
+	base::seedRandom(state);
+	for(int value : next) EXPECT_EQ(base::random(), value);
+}

@@ -9,6 +9,8 @@
 #include <base/random.h>
 #include <cmath>
 #include <cstdio>
+#include <memory>
+#include <vector>
 
 // Where a player stops at a town: a ship lying still with her bow or her side against the end of the
 // pier, an end of the quay or beside them trades there, in every town of the first worlds a run makes,
@@ -16,10 +18,25 @@
 
 namespace {
 
-class Harbour : public GameDataTest {
+/// Each world a test of its own, so that the unit test processes share them
+class Harbour : public GameDataTest, public testing::WithParamInterface<int> {
 protected:
-	/// The fresh start and the restarts after it
-	static constexpr int WORLDS = 12;
+
+	/// The generator as the first worlds of a run are made: the fresh start's as the program starts it,
+	/// and each restart's as the world before it leaves it. Made once in a process, by the first test
+	/// that needs them, as each world is made anew from its own
+	unsigned worldSeed(int world) {
+		static std::vector<unsigned> seeds{ 1 };
+		while((int)seeds.size() <= world) {
+			base::seedRandom(seeds.back());
+			Demo::resetClock();
+			testing::internal::CaptureStdout();
+			delete new Demo(data, root);
+			testing::internal::GetCapturedStdout();
+			seeds.push_back(base::randomState());
+		}
+		return seeds[world];
+	}
 
 	/// The bounds of a mesh of a model of the data folder
 	BoundingBox bounds(const char* model, const char* mesh) {
@@ -74,7 +91,7 @@ float into(const BoundingBox& hull, const Ship& ship, const Town& town, const Bo
 
 }
 
-TEST_F(Harbour, ShipLyingAgainstThePierOrTheQuayTrades) {
+TEST_P(Harbour, ShipLyingAgainstThePierOrTheQuayTrades) {
 	BoundingBox pier = bounds("town.qmf", "Pier"), quay = bounds("town.qmf", "Quay");
 	// The player's ship as drawn: the bowsprit reaches beyond the stem, and a player stops when it
 	// comes over the pier
@@ -100,74 +117,74 @@ TEST_F(Harbour, ShipLyingAgainstThePierOrTheQuayTrades) {
 	float farthest[sizeof(berths) / sizeof(berths[0])] = {};
 	int towns = 0;
 
-	base::seedRandom(1);
-	for(int world = 0; world < WORLDS; ++world) {
-		Demo::resetClock();
-		testing::internal::CaptureStdout();
-		Demo* demo = new Demo(data, root);
-		testing::internal::GetCapturedStdout();
-		Ship* player = demo->getPlayer();
-		ASSERT_NE(player, nullptr);
-		const float fullHull = player->getHull();
-		std::vector<Town*> found;
-		for(Object* o : demo->getWorld()->getObjects())
-			if(Town* t = o->asTown()) found.push_back(t);
-		for(Town* town : found) {
-			++towns;
-			const Quaternion& q = town->getOrientation();
-			for(size_t b = 0; b < sizeof(berths) / sizeof(berths[0]); ++b) {
-				const Berth& berth = berths[b];
-				// No trade yet: the ship is not drawn to the town's berth while she settles. Her hull, ground on
-				// the coasts of the berths before, is made good: she must not sink on her way in
-				demo->updateTrading(vec3(-1e4f, 0, -1e4f), 10);
-				player->repair((int)ceilf(fullHull - player->getHull()));
-				vec3 at = q * berth.centre + town->getPosition();
-				vec3 heading = q * berth.bow, sea = q * vec3(0, 0, -1);
-				at.y = player->getPosition().y;
-				// Brought in from the open sea to her place as far as the coast lets her, then stopped: from
-				// 6 units out, or nearer where the sound before the town is narrower
-				vec3 start = at;
-				for(float out = 6; out > 0; out -= 0.5f) {
-					start = at + sea * out;
-					if(clear(*demo->getWorld(), start)) break;
-				}
-				player->setPosition(start);
-				player->setHeading(atan2f(heading.x, heading.z));
-				player->halt();
-				for(int i = 0; i < 300; ++i) {
-					vec3 way = at - player->getPosition();
-					float length = way.length();
-					if(length > 0.1f) way *= 0.1f / length;
-					player->setPosition(player->getPosition() + way);
+	const int world = GetParam();
+	base::seedRandom(worldSeed(world));
+	Demo::resetClock();
+	testing::internal::CaptureStdout();
+	std::unique_ptr<Demo> demo(new Demo(data, root));
+	testing::internal::GetCapturedStdout();
+	Ship* player = demo->getPlayer();
+	ASSERT_NE(player, nullptr);
+	const float fullHull = player->getHull();
+	std::vector<Town*> found;
+	for(Object* o : demo->getWorld()->getObjects())
+		if(Town* t = o->asTown()) found.push_back(t);
+	for(Town* town : found) {
+		++towns;
+		const Quaternion& q = town->getOrientation();
+		for(size_t b = 0; b < sizeof(berths) / sizeof(berths[0]); ++b) {
+			const Berth& berth = berths[b];
+			// No trade yet: the ship is not drawn to the town's berth while she settles. Her hull, ground on
+			// the coasts of the berths before, is made good: she must not sink on her way in
+			demo->updateTrading(vec3(-1e4f, 0, -1e4f), 10);
+			player->repair((int)ceilf(fullHull - player->getHull()));
+			vec3 at = q * berth.centre + town->getPosition();
+			vec3 heading = q * berth.bow, sea = q * vec3(0, 0, -1);
+			at.y = player->getPosition().y;
+			// Brought in from the open sea to her place as far as the coast lets her, then stopped: from
+			// 6 units out, or nearer where the sound before the town is narrower
+			vec3 start = at;
+			for(float out = 6; out > 0; out -= 0.5f) {
+				start = at + sea * out;
+				if(clear(*demo->getWorld(), start)) break;
+			}
+			player->setPosition(start);
+			player->setHeading(atan2f(heading.x, heading.z));
+			player->halt();
+			for(int i = 0; i < 300; ++i) {
+				vec3 way = at - player->getPosition();
+				float length = way.length();
+				if(length > 0.1f) way *= 0.1f / length;
+				player->setPosition(player->getPosition() + way);
+				demo->getWorld()->update(World::STEP);
+			}
+			for(int i = 0; i < 60; ++i) demo->getWorld()->update(World::STEP);
+			vec3 still = player->getPosition();
+			demo->updateTrading(still, 10);
+			vec3 d = still - town->getPosition();
+			float distance = d.length();
+			farthest[b] = std::max(farthest[b], distance);
+			EXPECT_EQ(demo->getTradePartner(), town) << "world " << world << ", " << town->getName() << ": " << berth.name << ", laid at (" << at.x << ", "
+			                                        << at.z << "), still at (" << still.x << ", " << still.z << "), " << distance << " units from the town";
+			// Moored there she is drawn to lie against the pier or the quay, her hull never through the pier's
+			// planks; in the fresh start's world, she trades on without the coast grinding her hull
+			if(demo->getTradePartner() == town) {
+				float hullLeft = player->getHull(), deepest = 0;
+				for(int i = 0; i < (world == 0 ? 1200 : 300); ++i) {
 					demo->getWorld()->update(World::STEP);
+					deepest = std::max(deepest, into(hull, *player, *town, pier));
 				}
-				for(int i = 0; i < 60; ++i) demo->getWorld()->update(World::STEP);
-				vec3 still = player->getPosition();
-				demo->updateTrading(still, 10);
-				vec3 d = still - town->getPosition();
-				float distance = d.length();
-				farthest[b] = std::max(farthest[b], distance);
-				EXPECT_EQ(demo->getTradePartner(), town) << "world " << world << ", " << town->getName() << ": " << berth.name << ", laid at (" << at.x << ", "
-				                                        << at.z << "), still at (" << still.x << ", " << still.z << "), " << distance << " units from the town";
-				// Moored there she is drawn to lie against the pier or the quay, her hull never through the pier's
-				// planks; in the fresh start's world, she trades on without the coast grinding her hull
-				if(demo->getTradePartner() == town) {
-					float hullLeft = player->getHull(), deepest = 0;
-					for(int i = 0; i < (world == 0 ? 1200 : 300); ++i) {
-						demo->getWorld()->update(World::STEP);
-						deepest = std::max(deepest, into(hull, *player, *town, pier));
-					}
-					EXPECT_LT(deepest, 1e-3f) << "world " << world << ", " << town->getName() << ": " << berth.name << ", moored, the hull lay "
-					                          << deepest << " units into the pier";
-					if(world == 0) {
-						EXPECT_EQ(player->getHull(), hullLeft) << town->getName() << ": twenty seconds moored, " << berth.name;
-					}
+				EXPECT_LT(deepest, 1e-3f) << "world " << world << ", " << town->getName() << ": " << berth.name << ", moored, the hull lay "
+				                          << deepest << " units into the pier";
+				if(world == 0) {
+					EXPECT_EQ(player->getHull(), hullLeft) << town->getName() << ": twenty seconds moored, " << berth.name;
 				}
 			}
 		}
-		delete demo;
 	}
-	printf("%d towns; the ship lies from the town at most:\n", towns);
+	printf("World %d, %d towns; the ship lies from the town at most:\n", world, towns);
 	for(size_t b = 0; b < sizeof(berths) / sizeof(berths[0]); ++b) printf("  %5.2f units, %s\n", farthest[b], berths[b].name);
-	EXPECT_GT(towns, WORLDS);
+	EXPECT_GT(towns, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(FreshStartAndRestarts, Harbour, testing::Range(0, 12));
