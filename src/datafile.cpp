@@ -184,6 +184,13 @@ bool isBlank(const char* text) {
 
 }
 
+namespace fileFault {
+base::String unreadable(const char* why) { return base::String::format("cannot be read (%s)", why); }
+base::String empty() { return "is empty"; }
+base::String notText(int line) { return base::String::format("is damaged: it is not text (a 0 byte on line %d)", line); }
+base::String stopsAt(int line) { return base::String::format("is damaged: it stops at an error on line %d", line); }
+}
+
 void checkDefinitions(script::Variable& data, const char* path) {
 	checkMembers(data.get("ships"), "ships", shipRanges, sizeof(shipRanges) / sizeof(*shipRanges), path);
 	checkMembers(data.get("items"), "items", itemRanges, sizeof(itemRanges) / sizeof(*itemRanges), path);
@@ -198,11 +205,11 @@ bool loadDataFile(script::Variable& data, const char* path, base::String* reason
 	const char* zero = text ? (const char*)memchr(text, 0, file.size()) : nullptr;
 	if(!text) {
 		printf("Error: Failed to read %s\n", path);
-		problem = base::String::format("cannot be read (%s)", file.reason());
+		problem = fileFault::unreadable(file.reason());
 	}
 	else if(!zero && isBlank(text)) {
 		printf("Warning: %s is empty: it defines nothing\n", path);
-		problem = "is empty";
+		problem = fileFault::empty();
 	}
 	else {
 		script::Script script;
@@ -210,12 +217,12 @@ bool loadDataFile(script::Variable& data, const char* path, base::String* reason
 		// The parser's message gives the line; this one gives the file
 		if(!compiled) {
 			printf("Error: %s: read only up to its first error\n", path);
-			problem = base::String::format("is damaged: it stops at an error on line %d", script.getErrorLine());
+			problem = fileFault::stopsAt(script.getErrorLine());
 		}
 		else if(zero) {
 			// Lines counted from 0, as the parser's messages count them
 			int line = base::File::sayZeroByte(path, text, (size_t)file.size(), 0);
-			problem = base::String::format("is damaged: it is not text (a 0 byte on line %d)", line);
+			problem = fileFault::notText(line);
 		}
 		bool ran = script.run(data);
 		checkDefinitions(data, path);

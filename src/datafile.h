@@ -10,6 +10,19 @@ namespace script { class Variable; }
 /// file as a phrase that follows its name ("cannot be read (Permission denied)"), or cleared.
 bool loadDataFile(script::Variable& data, const char* path, base::String* reason = nullptr);
 
+/// What is wrong with a file the game reads, as a phrase that follows its name: the same words
+/// wherever the title screen or the console names a file
+namespace fileFault {
+/// "cannot be read (WHY)"
+base::String unreadable(const char* why);
+/// "is empty"
+base::String empty();
+/// "is damaged: it is not text (a 0 byte on line N)"
+base::String notText(int line);
+/// "is damaged: it stops at an error on line N"
+base::String stopsAt(int line);
+}
+
 /// Brings the number keys of "ships" and "items" that the game's rules cannot work with into range,
 /// with a warning naming the file and the key
 void checkDefinitions(script::Variable& data, const char* path);

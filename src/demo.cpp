@@ -269,15 +269,15 @@ base::String Demo::findMissingScreen(gui::Root* gui, const char* path, base::Str
 	// that is no regular one is not opened again, which would say so once more
 	base::String fault;
 	base::FileStamp info;
-	if(!base::FileStamp::read(path, info, true)) fault = base::String::format("cannot be read (%s)", strerror(errno));
-	else if(!info.regular) fault = "cannot be read (not a regular file)";
-	else if(info.size == 0) fault = "is empty";
+	if(!base::FileStamp::read(path, info, true)) fault = fileFault::unreadable(strerror(errno));
+	else if(!info.regular) fault = fileFault::unreadable("not a regular file");
+	else if(info.size == 0) fault = fileFault::empty();
 	else {
 		base::File file(path, base::File::READ_ALL, false);
-		if(!file.data()) fault = base::String::format("cannot be read (%s)", file.reason());
-		else if(file.zeroByteLine() >= 0) fault = base::String::format("is damaged: it is not text (a 0 byte on line %d)", file.zeroByteLine());
+		if(!file.data()) fault = fileFault::unreadable(file.reason());
+		else if(file.zeroByteLine() >= 0) fault = fileFault::notText(file.zeroByteLine());
 	}
-	if(fault.empty() && damagedLine) fault = base::String::format("is damaged: it stops at an error on line %d", damagedLine);
+	if(fault.empty() && damagedLine) fault = fileFault::stopsAt(damagedLine);
 	if(!missing) return base::String::format("%s %s", path, fault.str());
 	if(problem) *problem = fault;
 	return base::String::format("%s does not define \"%s\", %s", path, missing->name, missing->role);

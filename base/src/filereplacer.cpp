@@ -6,6 +6,7 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <functional>
 #include <climits>
 #include <sys/stat.h>
 #include <string>
@@ -200,50 +201,52 @@ bool noHardLinks(int error) {
 	return error == EPERM || error == ENOTSUP || error == EOPNOTSUPP || error == ENOSYS;
 }
 
-/// Creates the name alone, never over anything, and writes the bytes to it; a file that could not be
-/// written whole is removed again. Where the folder has no hard links there is no other way
-bool createWhole(const char* path, const char* data, size_t size, mode_t mode) {
-	int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-	if(fd < 0) return false;
-	bool written = writeAll(fd, data, size) && fchmod(fd, mode) == 0 && fsync(fd) == 0;
+// The mode a new file gets from creating it (0666 under the umask), where no mode is given
+constexpr mode_t AS_CREATED = (mode_t)-1;
+
+/// Writes the bytes to a file just opened and gives it the mode, then closes it; false with errno
+bool fill(int fd, const char* data, size_t size, mode_t mode) {
+	bool written = writeAll(fd, data, size) && (mode == AS_CREATED || fchmod(fd, mode) == 0) && fsync(fd) == 0;
 	int error = errno;
 	if(close(fd) != 0 && written) {
 		written = false;
 		error = errno;
 	}
-	if(written) return true;
+	errno = error;
+	return written;
+}
+
+/// Creates the name alone, never over anything, and writes the bytes to it; a file that could not be
+/// written whole is removed again. Where the folder has no hard links there is no other way
+bool createWhole(const char* path, const char* data, size_t size, mode_t mode) {
+	int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode == AS_CREATED ? 0666 : 0600);
+	if(fd < 0) return false;
+	if(fill(fd, data, size, mode)) return true;
+	int error = errno;
 	unlink(path);
 	errno = error;
 	return false;
 }
 
-/// The copy in one folder ("" for the working one, else ending in a slash): its path, or empty with errno
-String copyInto(const String& folder, const char* name, const char* suffix, const char* data, size_t size, mode_t mode) {
+/// A new file in a folder ("" for the working one, else ending in a slash), under the first of the
+/// names that is free (name(1) ... name(tries)), whole or not at all and never over anything: its
+/// path, or empty with errno
+String placeNew(const String& folder, const std::function<String(int)>& name, int tries, const char* data, size_t size, mode_t mode) {
 	String dir = folder.empty() ? String(".") : folder;
-	size_t limit = FileReplacer::nameLimit(dir);
-	auto candidate = [&](int n) {
-		String tail = n == 1 ? String(suffix) : String::format("%s.%d", suffix, n);
-		size_t room = limit > (size_t)tail.length() ? limit - tail.length() : 0;
-		return String::format("%s%.*s%s", folder.str(), (int)cutLength(name, room), name, tail.str());
-	};
 	// A hidden name of its own beside it, as a replace uses: no link at its name is followed
 	String temporary;
-	int fd = createTemporary(candidate(1), 0600, temporary);
+	int fd = createTemporary(name(1), mode == AS_CREATED ? 0666 : 0600, temporary);
 	if(fd < 0) return String();
-	bool written = writeAll(fd, data, size) && fchmod(fd, mode) == 0 && fsync(fd) == 0;
+	bool written = fill(fd, data, size, mode);
 	int error = errno;
-	if(close(fd) != 0 && written) {
-		written = false;
-		error = errno;
-	}
-	String copy;
+	String placed;
 	bool linked = true;
 	if(written) {
 		// link() never replaces what is there, a dangling link included: a taken name tries the next
-		for(int n = 1; n <= 99; ++n) {
-			String next = candidate(n);
+		for(int n = 1; n <= tries; ++n) {
+			String next = name(n);
 			if(link(temporary, next) == 0) {
-				copy = next;
+				placed = next;
 				break;
 			}
 			error = errno;
@@ -253,23 +256,34 @@ String copyInto(const String& folder, const char* name, const char* suffix, cons
 	}
 	unlink(temporary);
 	if(!linked) {
-		for(int n = 1; n <= 99; ++n) {
-			String next = candidate(n);
+		for(int n = 1; n <= tries; ++n) {
+			String next = name(n);
 			if(createWhole(next, data, size, mode)) {
-				copy = next;
+				placed = next;
 				break;
 			}
 			error = errno;
 			if(error != EEXIST) break;
 		}
 	}
-	if(copy.empty()) {
+	if(placed.empty()) {
 		errno = error;
 		return String();
 	}
-	// The new entry on the disk as well; without it a crash may take the copy away
-	if(int failed = syncFolder(dir)) printf("Error: %s\n", crashMayUndo(copy, folderReason(dir, failed)).str());
-	return copy;
+	// The new entry on the disk as well; without it a crash may take the file away
+	if(int failed = syncFolder(dir)) printf("Error: %s\n", crashMayUndo(placed, folderReason(dir, failed)).str());
+	return placed;
+}
+
+/// The copy in one folder ("" for the working one, else ending in a slash): its path, or empty with errno
+String copyInto(const String& folder, const char* name, const char* suffix, const char* data, size_t size, mode_t mode) {
+	size_t limit = FileReplacer::nameLimit(folder.empty() ? String(".") : folder);
+	auto candidate = [&](int n) {
+		String tail = n == 1 ? String(suffix) : String::format("%s.%d", suffix, n);
+		size_t room = limit > (size_t)tail.length() ? limit - tail.length() : 0;
+		return String::format("%s%.*s%s", folder.str(), (int)cutLength(name, room), name, tail.str());
+	};
+	return placeNew(folder, candidate, 99, data, size, mode);
 }
 
 /// Makes the folder and those above it that are missing, for this user alone
@@ -300,6 +314,17 @@ String FileReplacer::writeCopy(const char* path, const char* suffix, const void*
 	copy = copyInto(String(fallback), name, suffix, (const char*)data, size, mode);
 	if(copy.empty()) errno = error;
 	return copy;
+}
+
+bool FileReplacer::create(const char* path, const void* data, size_t size) {
+	if(!path || !path[0] || (!data && size)) {
+		errno = EINVAL;
+		return false;
+	}
+	const char* slash = strrchr(path, '/');
+	String folder = slash ? String(path, (int)(slash - path + 1)) : String();
+	String name(path);
+	return !placeNew(folder, [&name](int) { return name; }, 1, (const char*)data, size, AS_CREATED).empty();
 }
 
 String FileReplacer::userDataFolder(const char* program) {

@@ -35,6 +35,7 @@
 #include <base/gui/scrollbar.h>
 #include <base/gui/textbox.h>
 #include <base/gui/window.h>
+#include <string>
 #include <algorithm>
 #include <cerrno>
 #include <cstdarg>
@@ -540,30 +541,25 @@ bool AssetBrowser::duplicateFile(const char* name) {
 		report("Error: Cannot duplicate %s: %s", name, why);
 		return false;
 	}
-	// The reason is that of the first failure, taken before anything else can change errno
+	// Read whole, then written as every new file is: whole or not at all, never over a file that
+	// appeared meanwhile. The reason is that of the first failure
 	int error = 0;
+	std::string bytes;
 	FILE* in = fopen(source, "rb");
 	if(!in) error = errno;
-	// "x": fails rather than replace a file that appeared meanwhile
-	FILE* out = in ? fopen(target, "wbx") : nullptr;
-	if(in && !out) error = errno;
 	char buffer[65536];
-	while(!error) {
+	while(in && !error) {
 		errno = 0;
 		size_t n = fread(buffer, 1, sizeof(buffer), in);
-		if(n && fwrite(buffer, 1, n, out) != n) error = errno ? errno : EIO;
-		else if(n < sizeof(buffer)) {
+		bytes.append(buffer, n);
+		if(n < sizeof(buffer)) {
 			if(ferror(in)) error = errno ? errno : EIO;
 			break;
 		}
 	}
 	if(in) fclose(in);
-	// A full disk may show only when the last of the copy goes out
-	if(out && fclose(out) != 0 && !error) error = errno;
-	if(error) {
-		if(out) remove(target);
-		report("Error: Cannot copy %s -> %s: %s", source.str(), target.str(), strerror(error));
-	}
+	if(!error && !base::FileReplacer::create(target, bytes.data(), bytes.size())) error = errno;
+	if(error) report("Error: Cannot copy %s -> %s: %s", source.str(), target.str(), strerror(error));
 	else report("Copy %s -> %s", source.str(), target.str());
 	refreshItems();
 	return !error;
@@ -716,17 +712,8 @@ base::String AssetBrowser::newParticleFile() {
 		return path;
 	}
 	static const char text[] = "system = { emitters = [] }";
-	FILE* file = fopen(path, "wbx");
-	bool ok = file && fwrite(text, 1, sizeof(text) - 1, file) == sizeof(text) - 1;
-	// The reason of the first failure: a full disk shows only when the buffer is flushed
-	int error = ok ? 0 : errno;
-	if(file && fclose(file) != 0 && ok) {
-		ok = false;
-		error = errno;
-	}
-	if(!ok) {
-		if(file) remove(path);
-		report("Error: Cannot create %s: %s", path.str(), strerror(error));
+	if(!base::FileReplacer::create(path, text, sizeof(text) - 1)) {
+		report("Error: Cannot create %s: %s", path.str(), strerror(errno));
 		path = base::String();
 	}
 	else report("New file: %s", path.str());

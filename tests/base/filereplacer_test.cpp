@@ -194,6 +194,44 @@ TEST_F(FileReplacerTest, ReplacesOnlyARegularFileItMayWrite) {
 	chmod(locked.c_str(), 0755);
 }
 
+// A new file under a name that must be free: whole, never over anything, a link at the name
+// included, and in a folder without hard links too
+TEST_F(FileReplacerTest, CreateMakesANewFileWholeAndNeverOverAnything) {
+	struct Case {
+		const char* name;
+		const char* target;
+		std::function<void()> prepare;
+		int linkError;	// what link() meets: a folder without hard links
+		int error;
+		std::string after;
+	};
+	const std::vector<Case> cases = {
+		{ "new file", "new.txt", [] {}, 0, 0, "file 0640 'new text'" },
+		{ "new file where there are no hard links", "plain.txt", [] {}, EPERM, 0, "file 0640 'new text'" },
+		{ "taken name", "old.txt", [&] { write(path("old.txt"), "old", 0604); }, 0, EEXIST, "file 0604 'old'" },
+		{ "taken name where there are no hard links", "old2.txt", [&] { write(path("old2.txt"), "old", 0604); }, EPERM, EEXIST, "file 0604 'old'" },
+		{ "dangling link", "link", [&] { ASSERT_EQ(symlink("aim.txt", path("link").c_str()), 0); }, 0, EEXIST, "link to aim.txt" },
+		{ "dangling link where there are no hard links", "link2", [&] { ASSERT_EQ(symlink("aim2.txt", path("link2").c_str()), 0); }, EPERM, EEXIST, "link to aim2.txt" },
+	};
+	for(const Case& c : cases) {
+		SCOPED_TRACE(c.name);
+		c.prepare();
+		std::string target = path(c.target);
+		std::set<std::string> entries = names(dir);
+		if(c.linkError) syscallhooks::linkError = [&](const char*, const char*) { return c.linkError; };
+		mode_t umaskBefore = umask(027);
+		bool created = base::FileReplacer::create(target.c_str(), "new text", 8);
+		int error = created ? 0 : errno;
+		umask(umaskBefore);
+		syscallhooks::linkError = nullptr;
+		EXPECT_EQ(error, c.error) << strerror(error);
+		EXPECT_EQ(describe(target), c.after);
+		// Nothing else is left or made, the aim of a link least of all
+		entries.insert(c.target);
+		EXPECT_EQ(names(dir), entries);
+	}
+}
+
 TEST_F(FileReplacerTest, ReasonsNameWhatStandsInTheWay) {
 	ASSERT_EQ(mkfifo(path("pipe").c_str(), 0644), 0);
 	ASSERT_EQ(symlink("pipe", path("link").c_str()), 0);
@@ -375,10 +413,7 @@ TEST_F(FileReplacerTest, AFolderThatCannotBeSyncedIsNoSave) {
 		std::string file = path("replace");
 		base::FileReplacer replacer(file.c_str());
 		replacer.write("x", 1);
-		syscallhooks::syncError = [&](int fd) {
-			struct stat st;
-			return fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) ? EIO : 0;
-		};
+		syscallhooks::failFolderSyncs(EIO);
 		std::string out = printedBy([&] { EXPECT_FALSE(replacer.commit()); });
 		syscallhooks::syncError = nullptr;
 		EXPECT_EQ(out, "Error: Wrote '" + file + "', but a crash may undo it: cannot sync the folder '" + folder + "': " + strerror(EIO) + "\n");

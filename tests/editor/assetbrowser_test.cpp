@@ -543,19 +543,13 @@ TEST_F(AssetBrowserTest, NamesTheFontCannotDrawAreShownEscapedAndActedOnWhole) {
 TEST_F(AssetBrowserTest, AFailedDuplicateNamesTheFirstFailure) {
 	write("fire.pt", std::string(100, 'f'));
 	browseScratch();
-	// Room for the source's descriptor only: the copy cannot be opened. Closing the source, which
-	// succeeds, may leave errno changed, as the C library is free to
+	// No descriptor is left for the copy, and closing the source, which succeeds, may leave errno
+	// changed, as the C library is free to
 	testing::internal::CaptureStdout();
-	int next = open("/dev/null", O_RDONLY);
-	close(next);
-	struct rlimit old;
-	getrlimit(RLIMIT_NOFILE, &old);
-	struct rlimit few = old;
-	few.rlim_cur = next + 1;
+	syscallhooks::openError = [](const char*, int flags) { return flags & O_CREAT ? EMFILE : 0; };
 	syscallhooks::errnoAfterClose = ENOTTY;
-	setrlimit(RLIMIT_NOFILE, &few);
 	bool copied = browser->duplicateFile("fire.pt");
-	setrlimit(RLIMIT_NOFILE, &old);
+	syscallhooks::openError = nullptr;
 	syscallhooks::errnoAfterClose = 0;
 	std::string out = testing::internal::GetCapturedStdout();
 	EXPECT_FALSE(copied);

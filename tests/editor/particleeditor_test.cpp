@@ -635,10 +635,7 @@ TEST_F(ParticleEditorTest, ASaveThatACrashMayUndoLeavesTheFileTheEditorsOwn) {
 	ASSERT_TRUE(e);
 	static_cast<Emitter*>(e->getSystem()->getEmitters()[0])->rate = 9.f;
 	e->setModified();
-	syscallhooks::syncError = [](int fd) {
-		struct stat st;
-		return fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) ? EIO : 0;
-	};
+	syscallhooks::failFolderSyncs(EIO);
 	std::string out = saveAll();
 	syscallhooks::syncError = nullptr;
 	std::string doubt = std::string("Error: Wrote 'data/spray.pt', but a crash may undo it: cannot sync the folder 'data/': ") + strerror(EIO);

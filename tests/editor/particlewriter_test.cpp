@@ -536,10 +536,7 @@ TEST(ParticleWriter, AFolderThatCannotBeSyncedIsNoSave) {
 	PointEmitter* e = make(s, new PointEmitter());
 	std::string path = folder.path("effect.pt");
 	std::ofstream(path) << "old";
-	syscallhooks::syncError = [](int fd) {
-		struct stat st;
-		return fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) ? EIO : 0;
-	};
+	syscallhooks::failFolderSyncs(EIO);
 	testing::internal::CaptureStdout();
 	bool written = writeParticleSystem(&s, path.c_str());
 	int error = errno;

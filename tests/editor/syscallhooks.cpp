@@ -11,6 +11,13 @@
 namespace syscallhooks {
 std::function<void(int fd)> onSync;
 std::function<int(int fd)> syncError;
+
+void failFolderSyncs(int error) {
+	syncError = [error](int fd) {
+		struct stat st;
+		return fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) ? error : 0;
+	};
+}
 std::function<int(const char* path, int flags)> openError;
 std::function<int(const char* from, const char* to)> linkError;
 long nameMax = 0;

@@ -11,6 +11,9 @@ namespace syscallhooks {
 extern std::function<void(int fd)> onSync;
 /// Asked before each fsync: a non-zero errno makes that call fail with it
 extern std::function<int(int fd)> syncError;
+/// Sets syncError so that every fsync of a folder fails with the error, as on a file system that
+/// cannot put its entries on the disk; syncError = nullptr ends it
+void failFolderSyncs(int error);
 /// Asked before each open: a non-zero errno makes that call fail with it
 extern std::function<int(const char* path, int flags)> openError;
 /// Asked before each link: a non-zero errno makes that call fail with it, as a folder without hard

@@ -60,6 +60,11 @@ public:
 	/// saying why. When the folder's new entry could not be put on the disk, the copy is there but a
 	/// crash may undo it: a line says so, as for a replace.
 	static String writeCopy(const char* path, const char* suffix, const void* data, size_t size, const char* fallback = nullptr);
+	/// Writes the bytes to a new file at the path, whose name must be free, as writeCopy writes its
+	/// copy: never over anything, a link at the name included, and whole or not at all, with the mode
+	/// creating a file gives. False with errno (EEXIST where the name is taken); true with a line when
+	/// a crash may undo it, as for a replace.
+	static bool create(const char* path, const void* data, size_t size);
 	/// The folder for a program's own files of this user: "$XDG_DATA_HOME/<program>/", else
 	/// "$HOME/.local/share/<program>/"; empty when neither is known
 	static String userDataFolder(const char* program);
