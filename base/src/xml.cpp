@@ -106,12 +106,6 @@ char* decodeEntities(char* start, char* end) {
 	return out;
 }
 
-int countLines(const char* from, const char* to) {
-	int count = 0;
-	for(const char* c = from; c < to; ++c) count += *c == '\n';
-	return count;
-}
-
 // Where a message points: the file (or "text" for a document read from memory) and the line. The text
 // is decoded in place as it is read, which changes the line feeds a decoded part holds (a "&#10;"
 // becomes one): each such part says by how many, so that the lines are those of the file.
@@ -121,7 +115,7 @@ struct Location {
 	struct Shift { const char* end; int lines; };
 	std::vector<Shift> shifts;	// in the order of the text
 	int line(const char* at) const {
-		int line = 1 + countLines(text, at);
+		int line = 1 + (int)std::count(text, at, '\n');
 		for(const Shift& s : shifts) {
 			if(s.end > at) break;
 			line -= s.lines;
@@ -220,9 +214,9 @@ private:
 	char* decode(char* start, char* end) {
 		char* reference = (char*)memchr(start, '&', end - start);
 		if(!reference) return end;
-		const int before = countLines(reference, end);
+		const int before = (int)std::count(reference, end, '\n');
 		char* decodedEnd = decodeEntities(reference, end);
-		const int after = countLines(reference, end);
+		const int after = (int)std::count(reference, end, '\n');
 		if(after != before) m_where.shifts.push_back(Location::Shift{ end, after - before });
 		return decodedEnd;
 	}

@@ -1,4 +1,5 @@
 #include <base/shader.h>
+#include <algorithm>
 #include <base/hardwarebuffer.h>
 #include <base/opengl.h>
 #include <cstdio>
@@ -20,12 +21,6 @@ int readNumber(const char* s) {
 		value = value * 10 + (*s - '0');
 	}
 	return value;
-}
-
-int countLines(const char* from, const char* to) {
-	int lines = 0;
-	for(; from < to; ++from) lines += *from == '\n';
-	return lines;
 }
 
 // Length of a define's name: up to "=", a blank or the end
@@ -219,7 +214,7 @@ bool ShaderPart::preprocess(const char* source, Type type, int& version, String&
 				end = s;
 				break;
 			}
-			sections.push_back({ s, stage, countLines(source, s) });
+			sections.push_back({ s, stage, (int)std::count(source, s, '\n') });
 		}
 		s = p;
 	}
