@@ -4,7 +4,8 @@
 # open, a walk to scratch/B and "Delete" removes A's file and leaves B's. Renames of B's file to a
 # hidden name and to blanks are refused with a line in the browser's window, and the file stays
 # listed. Three names that differ only in what lies outside ASCII (caf.txt, "café.txt" in UTF-8 and
-# "caf" with a Latin-1 é byte) are listed so that no two look alike. Screenshots: assetfiles-*.png in
+# "caf" with a Latin-1 é byte) are listed so that no two look alike. A duplicate of a name that
+# leaves no room for a number says the name is too long. Screenshots: assetfiles-*.png in
 # the output folder.
 set -u
 GAME="$1"; OUT="${2:-/tmp}"
@@ -87,6 +88,20 @@ for pair in "0 1" "0 2" "1 2"; do
 	n=$(differ $pair)
 	[ "${n%.*}" -gt 20 ] 2>/dev/null || fail "items $pair look alike: $n pixels of their captions differ"
 done
+
+# A picture whose name fills all 255 bytes a folder allows, alone in scratch/A: Duplicate finds no
+# room for a number and says the name is too long, in the console and in the window
+long=$(printf 'a%.0s' $(seq 251)).png
+cp data/editor/editors.png "data/scratch/A/$long"
+click 342 104
+await again2 'two_folders again2' || fail "the scratch crumb did not lead back"
+click $(item 0)
+await inAagain 'no_folders inAagain && picture inAagain' || fail "scratch/A did not open with the long-named picture"
+shot beforelong
+menu 2
+printed "Error: Cannot duplicate $long: the name is too long" || fail "duplicating a 255-byte name did not say the name is too long (awaited the error line)"
+await afterlong '[ "$(changed beforelong afterlong 540 20 246 434)" -gt 30 ]' || fail "the window did not say why the duplicate was refused"
+[ "$(ls -A data/scratch/A)" = "$long" ] || fail "the refused duplicate left a file: $(ls -A data/scratch/A)"
 
 rm -rf data/scratch
 diff -r "$REPOSITORY/data" data >/dev/null || fail "the data folder changed"
