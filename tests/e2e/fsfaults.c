@@ -3,6 +3,8 @@
      FSFAULT_NO_LINKS=1          link() and linkat() fail with EPERM, as in a folder on FAT or exFAT
      FSFAULT_READ_ONLY=FOLDER    creating a file in FOLDER or below it fails with EROFS, as on a
                                  read-only or full file system
+     FSFAULT_NO_SYNC=FOLDER      fsync() of FOLDER or a folder below it fails with EIO, as on a
+                                 network mount that cannot put its entries on the disk
    Each refusal is said on standard error ("fsfault: ..."), so a test sees that it was in force. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
@@ -13,14 +15,23 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
-static char readOnly[PATH_MAX];
+static char readOnly[PATH_MAX], noSync[PATH_MAX];
 
 __attribute__((constructor)) static void readSettings(void) {
 	const char* folder = getenv("FSFAULT_READ_ONLY");
 	if(folder && folder[0] && !realpath(folder, readOnly)) readOnly[0] = 0;
+	folder = getenv("FSFAULT_NO_SYNC");
+	if(folder && folder[0] && !realpath(folder, noSync)) noSync[0] = 0;
+}
+
+/* Whether the path is the folder or lies below it */
+static int within(const char* path, const char* folder) {
+	size_t length = strlen(folder);
+	return folder[0] && strncmp(path, folder, length) == 0 && (path[length] == 0 || path[length] == '/');
 }
 
 static int refused(const char* call, const char* path, int error) {
@@ -50,9 +61,7 @@ static int inReadOnly(int dir, const char* path) {
 	}
 	else if(slash) snprintf(folder, sizeof folder, "%.*s", slash == path ? 1 : (int)(slash - path), path);
 	else strcpy(folder, ".");
-	if(!realpath(folder, resolved)) return 0;
-	size_t length = strlen(readOnly);
-	return strncmp(resolved, readOnly, length) == 0 && (resolved[length] == 0 || resolved[length] == '/');
+	return realpath(folder, resolved) && within(resolved, readOnly);
 }
 
 typedef int (*OpenAt)(int, const char*, int, ...);
@@ -86,4 +95,24 @@ int linkat(int fromDir, const char* from, int toDir, const char* to, int flags) 
 	static int (*real)(int, const char*, int, const char*, int);
 	if(!real) real = (int (*)(int, const char*, int, const char*, int))dlsym(RTLD_NEXT, "linkat");
 	return real(fromDir, from, toDir, to, flags);
+}
+
+/* A folder's descriptor in the folder that cannot be synced */
+static int unsyncable(int fd, char* path) {
+	struct stat st;
+	if(!noSync[0] || fstat(fd, &st) != 0 || !S_ISDIR(st.st_mode)) return 0;
+	char self[64];
+	snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
+	ssize_t n = readlink(self, path, PATH_MAX - 1);
+	if(n < 0) return 0;
+	path[n] = 0;
+	return within(path, noSync);
+}
+
+int fsync(int fd) {
+	char path[PATH_MAX];
+	if(unsyncable(fd, path)) return refused("fsync", path, EIO);
+	static int (*real)(int);
+	if(!real) real = (int (*)(int))dlsym(RTLD_NEXT, "fsync");
+	return real(fd);
 }
