@@ -6,6 +6,7 @@
 #include <base/gui/renderer.h>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace gui {
 
@@ -166,7 +167,11 @@ void Label::initialise(Root* root, const PropertyMap& properties) {
 		if(atoi(v)) setWordWrap(true);
 	}
 	if(const char* v = properties.value("fontsize")) setFontSize(atoi(v));
-	if(const char* v = properties.value("ellipsis")) setEllipsis(atoi(v) != 0);
+	// "1" shortens the end, "middle" the middle
+	if(const char* v = properties.value("ellipsis")) {
+		setEllipsisInMiddle(strcmp(v, "middle") == 0);
+		setEllipsis(atoi(v) != 0 || m_ellipsisMiddle);
+	}
 	if(const char* v = properties.value("caption")) setCaption(v);
 }
 
@@ -180,6 +185,7 @@ void Label::copyData(const Widget* source) {
 	m_caption = copyCaption(label->m_caption);
 	m_breaks = label->m_breaks;
 	m_ellipsis = label->m_ellipsis;
+	m_ellipsisMiddle = label->m_ellipsisMiddle;
 	m_endMargin = label->m_endMargin;
 	m_measuredFont = nullptr;
 	m_shortFont = nullptr;
@@ -193,24 +199,34 @@ const char* Label::shortenedCaption(int room) const {
 	m_shortFont = font;
 	m_shortSize = size;
 	m_shortRoom = room;
-	// The longest run of whole characters that fits with the dots after it; the dots alone otherwise
+	// The longest runs of whole characters that fit with the dots after the start (or between the
+	// start and the end, taken alternately); the dots alone otherwise
 	const size_t length = strlen(m_caption);
-	m_short.assign(length + 4, 0);
-	size_t fits = 0;
-	const char* p = m_caption;
-	unsigned c;
-	while(*p) {
+	std::vector<size_t> bounds{ 0 };
+	for(const char* p = m_caption; *p;) {
 		const char* next = p;
+		unsigned c;
 		if(!nextCodePoint(next, c) || next <= p) break;
-		const size_t end = (size_t)(next - m_caption);
-		memcpy(m_short.data(), m_caption, end);
-		memcpy(m_short.data() + end, "...", 4);
-		if(font->getTextSize(m_short.data(), size).x > room) break;
-		fits = end;
+		bounds.push_back((size_t)(next - m_caption));
 		p = next;
 	}
-	memcpy(m_short.data(), m_caption, fits);
-	memcpy(m_short.data() + fits, "...", 4);
+	const size_t characters = bounds.size() - 1;
+	m_short.assign(length + 4, 0);
+	auto fits = [&](size_t head, size_t tail) {
+		size_t at = bounds[head], from = bounds[tail];
+		memcpy(m_short.data(), m_caption, at);
+		memcpy(m_short.data() + at, "...", 3);
+		memcpy(m_short.data() + at + 3, m_caption + from, length - from);
+		m_short[at + 3 + length - from] = 0;
+		return font->getTextSize(m_short.data(), size).x <= room;
+	};
+	size_t head = 0, tail = characters;
+	for(bool fromEnd = m_ellipsisMiddle; head < tail; fromEnd = m_ellipsisMiddle && !fromEnd) {
+		if(fromEnd ? !fits(head, tail - 1) : !fits(head + 1, tail)) break;
+		if(fromEnd) --tail;
+		else ++head;
+	}
+	fits(head, tail);
 	return m_short.data();
 }
 

@@ -179,6 +179,35 @@ TEST_F(GuiRenderTest, LongCaptionsEndInDotsInsteadOfBeingCut) {
 	EXPECT_EQ(bright(100, 125, 100, 120), 0);
 }
 
+// In the middle: the end stays, the reason after a long name in a message
+TEST_F(GuiRenderTest, ALongCaptionShortenedInTheMiddleKeepsItsEnd) {
+	Skin* skin = root->getSkin("townname");
+	ASSERT_TRUE(skin && skin->font);
+	const std::string line = "Error: Cannot duplicate " + std::string(200, 'a') + ".png: the name is too long";
+	const int full = skin->font->getTextSize(line.c_str(), skin->fontSize).x;
+	ShortLabel label(Rect(0, 0, 60, 20), skin, line.c_str());
+	label.setEllipsis(true);
+	label.setEllipsisInMiddle(true);
+	for(int room : { 200, 400, full / 2, full - 1 }) {
+		std::string text = label.shortenedCaption(room);
+		size_t dots = text.find("...");
+		ASSERT_NE(dots, std::string::npos) << room;
+		std::string start = text.substr(0, dots), end = text.substr(dots + 3);
+		EXPECT_EQ(line.compare(0, start.size(), start), 0) << text;
+		EXPECT_EQ(line.compare(line.size() - end.size(), end.size(), end), 0) << text;
+		EXPECT_LE(skin->font->getTextSize(text.c_str(), skin->fontSize).x, room) << text;
+		// As much of the end as of the start, within a character or two
+		EXPECT_NEAR((double)start.size(), (double)end.size(), 2.0) << text;
+	}
+	EXPECT_NE(std::string(label.shortenedCaption(400)).find(": the name is too long"), std::string::npos);
+	// Read from a layout
+	build(R"(<gui><widget class="Label" name="status" skin="townname" rect="0 0 60 20"><property ellipsis="middle"/></widget></gui>)");
+	Label* status = root->getWidget<Label>("status");
+	ASSERT_TRUE(status);
+	EXPECT_TRUE(status->getEllipsis());
+	EXPECT_TRUE(status->getEllipsisInMiddle());
+}
+
 TEST_F(GuiRenderTest, ExtremeNumbersInALayoutAreHeldOnReading) {
 	std::string out = capture([&] { root->loadFromString(R"(<gui>
 		<genimage name="huge" glyphs="2147483647"/>

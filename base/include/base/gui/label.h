@@ -32,8 +32,12 @@ class Label : public Widget {
 	virtual void setAlignment(int align);
 
 	/// A one-line caption wider than the label is drawn shortened, ending in "..."
-	void setEllipsis(bool ellipsis) { m_ellipsis = ellipsis; }
+	void setEllipsis(bool ellipsis) { m_ellipsis = ellipsis; m_shortFont = nullptr; }
 	bool getEllipsis() const { return m_ellipsis; }
+	/// With the ellipsis, the dots go in the middle and the caption's end stays, as much of it as of
+	/// its start: the reason at the end of a message about a long name shows
+	void setEllipsisInMiddle(bool middle) { m_ellipsisMiddle = middle; m_shortFont = nullptr; }
+	bool getEllipsisInMiddle() const { return m_ellipsisMiddle; }
 	/// The caption keeps this many pixels clear at the label's right end (a button lies over it there)
 	void setEndMargin(int pixels) { m_endMargin = pixels > 0 ? pixels : 0; }
 	int getEndMargin() const { return m_endMargin; }
@@ -62,6 +66,7 @@ class Label : public Widget {
 	int m_align;
 	bool m_wrap;
 	bool m_ellipsis = false;
+	bool m_ellipsisMiddle = false;
 	int m_endMargin = 0;
 	std::vector<int> m_breaks;
 	mutable std::vector<char> m_short;
