@@ -42,7 +42,7 @@ await inA 'no_folders inA && picture inA' || fail "scratch/A did not open with i
 # Delete asks first
 shot asking
 menu 3
-await question '[ "$(changed asking question 240 120 354 200)" -gt 500 ]' || fail "no question before deleting"
+await question 'delete_asked question' || fail "no question before deleting (awaited its caption)"
 [ -f data/scratch/A/same.png ] || fail "the file went before the question was answered"
 
 # While the question is open: the "scratch" crumb, then folder B, which holds a same.png too

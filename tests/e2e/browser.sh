@@ -14,6 +14,10 @@ no_folders() { [ "$(folders "$1")" -lt 100 ]; }
 # The picture icon's green hill on the first item
 picture() { [ "$(coloured "$1" 40 40 $((GRID_X + 30)) $((GRID_Y + 4)) "#5aa05a")" -gt 20 ]; }
 
+# The question "Delete file" (354..594, 200..320) stands: the brass letters of its caption, which the
+# context menu it comes from never has there (its lit Delete row is another colour and lies further left)
+delete_asked() { [ "$(brass "$1" 100 16 358 204)" -gt 100 ]; }
+
 # F12 opens the editor, and the browser's button on its tool panel shows the data folder. The button
 # is one of the panel's (30 wide, 4 apart from x 320), the third when the editor lists its tools as it
 # does now; another tool's window has no folder icons, so a button that opens one is pressed again

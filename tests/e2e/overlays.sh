@@ -40,7 +40,7 @@ shot asking
 click $(item 0) 3
 await menu '[ "$(changed asking menu 40 56 300 200)" -gt 500 ]' || fail "no context menu on the file"
 click $((GRID_X + 100)) $((GRID_Y + 33 + 12 + 24 * 3))
-await question '[ "$(changed asking question 240 120 354 200)" -gt 500 ]' || fail "no question before deleting"
+await question 'delete_asked question' || fail "no question before deleting (awaited its caption)"
 # Return is the question's: it stays open, and the title stays behind it (seen once the browser's
 # window is closed)
 key Return
