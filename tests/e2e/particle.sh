@@ -29,3 +29,20 @@ key_colour() {
 	xdotool key Return
 }
 key_red() { key_colour "$1" ff2010; }
+# The flash's emitter chosen in the graph: its selection line is awaited once more than it was seen
+SELECTED='^-- Node selected: PointEmitter --$'
+select_flash() {
+	local n
+	n=$(grep -cE -e "$SELECTED" "$LOG")
+	click 360 146
+	printed "$SELECTED" "" $((n + 1)) || fail "the flash's emitter was not selected"
+}
+# The flash's emitter chosen, its colour strip opened in the gradient editor and its one key typed
+# red, the shot NAME showing the red in the panel: redden_flash NAME
+redden_flash() {
+	select_flash
+	click 850 300
+	await gradient 'captioned gradient 312 124' || fail "no gradient editor"
+	key_red 309
+	await "$1" "flash_red $1" || fail "the flash's colour did not turn red: $(red "$1" 150 8 775 297) red pixels"
+}

@@ -25,13 +25,8 @@ xdotool type --delay 150 "cannon.pt"
 await filtered 'no_folders filtered' || fail "the filter kept the folders"
 open_editor 1 opened
 
-# The flash's emitter chosen in the graph, its colour strip opens the gradient editor, the key typed red
-click 360 146
-printed "^-- Node selected: PointEmitter --$" || fail "the flash's emitter was not selected"
-click 850 300
-await gradient 'captioned gradient 312 124' || fail "no gradient editor"
-key_red 309
-await edited 'flash_red edited' || fail "the flash's colour did not turn red: $(red edited 150 8 775 297) red pixels"
+# The flash turned red in the gradient editor
+redden_flash edited
 # Closed unsaved: the edit is kept, and the browser shows again
 click 917 65
 printed "^Warning: Unsaved changes to data/cannon.pt are kept" || fail "closing did not keep the edit"

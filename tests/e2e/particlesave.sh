@@ -36,26 +36,12 @@ same() { cmp -s data/cannon.pt original.pt; }
 # Anything written beside the file: the folder lists the same names, sizes and modes as before
 untouched() { [ "$(listing data)" = "$folder" ]; }
 
-# The point emitter's node, chosen in the graph (its line is printed once more); its colour row in
-# the panel (775..925, 297..305)
-SELECTED='^-- Node selected: PointEmitter --$'
-select_flash() {
-	local n
-	n=$(grep -cE -e "$SELECTED" "$LOG")
-	click 360 146
-	printed "$SELECTED" "" $((n + 1)) || fail "the flash's emitter was not selected"
-}
-
 # The first drawn frames turn the background blue. The effect is edited over the title screen
 await start '[ "$(channel start 20 266 b)" -ge 90 ]' || fail "nothing drawn"
 open_editor 1 opened
 
 # The flash's colour strip opens the gradient editor; its one key is picked and typed red
-select_flash
-click 850 300
-await gradient 'captioned gradient 312 124' || fail "no gradient editor"
-key_red 309
-await edited 'flash_red edited' || fail "the flash's colour did not turn red: $(red edited 150 8 775 297) red pixels"
+redden_flash edited
 
 # Save is refused: the console and the window's status line say why, and nothing on disk changes
 REFUSAL="Error: Could not save data/cannon.pt: Permission denied"

@@ -24,13 +24,8 @@ DOUBT="^Error: Wrote 'data/cannon\.pt', but a crash may undo it: cannot sync the
 
 await start '[ "$(channel start 20 266 b)" -ge 90 ]' || fail "nothing drawn"
 open_editor 1 opened
-# The flash's emitter chosen in the graph, its colour strip opened and its one key typed red
-click 360 146
-printed '^-- Node selected: PointEmitter --$' || fail "the flash's emitter was not selected"
-click 850 300
-await gradient 'captioned gradient 312 124' || fail "no gradient editor"
-key_red 309
-await edited 'flash_red edited' || fail "the flash's colour did not turn red: $(red edited 150 8 775 297) red pixels"
+# The flash turned red in the gradient editor
+redden_flash edited
 
 # Saved, but the folder's new entry may not be on the disk: said in the console and in the window
 shot unsaved
