@@ -57,8 +57,8 @@ echo "seed $SEED, $LENGTH s, program $GAME, signals $([ -n "$SIGNALS" ] && echo 
 runs=0
 actions=0
 signalled=0
-# Every choice is drawn in this shell, never in a $(...): a subshell's RANDOM is seeded afresh, and
-# the seed would not give the same input again.
+# Every choice is drawn in this shell, never in a $(...): a subshell starts its own RANDOM, and a run
+# could not be repeated from its seed.
 # One of the ends from outside at random, in END: a signal's name, or DISPLAY for the X server's end
 ends=(TERM INT HUP DISPLAY)
 any_end() { END=${ends[RANDOM % ${#ends[@]}]}; }
