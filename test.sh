@@ -2,9 +2,9 @@
 # Installs what is missing, builds the tests (sanitised, with clang) and the benchmarks, and runs the tests with ctest:
 # the unit tests, the benchmark runs and the whole-program tests in one run, the longest first, so that
 # the short ones fill the processors while the long ones finish; with clang, also builds the fuzz targets
-# beside that run and then runs each for a short while (FUZZ_SECONDS, default 20). Arguments go to
-# every ctest run. Says how long each phase took; exits with the first failing phase's status. Ends by
-# checking that the run left data/ as it was.
+# beside that run and then runs each for a short while (FUZZ_SECONDS, default 20), still beside it, on
+# the processors it leaves. Arguments go to every ctest run. Says how long each phase took; exits with
+# the first failing phase's status. Ends by checking that the run left data/ as it was.
 set -euo pipefail
 cd "$(dirname "$0")"
 jobs=$(nproc)
@@ -65,21 +65,6 @@ build_tests() {
 phase "build" build_tests
 [ "$status" -eq 0 ] || exit "$status"
 
-# The fuzz targets build beside the tests, at a lower priority: they are needed only once the tests
-# are done. Their output goes to a file, shown when the build fails.
-fuzz=""
-if command -v clang++ >/dev/null; then
-	mkdir -p build/fuzz
-	fuzzlog=build/fuzz/build.log
-	build_fuzz() {
-		echo "(beside the tests; its output in $fuzzlog)"
-		CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSAIL_FUZZ=ON \
-			-DFUZZ_SECONDS="${FUZZ_SECONDS:-20}" >"$fuzzlog" 2>&1 &&
-			nice -n 10 cmake --build build/fuzz -j "$jobs" >>"$fuzzlog" 2>&1 || { cat "$fuzzlog"; return 1; }
-	}
-	( phase "build fuzz targets" build_fuzz; exit "$status" ) &
-	fuzz=$!
-fi
 # Fewer tests at once than processors (TEST_JOBS, five for every eight processors unless set): a
 # whole-program test keeps more than one processor busy (the game, its X server and the test's own
 # tools), and on a virtual machine the kernel's work for each process start and new page costs more
@@ -88,15 +73,46 @@ fi
 test_jobs=${TEST_JOBS:-$((jobs * 5 / 8 > 0 ? jobs * 5 / 8 : 1))}
 # ctest_in FOLDER JOBS ARGS...
 ctest_in() { local dir=$1 n=$2; shift 2; (cd "$dir" && ctest --output-on-failure -j "$n" "$@"); }
+
+# The fuzz targets build beside the tests, at a lower priority, and then run beside them too, as many
+# at once as processors the tests leave (one at least): each runs for its seconds whatever else runs,
+# and so it is done by the time the tests are rather than after them. Their output goes to files,
+# shown once the tests are done (whole for a failure, else the runs' summary).
+fuzz=""
+if command -v clang++ >/dev/null; then
+	mkdir -p build/fuzz
+	fuzzlog=build/fuzz/build.log
+	fuzzruns=build/fuzz/runs.log
+	rm -f "$fuzzruns"
+	fuzz_jobs=$((jobs > test_jobs ? jobs - test_jobs : 1))
+	build_fuzz() {
+		CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSAIL_FUZZ=ON \
+			-DFUZZ_SECONDS="${FUZZ_SECONDS:-20}" >"$fuzzlog" 2>&1 &&
+			nice -n 10 cmake --build build/fuzz -j "$jobs" >>"$fuzzlog" 2>&1
+	}
+	run_fuzz() { ctest_in build/fuzz "$fuzz_jobs" "$@" >"$fuzzruns" 2>&1; }
+	(
+		phase "build fuzz targets" build_fuzz
+		[ "$status" -eq 0 ] || exit "$status"
+		phase "fuzz runs" run_fuzz "$@"
+		exit "$status"
+	) &
+	fuzz=$!
+	echo "(the fuzz targets build and run beside the tests: their output in $fuzzlog and $fuzzruns)"
+fi
 phase "unit, bench, program" ctest_in build/test "$test_jobs" "$@"
 if [ -n "$fuzz" ]; then
 	code=0
 	wait "$fuzz" || code=$?
-	if [ "$code" -eq 0 ]; then
-		phase "fuzz runs" ctest_in build/fuzz "$jobs" "$@"
+	echo "=== fuzz targets"
+	if [ ! -s "$fuzzruns" ]; then
+		cat "$fuzzlog"
+	elif [ "$code" -ne 0 ]; then
+		cat "$fuzzruns"
 	else
-		status=$code
+		grep -E "tests passed|Total Test time" "$fuzzruns"
 	fi
+	[ "$code" -eq 0 ] || status=$code
 fi
 phase "data/ as it was" data_unchanged
 exit "$status"

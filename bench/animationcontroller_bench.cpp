@@ -14,7 +14,7 @@ using namespace base;
 
 namespace {
 const int INSTANCES = 50;
-const int BONES = 40;
+const int CONTROLLED_BONES = 40;
 const int CLIPS = 6;
 
 struct Crowd {
@@ -23,7 +23,7 @@ struct Crowd {
 	std::vector<AnimationController*> controllers;
 	Crowd() {
 		Skeleton* skeleton = new Skeleton();
-		for(int i = 0; i < BONES; ++i) {
+		for(int i = 0; i < CONTROLLED_BONES; ++i) {
 			Matrix m;
 			m.setTranslation(vec3(0, 0.5f, 0));
 			skeleton->addBone(i ? skeleton->getBone(i - 1) : nullptr, String::format("b%d", i), m);
@@ -33,7 +33,7 @@ struct Crowd {
 		for(int c = 0; c < CLIPS; ++c) {
 			Animation* clip = new Animation();
 			clip->setRate(30);
-			for(int b = 0; b < BONES; ++b) {
+			for(int b = 0; b < CONTROLLED_BONES; ++b) {
 				int k = clip->addKeyset(String::format("b%d", b));
 				for(int f = 0; f <= 60; f += 5) clip->addRotationKey(k, f, Quaternion(vec3(c, 1, b), 0.01f * f));
 			}

@@ -9,17 +9,17 @@
 
 namespace {
 const char* LINE = "The quick brown fox jumps over the lazy dog 0123456789";
-const int FONT_SIZE = 12;
+const int TEXT_SIZE = 12;
 
 void GUIText_base(benchmark::State& state) {
 	benchGLContext();
 	static BatchOnlyRenderer* renderer = new BatchOnlyRenderer();
-	static gui::Font* font = new gui::Font("DejaVu Sans", FONT_SIZE);
+	static gui::Font* font = new gui::Font("DejaVu Sans", TEXT_SIZE);
 	const int lines = (int)state.range(0);
 	size_t vertices = 0;
 	for(auto _ : state) {
 		renderer->begin(Point(640, 480), Point(640, 480));
-		for(int i = 0; i < lines; ++i) renderer->drawText(Point(0, (i * 14) % 480), font, FONT_SIZE, 0xffffffff, LINE);
+		for(int i = 0; i < lines; ++i) renderer->drawText(Point(0, (i * 14) % 480), font, TEXT_SIZE, 0xffffffff, LINE);
 		vertices = renderer->vertices();
 		renderer->end();
 	}
@@ -31,7 +31,7 @@ BENCHMARK(GUIText_base)->Name("GUIText/base")->Arg(1000)->ArgName("lines")->Unit
 void GUIText_imgui(benchmark::State& state) {
 	// A context of its own, so the other Dear ImGui cases keep their fonts and state
 	// Both sides use 16-bit indices and start a new draw past 65,536 vertices
-	static ImGuiContext* context = createImGuiContext(640, 480, FONT_SIZE, ImGuiBackendFlags_RendererHasVtxOffset);
+	static ImGuiContext* context = createImGuiContext(640, 480, TEXT_SIZE, ImGuiBackendFlags_RendererHasVtxOffset);
 	ImGuiContextScope scope(context);
 	const int lines = (int)state.range(0);
 	int vertices = 0;

@@ -15,7 +15,7 @@
 namespace {
 const int BUTTONS = 1000;
 const int COLUMNS = 24;
-const int FONT_SIZE = 14;
+const int WIDGET_TEXT_SIZE = 14;
 const Point GUI_SIZE(2000, 1100);
 
 std::vector<std::string> captions() {
@@ -66,7 +66,7 @@ BENCHMARK(ButtonsFrame_base)->Name("ButtonsFrame/base")->Unit(benchmark::kMicros
 
 struct Theirs {
 	std::vector<std::string> labels = captions();
-	ImGuiContext* context = createImGuiContext((float)GUI_SIZE.x, (float)GUI_SIZE.y, FONT_SIZE);
+	ImGuiContext* context = createImGuiContext((float)GUI_SIZE.x, (float)GUI_SIZE.y, WIDGET_TEXT_SIZE);
 };
 
 void ButtonsFrame_imgui(benchmark::State& state) {

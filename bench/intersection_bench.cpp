@@ -12,7 +12,7 @@
 // GLM's triangle test also accepts triangles behind the origin, so its distance is checked too.
 
 namespace {
-const int COUNT = 4096;
+const int RAYS = 4096;
 
 struct Rays {
 	std::vector<vec3> origins, directions, centres, halves;
@@ -20,7 +20,7 @@ struct Rays {
 	Rays() {
 		base::seedRandom(5);
 		auto range = [](float lo, float hi) { return lo + (hi - lo) * base::randomFloat(); };
-		for(int i = 0; i < COUNT; ++i) {
+		for(int i = 0; i < RAYS; ++i) {
 			vec3 o(range(-20, 20), range(-20, 20), range(-20, 20));
 			vec3 d = vec3(range(-1, 1), range(-1, 1), range(-1, 1)).normalised();
 			vec3 c(range(-5, 5), range(-5, 5), range(-5, 5));
@@ -66,10 +66,10 @@ bool glmRayBox(const glm::vec3& origin, const glm::vec3& dir, const glm::vec3& c
 template<class Hit> void overRays(benchmark::State& state, Hit hit) {
 	for(auto _ : state) {
 		int hits = 0;
-		for(int i = 0; i < COUNT; ++i) hits += hit(i);
+		for(int i = 0; i < RAYS; ++i) hits += hit(i);
 		benchmark::DoNotOptimize(hits);
 	}
-	state.SetItemsProcessed(state.iterations() * COUNT);
+	state.SetItemsProcessed(state.iterations() * RAYS);
 }
 
 static void RayBox_base(benchmark::State& state) {

@@ -7,7 +7,7 @@
 // Each case runs over the same arrays of inputs for both libraries; items = operations.
 
 namespace {
-const int COUNT = 1024;
+const int INPUTS = 1024;
 
 struct Inputs {
 	std::vector<Matrix> matrices;
@@ -15,7 +15,7 @@ struct Inputs {
 	std::vector<Quaternion> quaternions;
 	std::vector<glm::quat> glmQuaternions;
 	Inputs() {
-		for(int i = 0; i < COUNT; ++i) {
+		for(int i = 0; i < INPUTS; ++i) {
 			Quaternion q(vec3(1 + i % 3, 2 - i % 5, 0.5f + i % 7), 0.01f * i);
 			Matrix m;
 			q.toMatrix(m);
@@ -38,24 +38,24 @@ const Inputs& inputs() {
 
 // Applies op to every input index, writing the outputs, and counts one item per operation
 template<class Out, class Op> void overInputs(benchmark::State& state, Op op) {
-	std::vector<Out> out(COUNT);
+	std::vector<Out> out(INPUTS);
 	for(auto _ : state) {
-		for(int i = 0; i < COUNT; ++i) op(out[i], i);
+		for(int i = 0; i < INPUTS; ++i) op(out[i], i);
 		benchmark::DoNotOptimize(out.data());
 		benchmark::ClobberMemory();
 	}
-	state.SetItemsProcessed(state.iterations() * COUNT);
+	state.SetItemsProcessed(state.iterations() * INPUTS);
 }
 
 static void MatrixMultiply_base(benchmark::State& state) {
 	const auto& in = inputs().matrices;
-	overInputs<Matrix>(state, [&](Matrix& out, int i) { multiplyMatrix(out, in[i], in[COUNT - 1 - i]); });
+	overInputs<Matrix>(state, [&](Matrix& out, int i) { multiplyMatrix(out, in[i], in[INPUTS - 1 - i]); });
 }
 BENCHMARK(MatrixMultiply_base)->Name("MatrixMultiply/base");
 
 static void MatrixMultiply_glm(benchmark::State& state) {
 	const auto& in = inputs().glmMatrices;
-	overInputs<glm::mat4>(state, [&](glm::mat4& out, int i) { out = in[i] * in[COUNT - 1 - i]; });
+	overInputs<glm::mat4>(state, [&](glm::mat4& out, int i) { out = in[i] * in[INPUTS - 1 - i]; });
 }
 BENCHMARK(MatrixMultiply_glm)->Name("MatrixMultiply/glm");
 
@@ -74,13 +74,13 @@ BENCHMARK(MatrixInverse_glm)->Name("MatrixInverse/glm");
 // The whole array: ours through the array conversion, GLM's loop as its compiler vectorises it
 static void QuaternionToMatrix_base(benchmark::State& state) {
 	const auto& in = inputs().quaternions;
-	std::vector<Matrix> out(COUNT);
+	std::vector<Matrix> out(INPUTS);
 	for(auto _ : state) {
-		quaternionsToMatrices(in.data(), out.data(), COUNT);
+		quaternionsToMatrices(in.data(), out.data(), INPUTS);
 		benchmark::DoNotOptimize(out.data());
 		benchmark::ClobberMemory();
 	}
-	state.SetItemsProcessed(state.iterations() * COUNT);
+	state.SetItemsProcessed(state.iterations() * INPUTS);
 }
 BENCHMARK(QuaternionToMatrix_base)->Name("QuaternionToMatrix/base");
 

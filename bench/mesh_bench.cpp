@@ -12,7 +12,7 @@ using namespace base;
 
 namespace {
 const int VERTICES = 100000;
-const int BONES = 40;
+const int SKINNED_BONES = 40;
 const int WEIGHTS = 4;
 
 struct SkinScene {
@@ -21,13 +21,13 @@ struct SkinScene {
 	Mesh* target;
 	int* map;
 	SkinScene() {
-		for(int i = 0; i < BONES; ++i) {
+		for(int i = 0; i < SKINNED_BONES; ++i) {
 			Matrix m;
 			m.setTranslation(vec3(0, 1, 0));
 			skeleton.addBone(i ? skeleton.getBone(i - 1) : nullptr, String::format("bone%d", i), m);
 		}
 		skeleton.buildRestPose();
-		for(int i = 0; i < BONES; ++i) skeleton.getBone(i)->setOrientation(Quaternion(vec3(0, 0, 1), 0.02f * i));
+		for(int i = 0; i < SKINNED_BONES; ++i) skeleton.getBone(i)->setOrientation(Quaternion(vec3(0, 0, 1), 0.02f * i));
 		skeleton.updateSkinMatrices();
 
 		VertexBuffer* vb = new VertexBuffer();
@@ -45,15 +45,15 @@ struct SkinScene {
 			char* s = (char*)skin->getData() + v * 24;
 			float weights[WEIGHTS] = {0.4f, 0.3f, 0.2f, 0.1f};
 			int16_t indices[WEIGHTS];
-			for(int k = 0; k < WEIGHTS; ++k) indices[k] = (int16_t)((v + k * 7) % BONES);
+			for(int k = 0; k < WEIGHTS; ++k) indices[k] = (int16_t)((v + k * 7) % SKINNED_BONES);
 			memcpy(s, weights, 16);
 			memcpy(s + 16, indices, 8);
 		}
 		mesh = new Mesh();
 		mesh->setVertexBuffer(vb);
 		mesh->setSkinBuffer(skin);
-		mesh->initSkin(BONES, WEIGHTS);
-		for(int i = 0; i < BONES; ++i) mesh->setSkinBoneName(i, String::format("bone%d", i));
+		mesh->initSkin(SKINNED_BONES, WEIGHTS);
+		for(int i = 0; i < SKINNED_BONES; ++i) mesh->setSkinBoneName(i, String::format("bone%d", i));
 		mesh->addReference();
 		target = mesh->clone();
 		target->addReference();

@@ -10,7 +10,8 @@
 #include <algorithm>
 
 namespace {
-script::Variable noDefinition;
+// What stands in for a definition file: these objects have none
+script::Variable cannonBallDefinition;
 const char* const MESH_NAME = "Cannon Ball";
 }
 
@@ -32,7 +33,7 @@ Ship* CannonBall::getShooter() const {
 }
 
 CannonBall::CannonBall(Ship* shooter, const vec3& position, const vec3& velocity)
-    : Object(noDefinition, "Cannon Ball"), m_shooter(shooter), m_velocity(velocity) {
+    : Object(cannonBallDefinition, "Cannon Ball"), m_shooter(shooter), m_velocity(velocity) {
 	setPosition(position);
 	setActive(true);
 	if(base::Mesh* mesh = getMesh()) {

@@ -15,7 +15,8 @@
 #include <cstdio>
 
 namespace {
-script::Variable noDefinition;
+// What stands in for a definition file: these objects have none
+script::Variable islandDefinition;
 const float LEVEL = 0;
 // Marching-squares step out of each cell case; above 3 a saddle, resolved by the arrival direction
 const int directions[16] = { -1, 0, 1, 0, 3, 3, 5, 3, 2, 7, 1, 0, 2, 2, 1, -1 };
@@ -24,7 +25,7 @@ const int MAX_POINTS = 10000;
 const float CLEARING = 12;
 }
 
-Island::Island(const BoundingBox2D& box, int seed) : Object(noDefinition, "Island"), m_columns(0), m_rows(0), m_cellSize(1) {
+Island::Island(const BoundingBox2D& box, int seed) : Object(islandDefinition, "Island"), m_columns(0), m_rows(0), m_cellSize(1) {
 	generate(seed);
 	float x = box.min.x + base::randomFloat() * (box.max.x - box.min.x - m_cellSize * m_columns);
 	float z = box.min.y + base::randomFloat() * (box.max.y - box.min.y - m_cellSize * m_rows);

@@ -6,6 +6,7 @@
 #include "town.h"
 #include "world.h"
 #include <base/animationcontroller.h>
+#include <base/math.h>
 #include <base/animationid.h>
 #include <base/debuggeometry.h>
 #include <base/drawablemesh.h>
@@ -21,16 +22,6 @@
 DebugLines* Ship::s_debugLines = nullptr;
 
 namespace {
-
-const float PI = 3.14159265f;
-
-// Moves value toward target by at most step
-float approach(float value, float target, float step) {
-	if(value < target) return std::min(value + step, target);
-	return std::max(value - step, target);
-}
-
-float sign(float v) { return v > 0 ? 1.0f : v < 0 ? -1.0f : 0.0f; }
 
 vec2 flat(const vec3& v) { return vec2(v.x, v.z); }
 

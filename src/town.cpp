@@ -10,11 +10,12 @@
 #include <cstdio>
 
 namespace {
-script::Variable noDefinition;
+// What stands in for a definition file: these objects have none
+script::Variable townDefinition;
 }
 
 Town::Town(Island* island, const vec3& position, const Quaternion& orientation)
-    : Object(noDefinition, "Town"), m_shop(nullptr), m_lastRestock(-10) {
+    : Object(townDefinition, "Town"), m_shop(nullptr), m_lastRestock(-10) {
 	base::Resources* hub = base::Resources::getInstance();
 	base::Model* model = hub ? hub->models.get("town.qmf") : nullptr;
 	m_pier.reset();

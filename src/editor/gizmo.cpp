@@ -14,7 +14,6 @@ using namespace base;
 
 namespace {
 
-const float PI = 3.14159265f;
 // Threshold from which hit tests accept any distance
 const float UNBOUNDED = 1e8f;
 // Squared pixel radius of the handles for the mouse

@@ -1,14 +1,11 @@
 #include "editor/gradientbox.h"
+#include <base/math.h>
 #include <base/gui/image.h>
 #include <base/gui/renderer.h>
 #include <base/gui/root.h>
 #include <cstdlib>
 
 namespace editor {
-
-namespace {
-const float DIAMOND = 0.7853982f;
-}
 
 GradientBox::GradientBox(const Rect& rect, gui::Skin* skin)
 	: Widget(rect, skin), m_editable(false), m_selected(0), m_dragKey(0), m_rangeMin(0), m_rangeMax(1) {}
@@ -54,7 +51,7 @@ void GradientBox::rebuildMarkers() {
 	deleteChildren();
 	gui::Image* diamond = new gui::Image(Rect(0, 0, 4, 4), nullptr);
 	diamond->setImage(0);
-	diamond->setAngle(DIAMOND);
+	diamond->setAngle(PI / 4);
 	diamond->setTangible(0);
 	add(diamond);
 	for(int k = 0; k < m_gradient.size(); ++k) {

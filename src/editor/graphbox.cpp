@@ -1,4 +1,5 @@
 #include "editor/graphbox.h"
+#include <base/math.h>
 #include <base/gui/renderer.h>
 #include <base/gui/root.h>
 #include <cmath>
@@ -8,7 +9,6 @@
 namespace editor {
 
 namespace {
-const float DIAMOND = 0.7853982f;
 
 /// A pixel coordinate that stays an int, whatever view the range gives
 int toPixel(float v) {
@@ -99,7 +99,7 @@ void GraphBox::draw() {
 	}
 	for(int i = 0; i < n; ++i) {
 		Point c = graphToPixel(m_graph[i].time, m_graph[i].value) + offset;
-		renderer->drawImage(0, Rect(c.x - 3, c.y - 3, 6, 6), DIAMOND, i == m_selected ? 0xffff00u : 0xffffffu, 1.f);
+		renderer->drawImage(0, Rect(c.x - 3, c.y - 3, 6, 6), PI / 4, i == m_selected ? 0xffff00u : 0xffffffu, 1.f);
 	}
 }
 

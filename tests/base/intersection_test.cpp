@@ -1,4 +1,5 @@
 #include <base/intersection.h>
+#include <base/math.h>
 #include <base/random.h>
 #include <algorithm>
 #include <array>
@@ -6,7 +7,6 @@
 #include <gtest/gtest.h>
 #include "maths_expect.h"
 
-static const float PI = 3.14159265358979f;
 
 TEST(Intersection, SegmentsClosestPoints) {
 	float s = -1, t = -1;

@@ -14,3 +14,6 @@ inline ::testing::AssertionResult nearFloats(const float* a, const float* b, int
 		if(!(fabsf(a[i] - b[i]) <= tolerance)) return ::testing::AssertionFailure() << "element " << i << ": " << a[i] << " != " << b[i];
 	return ::testing::AssertionSuccess();
 }
+
+// The vector at three floats of a vertex array
+inline vec3 at(const float* p) { return vec3(p[0], p[1], p[2]); }

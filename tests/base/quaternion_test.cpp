@@ -1,10 +1,10 @@
 #include <base/quaternion.h>
+#include <base/math.h>
 #include <gtest/gtest.h>
 #include <cmath>
 #include <vector>
 #include "maths_expect.h"
 
-static const float PI = 3.14159265358979f;
 
 TEST(Quaternion, FromAxisAngle) {
 	EXPECT_TRUE(nearFloats(Quaternion(vec3(0, 0, 0), 1.0f), Quaternion(cosf(0.5f), 0, 0, 0), 4));

@@ -1,4 +1,5 @@
 #include "editor/layoutviewer.h"
+#include "inputwatcher.h"
 #include "editor/gizmo.h"
 #include "editor/sceneeditor.h"
 #include "base/scene/renderfixture.h"
@@ -29,14 +30,6 @@ using render_test::Triangle;
 
 namespace {
 
-/// Runs after the editor and records whether it took the mouse
-struct Watcher : base::GameStateComponent {
-	bool mouseTaken = false;
-	Watcher() : GameStateComponent(0, 0, 0) {}
-	void update() override { mouseTaken = isInputConsumed(base::INPUT_MOUSE); }
-	void draw() override {}
-};
-
 const int W = 948, H = 533;
 
 class LayoutViewerTest : public GLTest {
@@ -55,7 +48,7 @@ class LayoutViewerTest : public GLTest {
 
 		state = new base::GameState(true);
 		editor = new editor::SceneEditor();
-		watcher = new Watcher();
+		watcher = new InputWatcher();
 		state->addComponent(editor);
 		state->addComponent(watcher);
 		editor->setScene(&scene, &camera);
@@ -173,7 +166,7 @@ class LayoutViewerTest : public GLTest {
 	std::vector<std::unique_ptr<base::Drawable>> drawables;
 	base::GameState* state = nullptr;
 	editor::SceneEditor* editor = nullptr;
-	Watcher* watcher = nullptr;
+	InputWatcher* watcher = nullptr;
 	LayoutViewer* viewer = nullptr;
 };
 
@@ -395,7 +388,7 @@ TEST_F(LayoutViewerTest, ClickingTheScenePicksAndDraggingAHandleMovesTheNode) {
 	step(onLeft.x, onLeft.y, 0, 1);
 	EXPECT_EQ(viewer->getSelectedNode(), left);
 	EXPECT_EQ(viewer->getSelectedDrawable(), left->getDrawable(0));   // its only drawable
-	EXPECT_FALSE(watcher->mouseTaken);                                  // a pick leaves the game the click
+	EXPECT_FALSE(watcher->took(base::INPUT_MOUSE));                                  // a pick leaves the game the click
 	// A click on empty sea changes nothing
 	step(onLeft.x, 20, 1);
 	step(onLeft.x, 20, 0, 1);
@@ -413,16 +406,16 @@ TEST_F(LayoutViewerTest, ClickingTheScenePicksAndDraggingAHandleMovesTheNode) {
 	Point grip = pixelOf(vec3(-5 + 0.5f * gizmo->getScreenScale(), 0, 0));
 	step(grip.x, grip.y, 1);
 	ASSERT_TRUE(gizmo->isDragging());
-	EXPECT_TRUE(watcher->mouseTaken);
+	EXPECT_TRUE(watcher->took(base::INPUT_MOUSE));
 	step(grip.x + 40, grip.y, 0, 0, 40, 0);
-	EXPECT_TRUE(watcher->mouseTaken);
+	EXPECT_TRUE(watcher->took(base::INPUT_MOUSE));
 	EXPECT_GT(left->getPosition().x, -5 + 1);
 	EXPECT_NEAR(left->getPosition().y, 0, 1e-4f);
 	EXPECT_NEAR(left->getPosition().z, 0, 1e-4f);
 	// Over the other node the drag goes on: nothing else is chosen
 	step(onRight.x, onRight.y, 0, 0, onRight.x - grip.x - 40, 0);
 	EXPECT_EQ(viewer->getSelectedNode(), left);
-	EXPECT_TRUE(watcher->mouseTaken);
+	EXPECT_TRUE(watcher->took(base::INPUT_MOUSE));
 	step(onRight.x, onRight.y, 0, 1);
 	EXPECT_FALSE(gizmo->isDragging());
 	const float x = left->getPosition().x;

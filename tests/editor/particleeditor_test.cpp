@@ -355,7 +355,7 @@ TEST_F(ParticleEditorTest, WithoutAManagerDeletedObjectsAreKept) {
 	ASSERT_TRUE(e);
 	TestInstance* instance = instances.back();
 	ParticleNode* drag = nodes(e, ParticleEditor::AffectorNode).at(0);
-	Object* object = drag->getObject();
+	particle::Object* object = drag->getObject();
 	drag->setSelected(true);
 	std::string out = capture([&] { e->getGraph()->onKey(77, 0, 0); });
 	EXPECT_NE(out.find("Particle Manager not set"), std::string::npos) << out;

@@ -56,7 +56,7 @@ struct ReadBack {
 // Everything a system holds, with each object numbered at its first appearance, so two systems
 // compare equal exactly when they hold the same objects, values and sharing
 struct Describer {
-	std::map<const Object*, int> ids;
+	std::map<const particle::Object*, int> ids;
 	std::ostringstream out;
 
 	template<class T> void properties(const T* o, const Registry<T>& registry) {
@@ -67,7 +67,7 @@ struct Describer {
 		});
 	}
 
-	void object(const Object* o) {
+	void object(const particle::Object* o) {
 		if(!o) { out << "none"; return; }
 		auto it = ids.find(o);
 		if(it != ids.end()) { out << '#' << it->second; return; }

@@ -1,4 +1,5 @@
 #include "editor/sceneeditor.h"
+#include "inputwatcher.h"
 #include "editor/editorcomponent.h"
 #include "editor/compositoreditor.h"
 #include "editor/assetbrowser.h"
@@ -16,17 +17,6 @@
 
 namespace {
 
-/// Runs after the editor and records what it claimed
-struct Watcher : base::GameStateComponent {
-	int flags = 0;
-	Watcher() : GameStateComponent(0, 0, 0) {}
-	void update() override {
-		flags = 0;
-		for(int bit : { 1, 2, 4, 32 }) if(isInputConsumed(bit)) flags |= bit;
-	}
-	void draw() override {}
-};
-
 class SceneEditorTest : public GLTest {
 	protected:
 	void SetUp() override {
@@ -36,7 +26,7 @@ class SceneEditorTest : public GLTest {
 		ASSERT_EQ(chdir(SAIL_SOURCE_DIR), 0);
 		state = new base::GameState(true);
 		editor = new editor::SceneEditor();
-		watcher = new Watcher();
+		watcher = new InputWatcher();
 		state->addComponent(editor);
 		state->addComponent(watcher);
 		for(unsigned s = 0; s < 256; ++s) if(base::Input::scanToKey(s) == base::KEY_F12) f12 = s;
@@ -79,7 +69,7 @@ class SceneEditorTest : public GLTest {
 	char previous[1024];
 	base::GameState* state = nullptr;
 	editor::SceneEditor* editor = nullptr;
-	Watcher* watcher = nullptr;
+	InputWatcher* watcher = nullptr;
 	unsigned f12 = 0;
 };
 
@@ -88,7 +78,7 @@ class SceneEditorTest : public GLTest {
 TEST_F(SceneEditorTest, F12OpensAndClosesAndOnlyAnOpenEditorClaimsInput) {
 	// Closed: nothing claimed, no GUI yet
 	step(20, HEIGHT - 20, 0);
-	EXPECT_EQ(watcher->flags, 0);
+	EXPECT_EQ(watcher->taken, 0);
 	EXPECT_EQ(editor->getGUI(), nullptr);
 
 	std::string out = step(20, HEIGHT - 20, 0, { f12 });
@@ -101,10 +91,10 @@ TEST_F(SceneEditorTest, F12OpensAndClosesAndOnlyAnOpenEditorClaimsInput) {
 	// The small test window shows the tool panel when it stands in its corner
 	panelToCorner();
 	step(20, HEIGHT - 20, 0);
-	EXPECT_EQ(watcher->flags, 32 | 2);	// open, and the mouse is over the panel
+	EXPECT_EQ(watcher->taken, 32 | 2);	// open, and the mouse is over the panel
 
 	step(60, 2, 0);
-	EXPECT_EQ(watcher->flags, 32);	// open, over the game
+	EXPECT_EQ(watcher->taken, 32);	// open, over the game
 
 	// A focused text box of the editor keeps the keyboard
 	gui::Textbox* text = editor->getGUI()->createWidget<gui::Textbox>("textbox");
@@ -112,13 +102,13 @@ TEST_F(SceneEditorTest, F12OpensAndClosesAndOnlyAnOpenEditorClaimsInput) {
 		editor->getGUI()->getRootWidget()->add(text);
 		text->setFocus();
 		step(60, 2, 0);
-		EXPECT_EQ(watcher->flags, 32 | 1);
+		EXPECT_EQ(watcher->taken, 32 | 1);
 		editor->getGUI()->getRootWidget()->setFocus();
 	}
 
 	step(60, 2, 0, { f12 });
 	EXPECT_FALSE(editor->isActive());
-	EXPECT_EQ(watcher->flags, 0);
+	EXPECT_EQ(watcher->taken, 0);
 	// Reopening does not build the GUI again
 	out = step(60, 2, 0, { f12 });
 	EXPECT_TRUE(editor->isActive());
@@ -258,10 +248,10 @@ TEST_F(SceneEditorTest, AKeyThatEndsTypingStaysWithTheEditor) {
 	EXPECT_EQ(entered, 1);
 	EXPECT_FALSE(text->hasFocus());
 	// The game behind must not see the Return (on the title screen any key starts it)
-	EXPECT_EQ(watcher->flags, 32 | 1);
+	EXPECT_EQ(watcher->taken, 32 | 1);
 	// The next step the keyboard is the game's again
 	step(60, 2, 0);
-	EXPECT_EQ(watcher->flags, 32);
+	EXPECT_EQ(watcher->taken, 32);
 }
 
 // The editor's questions keep the keyboard while they are asked, whatever has the focus: Return there
@@ -277,16 +267,16 @@ TEST_F(SceneEditorTest, AQuestionKeepsTheKeyboardUntilAnswered) {
 		ASSERT_TRUE(question) << name;
 		ASSERT_FALSE(question->isVisible()) << name;
 		step(60, 2, 0, { enter });
-		EXPECT_EQ(watcher->flags, 32) << name;
+		EXPECT_EQ(watcher->taken, 32) << name;
 		question->setVisible(true);
 		question->raise();
 		editor->getGUI()->getRootWidget()->setFocus();
 		step(60, 2, 0, { enter });
-		EXPECT_EQ(watcher->flags, 32 | 1) << name;
+		EXPECT_EQ(watcher->taken, 32 | 1) << name;
 		step(60, 2, 0);
-		EXPECT_EQ(watcher->flags, 32 | 1) << name << ", in a step without a key";
+		EXPECT_EQ(watcher->taken, 32 | 1) << name << ", in a step without a key";
 		question->setVisible(false);
 		step(60, 2, 0, { enter });
-		EXPECT_EQ(watcher->flags, 32) << name << ", answered";
+		EXPECT_EQ(watcher->taken, 32) << name << ", answered";
 	}
 }

@@ -1,4 +1,5 @@
 #include "gamefixture.h"
+#include <base/math.h>
 #include "cannonball.h"
 #include "island.h"
 #include "shipai.h"
@@ -69,7 +70,6 @@ protected:
 	static bool finite(const vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 };
 
-const float PI = 3.14159265f;
 
 }
 

@@ -1,4 +1,5 @@
 #include "gamefixture.h"
+#include <base/math.h>
 #include "island.h"
 #include "shipai.h"
 #include "spawner.h"
@@ -28,7 +29,6 @@ protected:
 	static ShipAI* ai(Ship* ship) { return ship->getController(); }
 };
 
-const float PI = 3.14159265f;
 
 }
 

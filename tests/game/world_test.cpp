@@ -202,10 +202,10 @@ TEST_F(GameWorld, WindFromTheGameData) {
 
 namespace {
 std::vector<std::string> made;
-char effectStorage[4];
-Particles* fakeEffect(const char* system, base::SceneNode*) {
+char madeStorage[4];
+Particles* recordingEffect(const char* system, base::SceneNode*) {
 	made.push_back(system);
-	return reinterpret_cast<Particles*>(&effectStorage[made.size() - 1]);
+	return reinterpret_cast<Particles*>(&madeStorage[made.size() - 1]);
 }
 }
 
@@ -215,12 +215,12 @@ TEST_F(GameWorld, SharedEffectsBySlot) {
 	EXPECT_EQ(world->getParticles(-1, "bad.pt"), nullptr);
 
 	made.clear();
-	World::setEffectFactory(fakeEffect);
+	World::setEffectFactory(recordingEffect);
 	World fresh(data, &root);
 	Particles* hit = fresh.getParticles(3, "hit.pt");
 	EXPECT_NE(hit, nullptr);
 	EXPECT_EQ(fresh.getParticleSlots(), 4);
-	EXPECT_EQ(fresh.getParticles(0, "cannon.pt"), reinterpret_cast<Particles*>(&effectStorage[1]));
+	EXPECT_EQ(fresh.getParticles(0, "cannon.pt"), reinterpret_cast<Particles*>(&madeStorage[1]));
 	EXPECT_EQ(fresh.getParticles(3, "other.pt"), hit) << "the name counts only at creation";
 	EXPECT_EQ(made, (std::vector<std::string>{ "hit.pt", "cannon.pt" }));
 	World::setEffectFactory(nullptr);

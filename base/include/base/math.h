@@ -5,6 +5,10 @@
 
 // Scalar helpers shared by the maths types; global like the types that use them.
 
+/// Half a turn in radians, and the radians in a degree
+constexpr float PI = 3.14159265f;
+constexpr float DEGREES = PI / 180;
+
 /// b·t + (1 − t)·a; works for floats and for the vector types.
 inline float lerp(float a, float b, float t) { return b * t + (1 - t) * a; }
 template<class T> inline T lerp(const T& a, const T& b, float t) { return b * t + a * (1 - t); }

@@ -1,4 +1,5 @@
 #include <base/gui/icon.h>
+#include <base/math.h>
 #include <base/gui/root.h>
 #include <base/gui/skin.h>
 #include <base/gui/iconlist.h>
@@ -10,7 +11,6 @@
 namespace gui {
 
 namespace {
-const float DEGREES = 0.0174532f;
 
 // Anchor nibbles of an axis: 3 is stretched
 bool stretched(uint8_t anchor, int axis) {

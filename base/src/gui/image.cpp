@@ -1,4 +1,5 @@
 #include <base/gui/image.h>
+#include <base/math.h>
 #include <base/gui/root.h>
 #include <base/gui/skin.h>
 #include <base/gui/renderer.h>
@@ -9,7 +10,6 @@ namespace gui {
 Point fitNaturalSize(const Widget* w, const Point& natural);
 
 namespace {
-const float DEGREES = 0.0174532f;
 
 int findOrLoad(Root* root, const char* name) {
 	Renderer* renderer = root ? root->getRenderer() : nullptr;

@@ -1,4 +1,5 @@
 #include <base/gui/label.h>
+#include "ownedtext.h"
 #include <algorithm>
 #include <base/gui/root.h>
 #include <base/gui/skin.h>
@@ -11,13 +12,6 @@
 namespace gui {
 
 namespace {
-char* copyCaption(const char* text) {
-	if(!text || !text[0]) return nullptr;
-	size_t n = strlen(text) + 1;
-	char* copy = new char[n];
-	memcpy(copy, text, n);
-	return copy;
-}
 
 // Puts line feeds at the break positions for as long as it lives
 struct AppliedBreaks {
@@ -33,7 +27,7 @@ struct AppliedBreaks {
 }
 
 Label::Label(const Rect& rect, Skin* skin, const char* caption)
-	: Widget(rect, skin), m_caption(copyCaption(caption)), m_fontSize(0), m_align(0), m_wrap(false) {
+	: Widget(rect, skin), m_caption(copyText(caption)), m_fontSize(0), m_align(0), m_wrap(false) {
 	m_flags = VISIBLE | ENABLED;
 }
 
@@ -48,7 +42,7 @@ int Label::fontSize() const {
 void Label::setCaption(const char* caption) {
 	if(caption == m_caption) return;
 	char* old = m_caption;
-	m_caption = copyCaption(caption);
+	m_caption = copyText(caption);
 	delete[] old;
 	m_measuredFont = nullptr;
 	m_shortFont = nullptr;
@@ -182,7 +176,7 @@ void Label::copyData(const Widget* source) {
 	m_wrap = label->m_wrap;
 	m_fontSize = label->m_fontSize;
 	delete[] m_caption;
-	m_caption = copyCaption(label->m_caption);
+	m_caption = copyText(label->m_caption);
 	m_breaks = label->m_breaks;
 	m_ellipsis = label->m_ellipsis;
 	m_ellipsisMiddle = label->m_ellipsisMiddle;

@@ -1,4 +1,5 @@
 #include <base/gui/spinbox.h>
+#include "ownedtext.h"
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -80,12 +81,7 @@ template<class T> SpinboxT<T>::~SpinboxT() {
 
 template<class T> void SpinboxT<T>::saveText(const char* text) {
 	char* old = m_lastValid;
-	m_lastValid = nullptr;
-	if(text && text[0]) {
-		size_t n = strlen(text) + 1;
-		m_lastValid = new char[n];
-		memcpy(m_lastValid, text, n);
-	}
+	m_lastValid = copyText(text);
 	delete[] old;
 }
 

@@ -1,4 +1,5 @@
 #include <base/gui/table.h>
+#include "ownedtext.h"
 #include <base/gui/button.h>
 #include <base/gui/label.h>
 #include <base/gui/icon.h>
@@ -13,16 +14,6 @@
 #include <cstring>
 
 namespace gui {
-
-namespace {
-char* copyText(const char* text) {
-	if(!text || !text[0]) return nullptr;
-	const size_t n = strlen(text) + 1;
-	char* copy = new char[n];
-	memcpy(copy, text, n);
-	return copy;
-}
-}
 
 const Any& Table::emptyValue() {
 	static const Any empty;

@@ -1,4 +1,5 @@
 #include <base/gui/textbox.h>
+#include "ownedtext.h"
 #include <base/gui/scrollbar.h>
 #include <base/gui/root.h>
 #include <base/gui/skin.h>
@@ -15,14 +16,6 @@
 namespace gui {
 
 namespace {
-char* copyText(const char* text) {
-	if(!text || !text[0]) return nullptr;
-	size_t n = strlen(text) + 1;
-	char* copy = new char[n];
-	memcpy(copy, text, n);
-	return copy;
-}
-
 bool isContinuation(char c) {
 	return ((unsigned char)c & 0xc0) == 0x80;
 }

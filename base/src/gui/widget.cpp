@@ -1,4 +1,5 @@
 // gui::Widget, the base of every widget, in sections marked by rules:
+#include "ownedtext.h"
 //   Tree        parents, children, templates' parts, names and lookups
 //   Geometry    position, size and the absolute and client rectangles
 //   Anchoring   anchors, relative placement, autosize and layouts
@@ -23,14 +24,6 @@ int allocateWidgetType() {
 }
 
 namespace {
-char* copyText(const char* text) {
-	if(!text || !text[0]) return nullptr;
-	size_t n = strlen(text) + 1;
-	char* copy = new char[n];
-	memcpy(copy, text, n);
-	return copy;
-}
-
 bool sameName(const char* stored, const char* name) {
 	return strcmp(stored ? stored : "", name ? name : "") == 0;
 }
@@ -45,11 +38,20 @@ Widget::Widget(const Rect& rect, Skin* skin)
 	  m_root(nullptr), m_name(nullptr), m_tip(nullptr), m_guards(nullptr) {
 }
 
+// A guard lives on its caller's stack and takes itself off the list as it goes; gcc, seeing the
+// constructor inlined into that caller, takes the list for a dangling pointer
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdangling-pointer"
+#endif
 Widget::Guard::Guard(const Widget* widget) : m_widget(const_cast<Widget*>(widget)), m_next(nullptr) {
 	if(!m_widget) return;
 	m_next = m_widget->m_guards;
 	m_widget->m_guards = this;
 }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 Widget::Guard::~Guard() {
 	if(!m_widget) return;

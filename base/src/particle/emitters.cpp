@@ -1,4 +1,5 @@
 #include <base/particle/emitter.h>
+#include <base/math.h>
 #include <base/particle/instance.h>
 #include <base/random.h>
 #include <cmath>
@@ -6,7 +7,6 @@
 namespace particle {
 
 namespace {
-const float DEGREES = 3.14159265359f / 180;
 
 vec3 randomInBall() {
 	vec3 u;

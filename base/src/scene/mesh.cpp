@@ -1,4 +1,5 @@
 #include <base/mesh.h>
+#include "ownedtext.h"
 #include <base/hardwarebuffer.h>
 #include <base/skeleton.h>
 #include <cstring>
@@ -22,12 +23,6 @@ template<class Buffer> void hold(Buffer*& slot, Buffer* buffer) {
 int floatOffset(const VertexFormat& format, VertexAttribute::Semantic semantic) {
 	const VertexAttribute& a = format.find(semantic);
 	return a.format == VertexAttribute::NONE ? -1 : (int)(a.offset / 4);
-}
-
-char* copyName(const char* name) {
-	if(!name) return nullptr;
-	size_t n = strlen(name) + 1;
-	return (char*)memcpy(new char[n], name, n);
 }
 
 /// The k-th component of a skin index attribute in any integer format.

@@ -1,4 +1,5 @@
 #include <base/model.h>
+#include "ownedtext.h"
 #include <base/animation.h>
 #include <base/mesh.h>
 #include <base/modelextension.h>
@@ -7,15 +8,6 @@
 #include <cstring>
 
 using namespace base;
-
-namespace {
-/// Owned copy, null for a null or empty text.
-char* copyText(const char* text) {
-	if(!text || !text[0]) return nullptr;
-	size_t n = strlen(text) + 1;
-	return (char*)memcpy(new char[n], text, n);
-}
-}
 
 int* base::createSkinBoneMap(const Skeleton* skeleton, const Mesh* mesh) {
 	if(!skeleton || !mesh || mesh->getSkinBoneCount() <= 0) return nullptr;

@@ -1,19 +1,10 @@
 #include <base/scenenode.h>
+#include "ownedtext.h"
 #include <cstdio>
 #include <base/scene.h>
 #include <cstring>
 
 using namespace base;
-
-namespace {
-char* copyName(const char* name) {
-	if(!name) return nullptr;
-	size_t length = strlen(name) + 1;
-	char* copy = new char[length];
-	memcpy(copy, name, length);
-	return copy;
-}
-}
 
 SceneNode::SceneNode(const char* name)
 	: m_scale(1, 1, 1), m_depth(0), m_visible(true), m_name(copyName(name)), m_scene(nullptr), m_parent(nullptr),

@@ -1,4 +1,5 @@
 #include <base/guicomponent.h>
+#include "inputwatcher.h"
 #include <base/gui/root.h>
 #include <base/gui/textbox.h>
 #include <base/gui/window.h>
@@ -26,17 +27,6 @@ struct Claimer : base::GameStateComponent {
 	void draw() override {}
 };
 
-/// Runs after the GUI and records what it left
-struct Watcher : base::GameStateComponent {
-	bool mouse = false, keyboard = false;
-	Watcher() : GameStateComponent(0, 0, 0) {}
-	void update() override {
-		mouse = isInputConsumed(base::INPUT_MOUSE);
-		keyboard = isInputConsumed(base::INPUT_KEYBOARD);
-	}
-	void draw() override {}
-};
-
 class GUIComponentTest : public GLTest {
 	protected:
 	void SetUp() override {
@@ -44,7 +34,7 @@ class GUIComponentTest : public GLTest {
 		root = new gui::Root(WIDTH, HEIGHT);
 		state = new base::GameState(true);
 		claimer = new Claimer();
-		watcher = new Watcher();
+		watcher = new InputWatcher();
 		state->addComponent(claimer);
 		state->addComponent(watcher);
 	}
@@ -68,7 +58,7 @@ class GUIComponentTest : public GLTest {
 	base::GameState* state = nullptr;
 	base::GUIComponent* gui = nullptr;
 	Claimer* claimer = nullptr;
-	Watcher* watcher = nullptr;
+	InputWatcher* watcher = nullptr;
 };
 }
 
@@ -93,7 +83,7 @@ TEST_F(GUIComponentTest, ClaimsTheMouseOverWidgetsAndReleasesWhenAnotherComponen
 	panel->eventMouseUp.bind([&](Widget*, const Point&, int) { ++released; });
 	mouse(5, HEIGHT - 5, 0);
 	state->updateComponents();
-	EXPECT_TRUE(watcher->mouse);
+	EXPECT_TRUE(watcher->took(base::INPUT_MOUSE));
 	mouse(5, HEIGHT - 5, 1);
 	state->updateComponents();
 	ASSERT_TRUE(panel->hasFocus());
@@ -105,7 +95,7 @@ TEST_F(GUIComponentTest, ClaimsTheMouseOverWidgetsAndReleasesWhenAnotherComponen
 	claimer->claims = 0;
 	mouse(40, 40, 0);
 	state->updateComponents();
-	EXPECT_FALSE(watcher->mouse);
+	EXPECT_FALSE(watcher->took(base::INPUT_MOUSE));
 }
 
 // A drag that began on a widget claims the mouse until the button is let go, the step of the release
@@ -126,7 +116,7 @@ TEST_F(GUIComponentTest, APressOnAWidgetKeepsTheMouseUntilItIsLetGo) {
 		m->pressX = press.x;
 		m->pressY = press.y;
 		state->updateComponents();
-		return watcher->mouse;
+		return watcher->took(base::INPUT_MOUSE);
 	};
 	EXPECT_FALSE(step(40, 10, 0));
 	EXPECT_TRUE(step(5, HEIGHT - 5, 0));
@@ -159,10 +149,10 @@ TEST_F(GUIComponentTest, AFocusedTextboxKeepsTheKeyboard) {
 	NameField* text = new NameField(Rect(0, 0, 10, 10), nullptr);
 	root->getRootWidget()->add(text);
 	state->updateComponents();
-	EXPECT_FALSE(watcher->keyboard);
+	EXPECT_FALSE(watcher->took(base::INPUT_KEYBOARD));
 	text->setFocus();
 	state->updateComponents();
-	EXPECT_TRUE(watcher->keyboard);
+	EXPECT_TRUE(watcher->took(base::INPUT_KEYBOARD));
 }
 
 // A shown modal window keeps the keyboard, focused or not, also under another window; one hidden, or
@@ -177,11 +167,11 @@ TEST_F(GUIComponentTest, AModalWindowKeepsTheKeyboardWhileItShows) {
 	question->setVisible(false);
 	plain->setFocus();
 	state->updateComponents();
-	EXPECT_FALSE(watcher->keyboard);
+	EXPECT_FALSE(watcher->took(base::INPUT_KEYBOARD));
 	EXPECT_EQ(root->getModalWidget(), nullptr);
 	question->setVisible(true);
 	state->updateComponents();
-	EXPECT_TRUE(watcher->keyboard);
+	EXPECT_TRUE(watcher->took(base::INPUT_KEYBOARD));
 	EXPECT_EQ(root->getModalWidget(), question);
 	// A clone asks too
 	Widget* copy = question->clone();
@@ -190,7 +180,7 @@ TEST_F(GUIComponentTest, AModalWindowKeepsTheKeyboardWhileItShows) {
 	delete copy;
 	question->setVisible(false);
 	state->updateComponents();
-	EXPECT_FALSE(watcher->keyboard);
+	EXPECT_FALSE(watcher->took(base::INPUT_KEYBOARD));
 }
 
 TEST_F(GUIComponentTest, TheFocusGetsEveryKeyOfAStepUnlessTheKeyboardIsClaimed) {

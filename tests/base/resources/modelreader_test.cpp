@@ -29,7 +29,6 @@ struct Read {
 	const float* data(int i = 0) const { return (const float*)mesh(i)->getVertexBuffer()->getData(); }
 };
 
-vec3 at(const float* p) { return vec3(p[0], p[1], p[2]); }
 
 const char* triangle = "<vertices>0 0 0 1 0 0 0 1 0</vertices>";
 const char* uvs = "<texcoords>0 0 1 0 0 1</texcoords>";

@@ -8,10 +8,10 @@ using namespace base;
 
 namespace {
 /// Root with one child "arm" one unit along X; animations of 20 frames at rate 10 move the arm.
-struct Rig {
+struct MixerRig {
 	Skeleton skeleton;
 	Animation move;
-	Rig() {
+	MixerRig() {
 		Matrix step;
 		step.setTranslation(vec3(1, 0, 0));
 		skeleton.addBone(skeleton.addBone(nullptr, "root", step), "arm", step);
@@ -27,7 +27,7 @@ struct Rig {
 }
 
 TEST(AnimationMixer, LoopingSlotWrapsAndCountsLoops) {
-	Rig r;
+	MixerRig r;
 	AnimationMixer mixer(&r.skeleton);
 	int slot = mixer.play(&r.move, 1, 0, 1, 1);
 	EXPECT_EQ(0, slot);
@@ -48,7 +48,7 @@ TEST(AnimationMixer, LoopingSlotWrapsAndCountsLoops) {
 }
 
 TEST(AnimationMixer, OneShotSlotStopsAtEitherEnd) {
-	Rig r;
+	MixerRig r;
 	AnimationMixer mixer(&r.skeleton);
 	int slot = mixer.play(&r.move, 1, 0, 1, 0);
 	mixer.update(5);
@@ -70,7 +70,7 @@ TEST(AnimationMixer, OneShotSlotStopsAtEitherEnd) {
 }
 
 TEST(AnimationMixer, LoopArgumentDefaultsToTheAnimation) {
-	Rig r;
+	MixerRig r;
 	AnimationMixer mixer(&r.skeleton);
 	r.move.setLoop(false);
 	EXPECT_FALSE(mixer.getLoop(mixer.play(&r.move, 1, 0, 1, -1)));
@@ -83,7 +83,7 @@ TEST(AnimationMixer, LoopArgumentDefaultsToTheAnimation) {
 }
 
 TEST(AnimationMixer, SlotsAllocateReuseAndSwap) {
-	Rig r;
+	MixerRig r;
 	Animation other;
 	AnimationMixer mixer(&r.skeleton);
 	EXPECT_EQ(0, mixer.getFreeSlot());
@@ -113,7 +113,7 @@ TEST(AnimationMixer, SlotsAllocateReuseAndSwap) {
 }
 
 TEST(AnimationMixer, WeightsFadesAndProgress) {
-	Rig r;
+	MixerRig r;
 	AnimationMixer mixer(&r.skeleton);
 	int slot = mixer.play(&r.move, 1, 0, 0.5f);
 	mixer.update(0);	// clears the changed flag
@@ -141,7 +141,7 @@ TEST(AnimationMixer, WeightsFadesAndProgress) {
 }
 
 TEST(AnimationMixer, ApplyBlendsSlotsInOrder) {
-	Rig r;
+	MixerRig r;
 	Animation lift;
 	lift.setRate(10);
 	lift.addPositionKey(lift.addKeyset("arm"), 0, vec3(0, 0, 4));

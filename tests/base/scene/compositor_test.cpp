@@ -1,4 +1,5 @@
 #include <base/compositor.h>
+#include "printed.h"
 #include <base/compositorgraph.h>
 #include <base/compositorpass.h>
 #include <gtest/gtest.h>
@@ -18,11 +19,6 @@ struct CountingPass : base::CompositorPass {
 	void resolve(base::CompositorResolver*) override { ++resolved; }
 };
 
-template<class F> std::string output(F f) {
-	testing::internal::CaptureStdout();
-	f();
-	return testing::internal::GetCapturedStdout();
-}
 }
 
 TEST(CompositorData, ConnectorSubscripts) {
@@ -37,7 +33,7 @@ TEST(CompositorData, ConnectorSubscripts) {
 		{ "own", nullptr, "own", 0, "" },
 	};
 	for(const Case& k : cases) {
-		EXPECT_EQ(output([&] { c.addOutput(k.name, k.text); }), k.message) << k.name;
+		EXPECT_EQ(printed([&] { c.addOutput(k.name, k.text); }), k.message) << k.name;
 		int i = c.findOutput(k.name);
 		ASSERT_GE(i, 0) << k.name;
 		EXPECT_STREQ(c.getOutputs()[i].buffer.str(), k.buffer) << k.name;
@@ -48,9 +44,9 @@ TEST(CompositorData, ConnectorSubscripts) {
 TEST(CompositorData, DuplicateConnectorsAndBuffers) {
 	Compositor c("comp");
 	c.addInput("in");
-	EXPECT_EQ(output([&] { c.addInput("in", "other"); }), "Warning: Compositor 'comp' already has connector 'in'\n");
+	EXPECT_EQ(printed([&] { c.addInput("in", "other"); }), "Warning: Compositor 'comp' already has connector 'in'\n");
 	EXPECT_EQ(c.getInputs().size(), 1u);
-	EXPECT_EQ(output([&] { c.addOutput("in"); }), "");
+	EXPECT_EQ(printed([&] { c.addOutput("in"); }), "");
 	EXPECT_EQ(c.findOutput("in"), 0);
 	c.removeInput("in");
 	EXPECT_EQ(c.findInput("in"), -1);
@@ -58,7 +54,7 @@ TEST(CompositorData, DuplicateConnectorsAndBuffers) {
 
 	Compositor::Buffer* first = c.addBuffer("b", 4, 4, Texture::RGBA8);
 	Compositor::Buffer* second = nullptr;
-	EXPECT_EQ(output([&] { second = c.addRelativeBuffer("b", 0.5f, 0.5f, Texture::R8); }),
+	EXPECT_EQ(printed([&] { second = c.addRelativeBuffer("b", 0.5f, 0.5f, Texture::R8); }),
 	          "Error: Compositor comp already has a buffer named b\n");
 	EXPECT_EQ(c.getBufferCount(), 2);
 	EXPECT_EQ(c.findBuffer("b"), first);
@@ -125,8 +121,8 @@ TEST(CompositorGraphData, LinkByNames) {
 	g.addNode(&a);
 	g.addNode(&b);
 	g.link(0, 1, "o");
-	EXPECT_EQ(output([&] { g.link(0, 1, "missing", "i"); }), "Link: No compositor output 'missing'\n");
-	EXPECT_EQ(output([&] { g.link(0, 1, "o", "nope"); }), "Link: No compositor input 'nope'\n");
+	EXPECT_EQ(printed([&] { g.link(0, 1, "missing", "i"); }), "Link: No compositor output 'missing'\n");
+	EXPECT_EQ(printed([&] { g.link(0, 1, "o", "nope"); }), "Link: No compositor input 'nope'\n");
 	ASSERT_EQ(g.getLinks().size(), 3u);
 	EXPECT_EQ(g.getLinks()[0].output, 0);
 	EXPECT_EQ(g.getLinks()[0].input, 1);

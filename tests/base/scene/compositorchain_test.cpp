@@ -1,4 +1,5 @@
 #include "glfixture.h"
+#include "printed.h"
 #include "platform/platform.h"
 #include <base/camera.h>
 #include <base/compositorchain.h>
@@ -41,11 +42,6 @@ struct FillPass : base::CompositorPass {
 };
 std::vector<FillPass::Run> FillPass::runs;
 
-template<class F> std::string output(F f) {
-	testing::internal::CaptureStdout();
-	f();
-	return testing::internal::GetCapturedStdout();
-}
 }
 
 class CompositorChainGL : public GLTest {
@@ -222,16 +218,16 @@ TEST_F(CompositorChainGL, GraphErrors) {
 		}
 		CompositorChain chain(&graph);
 		bool built = true;
-		std::string printed = output([&] { built = chain.build(WIDTH, HEIGHT); });
+		std::string said = printed([&] { built = chain.build(WIDTH, HEIGHT); });
 		EXPECT_FALSE(built) << k.name;
-		EXPECT_NE(printed.find(k.message), std::string::npos) << k.name << ": " << printed;
+		EXPECT_NE(said.find(k.message), std::string::npos) << k.name << ": " << said;
 		EXPECT_FALSE(chain.isBuilt());
 		EXPECT_EQ(chain.getPassCount(), 0) << k.name;
 		chain.execute(target, nullptr, nullptr);
 		EXPECT_TRUE(FillPass::runs.empty()) << k.name;
 	}
 	CompositorChain none(nullptr);
-	EXPECT_EQ(output([&] { none.build(1, 1); }), "Error: No compositor data\n");
+	EXPECT_EQ(printed([&] { none.build(1, 1); }), "Error: No compositor data\n");
 }
 
 TEST_F(CompositorChainGL, WarningsDoNotStopTheBuild) {
@@ -242,11 +238,11 @@ TEST_F(CompositorChainGL, WarningsDoNotStopTheBuild) {
 	graph.link(idle, Compositor::getOutput());
 	CompositorChain chain(&graph);
 	bool built = false;
-	std::string printed = output([&] { built = chain.build(WIDTH, HEIGHT); });
+	std::string said = printed([&] { built = chain.build(WIDTH, HEIGHT); });
 	EXPECT_TRUE(built);
-	EXPECT_NE(printed.find("Error: Compositor has no target buffer missing\n"), std::string::npos) << printed;
-	EXPECT_NE(printed.find("Compositor idle has no valid passes\n"), std::string::npos) << printed;
-	EXPECT_NE(printed.find("Warning: Compositior idle input 'spare' not connected\n"), std::string::npos) << printed;
+	EXPECT_NE(said.find("Error: Compositor has no target buffer missing\n"), std::string::npos) << said;
+	EXPECT_NE(said.find("Compositor idle has no valid passes\n"), std::string::npos) << said;
+	EXPECT_NE(said.find("Warning: Compositior idle input 'spare' not connected\n"), std::string::npos) << said;
 	EXPECT_EQ(chain.getPassCount(), 0);
 }
 
@@ -298,11 +294,11 @@ TEST_F(CompositorChainGL, RegistryBindsFrameBufferAttachments) {
 	Texture* colour = r.getTexture(index, 0);
 	Texture* depth = r.getTexture(index, -1);
 	Texture* second = r.getTexture(index, 1);
-	std::string printed = output([&] { r.bindFrameBuffer(index, target); });
+	std::string said = printed([&] { r.bindFrameBuffer(index, target); });
 	EXPECT_EQ(colour->getHandle(), target->getTexture(0).getHandle());
 	EXPECT_EQ(depth->getHandle(), target->getDepthTexture().getHandle());
 	EXPECT_EQ(second->getHandle(), 0u);
-	EXPECT_EQ(printed, "Error: Compositor exposed texture not part of framebuffer registry-fb:1\n");
+	EXPECT_EQ(said, "Error: Compositor exposed texture not part of framebuffer registry-fb:1\n");
 	r.reset(index);
 	EXPECT_EQ(colour->getHandle(), 0u);
 }

@@ -11,7 +11,6 @@ using namespace base;
 namespace {
 typedef VertexAttribute VA;
 
-vec3 at(const float* p) { return vec3(p[0], p[1], p[2]); }
 
 /// A vertex buffer of the given attributes holding its own copy of the floats.
 VertexBuffer* floatBuffer(std::initializer_list<std::pair<VA::Semantic, VA::Format>> attributes, std::initializer_list<float> data) {

@@ -36,7 +36,6 @@ Mesh* lineMesh(int count, bool custom = false) {
 	return mesh->addReference();
 }
 
-vec3 at(const float* p) { return vec3(p[0], p[1], p[2]); }
 }
 
 TEST(MeshCombiner, IndexWidthFollowsVertexCount) {

@@ -13,11 +13,11 @@ vec3 position(const ShapeData& s, int v) { const float* p = &s.vertices[v * s.fl
 vec3 normal(const ShapeData& s, int v) { const float* p = &s.vertices[v * s.floatsPerVertex + 3]; return vec3(p[0], p[1], p[2]); }
 vec2 uv(const ShapeData& s, int v) { const float* p = &s.vertices[v * 11 + 9]; return vec2(p[0], p[1]); }
 
-struct Triangle { int a, b, c; };
+struct IndexTriangle { int a, b, c; };
 
 /// Triangles in drawing order, odd strip triangles flipped as GL does.
-std::vector<Triangle> triangles(const ShapeData& s) {
-	std::vector<Triangle> list;
+std::vector<IndexTriangle> triangles(const ShapeData& s) {
+	std::vector<IndexTriangle> list;
 	if(s.primitive == Mesh::TRIANGLE_STRIP) {
 		for(size_t i = 0; i + 2 < s.indices.size(); ++i) {
 			if(i & 1) list.push_back({ s.indices[i + 1], s.indices[i], s.indices[i + 2] });
@@ -29,7 +29,7 @@ std::vector<Triangle> triangles(const ShapeData& s) {
 	return list;
 }
 
-vec3 faceNormal(const ShapeData& s, const Triangle& t) {
+vec3 faceNormal(const ShapeData& s, const IndexTriangle& t) {
 	return (position(s, t.b) - position(s, t.a)).cross(position(s, t.c) - position(s, t.a));
 }
 
@@ -37,7 +37,7 @@ vec3 faceNormal(const ShapeData& s, const Triangle& t) {
 float checkWinding(const ShapeData& s) {
 	float area = 0;
 	int faced = 0;
-	for(const Triangle& t : triangles(s)) {
+	for(const IndexTriangle& t : triangles(s)) {
 		EXPECT_LT(t.a, s.getVertexCount());
 		EXPECT_LT(t.b, s.getVertexCount());
 		EXPECT_LT(t.c, s.getVertexCount());
@@ -144,7 +144,7 @@ TEST(Shapes, CylinderCapsCoverTheirDiscs) {
 		float polygon = 0.5f * n * sinf(2 * (float)M_PI / n);
 		float side = n * 2 * sinf((float)M_PI / n) * 2;
 		float up = 0, down = 0;
-		for(const Triangle& t : triangles(cylinder)) {
+		for(const IndexTriangle& t : triangles(cylinder)) {
 			vec3 f = faceNormal(cylinder, t);
 			if(f.y > 1e-6f) up += f.length() / 2;
 			if(f.y < -1e-6f) down += f.length() / 2;

@@ -15,10 +15,6 @@ Variable intRoot() {
 	root["m1"] = -1;
 	return root;
 }
-
-std::string show(const Variable& v) {
-	return v.toString(2, true, false).str();
-}
 }
 
 TEST(ScriptEvaluation, OperatorsAndPrecedence) {

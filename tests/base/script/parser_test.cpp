@@ -6,10 +6,6 @@
 using script::Variable;
 
 namespace {
-std::string show(const Variable& v) {
-	return v.toString(3, true, false).str();
-}
-
 // Compiles and runs, returning what was printed
 std::string runPrinted(const char* text, Variable& root, bool& compiled) {
 	return printed([&] { root = runScript(text, &compiled); });

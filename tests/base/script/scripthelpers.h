@@ -1,5 +1,7 @@
 #pragma once
 
+#include "printed.h"
+
 #include <base/script/variable.h>
 #include <base/script/script.h>
 #include <base/script/expression.h>
@@ -34,13 +36,9 @@ inline script::Variable evaluate(const char* text) {
 	return evaluate(text, root);
 }
 
-// What a call printed on standard output
-template<class F> std::string printed(F f) {
-	testing::internal::CaptureStdout();
-	f();
-	fflush(stdout);
-	return testing::internal::GetCapturedStdout();
-}
+
+// A value on one line, members three deep, strings quoted
+inline std::string show(const script::Variable& v) { return v.toString(3, true, false).str(); }
 
 // Structural equality: objects by members (any order), arrays by elements
 inline bool sameValue(const script::Variable& a, const script::Variable& b) {
