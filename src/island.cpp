@@ -188,16 +188,22 @@ bool Island::collide(vec3& position, float radius) const {
 	if(position.z < m_position.z - radius || position.z > m_position.z + depth + radius) return false;
 	vec3 local(position.x - m_position.x, 0, position.z - m_position.z);
 	bool pushed = false;
+	// Only a segment whose box, grown by the radius, holds the point can push it: the others, nearly
+	// all of a long coast, are passed over without the nearest point (a little more than the radius,
+	// for its rounding)
+	const float reach = radius + 1e-3f;
 	for(const Polygon& polygon : m_coastlines) {
-		vec3 previous(polygon.back().x, 0, polygon.back().y);
+		vec2 previous = polygon.back();
 		for(const vec2& p : polygon) {
-			vec3 current(p.x, 0, p.y);
-			vec3 nearest = closestPointOnSegment(local, previous, current);
+			const vec2 a = previous;
+			previous = p;
+			if(local.x < std::min(a.x, p.x) - reach || local.x > std::max(a.x, p.x) + reach) continue;
+			if(local.z < std::min(a.y, p.y) - reach || local.z > std::max(a.y, p.y) + reach) continue;
+			vec3 nearest = closestPointOnSegment(local, vec3(a.x, 0, a.y), vec3(p.x, 0, p.y));
 			if(nearest.distanceSquared(local) <= radius * radius) {
 				local = nearest + (local - nearest).normalised() * radius;
 				pushed = true;
 			}
-			previous = current;
 		}
 	}
 	if(pushed) position = vec3(local.x, 0, local.z) + m_position;
