@@ -24,6 +24,20 @@ ship() {
 # She lies across the view (bow east or west), or along it (bow north or south): shot
 across() { local w h; read -r w h <<< "$(ship "$1")"; [ -n "${h:-}" ] && [ "$w" -gt $((h + 10)) ]; }
 along() { local w h; read -r w h <<< "$(ship "$1")"; [ -n "${h:-}" ] && [ "$h" -gt $((w + 10)) ]; }
+# She bobs, rolling and pitching through a turn of its own in a little more than three seconds of the
+# game, and at its far ends she looks nearly as deep as long: across_in_a_roll SHOT takes shot SHOT ten
+# frames apart until she lies across the view in one, for 200 frames at most (each drawn frame is at
+# least one step of a sixtieth: more than one roll)
+across_in_a_roll() {
+	local frames=0
+	while :; do
+		shot "$1"
+		across "$1" && return 0
+		[ "$frames" -lt 200 ] || return 1
+		drawn 10 || return 1
+		frames=$((frames + 10))
+	done
+}
 
 start_game
 place_window $AT
@@ -32,14 +46,15 @@ await title 'titled title' || fail "no title screen"
 tap s
 await started '! titled started' || fail "a key did not start the game"
 view_settled before
-across before || fail "the ship does not lie across the view at the start ($(ship before))"
+across_in_a_roll before || fail "the ship does not lie across the view at the start ($(ship before))"
 
-# A quick click fires: the HUD's ammunition line (x 14..244, y 62..84) changes; she does not turn
+# A quick click fires: the HUD's ammunition line (x 14..244, y 62..84) changes; she does not turn. A
+# turn would have begun by 60 frames (a second of the game) and ended by 120, with her along the view,
+# where her bobbing never makes her look across
 xdotool click 1
 await fired '[ "$(changed before fired 230 22 14 62 10%)" -ge 20 ]' || fail "a quick click did not fire"
-drawn 60
-shot clicked
-across clicked || fail "a quick click turned the ship ($(ship clicked) across and down)"
+drawn 120
+across_in_a_roll clicked || fail "a quick click turned the ship ($(ship clicked) across and down)"
 
 # The button held there without a move: after its half second she turns toward the pointer, south,
 # within two seconds of the game (each drawn frame is at least one step of a sixtieth)
