@@ -65,12 +65,12 @@ build_tests() {
 phase "build" build_tests
 [ "$status" -eq 0 ] || exit "$status"
 
-# Fewer tests at once than processors (TEST_JOBS, five for every eight processors unless set): a
-# whole-program test keeps more than one processor busy (the game, its X server and the test's own
-# tools), and on a virtual machine the kernel's work for each process start and new page costs more
-# the more processors are busy. On eight processors the tests took 302 s eight at a time, 278 s six
-# and 271 s five at a time.
-test_jobs=${TEST_JOBS:-$((jobs * 5 / 8 > 0 ? jobs * 5 / 8 : 1))}
+# Half as many tests at once as processors (TEST_JOBS, unless set): a whole-program test keeps more
+# than one processor busy (the game, its X server and the test's own tools), and on a virtual machine
+# the kernel's work for each process start and new page costs more the more processors are busy. The
+# fuzz runs take the other half. On eight processors, a fresh clone's whole run took 428 s six tests at
+# a time, 413 s five, 398 s four and 397 s three; its processor time fell from 3,130 s to 2,000 s.
+test_jobs=${TEST_JOBS:-$((jobs / 2 > 0 ? jobs / 2 : 1))}
 # ctest_in FOLDER JOBS ARGS...
 ctest_in() { local dir=$1 n=$2; shift 2; (cd "$dir" && ctest --output-on-failure -j "$n" "$@"); }
 
