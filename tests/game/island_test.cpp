@@ -135,6 +135,27 @@ TEST_F(GameIsland, ShipsArePushedOffTheCoast) {
 	EXPECT_EQ(far, vec3(origin.x - 50, 1, origin.z));
 }
 
+// The push looks only at the segments whose box, grown by the radius, holds the ship: over the whole
+// island and the water round it, she is pushed exactly where some segment lies within her radius
+TEST_F(GameIsland, ShipsArePushedWhereverACoastIsWithinTheirRadius) {
+	Island island(cell(), 7);
+	const vec3 origin = island.getPosition();
+	const float radius = 2;
+	int pushed = 0, points = 0;
+	for(float z = -4; z < 124; z += 1.3f) {
+		for(float x = -4; x < 154; x += 1.3f) {
+			const float distance = coastDistance(island, vec2(x, z));
+			if(fabsf(distance - radius) < 1e-3f) continue;
+			vec3 ship(origin.x + x, 0, origin.z + z);
+			const bool moved = island.collide(ship, radius);
+			ASSERT_EQ(moved, distance <= radius) << "at " << x << ", " << z << ", " << distance << " from the coast";
+			pushed += moved;
+			++points;
+		}
+	}
+	EXPECT_GT(pushed, points / 100) << "the coast pushed too few of the points to tell";
+}
+
 TEST_F(GameIsland, TreesNeedTheirModel) {
 	Island island(cell(), 7);
 	island.plantTrees();
