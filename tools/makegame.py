@@ -767,7 +767,7 @@ MATERIALS = {
 	<!-- Skinned objects: four bone influences per vertex -->
 	<shader name="animated">
 		<source type="vertex" file="shaders/animated.vert"/>
-		<source type="fragment" file="shaders/object.frag"/>
+		<source type="fragment" file="shaders/object.glsl"/>
 	</shader>
 	<texture name="diffusemap" file="#ffffff"/>
 	<variable name="transform" type="auto" value="modelviewprojection_matrix"/>
@@ -783,7 +783,7 @@ MATERIALS = {
 	<!-- Skinned objects with any other bone count; sails are drawn from both sides -->
 	<shader name="animated1">
 		<source type="vertex" file="shaders/animated.vert"/>
-		<source type="fragment" file="shaders/object.frag"/>
+		<source type="fragment" file="shaders/object.glsl"/>
 	</shader>
 	<texture name="diffusemap" file="#ffffff"/>
 	<variable name="transform" type="auto" value="modelviewprojection_matrix"/>
