@@ -754,7 +754,11 @@ MATERIALS = {
 	"object.mat": """<?xml version="1.0"?>
 <material>
 	<!-- Static objects: the diffuse map lit by the sun -->
-	<shader file="shaders/object.glsl"/>
+	<shader name="object">
+		<source type="vertex" file="shaders/object.glsl"/>
+		<source type="fragment" file="shaders/object.glsl"/>
+		<source type="fragment" file="shaders/shade.frag"/>
+	</shader>
 	<texture name="diffusemap" file="#ffffff"/>
 	<variable name="transform" type="auto" value="modelviewprojection_matrix"/>
 	<variable name="model" type="auto" value="model_matrix"/>
@@ -768,6 +772,7 @@ MATERIALS = {
 	<shader name="animated">
 		<source type="vertex" file="shaders/animated.vert"/>
 		<source type="fragment" file="shaders/object.glsl"/>
+		<source type="fragment" file="shaders/shade.frag"/>
 	</shader>
 	<texture name="diffusemap" file="#ffffff"/>
 	<variable name="transform" type="auto" value="modelviewprojection_matrix"/>
@@ -784,6 +789,7 @@ MATERIALS = {
 	<shader name="animated1">
 		<source type="vertex" file="shaders/animated.vert"/>
 		<source type="fragment" file="shaders/object.glsl"/>
+		<source type="fragment" file="shaders/shade.frag"/>
 	</shader>
 	<texture name="diffusemap" file="#ffffff"/>
 	<variable name="transform" type="auto" value="modelviewprojection_matrix"/>
@@ -796,7 +802,11 @@ MATERIALS = {
 	"island.mat": """<?xml version="1.0"?>
 <material>
 	<!-- Terrain coloured by height and slope: sea floor, beach, grass, rock -->
-	<shader file="shaders/island.glsl"/>
+	<shader name="island">
+		<source type="vertex" file="shaders/island.glsl"/>
+		<source type="fragment" file="shaders/island.glsl"/>
+		<source type="fragment" file="shaders/shade.frag"/>
+	</shader>
 	<texture name="detailmap" file="textures/noise.png"/>
 	<variable name="transform" type="auto" value="modelviewprojection_matrix"/>
 	<variable name="model" type="auto" value="model_matrix"/>
