@@ -13,6 +13,7 @@
 #include <base/compositorchain.h>
 #include <base/directory.h>
 #include <base/drawablemesh.h>
+#include <base/file.h>
 #include <base/filereplacer.h>
 #include <base/framebuffer.h>
 #include <base/game.h>
@@ -35,7 +36,6 @@
 #include <base/gui/scrollbar.h>
 #include <base/gui/textbox.h>
 #include <base/gui/window.h>
-#include <string>
 #include <algorithm>
 #include <cerrno>
 #include <cstdarg>
@@ -543,26 +543,13 @@ bool AssetBrowser::duplicateFile(const char* name) {
 	}
 	// Read whole, then written as every new file is: whole or not at all, never over a file that
 	// appeared meanwhile. The reason is that of the first failure
-	int error = 0;
-	std::string bytes;
-	FILE* in = fopen(source, "rb");
-	if(!in) error = errno;
-	char buffer[65536];
-	while(in && !error) {
-		errno = 0;
-		size_t n = fread(buffer, 1, sizeof(buffer), in);
-		bytes.append(buffer, n);
-		if(n < sizeof(buffer)) {
-			if(ferror(in)) error = errno ? errno : EIO;
-			break;
-		}
-	}
-	if(in) fclose(in);
-	if(!error && !base::FileReplacer::create(target, bytes.data(), bytes.size())) error = errno;
-	if(error) report("Error: Cannot copy %s -> %s: %s", source.str(), target.str(), strerror(error));
+	base::File in(source, base::File::READ_ALL, false);
+	const char* failure = in.data() ? nullptr : in.reason();
+	if(!failure && !base::FileReplacer::create(target, in.data(), (size_t)in.size())) failure = strerror(errno);
+	if(failure) report("Error: Cannot copy %s -> %s: %s", source.str(), target.str(), failure);
 	else report("Copy %s -> %s", source.str(), target.str());
 	refreshItems();
-	return !error;
+	return !failure;
 }
 
 void AssetBrowser::askDelete(const char* name) {

@@ -9,7 +9,6 @@
 namespace editor {
 
 namespace {
-
 /// A pixel coordinate that stays an int, whatever view the range gives
 int toPixel(float v) {
 	if(!(v > -1e6f)) return -1000000;

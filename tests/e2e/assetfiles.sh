@@ -5,8 +5,8 @@
 # hidden name and to blanks are refused with a line in the browser's window, and the file stays
 # listed. Three names that differ only in what lies outside ASCII (caf.txt, "café.txt" in UTF-8 and
 # "caf" with a Latin-1 é byte) are listed so that no two look alike. A duplicate of a name that
-# leaves no room for a number says the name is too long. Screenshots: assetfiles-*.png in
-# the output folder.
+# leaves no room for a number says the name is too long; one that has room is a whole copy.
+# Screenshots: assetfiles-*.png in the output folder.
 set -u
 GAME="$1"; OUT="${2:-/tmp}"
 
@@ -23,12 +23,14 @@ start_game
 # About 190 brass pixels a folder: scratch shows two, the data folder five
 two_folders() { local n; n=$(folders "$1"); [ "$n" -gt 300 ] && [ "$n" -lt 500 ]; }
 # The context menu opens at the mouse, its rows 24 pixels apart: Open, Rename, Duplicate, Delete.
-# Its lower rows cover the empty grid below the first item (the folder holds one file)
+# Its lower rows cover the empty grid below the item (the first unless given; the folder holds one
+# row of files): menu ROW [ITEM]
 menu() {
+	local x=$((GRID_X + 104 * ${2:-0}))
 	shot nomenu
-	click $(item 0) 3
-	await menu '[ "$(changed nomenu menu 40 56 300 200)" -gt 500 ]' || fail "no context menu on the first item"
-	click $((GRID_X + 100)) $((GRID_Y + 33 + 12 + 24 * $1))
+	click $(item "${2:-0}") 3
+	await menu '[ "$(changed nomenu menu 40 56 $((x + 56)) 200)" -gt 500 ]' || fail "no context menu on item ${2:-0}"
+	click $((x + 100)) $((GRID_Y + 33 + 12 + 24 * $1))
 }
 
 open_browser
@@ -89,10 +91,11 @@ for pair in "0 1" "0 2" "1 2"; do
 	[ "${n%.*}" -gt 20 ] 2>/dev/null || fail "items $pair look alike: $n pixels of their captions differ"
 done
 
-# A picture whose name fills all 255 bytes a folder allows, alone in scratch/A: Duplicate finds no
+# A picture whose name fills all 255 bytes a folder allows, first in scratch/A: Duplicate finds no
 # room for a number and says the name is too long, in the console and in the window
 long=$(printf 'a%.0s' $(seq 251)).png
 cp data/editor/editors.png "data/scratch/A/$long"
+cp data/editor/editors.png data/scratch/A/pic.png
 click 342 104
 await again2 'two_folders again2' || fail "the scratch crumb did not lead back"
 click $(item 0)
@@ -101,7 +104,14 @@ shot beforelong
 menu 2
 printed "Error: Cannot duplicate $long: the name is too long" || fail "duplicating a 255-byte name did not say the name is too long (awaited the error line)"
 await afterlong '[ "$(changed beforelong afterlong 540 20 246 434)" -gt 30 ]' || fail "the window did not say why the duplicate was refused"
-[ "$(ls -A data/scratch/A)" = "$long" ] || fail "the refused duplicate left a file: $(ls -A data/scratch/A)"
+[ "$(ls -A data/scratch/A | tr '\n' ' ')" = "$long pic.png " ] || fail "the refused duplicate left a file: $(ls -A data/scratch/A)"
+
+# The second, pic.png, has room: its duplicate is a whole copy beside it, said in the console and
+# listed third with its picture
+menu 2 1
+printed "Copy data/scratch/A/pic\.png -> data/scratch/A/pic_1\.png" || fail "the duplicate of pic.png was not made (awaited its line)"
+cmp -s data/scratch/A/pic.png data/scratch/A/pic_1.png || fail "the duplicate differs from pic.png"
+await copied '[ "$(coloured copied 40 40 $((GRID_X + 104 * 2 + 30)) $((GRID_Y + 4)) "#5aa05a")" -gt 20 ]' || fail "the duplicate is not listed with its picture"
 
 rm -rf data/scratch
 diff -r "$REPOSITORY/data" data >/dev/null || fail "the data folder changed"

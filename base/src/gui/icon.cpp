@@ -11,7 +11,6 @@
 namespace gui {
 
 namespace {
-
 // Anchor nibbles of an axis: 3 is stretched
 bool stretched(uint8_t anchor, int axis) {
 	return (anchor >> (axis * 4) & 0xf) == 3;

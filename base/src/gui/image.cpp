@@ -10,7 +10,6 @@ namespace gui {
 Point fitNaturalSize(const Widget* w, const Point& natural);
 
 namespace {
-
 int findOrLoad(Root* root, const char* name) {
 	Renderer* renderer = root ? root->getRenderer() : nullptr;
 	if(!renderer || !name) return -1;

@@ -12,7 +12,6 @@
 namespace gui {
 
 namespace {
-
 // Puts line feeds at the break positions for as long as it lives
 struct AppliedBreaks {
 	char* text;

@@ -1,5 +1,4 @@
 // gui::Widget, the base of every widget, in sections marked by rules:
-#include "ownedtext.h"
 //   Tree        parents, children, templates' parts, names and lookups
 //   Geometry    position, size and the absolute and client rectangles
 //   Anchoring   anchors, relative placement, autosize and layouts
@@ -7,6 +6,7 @@
 //   Look        skin, colour, drawing
 //   Events      mouse, keys, the widget under a point, and clone
 #include <base/gui/widget.h>
+#include "ownedtext.h"
 #include <base/gui/root.h>
 #include <base/gui/layout.h>
 #include <base/gui/skin.h>

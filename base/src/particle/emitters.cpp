@@ -7,7 +7,6 @@
 namespace particle {
 
 namespace {
-
 vec3 randomInBall() {
 	vec3 u;
 	do u = vec3(base::randomFloat() * 2 - 1, base::randomFloat() * 2 - 1, base::randomFloat() * 2 - 1);
