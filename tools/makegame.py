@@ -750,97 +750,50 @@ def detail_noise(x, y):
 
 LIGHT = '<shared name="light"/>'
 
+
+def material(comment, body):
+	"""A material file: its comment, then its elements (tab-indented lines)"""
+	return '<?xml version="1.0"?>\n<material>\n\t<!-- %s -->\n%s</material>\n' % (comment, body)
+
+
+def sunlit_shader(name, vertex, fragment):
+	"""A shader whose fragment part takes the sun's shading from shade.frag"""
+	return """	<shader name="%s">
+		<source type="vertex" file="shaders/%s"/>
+		<source type="fragment" file="shaders/%s"/>
+		<source type="fragment" file="shaders/shade.frag"/>
+	</shader>
+""" % (name, vertex, fragment)
+
+
+# Where a vertex lands on the screen and in the world
+PLACED = """	<variable name="transform" type="auto" value="modelviewprojection_matrix"/>
+	<variable name="model" type="auto" value="model_matrix"/>
+"""
+WHITE = '\t<texture name="diffusemap" file="#ffffff"/>\n'
+DETAIL = '\t<texture name="detailmap" file="textures/noise.png"/>\n'
+CAMERA = '\t<variable name="cameraPosition" type="auto" value="camera_position"/>\n'
+SKIN = '\t<variable name="skinMatrices" type="auto" value="skin_matrices"/>\n'
+TIME = '\t<variable name="time" type="auto" value="time"/>\n'
+LIT = '\t%s\n' % LIGHT
+TWO_SIDED = '\t<state cull="none"/>\n'
+
 MATERIALS = {
-	"object.mat": """<?xml version="1.0"?>
-<material>
-	<!-- Static objects: the diffuse map lit by the sun -->
-	<shader name="object">
-		<source type="vertex" file="shaders/object.glsl"/>
-		<source type="fragment" file="shaders/object.glsl"/>
-		<source type="fragment" file="shaders/shade.frag"/>
-	</shader>
-	<texture name="diffusemap" file="#ffffff"/>
-	<variable name="transform" type="auto" value="modelviewprojection_matrix"/>
-	<variable name="model" type="auto" value="model_matrix"/>
-	<variable name="cameraPosition" type="auto" value="camera_position"/>
-	%s
-</material>
-""" % LIGHT,
-	"animated.mat": """<?xml version="1.0"?>
-<material>
-	<!-- Skinned objects: four bone influences per vertex -->
-	<shader name="animated">
-		<source type="vertex" file="shaders/animated.vert"/>
-		<source type="fragment" file="shaders/object.glsl"/>
-		<source type="fragment" file="shaders/shade.frag"/>
-	</shader>
-	<texture name="diffusemap" file="#ffffff"/>
-	<variable name="transform" type="auto" value="modelviewprojection_matrix"/>
-	<variable name="model" type="auto" value="model_matrix"/>
-	<variable name="cameraPosition" type="auto" value="camera_position"/>
-	<variable name="skinMatrices" type="auto" value="skin_matrices"/>
-	%s
-	<state cull="none"/>
-</material>
-""" % LIGHT,
-	"animated1.mat": """<?xml version="1.0"?>
-<material>
-	<!-- Skinned objects with any other bone count; sails are drawn from both sides -->
-	<shader name="animated1">
-		<source type="vertex" file="shaders/animated.vert"/>
-		<source type="fragment" file="shaders/object.glsl"/>
-		<source type="fragment" file="shaders/shade.frag"/>
-	</shader>
-	<texture name="diffusemap" file="#ffffff"/>
-	<variable name="transform" type="auto" value="modelviewprojection_matrix"/>
-	<variable name="model" type="auto" value="model_matrix"/>
-	<variable name="cameraPosition" type="auto" value="camera_position"/>
-	<variable name="skinMatrices" type="auto" value="skin_matrices"/>
-	%s
-</material>
-""" % LIGHT,
-	"island.mat": """<?xml version="1.0"?>
-<material>
-	<!-- Terrain coloured by height and slope: sea floor, beach, grass, rock -->
-	<shader name="island">
-		<source type="vertex" file="shaders/island.glsl"/>
-		<source type="fragment" file="shaders/island.glsl"/>
-		<source type="fragment" file="shaders/shade.frag"/>
-	</shader>
-	<texture name="detailmap" file="textures/noise.png"/>
-	<variable name="transform" type="auto" value="modelviewprojection_matrix"/>
-	<variable name="model" type="auto" value="model_matrix"/>
-	%s
-</material>
-""" % LIGHT,
-	"sea.mat": """<?xml version="1.0"?>
-<material>
-	<!-- The sea: rolling waves over a see-through surface that mirrors the sky, ships and islands -->
-	<shader file="shaders/sea.glsl"/>
-	<texture name="detailmap" file="textures/noise.png"/>
-	<!-- What the compositor's reflection pass saw from under the surface -->
-	<texture name="reflection" buffer="reflection"/>
-	<variable name="transform" type="auto" value="modelviewprojection_matrix"/>
-	<variable name="model" type="auto" value="model_matrix"/>
-	<variable name="time" type="auto" value="time"/>
-	<variable name="cameraPosition" type="auto" value="camera_position"/>
-	%s
-	<blend mode="alpha"/>
-	<state depthWrite="0"/>
-</material>
-""" % LIGHT,
-	"flag.mat": """<?xml version="1.0"?>
-<material>
-	<!-- Flags and pennants: cloth waving in the wind, seen from both sides -->
-	<shader file="shaders/flag.glsl"/>
-	<texture name="diffusemap" file="#ffffff"/>
-	<variable name="transform" type="auto" value="modelviewprojection_matrix"/>
-	<variable name="model" type="auto" value="model_matrix"/>
-	<variable name="time" type="auto" value="time"/>
-	%s
-	<state cull="none"/>
-</material>
-""" % LIGHT,
+	"object.mat": material("Static objects: the diffuse map lit by the sun",
+		sunlit_shader("object", "object.glsl", "object.glsl") + WHITE + PLACED + CAMERA + LIT),
+	"animated.mat": material("Skinned objects: four bone influences per vertex",
+		sunlit_shader("animated", "animated.vert", "object.glsl") + WHITE + PLACED + CAMERA + SKIN + LIT + TWO_SIDED),
+	"animated1.mat": material("Skinned objects with any other bone count; sails are drawn from both sides",
+		sunlit_shader("animated1", "animated.vert", "object.glsl") + WHITE + PLACED + CAMERA + SKIN + LIT),
+	"island.mat": material("Terrain coloured by height and slope: sea floor, beach, grass, rock",
+		sunlit_shader("island", "island.glsl", "island.glsl") + DETAIL + PLACED + LIT),
+	"sea.mat": material("The sea: rolling waves over a see-through surface that mirrors the sky, ships and islands",
+		'\t<shader file="shaders/sea.glsl"/>\n' + DETAIL
+		+ '\t<!-- What the compositor\'s reflection pass saw from under the surface -->\n'
+		+ '\t<texture name="reflection" buffer="reflection"/>\n'
+		+ PLACED + TIME + CAMERA + LIT + '\t<blend mode="alpha"/>\n\t<state depthWrite="0"/>\n'),
+	"flag.mat": material("Flags and pennants: cloth waving in the wind, seen from both sides",
+		'\t<shader file="shaders/flag.glsl"/>\n' + WHITE + PLACED + TIME + LIT + TWO_SIDED),
 }
 
 MODELS = {

@@ -4,16 +4,13 @@
 #include <base/script/variable.h>
 #include "platform/sdlwindow.h"
 #include <cstdio>
-#include <dlfcn.h>
+#include "../offscreengl.h"
 #include <cstdlib>
 #include <unistd.h>
 
 extern "C" {
 // Leaks inside system libraries (GL driver, SDL) are not ours
-const char* __lsan_default_suppressions() {
-	return "leak:libGL\nleak:libGLX\nleak:libEGL\nleak:libglapi\nleak:libgallium\nleak:libLLVM\nleak:swrast_dri\n"
-		"leak:kms_swrast_dri\nleak:libSDL2\nleak:libfontconfig\nleak:libdbus\nleak:libX11\nleak:libxcb\nleak:libdrm\nleak:elf/dl-\nleak:_dlerror_run\n";
-}
+const char* __lsan_default_options() { return "suppressions='" LSAN_SUPPRESSIONS "'"; }
 const char* __ubsan_default_options() { return "print_stacktrace=1:halt_on_error=1"; }
 }
 
@@ -46,15 +43,7 @@ void openGL() {
 	static bool open = false;
 	if(open) return;
 	open = true;
-	setenv("SDL_VIDEODRIVER", "offscreen", 0);
-	setenv("SDL_AUDIODRIVER", "dummy", 0);
-	setenv("LP_NUM_THREADS", "0", 0);
-	// Kept loaded, so leaks inside the driver keep their module names and stay suppressed
-	const char* drivers[] = {
-		"libEGL_mesa.so.0", "libGLX_mesa.so.0",
-		"/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", "/usr/lib/x86_64-linux-gnu/dri/kms_swrast_dri.so",
-	};
-	for(const char* d : drivers) dlopen(d, RTLD_LAZY | RTLD_NODELETE);
+	useOffscreenGL();
 	new base::Game(new base::SDLWindow(64, 64, false, 32, 24, 0));
 	if(!base::Game::getWindow()->isCreated()) {
 		fprintf(stderr, "No OpenGL context for the fuzz target\n");
