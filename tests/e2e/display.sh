@@ -1,7 +1,7 @@
 # Sourced by the whole-program tests: a private X server, the game started on it and its window,
 # the means to look at that window, to wait on it and to drive it as a player does. On exit the game
-# is stopped before the server goes: a program that loses its display while it is shutting down can
-# hang there, and the test would wait for it until its time limit.
+# is stopped before the server goes, so that it ends on the test's signal and not on a lost display,
+# the ending a test of its own checks.
 # A test sets GAME (the program), OUT (the folder for its screenshots and logs), LOG (the game's
 # output) and SHOTS (the start of its screenshots' names), and XCLOSE when it closes the window.
 # The game reads data/ in the folder it is started from: a test runs it on a private copy of data/
