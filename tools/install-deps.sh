@@ -12,8 +12,8 @@ PACKAGES=(
   libpugixml-dev libtinyxml2-dev liblua5.4-dev libsquish-dev
   libabsl-dev libimgui-dev
   libglm-dev libnoise-dev libstb-dev
-  xvfb xdotool x11-apps
-  # only for tests/e2e/pixqcheck.sh, which compares the screenshot tool's answers with ImageMagick's
+  xvfb xdotool
+  # another program's reading of the DDS files we write (a unit test), and tests/e2e/pixqcheck.sh
   imagemagick
 )
 

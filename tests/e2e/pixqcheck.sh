@@ -7,6 +7,11 @@
 #   tests/e2e/pixqcheck.sh PIXQ [CASES_PER_FILE] FILE.png...
 # JOBS (default 3) cases run side by side; SEED makes the random regions repeatable.
 set -uo pipefail
+# (each asked for its version: another program can go by the same name)
+for tool in convert compare identify; do
+	"$tool" -version 2>/dev/null | grep -q ImageMagick ||
+		{ echo "pixqcheck needs ImageMagick's $tool (tools/install-deps.sh installs it)"; exit 2; }
+done
 PIXQ=$(readlink -f "$1"); shift
 PER_FILE=${1:-12}; shift
 JOBS=${JOBS:-3}

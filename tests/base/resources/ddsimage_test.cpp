@@ -173,7 +173,8 @@ TEST_F(DDSImageTest, BlueFirstMasksAreReadAsRedFirst) {
 }
 
 TEST_F(DDSImageTest, AnotherToolReadsWhatWeWrite) {
-	if(system("command -v convert >/dev/null 2>&1") != 0) GTEST_SKIP() << "ImageMagick is not installed";
+	// (asked for its version: another program can go by the same name)
+	if(system("convert -version 2>/dev/null | grep -q ImageMagick") != 0) GTEST_SKIP() << "ImageMagick is not installed";
 	struct Case { DDSImage::Format format; const char* map; int channels; } cases[] = {
 		{ DDSImage::RGBA8, "RGBA", 4 }, { DDSImage::RGB8, "RGB", 3 }, { DDSImage::R8, "R", 1 }, { DDSImage::BC3, "RGBA", 4 },
 	};
