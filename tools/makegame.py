@@ -781,10 +781,10 @@ TWO_SIDED = '\t<state cull="none"/>\n'
 MATERIALS = {
 	"object.mat": material("Static objects: the diffuse map lit by the sun",
 		sunlit_shader("object", "object.glsl", "object.glsl") + WHITE + PLACED + CAMERA + LIT),
-	"animated.mat": material("Skinned objects: four bone influences per vertex",
+	"animated.mat": material("Skinned objects: four bone influences per vertex; sails are drawn from both sides",
 		sunlit_shader("animated", "animated.vert", "object.glsl") + WHITE + PLACED + CAMERA + SKIN + LIT + TWO_SIDED),
 	"animated1.mat": material("Skinned objects with any other bone count; sails are drawn from both sides",
-		sunlit_shader("animated1", "animated.vert", "object.glsl") + WHITE + PLACED + CAMERA + SKIN + LIT),
+		sunlit_shader("animated1", "animated.vert", "object.glsl") + WHITE + PLACED + CAMERA + SKIN + LIT + TWO_SIDED),
 	"island.mat": material("Terrain coloured by height and slope: sea floor, beach, grass, rock",
 		sunlit_shader("island", "island.glsl", "island.glsl") + DETAIL + PLACED + LIT),
 	"sea.mat": material("The sea: rolling waves over a see-through surface that mirrors the sky, ships and islands",
