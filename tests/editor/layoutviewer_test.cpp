@@ -388,7 +388,7 @@ TEST_F(LayoutViewerTest, ClickingTheScenePicksAndDraggingAHandleMovesTheNode) {
 	step(onLeft.x, onLeft.y, 0, 1);
 	EXPECT_EQ(viewer->getSelectedNode(), left);
 	EXPECT_EQ(viewer->getSelectedDrawable(), left->getDrawable(0));   // its only drawable
-	EXPECT_FALSE(watcher->took(base::INPUT_MOUSE));                                  // a pick leaves the game the click
+	EXPECT_FALSE(watcher->took(base::INPUT_MOUSE));                  // a pick leaves the game the click
 	// A click on empty sea changes nothing
 	step(onLeft.x, 20, 1);
 	step(onLeft.x, 20, 0, 1);

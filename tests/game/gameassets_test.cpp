@@ -43,7 +43,9 @@ TEST_F(GameAssets, EveryNameTheGameAsksForResolves) {
 		ASSERT_NE(material->getPass(0)->getShader(), nullptr);
 		EXPECT_TRUE(material->getPass(0)->getShader()->isCompiled());
 		// Whatever its bone count, a skinned ship's sails are seen from behind as from before
-		if(strncmp(name, "animated", 8) == 0) EXPECT_EQ(material->getPass(0)->state.cullMode, base::DrawState::CULL_NONE);
+		if(strncmp(name, "animated", 8) == 0) {
+			EXPECT_EQ(material->getPass(0)->state.cullMode, base::DrawState::CULL_NONE);
+		}
 	}
 	// Texture names from the models' meshes and the ship classes
 	std::set<std::string> textures;

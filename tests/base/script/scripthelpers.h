@@ -36,7 +36,6 @@ inline script::Variable evaluate(const char* text) {
 	return evaluate(text, root);
 }
 
-
 // A value on one line, members three deep, strings quoted
 inline std::string show(const script::Variable& v) { return v.toString(3, true, false).str(); }
 
