@@ -46,6 +46,8 @@ TEST_F(HubTest, FaultsNameTheLineAnEditorShows) {
 		  { "(FILE line 2)\n", "stops at line 2\n" } },
 		{ "an XML error after a decoded text and line feeds", "entity.xml", "<gui>&lt;\n\nx\n<widget name=x/></gui>\n",
 		  { "(FILE line 4)\n", "stops at line 4\n" } },
+		{ "an XML error after a text whose reference stays as written, ending on a line feed", "kept.xml",
+		  "<gui>&nbsp;\n<widget name=x/></gui>\n", { "(FILE line 2)\n", "stops at line 2\n" } },
 		{ "an XML error after a decoded value and line feeds", "value.xml", "<gui a=\"&lt;\n\n\n\"\n b=1/>\n",
 		  { "(FILE line 5)\n", "stops at line 5\n" } },
 		{ "an XML error after an attribute's name on a line of its own", "name.xml", "<gui a\n=\"1\"\n b=1/>\n",
