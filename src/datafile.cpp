@@ -220,8 +220,7 @@ bool loadDataFile(script::Variable& data, const char* path, base::String* reason
 			problem = fileFault::stopsAt(script.getErrorLine());
 		}
 		else if(zero) {
-			// Lines counted from 0, as the parser's messages count them
-			int line = base::File::sayZeroByte(path, text, (size_t)file.size(), 0);
+			int line = base::File::sayZeroByte(path, text, (size_t)file.size());
 			problem = fileFault::notText(line);
 		}
 		bool ran = script.run(data);

@@ -130,16 +130,16 @@ FILE* File::openStream(const char* path) {
 	return stream;
 }
 
-int File::zeroByteLine(const char* text, size_t length, int first) {
+int File::zeroByteLine(const char* text, size_t length) {
 	const char* zero = text && length ? (const char*)memchr(text, 0, length) : nullptr;
 	if(!zero) return -1;
-	int line = first;
+	int line = 1;
 	for(const char* c = text; c < zero; ++c) line += *c == '\n';
 	return line;
 }
 
-int File::sayZeroByte(const char* path, const char* text, size_t length, int first) {
-	int line = zeroByteLine(text, length, first);
+int File::sayZeroByte(const char* path, const char* text, size_t length) {
+	int line = zeroByteLine(text, length);
 	if(line >= 0) printf("Error: '%s': a 0 byte on line %d: the file is not text, and is read only up to it\n", path, line);
 	return line;
 }

@@ -106,9 +106,10 @@ char* decodeEntities(char* start, char* end) {
 	return out;
 }
 
-// Where a message points: the file (or "text" for a document read from memory) and the line. The text
-// is decoded in place as it is read, which changes the line feeds a decoded part holds (a "&#10;"
-// becomes one): each such part says by how many, so that the lines are those of the file.
+// Where a message points: the file (or "text" for a document read from memory) and the line, counted
+// from 1. The text is decoded and terminated in place as it is read, which changes the line feeds it
+// holds (a "&#10;" becomes one, a decoded part shrinks over those after it, a terminator takes one):
+// each change says by how many, so that the lines are those of the file.
 struct Location {
 	const char* text;
 	const char* source;
@@ -210,15 +211,20 @@ private:
 		m_endedInside = true;
 		return fail(String::format("Expected '</%s>'", String::excerpt(m_open.back().name).str()), at);
 	}
-	// Decodes the entities of [start, end) in place, keeping count of the line feeds that changes
-	char* decode(char* start, char* end) {
+	// Decodes the entities of [start, end) in place and terminates what that gives, the terminator
+	// perhaps taking the byte at end, keeping count of the line feeds that changes for the messages
+	// that follow, which point beyond end.
+	void terminate(char* start, char* end) {
 		char* reference = (char*)memchr(start, '&', end - start);
-		if(!reference) return end;
-		const int before = (int)std::count(reference, end, '\n');
-		char* decodedEnd = decodeEntities(reference, end);
-		const int after = (int)std::count(reference, end, '\n');
-		if(after != before) m_where.shifts.push_back(Location::Shift{ end, after - before });
-		return decodedEnd;
+		if(!reference) {
+			if(*end == '\n') m_where.shifts.push_back(Location::Shift{ end + 1, -1 });
+			*end = 0;
+			return;
+		}
+		const int before = (int)std::count(reference, end + 1, '\n');
+		*decodeEntities(reference, end) = 0;
+		const int after = (int)std::count(reference, end + 1, '\n');
+		if(after != before) m_where.shifts.push_back(Location::Shift{ end + 1, after - before });
 	}
 	// A child of the innermost open element
 	XMLElement& addChild(SharedString&& name, XMLElement::Type type) {
@@ -432,8 +438,8 @@ unsigned XMLReader::readNodes(XML& document) {
 				if(!reference) reference = close;
 				close = findValueStop(close + 1, quote);
 			}
-			*attributeEnd = 0;	// already passed: the '=' has been read
-			*(reference ? decode(reference, close) : close) = 0;
+			terminate(attributeEnd, attributeEnd);	// already passed: the '=' has been read
+			terminate(reference ? reference : close, close);
 			if(attributes.count == Attributes::MOST) setAttributes(*element, attributes);
 			attributes.names[attributes.count] = attributeName;
 			attributes.values[attributes.count++] = value;
@@ -454,7 +460,7 @@ unsigned XMLReader::readNodes(XML& document) {
 		if(!next) return ended();
 		char* end = next;
 		while(end > p && isSpace(end[-1])) --end;
-		*decode(p, end) = 0;
+		terminate(p, end);
 		addChild(m_arena->share(p), XMLElement::TEXT);
 		// The terminator may have taken the '<'
 		nextTag = next;

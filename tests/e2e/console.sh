@@ -66,7 +66,7 @@ printed '^abcdefghijklmnopqrstuvwxyz = ' || fail "not all 26 letters arrived: $(
 xdotool type --delay 20 "1+*2"
 xdotool key Return
 printed '^Invalid expression$' || fail "a syntax error was not reported"
-grep -q '^Error: Unexpected operator on line 0$' "$LOG" || fail "the parser's message was not shown"
+grep -q '^Error: Unexpected operator on line 1$' "$LOG" || fail "the parser's message, on the line's only line, was not shown"
 
 # Many lines scroll: each "help" adds lines and the newest stays at the bottom
 for _ in 1 2 3 4 5 6; do xdotool type --delay 20 "help"; xdotool key Return; done

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Whole-program test: the game run on copies of data/ whose definition files are damaged (ships.def cut
-# off in its first lines, so the player's ship "ships.pirate" is never defined; items.def a folder, a
-# link that cannot be followed, cut in half, random bytes, empty). Each time the game says which file
-# lacks what and why, on standard output and on its title screen, and stays there: keys and clicks do
-# not start a game that would starve at once. Escape ends it with 0. Screenshots are kept as
+# off in its first lines or with an error on its first line, so the player's ship "ships.pirate" is
+# never defined; items.def a folder, a link that cannot be followed, cut in half, random bytes, empty).
+# Each time the game says which file lacks what and why (and on which line, numbered as an editor
+# numbers it), on standard output and on its title screen, and stays there: keys and clicks do not
+# start a game that would starve at once. Escape ends it with 0. Screenshots are kept as
 # damageddefs-<first case>-*.png in the output folder. Arguments after the output folder name the
 # cases to run (below), so that several tests share them and run side by side.
 set -u
@@ -13,9 +14,10 @@ GAME="$1"; OUT="${2:-/tmp}"
 # The cases named after the folder for the output (all when none is named), in turn; CASE:play plays
 # that one. Each case's reason differs in the instructions box from the one before it, so a run that
 # splits the cases among several tests names the last case of one again first in the next. Tests
-# that run side by side keep their logs and shots apart by their first case's name.
+# that run side by side keep their logs and shots apart by their first case's name. The reasons of
+# nopirate and firstline differ only in their line's number, too few pixels: they are never neighbours.
 cases=("${@:3}")
-[ ${#cases[@]} -gt 0 ] || cases=(nopirate:play random:play folder unreadable half empty)
+[ ${#cases[@]} -gt 0 ] || cases=(nopirate:play random:play firstline folder unreadable half empty)
 group=${cases[0]%:play}
 LOG="$OUT/damageddefs-$group-game.log"; SHOTS=damageddefs-$group-
 
@@ -34,6 +36,7 @@ stays_on_title() {
 	start_game
 	place_window
 	printed "$2" || fail "$name: the file and the reason were not said"
+	[ -z "${parsed[$name]:-}" ] || printed "${parsed[$name]}" || fail "$name: the script's error and its line were not said"
 	await "$name" 'lettered "$name"' || fail "$name: no title screen"
 	titled "$name" && fail "$name: the title screen offers to set sail"
 	# The instructions' box holds bright lines of text, and not those of the case before: the reason is
@@ -75,6 +78,8 @@ damage() {
 	case $1 in
 	# Damaged as a file cut short is: the first ten lines only, ending inside the ships' table
 	nopirate) head -n 10 "$REPOSITORY/data/ships.def" > data/ships.def ;;
+	# A slip on its first line, which an editor numbers 1
+	firstline) { echo 'ships = * 2'; cat "$REPOSITORY/data/ships.def"; } > data/ships.def ;;
 	# Random bytes (kept with the definition reader's fuzzing inputs)
 	random) cp "$REPOSITORY/tests/fuzz/crashes/definition/random-bytes.def" data/items.def ;;
 	folder) rm data/items.def && mkdir data/items.def ;;
@@ -87,12 +92,19 @@ damage() {
 }
 # The line each case prints
 declare -A said=(
-	[nopirate]='^Error: data/ships\.def does not define "ships\.pirate", the player'"'"'s ship \(the file is damaged: it stops at an error on line [0-9]+\)'"$CANNOT"
+	# Cut after its tenth line: the error is where the text ends, on the last line that holds anything
+	[nopirate]='^Error: data/ships\.def does not define "ships\.pirate", the player'"'"'s ship \(the file is damaged: it stops at an error on line 10\)'"$CANNOT"
+	[firstline]='^Error: data/ships\.def does not define "ships\.pirate", the player'"'"'s ship \(the file is damaged: it stops at an error on line 1\)'"$CANNOT"
 	[random]="$FOOD is damaged: .*\)$CANNOT"
 	[folder]="$FOOD cannot be read \\(not a regular file\\)\\)$CANNOT"
 	[unreadable]="$FOOD cannot be read \\(Too many levels of symbolic links\\)\\)$CANNOT"
 	[half]="$FOOD is damaged: it stops at an error on line [0-9]+\\)$CANNOT"
 	[empty]="$FOOD is empty\\)$CANNOT"
+)
+# The script reader's own line, where it names the same line
+declare -A parsed=(
+	[nopirate]="^Error: Missing '}' on line 10$"
+	[firstline]='^Error: Unexpected operator on line 1$'
 )
 
 private_data

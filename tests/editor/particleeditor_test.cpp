@@ -706,7 +706,7 @@ TEST_F(ParticleEditorTest, OpeningADamagedFileBlamesTheFile) {
 	scratch.write("data/notes.txt", "notes");
 	struct Case { const char* name; std::string said; };
 	std::vector<Case> cases = {
-		{"broken.pt", "Error: Could not open data/broken.pt: parse error on line 2"},
+		{"broken.pt", "Error: Could not open data/broken.pt: parse error on line 3"},
 		{"empty.pt", "Error: Could not open data/empty.pt: the file is empty"},
 		{"nothing.pt", "Error: Could not open data/nothing.pt: it describes no particle system"},
 		{"folder.pt", "Error: Could not open data/folder.pt: not a regular file"},
@@ -729,7 +729,7 @@ TEST_F(ParticleEditorTest, OpeningADamagedFileBlamesTheFile) {
 			}
 			// The line is the one the parser's own message gives
 			if(c.name == std::string("broken.pt") && !again) {
-				EXPECT_NE(out.find("Error: Unexpected operator on line 2\n"), std::string::npos) << out;
+				EXPECT_NE(out.find("Error: Unexpected operator on line 3\n"), std::string::npos) << out;
 			}
 		}
 		EXPECT_EQ(scene->getRefusal()[0] != 0, c.said.compare(0, 6, "Error:") == 0) << c.name;

@@ -84,7 +84,7 @@ TEST_F(GameDataFile, ErrorsKeepWhatCameBefore) {
 	std::string broken = write("broken.def", "items = { food = { capacity = 20 } }\nwind = (1, 2)\nships = { pirate = { name = \"A\" } ] \nlost = 1\n");
 	std::string out = load(broken);
 	EXPECT_EQ(out.rfind("Error: ", 0), 0u) << out;
-	EXPECT_NE(out.find("on line 2"), std::string::npos) << out;
+	EXPECT_NE(out.find("Error: Missing '}' on line 3\n"), std::string::npos) << out;
 	EXPECT_NE(out.find("Error: " + broken + ": read only up to its first error\n"), std::string::npos) << out;	// which file
 	EXPECT_EQ(data.find("items.food.capacity").toInt(), 20);
 	EXPECT_FALSE(data.has("lost"));
@@ -264,10 +264,10 @@ TEST_F(GameDataFile, AFileThatCannotBeUsedSaysWhy) {
 		{ write("cut.def", "items = { food = { capacity = 40\n"), "is damaged: it stops at an error on line 1",
 		  "Error: " + path("cut.def") + ": read only up to its first error" },
 		// Text ends at a 0 byte: what follows would be lost without a word
-		{ write("zero.def", std::string("a = 1\nb = 2\0items = { food = {} }", 32)), "is damaged: it is not text (a 0 byte on line 1)",
-		  "Error: '" + path("zero.def") + "': a 0 byte on line 1: the file is not text, and is read only up to it" },
-		{ write("startzero.def", std::string("\0\x93items", 7)), "is damaged: it is not text (a 0 byte on line 0)",
-		  "Error: '" + path("startzero.def") + "': a 0 byte on line 0: the file is not text, and is read only up to it" },
+		{ write("zero.def", std::string("a = 1\nb = 2\0items = { food = {} }", 32)), "is damaged: it is not text (a 0 byte on line 2)",
+		  "Error: '" + path("zero.def") + "': a 0 byte on line 2: the file is not text, and is read only up to it" },
+		{ write("startzero.def", std::string("\0\x93items", 7)), "is damaged: it is not text (a 0 byte on line 1)",
+		  "Error: '" + path("startzero.def") + "': a 0 byte on line 1: the file is not text, and is read only up to it" },
 	};
 	for(const Case& c : cases) {
 		base::String reason = "unset";

@@ -47,14 +47,14 @@ public:
 	bool isOpen() const { return m_stream || m_data; }
 	const char* data() const { return m_data; }
 	int64_t size() const { return m_size; }
-	/// For text read whole: the line of its first 0 byte, counting lines from first, or -1 when it
-	/// holds none. Readers of text stop at one, so what follows it would go unread unseen.
-	int zeroByteLine(int first = 1) const { return zeroByteLine(m_data, m_size > 0 ? (size_t)m_size : 0, first); }
-	static int zeroByteLine(const char* text, size_t length, int first = 1);
+	/// For text read whole: the line of its first 0 byte, counted from 1 as an editor counts them, or
+	/// -1 when it holds none. Readers of text stop at one, so what follows it would go unread unseen.
+	int zeroByteLine() const { return zeroByteLine(m_data, m_size > 0 ? (size_t)m_size : 0); }
+	static int zeroByteLine(const char* text, size_t length);
 	/// As zeroByteLine, and when there is a 0 byte says so as every reader of text does, naming the
 	/// path: "Error: 'PATH': a 0 byte on line N: the file is not text, and is read only up to it"
-	int sayZeroByte(int first = 1) const { return sayZeroByte(m_path, m_data, m_size > 0 ? (size_t)m_size : 0, first); }
-	static int sayZeroByte(const char* path, const char* text, size_t length, int first = 1);
+	int sayZeroByte() const { return sayZeroByte(m_path, m_data, m_size > 0 ? (size_t)m_size : 0); }
+	static int sayZeroByte(const char* path, const char* text, size_t length);
 	const char* name() const { return m_name; }
 	const char* path() const { return m_path; }
 	int mode() const { return m_mode; }

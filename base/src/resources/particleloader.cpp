@@ -43,8 +43,7 @@ particle::System* ParticleLoader::load(const char* name, ResourceManager<particl
 	// The parser's message gives the line; this one gives the file
 	bool compiled = script.compile(file.data());
 	if(!compiled) printf("Error: %s: read only up to its first error\n", path);
-	// Lines counted from 0, as the parser's messages count them
-	else file.sayZeroByte(0);
+	else file.sayZeroByte();
 	script.run(root);
 	particle::System* system = particleBuilder ? particleBuilder(root["system"]) : nullptr;
 	if(system) return system;

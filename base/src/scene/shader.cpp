@@ -173,6 +173,12 @@ int ShaderPart::findDefine(const char* name) const {
 	return -1;
 }
 
+namespace {
+// The "#line" number that makes the next line the given one, counted from 1 as an editor counts them:
+// before version 330 the directive names the line before the next
+int lineDirective(int version, int line) { return version >= 330 ? line : line - 1; }
+}
+
 bool ShaderPart::preprocess(const char* source, Type type, int& version, String& out) {
 	version = 0;
 	out = String();
@@ -236,7 +242,7 @@ bool ShaderPart::preprocess(const char* source, Type type, int& version, String&
 	for(size_t i = 0; i < sections.size(); ++i) {
 		if(sections[i].type != type) continue;
 		char line[32];
-		snprintf(line, sizeof line, "#line %d\n//", sections[i].line);
+		snprintf(line, sizeof line, "#line %d\n//", lineDirective(version, sections[i].line + 1));
 		text.insert(text.end(), line, line + strlen(line));
 		append(sections[i].start + 7, i + 1 < sections.size() ? sections[i + 1].start : end);
 	}
@@ -261,6 +267,8 @@ bool ShaderPart::compile() {
 		if(header[i] == '=') header[i] = ' ';
 	}
 	header += String::format("#define %s\n", stageDefines[m_type]);
+	// The source's lines in the driver's messages are those of its file, whatever the header holds
+	header += String::format("#line %d\n", lineDirective(version, 1));
 	if(header.length() >= (size_t)MAX_HEADER) {
 		printf("Error: Shader header longer than %d bytes\n", MAX_HEADER - 1);
 		return false;

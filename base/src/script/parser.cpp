@@ -291,8 +291,12 @@ Variable* parseLiteral(const char*& cursor) {
 
 void Parser::error(const char* message, const char* at) {
 	if(m_failed) return;
-	int line = 0;
-	for(const char* c = m_source + 1; c < at; ++c) if(*c == '\n') ++line;
+	// Lines as an editor counts them, from 1. An error met where the text ends (a file cut short) is
+	// said on the last line that holds anything, not on the empty one after its last line feed.
+	const char* end = at;
+	if(!*at) while(end > m_source && isSpace(end[-1])) --end;
+	int line = 1;
+	for(const char* c = m_source; c < end; ++c) line += *c == '\n';
 	printf("Error: %s on line %d\n", message, line);
 	m_failed = true;
 	m_errorLine = line;

@@ -20,7 +20,7 @@ public:
 	Expression* parseExpression(const char*& cursor, bool statement, bool arrays);
 	Function* parseFunction(const char*& cursor);
 	bool failed() const { return m_failed; }
-	/// The line of the first error, counted from 0 as its message counts it; -1 without one
+	/// The line of the first error, counted from 1 as its message counts it; -1 without one
 	int errorLine() const { return m_errorLine; }
 
 private:

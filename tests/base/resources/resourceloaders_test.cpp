@@ -339,7 +339,7 @@ TEST_F(HubTest, ParticleFilesBuildSystemsByName) {
 	ASSERT_NE(unknown, nullptr);
 	EXPECT_EQ(unknown->getEmitters().size(), 1u);
 	EXPECT_NE(printed.find("Particle error: Undefined emitter type 'Fountain'\n"), std::string::npos) << printed;
-	EXPECT_NE(printed.find("Error: Missing '}' on line 0\n"), std::string::npos) << printed;
+	EXPECT_NE(printed.find("Error: Missing '}' on line 1\n"), std::string::npos) << printed;
 	EXPECT_NE(printed.find("broken.pt: read only up to its first error\n"), std::string::npos) << printed;
 }
 
@@ -427,8 +427,7 @@ TEST_F(HubTest, TextFilesWithAZeroByteSayWhereItIs) {
 	std::string printed = GetCapturedStdout();
 	ASSERT_NE(smoke, nullptr);
 	EXPECT_EQ(smoke->getPoolSize(), 40);
-	// The script's lines count from 0, as its parser's messages do
-	for(std::string line : { "Error: '" + path("smoke.pt") + "': a 0 byte on line 1: the file is not text, and is read only up to it\n",
+	for(std::string line : { "Error: '" + path("smoke.pt") + "': a 0 byte on line 2: the file is not text, and is read only up to it\n",
 	                         "Error: '" + path("hull.mat") + "': a 0 byte on line 3: the file is not text, and is read only up to it\n",
 	                         "Error: '" + path("wave.frag") + "': a 0 byte on line 2: the file is not text, and is read only up to it\n" })
 		EXPECT_NE(printed.find(line), std::string::npos) << line << "\nnot in:\n" << printed;

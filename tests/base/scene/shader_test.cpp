@@ -19,9 +19,9 @@ TEST(ShaderPreprocess, Cases) {
 		"#version 330\n#pragma vertex_shader\nvoid v() {}\n#pragma fragment_shader\nvoid f() {}\n";
 	const Case cases[] = {
 		{ "fragment of five lines", fiveLines, ShaderPart::FRAGMENT, true, 330,
-		  "//  --   330\n#line 3\n// fragment_shader\nvoid f() {}\n" },
+		  "//  --   330\n#line 4\n// fragment_shader\nvoid f() {}\n" },
 		{ "vertex of five lines", fiveLines, ShaderPart::VERTEX, true, 330,
-		  "//  --   330\n#line 1\n// vertex_shader\nvoid v() {}\n" },
+		  "//  --   330\n#line 2\n// vertex_shader\nvoid v() {}\n" },
 		{ "indented version counts", " \t#version 150\nvoid main() {}", ShaderPart::VERTEX, true, 150,
 		  " \t//  --   150\nvoid main() {}" },
 		{ "embedded version does not", "int x; #version 150\nvoid main() {}", ShaderPart::VERTEX, false, 0, "" },

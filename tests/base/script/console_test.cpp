@@ -267,6 +267,13 @@ TEST_F(ConsoleTest, EditingKeys) {
 	EXPECT_EQ(strlen(console.getInput()), 255u);
 }
 
+// A typed line is the expression's only line: its error is on line 1, as in a file
+TEST_F(ConsoleTest, AnExpressionsErrorIsOnLine1) {
+	open();
+	auto printed = shown([&] { enter("y = * 2"); });
+	EXPECT_EQ(printed, std::vector<std::string>({ "Error: Unexpected operator on line 1", "Invalid expression" }));
+}
+
 TEST_F(ConsoleTest, ExpressionsAssignmentsAndHistory) {
 	open();
 	console.getData()["x"] = 5;

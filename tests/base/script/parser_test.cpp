@@ -95,27 +95,33 @@ TEST(ScriptParser, LeadingCommentsAreTheWholeCommentLinesBeforeTheFirstStatement
 
 TEST(ScriptParser, ErrorsReportTheirLine) {
 	struct Case { const char* text; const char* message; const char* kept; } cases[] = {
-		{ "5 = 3", "Error: Unexpected '=' on line 0\n", "{}" },
-		{ "a = 1\nb = 2\n5 = 3\nc = 4", "Error: Unexpected '=' on line 2\n", "{ a = 1 b = 2 }" },
-		{ "a = 1\nb = (1 + \n2", "Error: Missing ')' on line 2\n", "{ a = 1 }" },
-		{ "a = [1, 2", "Error: Expected ] on line 0\n", "{}" },
-		{ "a = [1, ]", "Error: Expected expression on line 0\n", "{}" },
-		{ "a = b[1", "Error: Expected ']' on line 0\n", "{}" },
-		{ "a = b.", "Error: Expected variable name on line 0\n", "{}" },
-		{ "a = 1 ? 2", "Error: Expected a ':' on line 0\n", "{}" },
-		{ "a = { b = 1", "Error: Missing '}' on line 0\n", "{}" },
-		{ "a = * 2", "Error: Unexpected operator on line 0\n", "{}" },
-		{ "a = ()", "Error: - on line 0\n", "{}" },
-		{ "f = 1 g = f() = 2", "Error: Unexpected '=' on line 0\n", "{ f = 1 }" },
+		{ "5 = 3", "Error: Unexpected '=' on line 1\n", "{}" },
+		{ "a = 1\nb = 2\n5 = 3\nc = 4", "Error: Unexpected '=' on line 3\n", "{ a = 1 b = 2 }" },
+		{ "a = 1\nb = (1 + \n2", "Error: Missing ')' on line 3\n", "{ a = 1 }" },
+		{ "a = [1, 2", "Error: Expected ] on line 1\n", "{}" },
+		{ "a = [1, ]", "Error: Expected expression on line 1\n", "{}" },
+		{ "a = b[1", "Error: Expected ']' on line 1\n", "{}" },
+		{ "a = b.", "Error: Expected variable name on line 1\n", "{}" },
+		{ "a = 1 ? 2", "Error: Expected a ':' on line 1\n", "{}" },
+		{ "a = { b = 1", "Error: Missing '}' on line 1\n", "{}" },
+		{ "a = * 2", "Error: Unexpected operator on line 1\n", "{}" },
+		{ "a = ()", "Error: - on line 1\n", "{}" },
+		{ "f = 1 g = f() = 2", "Error: Unexpected '=' on line 1\n", "{ f = 1 }" },
 		// A stray character no longer drops the rest of the file without a word
-		{ "a = 1\nb = 2\n@\nc = 3", "Error: Unexpected character '@' on line 2\n", "{ a = 1 b = 2 }" },
-		{ "a = 1 - [2] c = 3", "Error: Unexpected character '[' on line 0\n", "{ a = 1 }" },
-		{ "a = 1 } c = 3", "Error: Unexpected character '}' on line 0\n", "{ a = 1 }" },
-		{ "a = \"open", "Error: Unexpected character '\"' on line 0\n", "{ a = null }" },
+		{ "a = 1\nb = 2\n@\nc = 3", "Error: Unexpected character '@' on line 3\n", "{ a = 1 b = 2 }" },
+		{ "a = 1 - [2] c = 3", "Error: Unexpected character '[' on line 1\n", "{ a = 1 }" },
+		{ "a = 1 } c = 3", "Error: Unexpected character '}' on line 1\n", "{ a = 1 }" },
+		{ "a = \"open", "Error: Unexpected character '\"' on line 1\n", "{ a = null }" },
 		// A damaged file's bytes are shown escaped, never raw
-		{ "a = 1\n\x01" "b = 2", "Error: Unexpected character '\\x01' on line 1\n", "{ a = 1 }" },
-		{ "a = 1 \xc3\xa9 = 2", "Error: Unexpected character '\\xc3' on line 0\n", "{ a = 1 }" },
-		{ "a = 1 \x7f", "Error: Unexpected character '\\x7f' on line 0\n", "{ a = 1 }" },
+		{ "a = 1\n\x01" "b = 2", "Error: Unexpected character '\\x01' on line 2\n", "{ a = 1 }" },
+		{ "a = 1 \xc3\xa9 = 2", "Error: Unexpected character '\\xc3' on line 1\n", "{ a = 1 }" },
+		{ "a = 1 \x7f", "Error: Unexpected character '\\x7f' on line 1\n", "{ a = 1 }" },
+		// Lines as an editor numbers them: a leading line feed counts, a carriage return before one
+		// does not, and a text cut short is blamed on its last line that holds anything
+		{ "\n5 = 3", "Error: Unexpected '=' on line 2\n", "{}" },
+		{ "a = 1\r\nb = 2\r\n5 = 3", "Error: Unexpected '=' on line 3\n", "{ a = 1 b = 2 }" },
+		{ "a = { b = 1\n\n", "Error: Missing '}' on line 1\n", "{}" },
+		{ "a = 1\nb = [1,\n  2\n  \n", "Error: Expected ] on line 3\n", "{ a = 1 }" },
 	};
 	for(const Case& c: cases) {
 		Variable root;

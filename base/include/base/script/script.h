@@ -16,7 +16,7 @@ public:
 	/// Parses a statement list; false (after printing the error) when the text has a syntax error.
 	/// The statements before an error are kept and can still be run.
 	bool compile(const char* text);
-	/// The line of the last compile's syntax error, counted from 0 as its message counts it; -1 without one
+	/// The line of the last compile's syntax error, counted from 1 as its message counts it; -1 without one
 	int getErrorLine() const { return m_errorLine; }
 	/// Runs the statements in the root value, which becomes an object
 	bool run(Variable& root) const;
