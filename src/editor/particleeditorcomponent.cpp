@@ -205,6 +205,15 @@ ParticleEditor* ParticleEditorComponent::openEditor(particle::System* system, co
 		editor->setModified();
 		showStatus(editor, base::String::format("Unsaved changes to %s", file.path.str()));
 	}
+	// Changed since the game read it: the editor shows the system the game runs, not the file
+	base::FileStamp now;
+	bool exists = base::FileStamp::read(file.path, now);
+	Change change = changeOf(file, exists, now);
+	if(change != SAME && change != GONE) {
+		base::String line = base::String::format("Warning: %s changed on disk since it was read; the editor shows it as it was read, and Save asks before writing over the change", file.path.str());
+		printf("%s\n", line.str());
+		showStatus(editor, line);
+	}
 	if(gui::Button* save = window->getWidget<gui::Button>("save")) save->eventPressed.bind([this](gui::Button*) { saveAll(); });
 	// Cascade: a new window never hides exactly behind another
 	for(bool moved = true; moved;) {
@@ -250,8 +259,16 @@ ParticleEditorComponent::OpenFile& ParticleEditorComponent::recordFile(particle:
 	base::Resources* hub = base::Resources::getInstance();
 	const char* known = hub ? hub->particles.getName(system) : nullptr;
 	OpenFile f{system, base::String::format("%s%s", datapath::ROOT, known ? known : name ? name : ""), false, base::FileStamp(), false};
-	// The entry as it is now: a save must not land on whatever takes its name later, nor on other bytes
-	f.known = base::FileStamp::read(f.path, f.stamp);
+	// A save must not land on whatever takes its name later, nor on other bytes. The editor shows the
+	// system as the hub read it, perhaps long before: what changed since is another program's
+	const base::ParticleLoader* loader = hub ? dynamic_cast<const base::ParticleLoader*>(hub->particles.getDefaultLoader()) : nullptr;
+	const base::ParticleLoader::Source* source = loader ? loader->getSource(system) : nullptr;
+	if(source && source->path == f.path) {
+		f.known = true;
+		f.stamp = source->stamp;
+	}
+	// Not read from that file by the hub: the entry as it is now
+	else f.known = base::FileStamp::read(f.path, f.stamp);
 	m_files.push_back(f);
 	return m_files.back();
 }

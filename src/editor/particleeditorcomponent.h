@@ -95,6 +95,8 @@ class ParticleEditorComponent : public EditorComponent {
 	static Change changeOf(const OpenFile& file, bool exists, const base::FileStamp& now);
 	OpenFile* findFile(const particle::System* system);
 	const OpenFile* findFile(const particle::System* system) const;
+	/// The record of the file a system shows: the stamp of the text the hub read it from, so that a
+	/// change since, also one before the editor opened, is asked about; else the file as it is now
 	OpenFile& recordFile(particle::System* system, const char* name);
 	/// Writes one system; false with the reason said in the console and the editor's window. Another
 	/// file at its name, or other bytes in it, are overwritten only once the person answered Overwrite
