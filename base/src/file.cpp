@@ -46,6 +46,7 @@ File& File::operator=(File&& other) {
 	m_size = other.m_size;
 	m_mode = other.m_mode;
 	m_error = other.m_error;
+	m_read = other.m_read;
 	other.m_name = other.m_path = other.m_data = nullptr;
 	other.m_stream = nullptr;
 	other.m_size = 0;
@@ -69,6 +70,7 @@ void File::close() {
 	delete [] m_data;
 	m_data = nullptr;
 	m_size = 0;
+	m_read = FileStamp();
 }
 
 // The length of a regular file, or -1 for anything whose size cannot be trusted (directories, pipes)
@@ -144,6 +146,13 @@ int File::sayZeroByte(const char* path, const char* text, size_t length) {
 	return line;
 }
 
+FileStamp File::stamp() const {
+	if(!m_data) return FileStamp();
+	FileStamp stamp = m_read;
+	stamp.hashText(m_data, (size_t)m_size);
+	return stamp;
+}
+
 const char* File::reason() const {
 	switch(m_error) {
 	case 0: return "";
@@ -176,6 +185,8 @@ bool File::open() {
 			int error = errno ? errno : EIO;
 			return fail(error);
 		}
+		// Looked at after the read, on the same descriptor: what changes later shows in the bytes
+		FileStamp::ofDescriptor(fileno(m_stream), m_read);
 		fclose(m_stream);
 		m_stream = nullptr;
 		return true;

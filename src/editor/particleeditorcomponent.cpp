@@ -35,7 +35,7 @@ void ParticleEditorComponent::setDefaultManager(particle::Manager* manager) {
 }
 
 ParticleEditorComponent::ParticleEditorComponent()
-	: m_window(nullptr), m_manager(defaultManager), m_closing(false), m_question(nullptr), m_quitAllowed(false), m_recovered(false), m_overwrite(nullptr), m_asked(0) {}
+	: m_window(nullptr), m_manager(defaultManager), m_closing(false), m_question(nullptr), m_quitAllowed(false), m_recovered(false), m_overwrite(nullptr) {}
 
 ParticleEditorComponent::~ParticleEditorComponent() {
 	m_closing = true;
@@ -205,6 +205,15 @@ ParticleEditor* ParticleEditorComponent::openEditor(particle::System* system, co
 		editor->setModified();
 		showStatus(editor, base::String::format("Unsaved changes to %s", file.path.str()));
 	}
+	// Changed since the game read it: the editor shows the system the game runs, not the file
+	base::FileStamp now;
+	bool exists = base::FileStamp::read(file.path, now);
+	Change change = changeOf(file, exists, now);
+	if(change != SAME && change != GONE) {
+		base::String line = base::String::format("Warning: %s changed on disk since it was read; the editor shows it as it was read, and Save asks before writing over the change", file.path.str());
+		printf("%s\n", line.str());
+		showStatus(editor, line);
+	}
 	if(gui::Button* save = window->getWidget<gui::Button>("save")) save->eventPressed.bind([this](gui::Button*) { saveAll(); });
 	// Cascade: a new window never hides exactly behind another
 	for(bool moved = true; moved;) {
@@ -250,8 +259,16 @@ ParticleEditorComponent::OpenFile& ParticleEditorComponent::recordFile(particle:
 	base::Resources* hub = base::Resources::getInstance();
 	const char* known = hub ? hub->particles.getName(system) : nullptr;
 	OpenFile f{system, base::String::format("%s%s", datapath::ROOT, known ? known : name ? name : ""), false, base::FileStamp(), false};
-	// The entry as it is now: a save must not land on whatever takes its name later, nor on other bytes
-	f.known = base::FileStamp::read(f.path, f.stamp);
+	// A save must not land on whatever takes its name later, nor on other bytes. The editor shows the
+	// system as the hub read it, perhaps long before: what changed since is another program's
+	const base::ParticleLoader* loader = hub ? dynamic_cast<const base::ParticleLoader*>(hub->particles.getDefaultLoader()) : nullptr;
+	const base::ParticleLoader::Source* source = loader ? loader->getSource(system) : nullptr;
+	if(source && source->path == f.path) {
+		f.known = true;
+		f.stamp = source->stamp;
+	}
+	// Not read from that file by the hub: the entry as it is now
+	else f.known = base::FileStamp::read(f.path, f.stamp);
 	m_files.push_back(f);
 	return m_files.back();
 }
@@ -317,80 +334,76 @@ ParticleEditorComponent::Change ParticleEditorComponent::changeOf(const OpenFile
 	return now == file.stamp ? SAME : CHANGED;
 }
 
-bool ParticleEditorComponent::save(OpenFile& file, ParticleEditor* editor, const Conflict* answered) {
-	base::String error;
-	base::String doubt;	// written in place, but a crash may undo it
-	const char* name = file.path.str() + strlen(datapath::ROOT);
-	base::FileStamp now;
-	bool exists = base::FileStamp::read(file.path, now);
-	// Overwrite holds for the file the question showed, and for nothing newer
-	bool agreed = answered && answered->exists == exists && (!exists || answered->seen == now);
-	// Deleted or renamed by another program: the edits are all that is left of it, and nothing is lost
-	// by making it anew
-	Change change = changeOf(file, exists, now);
-	if(change == GONE || agreed) change = SAME;
-	bool gone = file.known && !exists;
-	// Checked again right before the replace: what changes meanwhile is asked about as well. A file
-	// gone meanwhile is made anew as above, and the file as it was read is no change.
-	bool cancelled = false;
-	auto unchanged = [&]() {
-		base::FileStamp later;
-		if(!base::FileStamp::read(file.path, later)) {
-			gone = file.known;
-			return true;
-		}
-		if(exists && later == now) return true;
-		// A file where there was none is another one, whatever was there before
-		Change meanwhile = exists ? changeOf(file, true, later) : APPEARED;
-		if(meanwhile == SAME) return true;
-		change = meanwhile;
-		exists = true;
-		now = later;
-		cancelled = true;
-		return false;
-	};
-	const char* why = datapath::checkWritable(datapath::ROOT, name);
-	if(why) error = why;
-	else if(change == SAME) {
-		// The old file stays whole when the new one cannot be written
-		Delegate<bool()> check;
-		check.bind(unchanged);
-		if(!writeParticleSystem(file.system, file.path, check, &doubt) && !cancelled) error = strerror(errno);
+ParticleEditorComponent::Change ParticleEditorComponent::lookAgain(const OpenFile& file, OnDisk& disk) {
+	base::FileStamp later;
+	if(!base::FileStamp::read(file.path, later)) {
+		disk.gone = file.known;
+		return SAME;
 	}
-	if(error.empty() && change != SAME) {
-		// Refusing would lose the edits, writing would lose the other file: the person chooses. After
-		// an answer the change is a newer one than the question showed.
-		const char* reason = answered ? "the file changed again since the question" : change == REPLACED ? "the file was replaced since it was opened" :
-			change == CHANGED ? "the file was changed since it was opened" : "another file of that name appeared since it was opened";
-		if(!m_overwrite) error = reason;
-		else {
-			base::String line = base::String::format("Warning: %s: %s; overwrite it?", file.path.str(), reason);
-			printf("%s\n", line.str());
-			showStatus(editor, line);
-			const char* text = answered ? "%s changed on disk again since the question." : change == APPEARED ? "Another file named %s appeared since it was opened." :
-				"%s changed on disk since it was opened.";
-			askOverwrite(file, base::String::format(text, file.path.str()), exists, now);
-			return false;
-		}
-	}
-	base::String line;
-	if(error.empty()) {
-		if(gone) printf("Warning: %s was gone from disk; it is made anew\n", file.path.str());
-		line = base::String::format("Saved %s", file.path.str());
-		file.known = base::FileStamp::read(file.path, file.stamp);
-		file.unsaved = false;
-	}
-	else if(!doubt.empty()) {
-		// The new file took the old one's place: the next save is of this one, not another program's
-		// change to ask about. No save to report: the writer has said why, and the window says it too
-		file.known = base::FileStamp::read(file.path, file.stamp);
-		showStatus(editor, base::String("Error: ") + doubt);
-		return false;
-	}
-	else line = base::String::format("Error: Could not save %s: %s", file.path.str(), error.str());
-	printf("%s\n", line.str());
+	if(disk.exists && later == disk.stamp) return SAME;
+	// A file where there was none is another one, whatever was there before; the file as it was read
+	// is no change
+	Change change = disk.exists ? changeOf(file, true, later) : APPEARED;
+	if(change == SAME) return SAME;
+	disk.exists = true;
+	disk.stamp = later;
+	return change;
+}
+
+ParticleEditorComponent::SaveOutcome ParticleEditorComponent::report(ParticleEditor* editor, SaveOutcome outcome, const char* line) {
+	printf("%s\n", line);
 	showStatus(editor, line);
-	return error.empty();
+	return outcome;
+}
+
+ParticleEditorComponent::SaveOutcome ParticleEditorComponent::save(OpenFile& file, ParticleEditor* editor, const Conflict* answered) {
+	const char* name = file.path.str() + strlen(datapath::ROOT);
+	if(const char* why = datapath::checkWritable(datapath::ROOT, name)) {
+		return report(editor, FAILED, base::String::format("Error: Could not save %s: %s", file.path.str(), why));
+	}
+	OnDisk disk{ false, base::FileStamp(), false };
+	disk.exists = base::FileStamp::read(file.path, disk.stamp);
+	disk.gone = file.known && !disk.exists;
+	// Deleted or renamed by another program: the edits are all that is left of it, and nothing is lost
+	// by making it anew. Overwrite holds for the file the question showed, and for nothing newer.
+	Change change = changeOf(file, disk.exists, disk.stamp);
+	bool agreed = answered && answered->exists == disk.exists && (!disk.exists || answered->seen == disk.stamp);
+	if(change == GONE || agreed) change = SAME;
+	if(change == SAME) {
+		// Checked again right before the replace: what changes meanwhile is asked about as well.
+		// The old file stays whole when the new one cannot be written.
+		Change meanwhile = SAME;
+		Delegate<bool()> check;
+		check.bind([&]() { return (meanwhile = lookAgain(file, disk)) == SAME; });
+		base::String doubt;	// written in place, but a crash may undo it
+		bool written = writeParticleSystem(file.system, file.path, check, &doubt);
+		int error = errno;
+		if(written) {
+			if(disk.gone) printf("Warning: %s was gone from disk; it is made anew\n", file.path.str());
+			file.known = base::FileStamp::read(file.path, file.stamp);
+			file.unsaved = false;
+			return report(editor, SAVED, base::String::format("Saved %s", file.path.str()));
+		}
+		if(!doubt.empty()) {
+			// The new file took the old one's place: the next save is of this one, not another program's
+			// change to ask about. No save to report: the writer has said why, and the window says it too
+			file.known = base::FileStamp::read(file.path, file.stamp);
+			showStatus(editor, base::String("Error: ") + doubt);
+			return DOUBTED;
+		}
+		if(meanwhile == SAME) return report(editor, FAILED, base::String::format("Error: Could not save %s: %s", file.path.str(), strerror(error)));
+		change = meanwhile;
+	}
+	// Refusing would lose the edits, writing would lose the other file: the person chooses. After an
+	// answer the change is a newer one than the question showed.
+	const char* reason = answered ? "the file changed again since the question" : change == REPLACED ? "the file was replaced since it was opened" :
+		change == CHANGED ? "the file was changed since it was opened" : "another file of that name appeared since it was opened";
+	if(!m_overwrite) return report(editor, FAILED, base::String::format("Error: Could not save %s: %s", file.path.str(), reason));
+	report(editor, ASKED, base::String::format("Warning: %s: %s; overwrite it?", file.path.str(), reason));
+	const char* text = answered ? "%s changed on disk again since the question." : change == APPEARED ? "Another file named %s appeared since it was opened." :
+		"%s changed on disk since it was opened.";
+	askOverwrite(file, base::String::format(text, file.path.str()), disk.exists, disk.stamp);
+	return ASKED;
 }
 
 void ParticleEditorComponent::saveForRecovery() {
@@ -424,7 +437,6 @@ ParticleEditor* ParticleEditorComponent::findEditor(const particle::System* syst
 }
 
 void ParticleEditorComponent::askOverwrite(const OpenFile& file, const char* text, bool exists, const base::FileStamp& seen) {
-	++m_asked;
 	for(Conflict& c: m_conflicts) {
 		if(c.system != file.system) continue;
 		// Asked again: the question shows what the disk holds now, and its answer holds for that
@@ -456,22 +468,24 @@ void ParticleEditorComponent::answerOverwrite(bool overwrite) {
 		showOverwriteQuestion();
 		return;
 	}
+	// A copy: asking again may add to the queue
 	Conflict asked = m_conflicts.front();
-	unsigned questions = m_asked;
 	// Only while the hub still holds the system, as for Save
 	base::Resources* hub = base::Resources::getInstance();
 	OpenFile* file = hub && hub->particles.getName(asked.system) ? findFile(asked.system) : nullptr;
 	ParticleEditor* editor = findEditor(asked.system);
+	SaveOutcome outcome = FAILED;
 	if(file && overwrite) {
-		if(save(*file, editor, &asked) && editor) editor->clearModified();
+		outcome = save(*file, editor, &asked);
+		if(outcome == SAVED && editor) editor->clearModified();
 	}
 	else if(file) {
 		base::String line = base::String::format("Warning: %s not saved; the file on disk is left as it is and the edits stay unsaved", file->path.str());
 		printf("%s\n", line.str());
 		showStatus(editor, line);
 	}
-	// A file changed again is asked about again at once, in the same place
-	if(!m_conflicts.empty() && (m_asked == questions || m_conflicts.front().system != asked.system)) m_conflicts.erase(m_conflicts.begin());
+	// A file changed again is asked about again at once, in the same place: its question stays first
+	if(outcome != ASKED && !m_conflicts.empty() && m_conflicts.front().system == asked.system) m_conflicts.erase(m_conflicts.begin());
 	showOverwriteQuestion();
 }
 
@@ -486,7 +500,7 @@ void ParticleEditorComponent::saveAll() {
 			showStatus(e, "Error: This particle system has no file to save to");
 			continue;
 		}
-		if(save(*file, e)) e->clearModified();
+		if(save(*file, e) == SAVED) e->clearModified();
 	}
 	// Edits whose editor was closed
 	for(OpenFile& f: m_files) {

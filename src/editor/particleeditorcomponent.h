@@ -93,13 +93,33 @@ class ParticleEditorComponent : public EditorComponent {
 	/// How the file at the path differs from the one the system was read from or last saved to
 	enum Change { SAME, GONE, APPEARED, REPLACED, CHANGED };
 	static Change changeOf(const OpenFile& file, bool exists, const base::FileStamp& now);
+	/// The path of a save as last looked at
+	struct OnDisk {
+		bool exists;
+		base::FileStamp stamp;	// what was there
+		bool gone;	// the file the system came from was not: it is made anew
+	};
+	/// Looks at the path again right before the edits take its place: SAME to go on (also when the
+	/// file went meanwhile), else the change, with disk now showing the file seen
+	static Change lookAgain(const OpenFile& file, OnDisk& disk);
 	OpenFile* findFile(const particle::System* system);
 	const OpenFile* findFile(const particle::System* system) const;
+	/// The record of the file a system shows: the stamp of the text the hub read it from, so that a
+	/// change since, also one before the editor opened, is asked about; else the file as it is now
 	OpenFile& recordFile(particle::System* system, const char* name);
-	/// Writes one system; false with the reason said in the console and the editor's window. Another
-	/// file at its name, or other bytes in it, are overwritten only once the person answered Overwrite
-	/// to the question that showed that very file (answered); else the question goes to the person.
-	bool save(OpenFile& file, ParticleEditor* editor, const Conflict* answered = nullptr);
+	/// What came of saving one system
+	enum SaveOutcome {
+		SAVED,	// the file holds the edits
+		ASKED,	// the file changed on disk: the question waits for the person, nothing was written
+		FAILED,	// nothing was written; the reason is in the console and the editor's window
+		DOUBTED,	// written, but a crash may undo it (said in the window); the file is the editor's now
+	};
+	/// Writes one system. Another file at its name, or other bytes in it, are overwritten only once
+	/// the person answered Overwrite to the question that showed that very file (answered); else the
+	/// question goes to the person.
+	SaveOutcome save(OpenFile& file, ParticleEditor* editor, const Conflict* answered = nullptr);
+	/// Says a save's outcome in the console and the editor's window
+	SaveOutcome report(ParticleEditor* editor, SaveOutcome outcome, const char* line);
 	/// The open editor of a system; null when it has none
 	ParticleEditor* findEditor(const particle::System* system) const;
 	/// Queues the question whether to overwrite the file, shown once those before it are answered
@@ -123,7 +143,6 @@ class ParticleEditorComponent : public EditorComponent {
 	bool m_recovered;	// ending on a signal: the edits went to recovery copies
 	gui::Widget* m_overwrite;	// asked before a file that changed on disk is overwritten
 	std::vector<Conflict> m_conflicts;	// awaiting an answer, the first one asked
-	unsigned m_asked;	// questions asked or asked again, counted
 };
 
 }

@@ -64,6 +64,31 @@ TEST_F(FileTest, ReadAllHoldsTheBytesAndATerminator) {
 	EXPECT_EQ(file.name(), nullptr);
 }
 
+// The stamp of a text read is that of its bytes: equal to a later look while the file holds them, and
+// never to a file changed after the read, even in place with its size and time kept
+TEST_F(FileTest, TheStampOfATextReadIsThatOfItsBytes) {
+	std::string path = write("stamped", "count = 6");
+	base::File file(path.c_str(), base::File::READ_ALL);
+	ASSERT_NE(file.data(), nullptr);
+	base::FileStamp read = file.stamp(), now;
+	ASSERT_TRUE(base::FileStamp::read(path.c_str(), now));
+	EXPECT_TRUE(read.hashed);
+	EXPECT_TRUE(read == now);
+	struct stat before;
+	ASSERT_EQ(stat(path.c_str(), &before), 0);
+	write("stamped", "count = 4");
+	struct timespec times[2] = { before.st_atim, before.st_mtim };
+	ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+	ASSERT_TRUE(base::FileStamp::read(path.c_str(), now));
+	EXPECT_TRUE(read.sameEntry(now));
+	EXPECT_FALSE(read == now);
+	EXPECT_TRUE(file.stamp() == read);
+	// Nothing read, nothing stamped
+	base::File missing((dir + "/missing").c_str(), base::File::READ_ALL);
+	EXPECT_FALSE(missing.stamp().regular);
+	EXPECT_FALSE(missing.stamp().hashed);
+}
+
 TEST_F(FileTest, ModesReportWhetherTheyOpened) {
 	std::string missing = dir + "/nowhere/x.bin";
 	for(int mode : { 1, 2, 3, 8 }) {

@@ -865,6 +865,56 @@ TEST_F(ParticleEditorTest, AFileReplacedOnDiskIsOverwrittenOnlyWhenThePersonSays
 	EXPECT_EQ(scratch.read("data/other.pt"), THEIRS);
 }
 
+// The editor shows the system as the game read it: a file changed after that read, also before the
+// editor opened (another program, or another instance saving into the same data folder), is said at
+// the opening and asked about before Save writes over it
+TEST_F(ParticleEditorTest, AFileChangedAfterTheGameReadItIsAskedAboutBeforeSave) {
+	ScratchData scratch(hub);
+	gui::Widget* question = component->getOverwriteQuestion();
+	ASSERT_TRUE(question);
+	gui::Button* yes = question->getWidget<gui::Button>("overwriteyes");
+	ASSERT_TRUE(yes);
+	const char* THEIRS = "system = { emitters[] = { type = \"PointEmitter\" rate = 42 } }";
+	struct Case {
+		const char* name;
+		bool renamed;	// saved beside it and renamed over it, else written in place
+		const char* asked;
+	} cases[] = {
+		{ "inplace.pt", false, "Warning: data/inplace.pt: the file was changed since it was opened; overwrite it?\n" },
+		{ "renamed.pt", true, "Warning: data/renamed.pt: the file was replaced since it was opened; overwrite it?\n" },
+	};
+	for(const Case& c: cases) {
+		std::string file = std::string("data/") + c.name;
+		scratch.write(file, SPRAY);
+		// The game plays the effect, then the file changes
+		ASSERT_TRUE(hub->particles.get(c.name)) << c.name;
+		if(c.renamed) scratch.replace(file, THEIRS);
+		else scratch.write(file, THEIRS);
+		ParticleEditor* e = open(c.name);
+		ASSERT_TRUE(e) << c.name;
+		const std::string warned = "Warning: " + file + " changed on disk since it was read; the editor shows it as it was read, and Save asks before writing over the change";
+		EXPECT_EQ(opened, warned + "\n") << c.name;
+		EXPECT_EQ(statusOf(e), warned) << c.name;
+		EXPECT_EQ(static_cast<Emitter*>(e->getSystem()->getEmitters()[0])->rate.evaluate(0), 3) << c.name;
+		e->setModified();
+		EXPECT_EQ(saveAll(), c.asked) << c.name;
+		EXPECT_TRUE(question->isVisible()) << c.name;
+		EXPECT_EQ(scratch.read(file), THEIRS) << c.name;
+		EXPECT_EQ(capture([&] { yes->eventPressed(yes); }), "Saved " + file + "\n") << c.name;
+		EXPECT_EQ(scratch.rate(file), 3) << c.name;
+		EXPECT_FALSE(e->isModified()) << c.name;
+		close(e);
+	}
+	// Unchanged since the read: nothing said, and Save writes
+	scratch.write("data/same.pt", SPRAY);
+	ASSERT_TRUE(hub->particles.get("same.pt"));
+	ParticleEditor* e = edit("same.pt", 9);
+	ASSERT_TRUE(e);
+	EXPECT_EQ(opened, "");
+	EXPECT_EQ(saveAll(), "Saved data/same.pt\n");
+	EXPECT_EQ(scratch.rate("data/same.pt"), 9);
+}
+
 TEST_F(ParticleEditorTest, ClosingWithUnsavedEditsKeepsThemForTheNextOpening) {
 	ScratchData scratch(hub);
 	scratch.write("data/spray.pt", SPRAY);

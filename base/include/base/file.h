@@ -1,5 +1,6 @@
 #pragma once
 
+#include <base/filestamp.h>
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
@@ -55,6 +56,10 @@ public:
 	/// path: "Error: 'PATH': a 0 byte on line N: the file is not text, and is read only up to it"
 	int sayZeroByte() const { return sayZeroByte(m_path, m_data, m_size > 0 ? (size_t)m_size : 0); }
 	static int sayZeroByte(const char* path, const char* text, size_t length);
+	/// For text read whole: the stamp of the bytes in data(), looked at on the descriptor they were read
+	/// from once they were read, so a change to the file after the read never passes for them. Empty
+	/// when nothing was read.
+	FileStamp stamp() const;
 	const char* name() const { return m_name; }
 	const char* path() const { return m_path; }
 	int mode() const { return m_mode; }
@@ -79,6 +84,7 @@ private:
 	int64_t m_size;
 	int m_mode;
 	int m_error;	// errno of the last failed open, or NOT_REGULAR
+	FileStamp m_read;	// the file read whole, once read, without its bytes
 };
 
 }

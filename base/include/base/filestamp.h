@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <sys/types.h>
 
@@ -22,6 +23,13 @@ struct FileStamp {
 	/// there is none. The bytes of a regular file are hashed up to 64 MiB; a file replaced between the
 	/// looks gets a stamp that matches neither.
 	static bool read(const char* path, FileStamp& stamp, bool followLink = false);
+	/// The file open as the descriptor, without its bytes (see hashText); false, with errno, when it
+	/// cannot be looked at
+	static bool ofDescriptor(int fd, FileStamp& stamp);
+	/// Completes a stamp of the descriptor, taken once its bytes were read, with the bytes read: the
+	/// stamp of that very text, which a change after the read cannot take the place of. Hashed as read
+	/// hashes the file, so it equals a later read while the file holds those bytes.
+	void hashText(const void* bytes, size_t count);
 	/// Whether both are the same entry, whatever its bytes
 	bool sameEntry(const FileStamp& other) const { return device == other.device && inode == other.inode; }
 	/// Whether both describe the same file with the same bytes

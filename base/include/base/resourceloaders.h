@@ -1,6 +1,7 @@
 #pragma once
 
 #include <base/resourcemanager.h>
+#include <base/filestamp.h>
 #include <base/image.h>
 #include <base/string.h>
 #include <vector>
@@ -119,8 +120,18 @@ public:
 		String reason;
 	};
 
+	/// The file a system was built from, and the stamp of the very text it was built of
+	struct Source {
+		const particle::System* system;
+		String path;
+		FileStamp stamp;
+	};
+
 	particle::System* load(const char* name, ResourceManager<particle::System>* manager) override;
 	void destroy(particle::System* system) override;
+	/// Where a system this loader made was read from; null for any other. A writer compares the file
+	/// with the stamp to learn whether it still holds what the system shows.
+	const Source* getSource(const particle::System* system) const;
 	/// Why the last load of a name failed, or null when it did not. The manager never loads a failed
 	/// name again, so whoever asks for it later learns the reason here.
 	const Failure* getFailure(const char* name) const;
@@ -130,7 +141,9 @@ public:
 
 private:
 	particle::System* fail(const char* name, const char* path, const char* reason);
+	void forget(const particle::System* system);
 	HashMap<Failure> m_failures;
+	std::vector<Source> m_sources;	// of the systems made and not yet destroyed
 };
 
 /// Makes empty variable sets; defined for completeness, the hub does not install it.

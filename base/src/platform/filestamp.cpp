@@ -7,6 +7,41 @@
 
 namespace base {
 
+namespace {
+// Bigger files are known by their entry, size and time alone
+const off_t HASHED_UP_TO = 64 << 20;
+const uint64_t FNV_START = 14695981039346656037ull;
+
+// FNV-1a, 64 bits
+uint64_t hashBytes(uint64_t hash, const unsigned char* bytes, size_t count) {
+	for(size_t i = 0; i < count; ++i) hash = (hash ^ bytes[i]) * 1099511628211ull;
+	return hash;
+}
+
+void describe(const struct stat& s, FileStamp& stamp) {
+	stamp.device = s.st_dev;
+	stamp.inode = s.st_ino;
+	stamp.size = s.st_size;
+	stamp.seconds = (long long)s.st_mtim.tv_sec;
+	stamp.nanoseconds = s.st_mtim.tv_nsec;
+	stamp.regular = S_ISREG(s.st_mode);
+}
+}
+
+bool FileStamp::ofDescriptor(int fd, FileStamp& stamp) {
+	stamp = FileStamp();
+	struct stat s;
+	if(fstat(fd, &s) != 0) return false;
+	describe(s, stamp);
+	return true;
+}
+
+void FileStamp::hashText(const void* bytes, size_t count) {
+	if(!regular || size > HASHED_UP_TO || (!bytes && count)) return;
+	hash = hashBytes(FNV_START, (const unsigned char*)bytes, count);
+	hashed = true;
+}
+
 bool FileStamp::read(const char* path, FileStamp& stamp, bool followLink) {
 	stamp = FileStamp();
 	struct stat s;
@@ -15,15 +50,10 @@ bool FileStamp::read(const char* path, FileStamp& stamp, bool followLink) {
 		return false;
 	}
 	if((followLink ? stat(path, &s) : lstat(path, &s)) != 0) return false;
-	stamp.device = s.st_dev;
-	stamp.inode = s.st_ino;
-	stamp.size = s.st_size;
-	stamp.seconds = (long long)s.st_mtim.tv_sec;
-	stamp.nanoseconds = s.st_mtim.tv_nsec;
-	stamp.regular = S_ISREG(s.st_mode);
+	describe(s, stamp);
 	// The bytes too: a write in place within one tick of the clock keeps the time, and may keep the size.
 	// A file too big to be read whole is known by the rest.
-	if(!stamp.regular || s.st_size > (64 << 20)) return true;
+	if(!stamp.regular || s.st_size > HASHED_UP_TO) return true;
 	int fd = open(path, O_RDONLY | (followLink ? 0 : O_NOFOLLOW) | O_NONBLOCK | O_CLOEXEC);
 	if(fd < 0) return true;
 	struct stat opened;
@@ -35,12 +65,11 @@ bool FileStamp::read(const char* path, FileStamp& stamp, bool followLink) {
 		stamp.size = -1;
 		return true;
 	}
-	// FNV-1a, 64 bits
-	uint64_t hash = 14695981039346656037ull;
+	uint64_t hash = FNV_START;
 	unsigned char buffer[8192];
 	ssize_t n;
 	while((n = ::read(fd, buffer, sizeof(buffer))) > 0 || (n < 0 && errno == EINTR)) {
-		for(ssize_t i = 0; i < n; ++i) hash = (hash ^ buffer[i]) * 1099511628211ull;
+		if(n > 0) hash = hashBytes(hash, buffer, (size_t)n);
 	}
 	close(fd);
 	if(n < 0) return true;

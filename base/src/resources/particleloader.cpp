@@ -46,7 +46,11 @@ particle::System* ParticleLoader::load(const char* name, ResourceManager<particl
 	else file.sayZeroByte();
 	script.run(root);
 	particle::System* system = particleBuilder ? particleBuilder(root["system"]) : nullptr;
-	if(system) return system;
+	if(system) {
+		forget(system);
+		m_sources.push_back(Source{ system, path, file.stamp() });
+		return system;
+	}
 	if(!compiled) return fail(name, path, String::format("parse error on line %d", script.getErrorLine()));
 	printf("Error: %s: describes no particle system\n", path);
 	return fail(name, path, "it describes no particle system");
@@ -62,7 +66,25 @@ const ParticleLoader::Failure* ParticleLoader::getFailure(const char* name) cons
 	return i == m_failures.end() ? nullptr : &i->value;
 }
 
+const ParticleLoader::Source* ParticleLoader::getSource(const particle::System* system) const {
+	for(const Source& s : m_sources) {
+		if(system && s.system == system) return &s;
+	}
+	return nullptr;
+}
+
+void ParticleLoader::forget(const particle::System* system) {
+	for(size_t i = 0; i < m_sources.size(); ++i) {
+		if(m_sources[i].system != system) continue;
+		m_sources[i] = m_sources.back();
+		m_sources.pop_back();
+		return;
+	}
+}
+
 void ParticleLoader::destroy(particle::System* system) {
+	// A new system may come to the same address
+	forget(system);
 	if(particleDestroyer) particleDestroyer(system);
 }
 

@@ -343,6 +343,28 @@ TEST_F(HubTest, ParticleFilesBuildSystemsByName) {
 	EXPECT_NE(printed.find("broken.pt: read only up to its first error\n"), std::string::npos) << printed;
 }
 
+// A system knows the file it was read from and the stamp of that text, until it is destroyed
+TEST_F(HubTest, ParticleSystemsKnowTheTextTheyWereReadFrom) {
+	write("spray.pt", "system = { emitters[] = { type = \"PointEmitter\" rate = 3 } }");
+	const base::ParticleLoader* loader = dynamic_cast<const base::ParticleLoader*>(hub->particles.getDefaultLoader());
+	ASSERT_NE(loader, nullptr);
+	particle::System* spray = hub->particles.get("spray.pt");
+	ASSERT_NE(spray, nullptr);
+	const base::ParticleLoader::Source* source = loader->getSource(spray);
+	ASSERT_NE(source, nullptr);
+	EXPECT_STREQ(source->path, path("spray.pt").c_str());
+	base::FileStamp now;
+	ASSERT_TRUE(base::FileStamp::read(path("spray.pt").c_str(), now));
+	EXPECT_TRUE(source->stamp == now);
+	// Changed after the read, the file is not what the system shows
+	write("spray.pt", "system = { emitters[] = { type = \"PointEmitter\" rate = 42 } }");
+	ASSERT_TRUE(base::FileStamp::read(path("spray.pt").c_str(), now));
+	EXPECT_FALSE(loader->getSource(spray)->stamp == now);
+	EXPECT_EQ(loader->getSource(nullptr), nullptr);
+	hub->particles.release(hub->particles.getEntry("spray.pt"), true);
+	EXPECT_EQ(loader->getSource(spray), nullptr);
+}
+
 TEST_F(HubTest, ReloadingAShaderReplacesItsProgram) {
 	write("r.vert", "#version 130\nin vec3 vertex;\nvoid main() { gl_Position = vec4(vertex, 1.0); }\n");
 	write("r.frag", "#version 130\nout vec4 buf0;\nvoid main() { buf0 = vec4(1.0, 0.0, 0.0, 1.0); }\n");
