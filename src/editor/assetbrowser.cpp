@@ -14,7 +14,8 @@
 #include <base/directory.h>
 #include <base/drawablemesh.h>
 #include <base/file.h>
-#include <base/filereplacer.h>
+#include <base/folders.h>
+#include <base/newfile.h>
 #include <base/framebuffer.h>
 #include <base/game.h>
 #include <base/input.h>
@@ -38,7 +39,6 @@
 #include <base/gui/window.h>
 #include <algorithm>
 #include <cerrno>
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -203,13 +203,12 @@ void AssetBrowser::show() {
 	if(m_folder.empty() && m_items && m_items->getWidgetCount() == 0) setFolder("");
 }
 
-void AssetBrowser::report(const char* format, ...) {
-	char line[1024];
-	va_list args;
-	va_start(args, format);
-	vsnprintf(line, sizeof(line), format, args);
-	va_end(args);
-	printf("%s\n", line);
+void AssetBrowser::report(const base::String& line) {
+	printf("%s\n", line.str());
+	showStatus(line);
+}
+
+void AssetBrowser::showStatus(const base::String& line) {
 	m_status = line;
 	// Names in the line show as they do in the grid
 	if(m_statusLabel) m_statusLabel->setCaption(displayName(m_statusLabel, line));
@@ -225,7 +224,7 @@ const char* AssetBrowser::checkName(const char* name, const char* folder) {
 	if(!name || !name[0]) return "the name is empty";
 	if(strchr(name, '/')) return "names may not contain '/'";
 	if(strcmp(name, ".") == 0 || strcmp(name, "..") == 0) return "the name leaves the folder";
-	if(strlen(name) > base::FileReplacer::nameLimit(folder)) return "the name is too long";
+	if(strlen(name) > base::nameLimit(folder)) return "the name is too long";
 	return nullptr;
 }
 
@@ -256,7 +255,7 @@ bool AssetBrowser::setFolder(const char* path) {
 	base::String folder = path;
 	if(folder.length() && folder.str()[folder.length() - 1] != '/') folder = folder + "/";
 	if(const char* why = checkFolder(folder)) {
-		report("Error: Cannot open folder '%s': %s", path, why);
+		report(base::String::format("Error: Cannot open folder '%s': %s", path, why));
 		return false;
 	}
 	m_folder = folder;
@@ -511,7 +510,7 @@ base::String AssetBrowser::makeUniqueName(const char* name, const char* folder, 
 	if(n > 2 && name[n - 2] == '_' && name[n - 1] >= '0' && name[n - 1] <= '9') n -= 2;
 	const char* extension = lastDot ? lastDot : "";
 	// A name the folder cannot hold is no taken name: it is too long, whatever the number
-	size_t limit = base::FileReplacer::nameLimit(m_root + folder);
+	size_t limit = base::nameLimit(m_root + folder);
 	base::String path = base::String::format("%s%s%s", m_root.str(), folder, name);
 	for(int k = 1; entryExists(path); ++k) {
 		if(k > 9999) return base::String();
@@ -526,35 +525,57 @@ base::String AssetBrowser::makeUniqueName(const char* name, const char* folder, 
 
 bool AssetBrowser::duplicateFile(const char* name) {
 	if(const char* why = checkName(name, m_root + m_folder)) {
-		report("Error: Cannot duplicate '%s': %s", name ? name : "", why);
+		report(base::String::format("Error: Cannot duplicate '%s': %s", name ? name : "", why));
 		return false;
 	}
 	base::String source = m_root + m_folder + name;
 	if(const char* why = checkActionFile(m_folder, source)) {
-		report("Error: Cannot duplicate %s: %s", source.str(), why);
+		report(base::String::format("Error: Cannot duplicate %s: %s", source.str(), why));
 		refreshItems();
 		return false;
 	}
 	const char* why = nullptr;
 	base::String target = makeUniqueName(name, m_folder.str(), &why);
 	if(target.empty()) {
-		report("Error: Cannot duplicate %s: %s", name, why);
+		report(base::String::format("Error: Cannot duplicate %s: %s", name, why));
 		return false;
 	}
-	// Read whole, then written as every new file is: whole or not at all, never over a file that
-	// appeared meanwhile. The reason is that of the first failure
-	base::File in(source, base::File::READ_ALL, false);
-	const char* failure = in.data() ? nullptr : in.reason();
-	if(!failure && !base::FileReplacer::create(target, in.data(), (size_t)in.size())) failure = strerror(errno);
-	if(failure) report("Error: Cannot copy %s -> %s: %s", source.str(), target.str(), failure);
-	else report("Copy %s -> %s", source.str(), target.str());
+	// Copied in pieces, so a large model or texture costs no more memory than a small one, and written
+	// as every new file is: whole or not at all, never over a file that appeared meanwhile. The
+	// reason is that of the first failure
+	base::File in(source, base::File::READ, false);
+	base::String failure = in.isOpen() ? base::String() : base::String(in.reason());
+	base::WriteResult copy;
+	if(failure.empty()) {
+		base::NewFile out(target);
+		std::vector<char> piece(64 * 1024);
+		int64_t left = in.size();
+		while(left > 0 && !out.failed()) {
+			size_t n = in.read(piece.data(), piece.size());
+			if(n == 0) break;
+			out.write(piece.data(), n);
+			left -= (int64_t)n;
+		}
+		// A source that ends early, or cannot be read on, is no copy of it
+		if(left > 0 && !out.failed()) failure = in.eof() ? "the file shrank while it was copied" : strerror(errno ? errno : EIO);
+		else copy = out.create();
+	}
+	if(failure.empty() && copy.path.empty()) failure = strerror(copy.error);
+	if(!failure.empty()) report(base::String::format("Error: Cannot copy %s -> %s: %s", source.str(), target.str(), failure.str()));
+	else if(!copy.written) showDoubt(copy);
+	else report(base::String::format("Copy %s -> %s", source.str(), target.str()));
 	refreshItems();
-	return !failure;
+	return copy.written;
+}
+
+void AssetBrowser::showDoubt(const base::WriteResult& result) {
+	// The write said so on standard output; the window says it too, as no success
+	showStatus(base::String("Error: ") + result.doubt);
 }
 
 void AssetBrowser::askDelete(const char* name) {
 	if(!m_confirm) {
-		report("Error: Cannot ask before deleting %s", name);
+		report(base::String::format("Error: Cannot ask before deleting %s", name));
 		return;
 	}
 	m_pendingDelete = name;
@@ -589,16 +610,16 @@ bool AssetBrowser::deleteFile(const base::String& folder, const char* name) {
 	const char* why = checkFolder(folder);
 	if(!why) why = checkName(name, m_root + folder);
 	if(why) {
-		report("Error: Cannot delete '%s%s': %s", folder.str(), name ? name : "", why);
+		report(base::String::format("Error: Cannot delete '%s%s': %s", folder.str(), name ? name : "", why));
 		return false;
 	}
 	base::String path = m_root + folder + name;
 	bool ok = false;
 	struct stat before;
-	if(const char* why = checkActionFile(folder, path)) report("Error: Cannot delete %s: %s", path.str(), why);
-	else if(lstat(path, &before) != 0 || remove(path) != 0) report("Error: Cannot delete %s: %s", path.str(), strerror(errno));
+	if(const char* why = checkActionFile(folder, path)) report(base::String::format("Error: Cannot delete %s: %s", path.str(), why));
+	else if(lstat(path, &before) != 0 || remove(path) != 0) report(base::String::format("Error: Cannot delete %s: %s", path.str(), strerror(errno)));
 	else {
-		report("Deleted %s", path.str());
+		report(base::String::format("Deleted %s", path.str()));
 		ok = true;
 	}
 	refreshItems();
@@ -617,27 +638,27 @@ bool AssetBrowser::renameFile(const base::String& folder, const char* name, cons
 	if(!why) why = checkName(name, m_root + folder);
 	if(!why && (!newName || strcmp(name, newName) != 0)) why = checkNewName(newName, m_root + folder);
 	if(why) {
-		report("Error: Cannot rename '%s' to '%s': %s", name ? name : "", newName ? newName : "", why);
+		report(base::String::format("Error: Cannot rename '%s' to '%s': %s", name ? name : "", newName ? newName : "", why));
 		return false;
 	}
 	if(strcmp(name, newName) == 0) return true;
 	base::String from = m_root + folder + name;
 	base::String to = m_root + folder + newName;
 	if(const char* why = checkActionFile(folder, from)) {
-		report("Error: Cannot rename %s: %s", from.str(), why);
+		report(base::String::format("Error: Cannot rename %s: %s", from.str(), why));
 		return false;
 	}
 	if(entryExists(to)) {
-		report("Error: Cannot rename %s: %s already exists", from.str(), to.str());
+		report(base::String::format("Error: Cannot rename %s: %s already exists", from.str(), to.str()));
 		return false;
 	}
 	struct stat before;
 	bool known = lstat(from, &before) == 0;
 	if(!renameNoReplace(from, to)) {
-		report("Error: Cannot rename %s -> %s: %s", from.str(), to.str(), strerror(errno));
+		report(base::String::format("Error: Cannot rename %s -> %s: %s", from.str(), to.str(), strerror(errno)));
 		return false;
 	}
-	report("Rename %s -> %s", from.str(), to.str());
+	report(base::String::format("Rename %s -> %s", from.str(), to.str()));
 	refreshItems();
 	// An open particle editor saves to the new name from now on, not back to the old one
 	if(known && getOwner()) {
@@ -695,17 +716,16 @@ void AssetBrowser::onRenameLost(gui::Widget* box) {
 base::String AssetBrowser::newParticleFile() {
 	base::String path = insideRoot(m_root + m_folder) ? makeUniqueName("particles.pt", m_folder.str()) : base::String();
 	if(path.empty()) {
-		report("Error: Cannot create a particle file in %s%s", m_root.str(), m_folder.str());
+		report(base::String::format("Error: Cannot create a particle file in %s%s", m_root.str(), m_folder.str()));
 		return path;
 	}
 	static const char text[] = "system = { emitters = [] }";
-	if(!base::FileReplacer::create(path, text, sizeof(text) - 1)) {
-		report("Error: Cannot create %s: %s", path.str(), strerror(errno));
-		path = base::String();
-	}
-	else report("New file: %s", path.str());
+	base::WriteResult made = base::NewFile::create(path, text, sizeof(text) - 1);
+	if(made.path.empty()) report(base::String::format("Error: Cannot create %s: %s", path.str(), strerror(made.error)));
+	else if(!made.written) showDoubt(made);
+	else report(base::String::format("New file: %s", path.str()));
 	refreshItems();
-	return path;
+	return made.written ? path : base::String();
 }
 
 // ---------------------------------------------------------------------------------------------------

@@ -4,6 +4,7 @@
 #include <base/hashmap.h>
 #include <base/point.h>
 #include <base/string.h>
+#include <base/writeresult.h>
 #include <vector>
 
 namespace base { class Camera; class CompositorChain; class FrameBuffer; class OrbitCamera; class RenderQueue; class Scene; }
@@ -48,7 +49,8 @@ class AssetBrowser : public EditorComponent {
 	/// The same in a folder of the root (empty or ending in "/"), wherever the browser is
 	bool deleteFile(const base::String& folder, const char* name);
 	bool renameFile(const base::String& folder, const char* name, const char* newName);
-	/// A new empty particle file in the current folder; its full path, or empty on failure
+	/// A new empty particle file in the current folder; its full path, or empty on failure, and when
+	/// it was made but a crash may undo it (the status line says so, as for a duplicate)
 	base::String newParticleFile();
 	/// Asks before deleting: the confirmation names the file and deletes it on "Delete"
 	void askDelete(const char* name);
@@ -102,7 +104,11 @@ class AssetBrowser : public EditorComponent {
 	};
 
 	static void release(Preview& preview);
-	void report(const char* format, ...) __attribute__((format(printf, 2, 3)));
+	/// Prints the line and shows it in the window's status line
+	void report(const base::String& line);
+	void showStatus(const base::String& line);
+	/// A file written but doubted: the window says that a crash may undo it
+	void showDoubt(const base::WriteResult& result);
 	void layoutItems();
 	void onCrumbPressed(gui::Button* crumb);
 	void onContextAction(gui::Button* button);

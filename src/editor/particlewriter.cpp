@@ -1,6 +1,9 @@
 #include "editor/particlewriter.h"
 #include "editor/particletypes.h"
+#include <base/file.h>
 #include <base/filereplacer.h>
+#include <base/folders.h>
+#include <base/newfile.h>
 #include <base/particle/affector.h>
 #include <base/particle/definition.h>
 #include <base/particle/emitter.h>
@@ -9,15 +12,13 @@
 #include <base/particle/system.h>
 #include <base/script/parser.h>
 #include <base/script/variable.h>
+#include <algorithm>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <map>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 using particle::Affector;
@@ -202,35 +203,30 @@ base::String particleSystemText(const particle::System* system) {
 }
 
 namespace {
+// The most of a file's start read for its leading comments: what lies at the name costs no more than
+// this, however large it is
+constexpr size_t HEADER_LIMIT = 64 * 1024;
+
 // The comments a person wrote at the top of the file being replaced, ending in a line break; empty
 // for a new file. The rest of the file is made anew from the system.
 base::String fileHeader(const char* path) {
-	int fd = open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-	if(fd < 0) {
-		if(errno != ENOENT) printf("Warning: Cannot read %s to keep its leading comments: %s\n", path, strerror(errno));
+	// Anything but a regular file is refused, and said, unless it is missing
+	base::File file(path, base::File::READ, false);
+	if(!file.isOpen()) return base::String();
+	std::string text((size_t)std::min<int64_t>(file.size(), (int64_t)HEADER_LIMIT), '\0');
+	size_t n = file.read(&text[0], text.size());
+	if(n < text.size() && !file.eof()) {
+		printf("Warning: Cannot read %s to keep its leading comments: %s\n", path, strerror(errno ? errno : EIO));
 		return base::String();
 	}
-	// Only a regular file has lines to keep; the replacer refuses anything else
-	struct stat st;
-	if(fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-		close(fd);
-		return base::String();
-	}
-	std::string text;
-	char buffer[4096];
-	ssize_t n;
-	while((n = read(fd, buffer, sizeof(buffer))) > 0 || (n < 0 && errno == EINTR)) {
-		if(n > 0) text.append(buffer, n);
-	}
-	int error = errno;
-	close(fd);
-	if(n < 0) {
-		printf("Warning: Cannot read %s to keep its leading comments: %s\n", path, strerror(error));
-		return base::String();
-	}
+	text.resize(n);
+	bool cut = file.size() > (int64_t)text.size();
+	// A line cut at the limit is no whole line
+	if(cut) text.resize(text.rfind('\n') == std::string::npos ? 0 : text.rfind('\n') + 1);
 	// As the reader does, the text ends at a NUL
 	size_t length = script::leadingComments(text.c_str());
 	if(!length) return base::String();
+	if(cut && length == text.size()) printf("Warning: Only the first %zu bytes of the leading comments of %s are kept\n", length, path);
 	base::String header(text.c_str(), length);
 	if(text[length - 1] != '\n') header += "\n";
 	return header;
@@ -249,8 +245,9 @@ bool writeParticleSystem(const particle::System* system, const char* path, const
 		text += particleSystemText(system);
 		file.write(text.str(), text.length());
 	}
-	// The temporary goes with the replacer, the old file untouched
-	if(!file.failed() && check && !check()) {
+	// Checked once the text is on the disk, however long that took, right before the replace: a
+	// change made meanwhile is seen. The temporary goes with the replacer, the old file untouched
+	if(file.flush() && check && !check()) {
 		errno = ECANCELED;
 		return false;
 	}
@@ -268,5 +265,7 @@ base::String writeRecoveryCopy(const particle::System* system, const char* path)
 	}
 	base::String text = fileHeader(path);
 	text += particleSystemText(system);
-	return base::FileReplacer::writeCopy(path, ".recovered", text.str(), text.length(), base::FileReplacer::userDataFolder("sail"));
+	base::WriteResult copy = base::NewFile::writeCopy(path, ".recovered", text.str(), text.length(), base::userDataFolder("sail"));
+	if(copy.path.empty()) errno = copy.error;
+	return copy.path;
 }

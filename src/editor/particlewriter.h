@@ -11,7 +11,7 @@ namespace particle { class System; }
 base::String particleSystemText(const particle::System* system);
 
 /// Writes the system as a particle file, under the comment lines and blank lines that the file being
-/// replaced starts with (the rest of it is made anew). The text goes to a temporary file of its own
+/// replaced starts with (the rest of it is made anew; only its first 64 KiB are read for them). The text goes to a temporary file of its own
 /// beside the path, is flushed to the disk and then replaces the file, so a failed write or a crash
 /// leaves the old file whole; the file keeps its mode, and a new one gets the mode creating a file
 /// gives. False, with errno saying why, for a null system, a symbolic link (ELOOP: it is neither
@@ -19,13 +19,15 @@ base::String particleSystemText(const particle::System* system);
 /// write bit counts as read-only) or a failed write; also when the folder could not be synced after
 /// the new file took the old one's place, which a line naming the folder reports, as a crash may
 /// yet undo that write; that line, without "Error: ", goes to doubt when given (else it is left
-/// empty). With a check, it is asked once the text is on the disk, right before the replace: false
-/// leaves the old file as it is and fails with ECANCELED.
+/// empty). With a check, it is asked once the text is on the disk, right before the replace, so that
+/// it sees what changed while the disk took the text: false leaves the old file as it is and fails
+/// with ECANCELED.
 bool writeParticleSystem(const particle::System* system, const char* path, const Delegate<bool()>& check = Delegate<bool()>(), base::String* doubt = nullptr);
 
 /// Writes the system, as writeParticleSystem would to the path, to a new file beside it for recovery
-/// (FileReplacer::writeCopy): "<name>.recovered", or "<name>.recovered.2" up to ".99" when that is
+/// (NewFile::writeCopy): "<name>.recovered", or "<name>.recovered.2" up to ".99" when that is
 /// taken, never over or through anything, whole or not at all, with the mode of the file at the path.
 /// Where the file's folder cannot take it, the copy goes to the program's folder in the user's data
-/// folder ("$XDG_DATA_HOME/sail/", else "~/.local/share/sail/"). Its path, or empty with errno.
+/// folder ("$XDG_DATA_HOME/sail/", else "~/.local/share/sail/"). Its path, or empty with errno; a
+/// copy whose folder could not be synced has its path, and a line says a crash may undo it.
 base::String writeRecoveryCopy(const particle::System* system, const char* path);

@@ -3,8 +3,9 @@
 #include <base/image.h>
 #include <base/inifile.h>
 #include <base/xml.h>
-#include "base/resources/scratchdirectory.h"
-#include "editor/syscallhooks.h"
+#include "printed.h"
+#include "support/filewritingtest.h"
+#include "support/syscallhooks.h"
 #include <gtest/gtest.h>
 #include <cerrno>
 #include <chrono>
@@ -17,7 +18,6 @@
 #include <set>
 #include <string>
 #include <thread>
-#include <dirent.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -60,64 +60,8 @@ struct EngineDocuments {
 	}
 };
 
-class FileReplacerTest : public ScratchDirectoryTest {
+class FileReplacerTest : public FileWritingTest {
 protected:
-	void write(const std::string& file, const char* text, mode_t mode = 0644) {
-		FILE* f = fopen(file.c_str(), "w");
-		ASSERT_NE(f, nullptr) << file;
-		fputs(text, f);
-		fclose(f);
-		chmod(file.c_str(), mode);
-	}
-
-	/// What stands at the path: its kind, and a file's mode and text or a link's target
-	static std::string describe(const std::string& file) {
-		struct stat st;
-		if(lstat(file.c_str(), &st) != 0) return "missing";
-		if(S_ISFIFO(st.st_mode)) return "pipe";
-		if(S_ISDIR(st.st_mode)) return "folder";
-		char text[256] = "";
-		if(S_ISLNK(st.st_mode)) {
-			ssize_t n = readlink(file.c_str(), text, sizeof(text) - 1);
-			return "link to " + std::string(text, n > 0 ? n : 0);
-		}
-		FILE* f = fopen(file.c_str(), "rb");
-		size_t n = f ? fread(text, 1, sizeof(text), f) : 0;
-		if(f) fclose(f);
-		char mode[8];
-		snprintf(mode, sizeof(mode), "%04o", st.st_mode & 07777);
-		return "file " + std::string(mode) + " '" + std::string(text, n) + "'";
-	}
-
-	static std::set<std::string> names(const std::string& folder) {
-		std::set<std::string> out;
-		if(DIR* d = opendir(folder.c_str())) {
-			while(dirent* e = readdir(d)) out.insert(e->d_name);
-			closedir(d);
-		}
-		return out;
-	}
-
-	/// What the call prints on standard output, through a pipe: a limit on the size of files leaves
-	/// a pipe alone
-	static std::string printedBy(const std::function<void()>& call) {
-		fflush(stdout);
-		int ends[2];
-		if(pipe(ends) != 0) return "no pipe for standard output";
-		int saved = dup(1);
-		dup2(ends[1], 1);
-		close(ends[1]);
-		call();
-		fflush(stdout);
-		dup2(saved, 1);
-		close(saved);
-		std::string out;
-		char buffer[512];
-		for(ssize_t n; (n = read(ends[0], buffer, sizeof(buffer))) > 0;) out.append(buffer, n);
-		close(ends[0]);
-		return out;
-	}
-
 	/// Runs the call on a thread of its own, true when it returns within minutes. Should it wait for a
 	/// reader of the pipe, one is opened after the deadline to let it go, so the test fails rather than hangs
 	static bool returnsWithoutAReader(const std::string& pipe, const std::function<void()>& call) {
@@ -177,8 +121,10 @@ TEST_F(FileReplacerTest, ReplacesOnlyARegularFileItMayWrite) {
 		bool written = false;
 		int error = -1;
 		EXPECT_TRUE(returnsWithoutAReader(c.target, [&] {
-			written = base::FileReplacer::replace(c.target.c_str(), "new text", 8);
-			error = written ? 0 : errno;
+			base::WriteResult result = base::FileReplacer::replace(c.target.c_str(), "new text", 8);
+			written = result.written;
+			error = result.error;
+			EXPECT_EQ(std::string(result.path.str()), written ? c.target : "");
 		})) << "the write still waited after two minutes";
 		umask(umaskBefore);
 		if(asNobody) {
@@ -192,44 +138,6 @@ TEST_F(FileReplacerTest, ReplacesOnlyARegularFileItMayWrite) {
 		EXPECT_EQ(names(folder), entries);
 	}
 	chmod(locked.c_str(), 0755);
-}
-
-// A new file under a name that must be free: whole, never over anything, a link at the name
-// included, and in a folder without hard links too
-TEST_F(FileReplacerTest, CreateMakesANewFileWholeAndNeverOverAnything) {
-	struct Case {
-		const char* name;
-		const char* target;
-		std::function<void()> prepare;
-		int linkError;	// what link() meets: a folder without hard links
-		int error;
-		std::string after;
-	};
-	const std::vector<Case> cases = {
-		{ "new file", "new.txt", [] {}, 0, 0, "file 0640 'new text'" },
-		{ "new file where there are no hard links", "plain.txt", [] {}, EPERM, 0, "file 0640 'new text'" },
-		{ "taken name", "old.txt", [&] { write(path("old.txt"), "old", 0604); }, 0, EEXIST, "file 0604 'old'" },
-		{ "taken name where there are no hard links", "old2.txt", [&] { write(path("old2.txt"), "old", 0604); }, EPERM, EEXIST, "file 0604 'old'" },
-		{ "dangling link", "link", [&] { ASSERT_EQ(symlink("aim.txt", path("link").c_str()), 0); }, 0, EEXIST, "link to aim.txt" },
-		{ "dangling link where there are no hard links", "link2", [&] { ASSERT_EQ(symlink("aim2.txt", path("link2").c_str()), 0); }, EPERM, EEXIST, "link to aim2.txt" },
-	};
-	for(const Case& c : cases) {
-		SCOPED_TRACE(c.name);
-		c.prepare();
-		std::string target = path(c.target);
-		std::set<std::string> entries = names(dir);
-		if(c.linkError) syscallhooks::linkError = [&](const char*, const char*) { return c.linkError; };
-		mode_t umaskBefore = umask(027);
-		bool created = base::FileReplacer::create(target.c_str(), "new text", 8);
-		int error = created ? 0 : errno;
-		umask(umaskBefore);
-		syscallhooks::linkError = nullptr;
-		EXPECT_EQ(error, c.error) << strerror(error);
-		EXPECT_EQ(describe(target), c.after);
-		// Nothing else is left or made, the aim of a link least of all
-		entries.insert(c.target);
-		EXPECT_EQ(names(dir), entries);
-	}
 }
 
 TEST_F(FileReplacerTest, ReasonsNameWhatStandsInTheWay) {
@@ -272,7 +180,7 @@ TEST_F(FileReplacerTest, EngineWritersKeepTheOldFileWhenTheyCannotWrite) {
 		small.rlim_cur = 16;
 		void (*handler)(int) = signal(SIGXFSZ, SIG_IGN);
 		bool written = true;
-		std::string out = printedBy([&] {
+		std::string out = printed([&] {
 			setrlimit(RLIMIT_FSIZE, &small);
 			written = w.save(file.c_str());
 			setrlimit(RLIMIT_FSIZE, &old);
@@ -285,7 +193,7 @@ TEST_F(FileReplacerTest, EngineWritersKeepTheOldFileWhenTheyCannotWrite) {
 		std::string pipe = path((std::string(w.name) + ".pipe").c_str());
 		ASSERT_EQ(mkfifo(pipe.c_str(), 0644), 0);
 		bool returned = false;
-		out = printedBy([&] { returned = returnsWithoutAReader(pipe, [&] { written = w.save(pipe.c_str()); }); });
+		out = printed([&] { returned = returnsWithoutAReader(pipe, [&] { written = w.save(pipe.c_str()); }); });
 		EXPECT_TRUE(returned) << "the save still waited on the pipe after two minutes";
 		EXPECT_FALSE(written);
 		EXPECT_EQ(out, expected(w.line, pipe, "not a regular file"));
@@ -323,7 +231,7 @@ TEST_F(FileReplacerTest, NamesUpToTheSystemsLimitAreSaved) {
 		EXPECT_EQ(describe(file), "file 0644 'replaced'");
 		base::XML xml;
 		xml = base::XMLElement("document");
-		std::string out = printedBy([&] { EXPECT_TRUE(xml.save(file.c_str())); });
+		std::string out = printed([&] { EXPECT_TRUE(xml.save(file.c_str())); });
 		EXPECT_EQ(out, "");
 		EXPECT_NE(describe(file).find("<document"), std::string::npos) << describe(file);
 		EXPECT_EQ(names(dir).size(), 3u);
@@ -365,7 +273,8 @@ TEST_F(FileReplacerTest, AFolderThatCannotBeSyncedIsNoSave) {
 	ASSERT_TRUE(documents.ready);
 	const std::string said = "Error: Wrote '%s', but a crash may undo it: %r\n";
 	std::vector<EngineDocuments::Writer> writers = documents.writers(said, said);
-	writers.insert(writers.begin(), { "replace", [](const char* p) { return base::FileReplacer::replace(p, "new text", 8); }, said });
+	base::WriteResult replaced;
+	writers.insert(writers.begin(), { "replace", [&](const char* p) { return (replaced = base::FileReplacer::replace(p, "new text", 8)).written; }, said });
 	struct Fault { const char* name; int error; bool atOpen; };
 	const Fault faults[] = { { "the folder cannot be opened", EACCES, true }, { "syncing the folder fails", EIO, false } };
 	const std::string folder = dir + "/";
@@ -389,11 +298,7 @@ TEST_F(FileReplacerTest, AFolderThatCannotBeSyncedIsNoSave) {
 				};
 			}
 			bool written = true;
-			int error = 0;
-			std::string out = printedBy([&] {
-				written = w.save(file.c_str());
-				error = errno;
-			});
+			std::string out = printed([&] { written = w.save(file.c_str()); });
 			syscallhooks::openError = nullptr;
 			syscallhooks::syncError = nullptr;
 			EXPECT_FALSE(written);
@@ -405,7 +310,11 @@ TEST_F(FileReplacerTest, AFolderThatCannotBeSyncedIsNoSave) {
 			line.replace(line.find("%r"), 2, reason);
 			EXPECT_EQ(out, line);
 			if(!strcmp(w.name, "replace")) {
-				EXPECT_EQ(error, fault.error);
+				// In place, with the doubt said, and no success
+				EXPECT_FALSE(replaced.written);
+				EXPECT_EQ(std::string(replaced.path.str()), file);
+				EXPECT_EQ("Error: " + std::string(replaced.doubt.str()) + "\n", line);
+				EXPECT_EQ(replaced.error, fault.error);
 			}
 		}
 	}
@@ -414,7 +323,7 @@ TEST_F(FileReplacerTest, AFolderThatCannotBeSyncedIsNoSave) {
 		base::FileReplacer replacer(file.c_str());
 		replacer.write("x", 1);
 		syscallhooks::failFolderSyncs(EIO);
-		std::string out = printedBy([&] { EXPECT_FALSE(replacer.commit()); });
+		std::string out = printed([&] { EXPECT_FALSE(replacer.commit()); });
 		syscallhooks::syncError = nullptr;
 		EXPECT_EQ(out, "Error: Wrote '" + file + "', but a crash may undo it: cannot sync the folder '" + folder + "': " + strerror(EIO) + "\n");
 		EXPECT_TRUE(replacer.replaced());

@@ -6,7 +6,10 @@
 # listed. Three names that differ only in what lies outside ASCII (caf.txt, "café.txt" in UTF-8 and
 # "caf" with a Latin-1 é byte) are listed so that no two look alike. A duplicate of a name that
 # leaves no room for a number says the name is too long; one that has room is a whole copy.
-# Screenshots: assetfiles-*.png in the output folder.
+# scratch/B is a folder that cannot be synced (the fsfaults library at FSFAULTS, preloaded into the
+# game, fails its syncs, as a network mount may): a duplicate and a new particle file there are made
+# whole, but the console and the window's status line say that a crash may undo them, and neither is
+# reported made. Screenshots: assetfiles-*.png in the output folder.
 set -u
 GAME="$1"; OUT="${2:-/tmp}"
 
@@ -18,6 +21,9 @@ private_data
 mkdir -p data/scratch/A data/scratch/B
 cp data/editor/editors.png data/scratch/A/same.png
 cp data/editor/editors.png data/scratch/B/same.png
+[ -f "${FSFAULTS:-}" ] || fail "no fsfaults library at '${FSFAULTS:-}' to make data/scratch/B a folder that cannot be synced"
+GAME_PRELOAD="${GAME_PRELOAD:+$GAME_PRELOAD }$FSFAULTS"
+export FSFAULT_NO_SYNC="$PWD/data/scratch/B"
 start_game
 
 # About 190 brass pixels a folder: scratch shows two, the data folder five
@@ -112,6 +118,33 @@ menu 2 1
 printed "Copy data/scratch/A/pic\.png -> data/scratch/A/pic_1\.png" || fail "the duplicate of pic.png was not made (awaited its line)"
 cmp -s data/scratch/A/pic.png data/scratch/A/pic_1.png || fail "the duplicate differs from pic.png"
 await copied '[ "$(coloured copied 40 40 $((GRID_X + 104 * 2 + 30)) $((GRID_Y + 4)) "#5aa05a")" -gt 20 ]' || fail "the duplicate is not listed with its picture"
+
+# In scratch/B, which cannot be synced: the duplicate of same.png (fourth, after the three names)
+# and a new particle file. Each doubt is longer than the status line (246..786, 434..454) and fills
+# it to its end, where a line of success ("Copy ...", "New file: ...") stops well short
+unsynced() { echo "^Error: Wrote 'data/scratch/B/$1', but a crash may undo it: cannot sync the folder 'data/scratch/B/': Input/output error\$"; }
+doubt_shown() { [ "$(changed "$1" "$2" 540 20 246 434)" -gt 30 ] && [ "$(bright "$2" 100 20 686 434)" -gt 40 ]; }
+click 342 104
+await again3 'two_folders again3' || fail "the scratch crumb did not lead back"
+click $(item 1)
+await inBagain '[ "$(coloured inBagain 40 40 $((GRID_X + 104 * 3 + 30)) $((GRID_Y + 4)) "#5aa05a")" -gt 20 ]' || fail "scratch/B did not open with same.png fourth"
+shot beforedup
+menu 2 3
+printed "$(unsynced 'same_1\.png')" || fail "the duplicate in scratch/B did not say that a crash may undo it"
+grep -q "^fsfault: fsync .*/data/scratch/B refused" "$LOG" || fail "the folder's sync was not refused: the fault was not in force"
+await dupdoubt 'doubt_shown beforedup dupdoubt' ||
+	fail "the window did not say that a crash may undo the duplicate: $(changed beforedup dupdoubt 540 20 246 434) pixels changed, $(bright dupdoubt 100 20 686 434) bright at its end"
+cmp -s data/scratch/B/same.png data/scratch/B/same_1.png || fail "the doubted duplicate differs from same.png"
+# New, then its one item, Particles, in the menu below the button (492..544, 0..24 in the client)
+shot beforenew
+click 762 108
+await newmenu '[ "$(changed beforenew newmenu 100 40 736 120)" -gt 200 ]' || fail "New opened no menu"
+click 776 132
+printed "$(unsynced 'particles\.pt')" || fail "the new particle file in scratch/B did not say that a crash may undo it"
+await newdoubt 'doubt_shown dupdoubt newdoubt' ||
+	fail "the window did not say that a crash may undo the new file: $(changed dupdoubt newdoubt 540 20 246 434) pixels changed, $(bright newdoubt 100 20 686 434) bright at its end"
+[ "$(cat data/scratch/B/particles.pt)" = "system = { emitters = [] }" ] || fail "the new particle file holds '$(cat data/scratch/B/particles.pt)'"
+grep -qE "^(Copy data/scratch/B|New file: )" "$LOG" && fail "a write a crash may undo was reported made: $(grep -E "^(Copy data/scratch/B|New file: )" "$LOG")"
 
 rm -rf data/scratch
 diff -r "$REPOSITORY/data" data >/dev/null || fail "the data folder changed"

@@ -13,8 +13,8 @@
 # hanging on the dead connection. With TERM it also types a 7 into the count box and takes it back with
 # Escape before typing the count that is kept: the copy holds that count alone.
 # FOLDER (with the fsfaults library at FSFAULTS, preloaded into the game) makes data/ a folder
-#   NoHardLinks  without hard links, as on FAT or exFAT: the copy's own name is created alone beside
-#                the file, the same data/cannon.pt.recovered, and nothing else is left there
+#   NoHardLinks  without hard links, as on FAT or exFAT: the written copy is renamed to its own name
+#                beside the file, the same data/cannon.pt.recovered, and nothing else is left there
 #   ReadOnly     that takes no new file, as a read-only or full one: the copy goes to the user's data
 #                folder ($XDG_DATA_HOME/sail/, a private one), its path printed, and data/ is unchanged
 # Screenshots: particlesignals-ENDING[-FOLDER]-*.png in the output folder.

@@ -1,6 +1,8 @@
 #include "editor/assetbrowser.h"
 #include "editor/sceneeditor.h"
-#include "syscallhooks.h"
+#include "printed.h"
+#include "support/allocations.h"
+#include "support/syscallhooks.h"
 #include "glfixture.h"
 #include <base/framebuffer.h>
 #include <base/gamestate.h>
@@ -21,6 +23,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <sys/resource.h>
@@ -43,9 +46,7 @@ class AssetBrowserTest : public GLTest {
 		state = new base::GameState(true);
 		editor = new editor::SceneEditor();
 		state->addComponent(editor);
-		testing::internal::CaptureStdout();
-		editor->setActive(true);
-		std::string out = testing::internal::GetCapturedStdout();
+		std::string out = printed([&] { editor->setActive(true); });
 		EXPECT_EQ(out.find("rror"), std::string::npos) << out;
 		browser = editor->getTool<editor::AssetBrowser>();
 		ASSERT_TRUE(browser);
@@ -82,11 +83,9 @@ class AssetBrowserTest : public GLTest {
 		return list;
 	}
 	/// Runs an action with standard output captured
-	template<class F> std::string quiet(F action) {
-		testing::internal::CaptureStdout();
-		action();
-		return testing::internal::GetCapturedStdout();
-	}
+	template<class F> std::string quiet(F action) { return printed(action); }
+	/// What the window's status line shows
+	std::string status() { return browser->getWindow()->getWidget<gui::Label>("status")->getCaption(); }
 	/// The browser over the scratch folder, shown
 	void browseScratch() {
 		quiet([&] {
@@ -463,24 +462,11 @@ TEST_F(AssetBrowserTest, ANewParticleFileOnAFullDiskSaysWhy) {
 	void (*handler)(int) = signal(SIGXFSZ, SIG_IGN);
 	struct rlimit small = old;
 	small.rlim_cur = 16;
-	// Captured through a pipe: a capture file would be held to the same 16 bytes whenever standard
-	// output is unbuffered
-	int pipeEnds[2];
-	ASSERT_EQ(pipe(pipeEnds), 0);
-	fflush(stdout);
-	const int savedOut = dup(1);
-	dup2(pipeEnds[1], 1);
-	setrlimit(RLIMIT_FSIZE, &small);
-	EXPECT_TRUE(browser->newParticleFile().empty());
-	fflush(stdout);
-	setrlimit(RLIMIT_FSIZE, &old);
-	dup2(savedOut, 1);
-	close(savedOut);
-	close(pipeEnds[1]);
-	std::string out;
-	char chunk[512];
-	for(ssize_t n; (n = ::read(pipeEnds[0], chunk, sizeof chunk)) > 0;) out.append(chunk, (size_t)n);
-	close(pipeEnds[0]);
+	std::string out = printed([&] {
+		setrlimit(RLIMIT_FSIZE, &small);
+		EXPECT_TRUE(browser->newParticleFile().empty());
+		setrlimit(RLIMIT_FSIZE, &old);
+	});
 	signal(SIGXFSZ, handler);
 	EXPECT_NE(out.find("Error: Cannot create " + scratch + "particles.pt: " + strerror(EFBIG)), std::string::npos) << out;
 	EXPECT_FALSE(exists("particles.pt"));
@@ -545,14 +531,80 @@ TEST_F(AssetBrowserTest, AFailedDuplicateNamesTheFirstFailure) {
 	browseScratch();
 	// No descriptor is left for the copy, and closing the source, which succeeds, may leave errno
 	// changed, as the C library is free to
-	testing::internal::CaptureStdout();
 	syscallhooks::openError = [](const char*, int flags) { return flags & O_CREAT ? EMFILE : 0; };
 	syscallhooks::errnoAfterClose = ENOTTY;
-	bool copied = browser->duplicateFile("fire.pt");
+	bool copied = true;
+	std::string out = printed([&] { copied = browser->duplicateFile("fire.pt"); });
 	syscallhooks::openError = nullptr;
 	syscallhooks::errnoAfterClose = 0;
-	std::string out = testing::internal::GetCapturedStdout();
 	EXPECT_FALSE(copied);
 	EXPECT_NE(out.find("Error: Cannot copy " + scratch + "fire.pt -> " + scratch + "fire_1.pt: " + strerror(EMFILE)), std::string::npos) << out;
 	EXPECT_FALSE(exists("fire_1.pt"));
+}
+
+// The file is in place but its folder is not on the disk: a crash may undo the copy or the new file.
+// The window says so, as the console does, and reports no success
+TEST_F(AssetBrowserTest, AFolderThatCannotBeSyncedIsSaidInTheWindow) {
+	write("fire.pt", "fire");
+	browseScratch();
+	struct Case {
+		const char* name;
+		std::function<bool()> act;
+		const char* made;
+	};
+	const Case cases[] = {
+		{ "duplicate", [&] { return browser->duplicateFile("fire.pt"); }, "fire_1.pt" },
+		{ "new particle file", [&] { return !browser->newParticleFile().empty(); }, "particles.pt" },
+	};
+	for(const Case& c : cases) {
+		SCOPED_TRACE(c.name);
+		syscallhooks::failFolderSyncs(EIO);
+		bool succeeded = true;
+		std::string out = printed([&] { succeeded = c.act(); });
+		syscallhooks::syncError = nullptr;
+		std::string line = "Error: Wrote '" + scratch + c.made + "', but a crash may undo it: cannot sync the folder '" + scratch + "': " + strerror(EIO);
+		EXPECT_FALSE(succeeded);
+		EXPECT_EQ(out, line + "\n");
+		EXPECT_EQ(status(), line);
+		EXPECT_EQ(std::string(browser->getStatus()), line);
+		// The file is there all the same, and listed
+		EXPECT_TRUE(exists(c.made));
+		EXPECT_TRUE(browser->findItem(c.made));
+	}
+}
+
+// Lines naming two long paths keep their reason at the end, however long the paths
+TEST_F(AssetBrowserTest, TheStatusLineKeepsTheReasonAfterLongPaths) {
+	std::string folder;
+	for(int i = 0; i < 3; ++i) folder += std::string(200, (char)('a' + i)) + "/";
+	ASSERT_EQ(system(("mkdir -p '" + scratch + folder + "'").c_str()), 0);
+	write(folder + "fire.pt", "fire");
+	browseScratch();
+	quiet([&] { browser->setFolder(folder.c_str()); });
+	syscallhooks::openError = [](const char*, int flags) { return flags & O_CREAT ? EMFILE : 0; };
+	std::string out = printed([&] { EXPECT_FALSE(browser->duplicateFile("fire.pt")); });
+	syscallhooks::openError = nullptr;
+	std::string line = "Error: Cannot copy " + scratch + folder + "fire.pt -> " + scratch + folder + "fire_1.pt: " + strerror(EMFILE);
+	EXPECT_EQ(out, line + "\n");
+	EXPECT_EQ(status(), line);
+}
+
+// A large file is copied in pieces, whole or not at all: its size costs no memory
+TEST_F(AssetBrowserTest, ADuplicateCopiesALargeFileInPieces) {
+	if(!allocations::canWatch()) GTEST_SKIP() << "the allocations are watched through the sanitizer";
+	const size_t size = 64u << 20;
+	write("model.qmf", "start");
+	ASSERT_EQ(truncate((scratch + "model.qmf").c_str(), (off_t)size - 3), 0);
+	{
+		std::ofstream end(scratch + "model.qmf", std::ios::binary | std::ios::app);
+		end << "end";
+	}
+	browseScratch();
+	bool copied = false;
+	size_t largest = allocations::largestDuring([&] { quiet([&] { copied = browser->duplicateFile("model.qmf"); }); });
+	EXPECT_TRUE(copied);
+	EXPECT_LT(largest, (size_t)1 << 20) << "the file was read whole";
+	std::string copy = read("model_1.qmf");
+	EXPECT_EQ(copy.size(), size);
+	EXPECT_TRUE(copy == read("model.qmf")) << "the copy differs from its source";
 }

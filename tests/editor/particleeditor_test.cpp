@@ -8,7 +8,7 @@
 #include "base/particle/particlehelpers.h"
 #include "base/script/scripthelpers.h"
 #include "glfixture.h"
-#include "syscallhooks.h"
+#include "support/syscallhooks.h"
 #include <base/gamestate.h>
 #include <base/resources.h>
 #include <base/resourcemanager.h>

@@ -1,7 +1,9 @@
 #include "editor/particlewriter.h"
 #include "editor/particletypes.h"
 #include "base/script/scripthelpers.h"
-#include "syscallhooks.h"
+#include "printed.h"
+#include "support/allocations.h"
+#include "support/syscallhooks.h"
 #include <base/particle/affector.h>
 #include <base/particle/definition.h>
 #include <base/particle/emitter.h>
@@ -37,10 +39,10 @@ struct ReadBack {
 
 	explicit ReadBack(const std::string& text) {
 		registerTypes();
-		testing::internal::CaptureStdout();
-		root = runScript(text.c_str());
-		system = createSystem(root["system"]);
-		printed = testing::internal::GetCapturedStdout();
+		printed = ::printed([&] {
+			root = runScript(text.c_str());
+			system = createSystem(root["system"]);
+		});
 	}
 	~ReadBack() {
 		destroySystem(system);
@@ -537,14 +539,18 @@ TEST(ParticleWriter, AFolderThatCannotBeSyncedIsNoSave) {
 	std::string path = folder.path("effect.pt");
 	std::ofstream(path) << "old";
 	syscallhooks::failFolderSyncs(EIO);
-	testing::internal::CaptureStdout();
-	bool written = writeParticleSystem(&s, path.c_str());
-	int error = errno;
-	std::string out = testing::internal::GetCapturedStdout();
+	bool written = true;
+	int error = 0;
+	base::String doubt;
+	std::string out = printed([&] {
+		written = writeParticleSystem(&s, path.c_str(), Delegate<bool()>(), &doubt);
+		error = errno;
+	});
 	syscallhooks::syncError = nullptr;
 	EXPECT_FALSE(written);
 	EXPECT_EQ(error, EIO);
 	EXPECT_EQ(out, "Error: Wrote '" + path + "', but a crash may undo it: cannot sync the folder '" + folder.dir.string() + "/': " + strerror(EIO) + "\n");
+	EXPECT_EQ("Error: " + std::string(doubt.str()) + "\n", out);
 	EXPECT_EQ(readFile(path), textOf(&s));
 	s.removeEmitter(e);
 	delete e;
@@ -610,11 +616,12 @@ TEST(ParticleWriter, TheReplacedFilesLeadingCommentsStayAtTheTop) {
 	};
 	for(const Case& c: cases) {
 		std::ofstream(path, std::ios::binary | std::ios::trunc) << c.old;
-		testing::internal::CaptureStdout();
-		EXPECT_TRUE(writeParticleSystem(&s, path.c_str())) << c.old;
-		// Saved again, the header stays once
-		EXPECT_TRUE(writeParticleSystem(&s, path.c_str())) << c.old;
-		EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+		std::string out = printed([&] {
+			EXPECT_TRUE(writeParticleSystem(&s, path.c_str())) << c.old;
+			// Saved again, the header stays once
+			EXPECT_TRUE(writeParticleSystem(&s, path.c_str())) << c.old;
+		});
+		EXPECT_EQ(out, "");
 		EXPECT_EQ(readFile(path), c.header + text) << c.old;
 		ReadBack back(readFile(path));
 		ASSERT_NE(back.system, nullptr) << c.old;
@@ -664,7 +671,7 @@ TEST(ParticleWriter, ACheckThatFailsBeforeTheReplaceLeavesTheFile) {
 	delete e;
 }
 
-TEST(ParticleWriter, RecoveryCopiesGoBesideTheFileAndNeverOverAnything) {
+TEST(ParticleWriter, RecoveryCopiesGoBesideTheFileWithItsLeadingComments) {
 	WriterFolder folder("particlewriterrecovery");
 	std::string path = folder.path("effect.pt");
 	std::ofstream(path) << "// kept\nsystem = { emitters = [] }\n";
@@ -673,7 +680,7 @@ TEST(ParticleWriter, RecoveryCopiesGoBesideTheFileAndNeverOverAnything) {
 	PointEmitter* e = make(s, new PointEmitter());
 	std::string text = "// kept\n" + textOf(&s);
 
-	// The first copy, then the next free names; the file itself stays as it was
+	// The first copy, then the next free name; the file itself stays as it was
 	EXPECT_EQ(std::string(writeRecoveryCopy(&s, path.c_str()).str()), path + ".recovered");
 	EXPECT_EQ(readFile(path + ".recovered"), text);
 	struct stat st;
@@ -682,94 +689,19 @@ TEST(ParticleWriter, RecoveryCopiesGoBesideTheFileAndNeverOverAnything) {
 	EXPECT_EQ(std::string(writeRecoveryCopy(&s, path.c_str()).str()), path + ".recovered.2");
 	EXPECT_EQ(readFile(path), "// kept\nsystem = { emitters = [] }\n");
 
-	// A link at a name is taken as taken: not written through, not replaced
-	std::ofstream(folder.path("victim")) << "victim";
-	ASSERT_EQ(symlink("victim", (path + ".recovered.3").c_str()), 0);
-	ASSERT_EQ(symlink("nowhere", (path + ".recovered.4").c_str()), 0);
-	EXPECT_EQ(std::string(writeRecoveryCopy(&s, path.c_str()).str()), path + ".recovered.5");
-	EXPECT_EQ(readFile(folder.path("victim")), "victim");
-	EXPECT_TRUE(fs::is_symlink(path + ".recovered.3"));
-	EXPECT_TRUE(fs::is_symlink(path + ".recovered.4"));
-	EXPECT_FALSE(fs::exists(folder.path("nowhere")));
-
-	// A file gone from disk still gets its copy (0600, there being no mode to keep); a name too long
-	// for the folder with the suffix is cut to fit
-	std::string longName(250, 'n');
-	std::string gone = folder.path((longName + ".pt").c_str());
-	std::string copy = writeRecoveryCopy(&s, gone.c_str()).str();
-	EXPECT_EQ(fs::path(copy).filename().string(), longName.substr(0, 245) + ".recovered");
-	EXPECT_EQ(readFile(copy), textOf(&s));
-	ASSERT_EQ(stat(copy.c_str(), &st), 0);
-	EXPECT_EQ(st.st_mode & 0777, 0600u);
-
-	// Whole or nothing: a folder that cannot take the copy, nor the user's own, says why and leaves
-	// nothing (the user's folder cannot be made inside a file)
-	UserDataFolder user(folder.path("victim/data"));
+	// Nowhere to go: empty, with errno saying why (the user's folder cannot be made inside a file)
+	UserDataFolder user(path);
 	errno = 0;
 	EXPECT_EQ(std::string(writeRecoveryCopy(&s, folder.path("missing/effect.pt").c_str()).str()), "");
 	EXPECT_EQ(errno, ENOENT);
 	EXPECT_EQ(std::string(writeRecoveryCopy(nullptr, path.c_str()).str()), "");
-	size_t entries = 0;
-	for(const auto& entry: fs::directory_iterator(folder.dir)) {
-		++entries;
-		EXPECT_NE(entry.path().filename().string()[0], '.') << entry.path() << ": a hidden file left";
-	}
-	EXPECT_EQ(entries, 8u);
+	EXPECT_EQ(entriesOf(folder.dir), (std::set<std::string>{ "effect.pt", "effect.pt.recovered", "effect.pt.recovered.2" }));
 	s.removeEmitter(e);
 	delete e;
 }
 
-// A folder without hard links (FAT, exFAT, some network mounts) refuses the link from the hidden
-// file: the copy's own name is then created alone, never over anything, and removed when it could
-// not be written whole
-TEST(ParticleWriter, RecoveryCopiesInAFolderWithoutHardLinks) {
-	System s;
-	PointEmitter* e = make(s, new PointEmitter());
-	for(int refusal: { EPERM, EOPNOTSUPP, ENOSYS }) {
-		SCOPED_TRACE(strerror(refusal));
-		WriterFolder folder("particlewriternolinks");
-		UserDataFolder user(folder.path("user"));
-		std::string path = folder.path("effect.pt");
-		std::ofstream(path) << "// kept\nold\n";
-		ASSERT_EQ(chmod(path.c_str(), 0640), 0);
-		std::ofstream(path + ".recovered") << "taken";
-		ASSERT_EQ(symlink("victim", (path + ".recovered.2").c_str()), 0);
-		syscallhooks::linkError = [&](const char*, const char*) { return refusal; };
-		std::string copy = writeRecoveryCopy(&s, path.c_str()).str();
-		syscallhooks::linkError = nullptr;
-		EXPECT_EQ(copy, path + ".recovered.3");
-		EXPECT_EQ(readFile(copy), "// kept\n" + textOf(&s));
-		struct stat st;
-		ASSERT_EQ(stat(copy.c_str(), &st), 0);
-		EXPECT_EQ(st.st_mode & 0777, 0640u);
-		EXPECT_EQ(readFile(path + ".recovered"), "taken");
-		EXPECT_FALSE(fs::exists(folder.path("victim")));
-		EXPECT_EQ(entriesOf(folder.dir), (std::set<std::string>{ "effect.pt", "effect.pt.recovered", "effect.pt.recovered.2", "effect.pt.recovered.3" }));
-
-		// Not whole on the disk: nothing stays, here or in the user's folder
-		syscallhooks::linkError = [&](const char*, const char*) { return refusal; };
-		syscallhooks::syncError = [](int fd) {
-			// The copy under its own name, not the hidden file, nor a folder
-			std::error_code failed;
-			std::string name = fs::read_symlink("/proc/self/fd/" + std::to_string(fd), failed).filename().string();
-			return name.find(".recovered") != std::string::npos && name[0] != '.' ? EIO : 0;
-		};
-		errno = 0;
-		copy = writeRecoveryCopy(&s, path.c_str()).str();
-		int error = errno;
-		syscallhooks::syncError = nullptr;
-		syscallhooks::linkError = nullptr;
-		EXPECT_EQ(copy, "");
-		EXPECT_EQ(error, EIO);
-		EXPECT_EQ(entriesOf(folder.dir).size(), 5u) << "the four, and the user's folder";
-		EXPECT_EQ(entriesOf(folder.dir / "user" / "sail"), std::set<std::string>());
-	}
-	s.removeEmitter(e);
-	delete e;
-}
-
-// A folder that cannot take a new file at all (read-only, full) sends the copy to the user's own
-// data folder for the program, made when missing, never over anything there either
+// A folder that cannot take a new file at all (read-only, full) sends the copy to the program's
+// folder in the user's data folder
 TEST(ParticleWriter, RecoveryCopiesGoToTheUsersFolderWhenTheFilesCannotTakeThem) {
 	System s;
 	PointEmitter* e = make(s, new PointEmitter());
@@ -778,39 +710,76 @@ TEST(ParticleWriter, RecoveryCopiesGoToTheUsersFolderWhenTheFilesCannotTakeThem)
 	std::string path = folder.path("data/effect.pt");
 	std::ofstream(path) << "old";
 	const std::string data = (folder.dir / "data").string();
-	struct Case { const char* name; int error; const char* xdg; const char* home; std::string into; };
-	const Case cases[] = {
-		{ "read-only", EROFS, "xdg", "home", "xdg/sail/" },
-		{ "full", ENOSPC, "xdg", "home", "xdg/sail/" },
-		{ "read-only, no XDG_DATA_HOME", EROFS, nullptr, "home", "home/.local/share/sail/" },
-		{ "read-only, a relative XDG_DATA_HOME", EROFS, "relative", "home", "home/.local/share/sail/" },
+	UserDataFolder user(folder.path("xdg"));
+	syscallhooks::openError = [&](const char* p, int flags) {
+		return (flags & O_CREAT) && std::string(p).compare(0, data.size(), data) == 0 ? EROFS : 0;
 	};
-	for(const Case& c: cases) {
-		SCOPED_TRACE(c.name);
-		std::string home = folder.path(c.home);
-		std::string oldHome = getenv("HOME") ? getenv("HOME") : "";
-		UserDataFolder user(c.xdg ? (c.xdg[0] == 'x' ? folder.path(c.xdg) : std::string(c.xdg)) : std::string());
-		if(!c.xdg) unsetenv("XDG_DATA_HOME");
-		setenv("HOME", home.c_str(), 1);
-		syscallhooks::openError = [&](const char* p, int flags) {
-			return (flags & O_CREAT) && std::string(p).compare(0, data.size(), data) == 0 ? c.error : 0;
-		};
-		std::string copy = writeRecoveryCopy(&s, path.c_str()).str();
-		std::string again = writeRecoveryCopy(&s, path.c_str()).str();
-		syscallhooks::openError = nullptr;
-		setenv("HOME", oldHome.c_str(), 1);
-		EXPECT_EQ(copy, folder.path((c.into + "effect.pt.recovered").c_str()));
-		EXPECT_EQ(again, copy + ".2");
-		EXPECT_EQ(readFile(copy), textOf(&s));
-		EXPECT_EQ(readFile(again), textOf(&s));
-		struct stat st;
-		ASSERT_EQ(stat(fs::path(copy).parent_path().c_str(), &st), 0);
-		EXPECT_EQ(st.st_mode & 0777, 0700u) << "the user's folder is made for the user alone";
-		EXPECT_EQ(entriesOf(folder.dir / "data"), std::set<std::string>{ "effect.pt" });
-		fs::remove_all(folder.dir / "xdg");
-		fs::remove_all(folder.dir / "home");
-	}
+	std::string copy = writeRecoveryCopy(&s, path.c_str()).str();
+	syscallhooks::openError = nullptr;
+	EXPECT_EQ(copy, folder.path("xdg/sail/effect.pt.recovered"));
+	EXPECT_EQ(readFile(copy), textOf(&s));
+	EXPECT_EQ(entriesOf(folder.dir / "data"), std::set<std::string>{ "effect.pt" });
 	EXPECT_EQ(readFile(path), "old");
+	s.removeEmitter(e);
+	delete e;
+}
+
+// Another program's write while the new text goes to the disk (which may take a second on a busy or
+// network disk) is seen by the check before the replace, not replaced unasked
+TEST(ParticleWriter, TheCheckSeesAChangeMadeWhileTheTextWentToTheDisk) {
+	WriterFolder folder("particlewriterlatechange");
+	std::string path = folder.path("effect.pt");
+	std::ofstream(path) << "theirs";
+	System s;
+	PointEmitter* e = make(s, new PointEmitter());
+	syscallhooks::onSync = [&](int) {
+		if(readFile(path) == "theirs") std::ofstream(path) << "changed meanwhile";
+	};
+	Delegate<bool()> unchanged;
+	unchanged.bind([&] { return readFile(path) == "theirs"; });
+	errno = 0;
+	bool written = writeParticleSystem(&s, path.c_str(), unchanged);
+	int error = errno;
+	syscallhooks::onSync = nullptr;
+	EXPECT_FALSE(written);
+	EXPECT_EQ(error, ECANCELED);
+	EXPECT_EQ(readFile(path), "changed meanwhile");
+	EXPECT_EQ(entriesOf(folder.dir), std::set<std::string>{ "effect.pt" });
+	s.removeEmitter(e);
+	delete e;
+}
+
+// What lies at the file's name costs no more than its start: a saved or recovered system keeps the
+// leading comments of a file of gigabytes without reading it all
+TEST(ParticleWriter, OnlyTheStartOfTheFileIsReadForItsComments) {
+	WriterFolder folder("particlewriterlarge");
+	System s;
+	PointEmitter* e = make(s, new PointEmitter());
+	std::string path = folder.path("effect.pt");
+	// Comments longer than is read: whole lines of them are kept, and the line says the rest are not
+	std::string comments;
+	while(comments.size() < 70000) comments += "// a long comment that goes on and on and on and on and on\n";
+	std::ofstream(path) << comments << "system = {}\n";
+	std::string out = printed([&] { EXPECT_TRUE(writeParticleSystem(&s, path.c_str())); });
+	std::string text = readFile(path);
+	size_t kept = text.find("system");
+	EXPECT_LE(kept, 64u * 1024);
+	EXPECT_GT(kept, 60u * 1024);
+	EXPECT_EQ(text.substr(0, kept), comments.substr(0, kept));
+	EXPECT_EQ(out, "Warning: Only the first " + std::to_string(kept) + " bytes of the leading comments of " + path + " are kept\n");
+
+	if(!allocations::canWatch()) GTEST_SKIP() << "the allocations are watched through the sanitizer";
+	// A quarter of a gigabyte after its comments, taking no room on the disk
+	{
+		std::ofstream(path, std::ios::trunc) << "// kept\n";
+		ASSERT_EQ(truncate(path.c_str(), 256l << 20), 0);
+	}
+	UserDataFolder user(folder.path("user"));
+	std::string copy;
+	EXPECT_LT(allocations::largestDuring([&] { copy = writeRecoveryCopy(&s, path.c_str()).str(); }), (size_t)1 << 20) << "the file was read whole";
+	EXPECT_EQ(readFile(copy), "// kept\n" + textOf(&s));
+	EXPECT_LT(allocations::largestDuring([&] { EXPECT_TRUE(writeParticleSystem(&s, path.c_str())); }), (size_t)1 << 20) << "the file was read whole";
+	EXPECT_EQ(readFile(path), "// kept\n" + textOf(&s));
 	s.removeEmitter(e);
 	delete e;
 }

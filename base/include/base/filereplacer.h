@@ -1,6 +1,7 @@
 #pragma once
 
 #include <base/string.h>
+#include <base/writeresult.h>
 #include <cstddef>
 
 namespace base {
@@ -12,6 +13,7 @@ namespace base {
 /// symbolic link is neither written through nor replaced, and a folder, pipe or device is refused
 /// without being opened, so a pipe cannot block the writer. A replacement keeps the old file's mode;
 /// a new file gets the mode creating a file gives (0666 under the umask, which is left alone).
+/// New files that must not replace anything are NewFile's.
 class FileReplacer {
 public:
 	/// Checks the target and creates the temporary file; a failure shows in failed()
@@ -23,12 +25,16 @@ public:
 
 	/// Appends the bytes; false, writing nothing more, once anything has failed
 	bool write(const void* data, size_t size);
-	/// Puts the file on the disk, in the target's place, and the folder's new entry on the disk too.
-	/// True only when all of that was done. False when this or anything before it failed: before the
-	/// rename the old file is whole (replaced() is false); after it, when the folder could not be
-	/// opened or synced, the new file is in place but a crash may yet bring the old one back
-	/// (replaced() is true), which a line "Error: Wrote 'PATH', but a crash may undo it: cannot sync
-	/// the folder ..." says for every writer, rather than reporting a save
+	/// Puts the bytes written on the disk, nothing replaced yet; what is checked after it, right before
+	/// commit, holds for the moment of the replace, however long the disk took. False once anything
+	/// has failed; nothing more may be written after it
+	bool flush();
+	/// Flushes when that was not done, then puts the file in the target's place, and the folder's new
+	/// entry on the disk too. True only when all of that was done. False when this or anything before
+	/// it failed: before the rename the old file is whole (replaced() is false); after it, when the
+	/// folder could not be opened or synced, the new file is in place but a crash may yet bring the
+	/// old one back (replaced() is true), which a line "Error: Wrote 'PATH', but a crash may undo it:
+	/// cannot sync the folder ..." says for every writer, rather than reporting a save
 	bool commit();
 
 	bool failed() const { return m_error != 0; }
@@ -45,31 +51,11 @@ public:
 	/// "cannot sync the folder 'FOLDER/': " and the system's text after the rename, or the system's
 	/// text for the error; empty while there is none
 	const char* reason() const;
+	/// What the write did so far, as every writer of whole files tells it
+	WriteResult result() const;
 
-	/// Replaces the file at the path with the bytes as above; false with errno set when it failed
-	static bool replace(const char* path, const void* data, size_t size);
-
-	/// Writes the bytes to a new file beside the path, named after it with the suffix: "<name><suffix>",
-	/// or "<name><suffix>.2" up to ".99" when that is taken, the name cut where the whole would be too
-	/// long for the folder. Nothing existing is written over or through, a symbolic link at a name
-	/// included. The file appears whole or not at all, with the mode of the file at the path (0600
-	/// without one): it is written under a hidden name and linked to its own, or, in a folder without
-	/// hard links, created under its own name alone and removed again when the write fails. Where the
-	/// path's folder cannot take a new file at all (read-only, full, gone), the copy goes to the
-	/// fallback folder, when one is given, which is made when missing. Its path, or empty with errno
-	/// saying why. When the folder's new entry could not be put on the disk, the copy is there but a
-	/// crash may undo it: a line says so, as for a replace.
-	static String writeCopy(const char* path, const char* suffix, const void* data, size_t size, const char* fallback = nullptr);
-	/// Writes the bytes to a new file at the path, whose name must be free, as writeCopy writes its
-	/// copy: never over anything, a link at the name included, and whole or not at all, with the mode
-	/// creating a file gives. False with errno (EEXIST where the name is taken); true with a line when
-	/// a crash may undo it, as for a replace.
-	static bool create(const char* path, const void* data, size_t size);
-	/// The folder for a program's own files of this user: "$XDG_DATA_HOME/<program>/", else
-	/// "$HOME/.local/share/<program>/"; empty when neither is known
-	static String userDataFolder(const char* program);
-	/// The longest name the folder takes, as the folder says (255 where it does not)
-	static size_t nameLimit(const char* folder);
+	/// Replaces the file at the path with the bytes as above
+	static WriteResult replace(const char* path, const void* data, size_t size);
 
 private:
 	enum Kind { OTHER, LINK, NOT_REGULAR, FOLDER };
@@ -80,6 +66,7 @@ private:
 	String m_reason;	// the words for a folder that could not be synced, naming it
 	String m_doubt;
 	int m_fd = -1;
+	bool m_flushed = false;
 	bool m_replaced = false;
 	int m_error = 0;
 	Kind m_kind = OTHER;

@@ -20,6 +20,7 @@ void failFolderSyncs(int error) {
 }
 std::function<int(const char* path, int flags)> openError;
 std::function<int(const char* from, const char* to)> linkError;
+std::function<int(const char* from, const char* to, unsigned flags)> renameError;
 long nameMax = 0;
 int umaskCalls = 0;
 int errnoAfterClose = 0;
@@ -62,6 +63,16 @@ extern "C" int link(const char* from, const char* to) {
 		}
 	}
 	return (int)syscall(SYS_linkat, AT_FDCWD, from, AT_FDCWD, to, 0);
+}
+
+extern "C" int renameat2(int fromFolder, const char* from, int toFolder, const char* to, unsigned flags) {
+	if(syscallhooks::renameError) {
+		if(int error = syscallhooks::renameError(from, to, flags)) {
+			errno = error;
+			return -1;
+		}
+	}
+	return (int)syscall(SYS_renameat2, fromFolder, from, toFolder, to, flags);
 }
 
 extern "C" long pathconf(const char* path, int name) {

@@ -1,0 +1,200 @@
+#include <base/newfile.h>
+#include <base/folders.h>
+#include "filewriting.h"
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace base {
+
+namespace {
+
+// A folder whose file system has no hard links refuses a link with one of these
+bool refusesLinks(int error) {
+	return error == EPERM || error == ENOTSUP || error == EOPNOTSUPP || error == ENOSYS;
+}
+
+// A file system (or kernel) that cannot rename without replacing refuses with one of these
+bool refusesNoReplace(int error) {
+	return error == EINVAL || error == ENOSYS || error == ENOTSUP || error == EOPNOTSUPP;
+}
+
+/// Renames unless the target exists, in one step; -1 with errno (EEXIST where it does)
+int renameWithoutReplacing(const char* from, const char* to) {
+#ifdef RENAME_NOREPLACE
+	return renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE);
+#elif defined(SYS_renameat2)
+	return (int)syscall(SYS_renameat2, AT_FDCWD, from, AT_FDCWD, to, 1u);
+#else
+	errno = ENOSYS;
+	return -1;
+#endif
+}
+
+/// Makes the folder and those above it that are missing, for this user alone
+void makeFolders(const String& folder) {
+	std::string path(folder.str(), folder.length());
+	for(size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1))
+		mkdir(path.substr(0, slash).c_str(), 0700);
+	mkdir(path.c_str(), 0700);
+}
+
+/// The copy in one folder ("" for the working one, else ending in a slash)
+WriteResult copyInto(const String& folder, const char* name, const char* suffix, const char* data, size_t size, mode_t mode) {
+	size_t limit = nameLimit(folder.empty() ? String(".") : folder);
+	auto candidate = [&](int n) {
+		String tail = n == 1 ? String(suffix) : String::format("%s.%d", suffix, n);
+		size_t room = limit > (size_t)tail.length() ? limit - tail.length() : 0;
+		return String::format("%s%.*s%s", folder.str(), (int)filewriting::cutLength(name, room), name, tail.str());
+	};
+	NewFile file(candidate(1), mode);
+	file.write(data, size);
+	return file.place(candidate, 99);
+}
+
+}
+
+NewFile::NewFile(const char* path, mode_t mode) : m_path(path), m_mode(mode) {
+	if(!path || !path[0]) {
+		fail(EINVAL);
+		return;
+	}
+	// A hidden name of its own, never a file of the user's nor through a link
+	m_fd = filewriting::createTemporary(path, mode == AS_CREATED ? 0666 : 0600, m_temporary);
+	if(m_fd < 0) {
+		fail(errno ? errno : EIO);
+		m_temporary = String();
+	}
+}
+
+NewFile::~NewFile() {
+	int saved = errno;
+	if(m_fd >= 0) close(m_fd);
+	if(!m_temporary.empty()) unlink(m_temporary);
+	errno = saved;
+}
+
+bool NewFile::fail(int error) {
+	if(!m_error) m_error = error;
+	return false;
+}
+
+bool NewFile::write(const void* data, size_t size) {
+	if(m_error || m_fd < 0) return false;
+	if(!filewriting::writeAll(m_fd, (const char*)data, size)) return fail(errno ? errno : EIO);
+	return true;
+}
+
+bool NewFile::copyTo(const char* name) {
+	int from = open(m_temporary, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+	if(from < 0) return false;
+	int to = open(name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, m_mode == AS_CREATED ? 0666 : 0600);
+	if(to < 0) {
+		int error = errno;
+		close(from);
+		errno = error;
+		return false;
+	}
+	char buffer[65536];
+	bool copied = true;
+	for(ssize_t n; copied && (n = read(from, buffer, sizeof(buffer))) != 0;) {
+		if(n < 0) copied = errno == EINTR;
+		else copied = filewriting::writeAll(to, buffer, (size_t)n);
+	}
+	copied = copied && (m_mode == AS_CREATED || fchmod(to, m_mode) == 0) && fsync(to) == 0;
+	int error = errno;
+	if(close(to) != 0 && copied) {
+		copied = false;
+		error = errno;
+	}
+	close(from);
+	if(!copied) unlink(name);
+	errno = error;
+	return copied;
+}
+
+WriteResult NewFile::create() {
+	String path = m_path;
+	return place([&path](int) { return path; }, 1);
+}
+
+WriteResult NewFile::place(const std::function<String(int)>& name, int tries) {
+	WriteResult result;
+	if(m_placed) fail(EINVAL);
+	m_placed = true;
+	// On the disk with its mode before it has a name of its own: a crash never finds it cut short
+	if(!m_error && m_mode != AS_CREATED && fchmod(m_fd, m_mode) != 0) fail(errno);
+	if(!m_error && fsync(m_fd) != 0) fail(errno);
+	if(m_fd >= 0 && close(m_fd) != 0) fail(errno);
+	m_fd = -1;
+	// link() and the rename never replace what is there, a dangling link included: a taken name tries
+	// the next
+	enum { LINK, RENAME, FILL } way = LINK;
+	String placed;
+	for(int n = 1; !m_error && n <= tries;) {
+		String next = name(n);
+		bool done = way == LINK ? link(m_temporary, next) == 0 : way == RENAME ? renameWithoutReplacing(m_temporary, next) == 0 : copyTo(next);
+		int error = done ? 0 : errno;
+		if(done) {
+			placed = next;
+			if(way == RENAME) m_temporary = String();
+			break;
+		}
+		if(way == LINK && refusesLinks(error)) way = RENAME;
+		else if(way == RENAME && refusesNoReplace(error)) way = FILL;
+		else if(error == EEXIST) ++n;
+		else fail(error);
+	}
+	if(!m_error && placed.empty()) fail(EEXIST);
+	if(!m_temporary.empty()) unlink(m_temporary);
+	m_temporary = String();
+	result.error = m_error;
+	if(m_error) return result;
+	result.path = placed;
+	// The new entry on the disk as well; without it a crash may take the file away
+	String folder = filewriting::folderOf(placed);
+	if(int error = filewriting::syncFolder(folder)) {
+		result.doubt = filewriting::sayCrashMayUndo(placed, folder, error);
+		result.error = m_error = error;
+	}
+	else result.written = true;
+	return result;
+}
+
+WriteResult NewFile::create(const char* path, const void* data, size_t size) {
+	if(!path || !path[0] || (!data && size)) {
+		WriteResult result;
+		result.error = EINVAL;
+		return result;
+	}
+	NewFile file(path);
+	file.write(data, size);
+	return file.create();
+}
+
+WriteResult NewFile::writeCopy(const char* path, const char* suffix, const void* data, size_t size, const char* fallback) {
+	if(!path || !path[0] || !suffix || (!data && size)) {
+		WriteResult result;
+		result.error = EINVAL;
+		return result;
+	}
+	const char* slash = strrchr(path, '/');
+	String folder = slash ? String(path, (int)(slash - path + 1)) : String();
+	const char* name = slash ? slash + 1 : path;
+	struct stat original;
+	mode_t mode = lstat(path, &original) == 0 && S_ISREG(original.st_mode) ? original.st_mode & 07777 : 0600;
+	WriteResult copy = copyInto(folder, name, suffix, (const char*)data, size, mode);
+	if(!copy.path.empty() || !fallback || !fallback[0]) return copy;
+	// The file's own folder cannot take it (read-only, full, gone): the user's own folder may
+	makeFolders(fallback);
+	WriteResult elsewhere = copyInto(String(fallback), name, suffix, (const char*)data, size, mode);
+	if(elsewhere.path.empty()) elsewhere.error = copy.error;
+	return elsewhere;
+}
+
+}
