@@ -179,6 +179,11 @@ Demo::Demo(script::Variable& data, gui::Root* gui)
 	if(gui::Button* button = gui ? gui->getWidget<gui::Button>("setsail") : nullptr) button->eventPressed.bind([this](gui::Button*) {
 		if(m_state == TITLE) setState(PLAYING);
 	});
+	// An ending's banner says to click and has nothing of its own to click: a click on its words goes
+	// through to the game, as one on the sea beside it does
+	for(const char* banner : { "sunk", "starved", "escaped" }) {
+		if(gui::Widget* w = gui ? gui->getWidget<gui::Widget>(banner) : nullptr) w->setTangible(0);
+	}
 	m_clockHand = gui ? gui->getWidget<gui::Image>("hand") : nullptr;
 	if(m_clockHand) m_clockHand->setAngle(0);
 	m_spawner = new Spawner();

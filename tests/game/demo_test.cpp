@@ -10,6 +10,7 @@
 #include <base/cameracontrol.h>
 #include <base/game.h>
 #include <base/gamestate.h>
+#include <base/guicomponent.h>
 #include <base/input.h>
 #include <base/gui/button.h>
 #include <base/gui/iconlist.h>
@@ -934,6 +935,40 @@ TEST_F(DemoTest, AnEndingStandsASecondBeforeAClickStartsAgain) {
 	manager.setNext(nullptr);
 	manager.update();
 	demo = nullptr;
+}
+
+// The banner says "Click to try again": a click on those words, with the GUI taking what lies under the
+// mouse as in the program, starts again as one on the sea does, and only once the first second is out
+TEST_F(DemoTest, AClickOnAnEndingsBannerStartsAgain) {
+	startRunning();
+	demo->addComponent(new base::GUIComponent(root, windowSize.y));
+	gui::Root* gui = root;
+	root = nullptr;	// the GUI component owns it now
+	struct Case {
+		int ending;
+		const char* banner, *hint;
+	};
+	for(Case c : { Case{ Demo::SUNK, "sunk", "sunkhint" }, Case{ Demo::STARVED, "starved", "starvedhint" },
+	               Case{ Demo::ESCAPED, "escaped", "escapedhint" } }) {
+		Demo* current = dynamic_cast<Demo*>(manager.getCurrent());
+		ASSERT_NE(current, nullptr);
+		current->setState(c.ending);
+		stepAt(Point(0, 0));
+		const Rect words = gui->getWidget<gui::Widget>(c.hint)->getAbsoluteRect();
+		ASSERT_TRUE(gui->getWidget<gui::Widget>(c.banner)->isVisible()) << c.banner;
+		const Point on(words.x + words.width / 2, windowSize.y - (words.y + words.height / 2));
+		for(int i = 0; i < 30; ++i) stepAt(on);
+		stepAt(on, 1, true);
+		stepAt(on, 1, false);
+		ASSERT_EQ(manager.getNext(), current) << "a click on the " << c.banner << " banner in its first second started again";
+		for(int i = 0; i < 30; ++i) stepAt(on);
+		stepAt(on, 1, true);
+		EXPECT_NE(manager.getNext(), current) << "a click on the words of the " << c.banner << " banner did nothing";
+		stepAt(on, 1, false);
+		stepAt(on);
+		if(manager.getCurrent() == current) break;
+	}
+	stopRunning();
 }
 
 // The tooltip of a stack in the hold names it with its count and capacity and tells its value
