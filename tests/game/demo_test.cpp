@@ -383,7 +383,9 @@ TEST_F(DemoTest, GiveTakesAKeyOrTheShownNameAndListsTheItems) {
 		EXPECT_EQ(out.find("crew (Crew)"), std::string::npos) << out;
 		size_t from = 0, line = 0;
 		while((line = out.find('\n', from)) != std::string::npos) {
-			if(from > 0) EXPECT_LE(line - from, 80u) << "a listed line too long for the console: " << out.substr(from, line - from);
+			if(from > 0) {
+				EXPECT_LE(line - from, 80u) << "a listed line too long for the console: " << out.substr(from, line - from);
+			}
 			from = line + 1;
 		}
 	}

@@ -184,8 +184,10 @@ TEST_P(Harbour, ShipLyingAgainstThePierOrTheQuayTrades) {
 				}
 				EXPECT_LT(deepest, 1e-3f) << "world " << world << ", " << town->getName() << ": " << berth.name << ", moored, the hull lay "
 				                          << deepest << " units into the pier";
-				if(offTheEnd) EXPECT_LT(jump, lying + 0.2f * World::STEP + 1e-3f) << "world " << world << ", " << town->getName() << ": " << berth.name
-				                                                   << ", moored " << lying << " units into the harbour, she moved " << jump << " units in a step";
+				if(offTheEnd) {
+					EXPECT_LT(jump, lying + 0.2f * World::STEP + 1e-3f) << "world " << world << ", " << town->getName() << ": " << berth.name
+					                                    << ", moored " << lying << " units into the pier, she moved " << jump << " units in a step";
+				}
 				if(world == 0) {
 					EXPECT_EQ(player->getHull(), hullLeft) << town->getName() << ": twenty seconds moored, " << berth.name;
 				}
