@@ -64,6 +64,25 @@ bool onPlane(const Ray& ray, vec2& hit) {
 	return t > 0;
 }
 
+// The items "give" takes, each key with the name the hold shows when that differs, a few to a line:
+// the console does not wrap its lines
+void listItems(const script::Variable& items) {
+	base::String line;
+	for(script::Variable::iterator i = items.begin(); i != items.end(); ++i) {
+		if(!i->name || !i->value->isObject()) continue;
+		const char* shown = i->value->get("name").getString();
+		base::String entry = shown && *shown && strcasecmp(shown, i->name) != 0
+		                         ? base::String::format("%s (%s)", i->name, base::String::excerpt(shown, 32).str())
+		                         : base::String(i->name);
+		if(!line.empty() && line.length() + entry.length() > 75) {
+			printf("  %s,\n", line.str());
+			line = base::String();
+		}
+		line = line.empty() ? entry : line + ", " + entry;
+	}
+	printf("  %s\n", line.empty() ? "(there are no items)" : line.str());
+}
+
 // What the sunk banner says under its title: what took the last of her hull
 base::String sinking(const Ship* ship) {
 	const char* again = "Click to try again.";
@@ -179,6 +198,11 @@ Demo::Demo(script::Variable& data, gui::Root* gui)
 	if(gui::Button* button = gui ? gui->getWidget<gui::Button>("setsail") : nullptr) button->eventPressed.bind([this](gui::Button*) {
 		if(m_state == TITLE) setState(PLAYING);
 	});
+	// An ending's banner says to click and has nothing of its own to click: a click on its words goes
+	// through to the game, as one on the sea beside it does
+	for(const char* banner : { "sunk", "starved", "escaped" }) {
+		if(gui::Widget* w = gui ? gui->getWidget<gui::Widget>(banner) : nullptr) w->setTangible(0);
+	}
 	m_clockHand = gui ? gui->getWidget<gui::Image>("hand") : nullptr;
 	if(m_clockHand) m_clockHand->setAngle(0);
 	m_spawner = new Spawner();
@@ -380,19 +404,44 @@ void Demo::repair() {
 }
 
 void Demo::give(const char* name) {
-	while(name && (*name == ' ' || *name == '\t')) ++name;
-	if(!name || !*name) {
-		printf("Usage: give <item>; one of the names in items\n");
+	const script::Variable& items = m_data.get("items");
+	const char* wanted = name ? name : "";
+	while(*wanted == ' ' || *wanted == '\t') ++wanted;
+	int length = (int)strlen(wanted);
+	while(length > 0 && (wanted[length - 1] == ' ' || wanted[length - 1] == '\t')) --length;
+	if(length == 0) {
+		printf("Usage: give <item>, by its key or by the name the hold shows:\n");
+		listItems(items);
 		return;
 	}
-	const script::Variable& items = m_data.get("items");
-	if(strchr(name, '.') || !items.has(name) || !items.get(name).isObject()) {
-		printf("Error: no item named '%s'\n", name);
-		return;
+	const base::String text(wanted, length);
+	script::Variable chosen;
+	if(!strchr(text, '.') && items.has(text) && items.get(text).isObject()) {
+		chosen = items.get(text);
+	} else {
+		// The hold shows the item's name ("Provisions"), not its key ("food"); a name several items
+		// share picks none of them
+		base::String keys;
+		int matches = 0;
+		for(script::Variable::iterator i = items.begin(); i != items.end(); ++i) {
+			const char* shown = i->name && i->value->isObject() ? i->value->get("name").getString() : nullptr;
+			if(!shown || strcasecmp(shown, text) != 0) continue;
+			if(++matches == 1) chosen = *i->value;
+			keys = keys.empty() ? base::String(i->name) : keys + ", " + i->name;
+		}
+		if(matches > 1) {
+			printf("Error: '%s' is the name of several items (%s); give one by its key\n", text.str(), keys.str());
+			return;
+		}
+		if(matches == 0) {
+			printf("Error: no item named '%s'; give takes these, by key or by the name the hold shows:\n", text.str());
+			listItems(items);
+			return;
+		}
 	}
 	Inventory* hold = m_player ? m_player->getInventory() : nullptr;
 	if(!hold) return;
-	if(hold->addItem(items.get(name)) == Inventory::NONE) printf("The hold has no room for %s\n", name);
+	if(hold->addItem(chosen) == Inventory::NONE) printf("The hold has no room for %s\n", text.str());
 	hold->notifyChanged();
 	m_inventoryPanel->refresh();
 }

@@ -344,8 +344,9 @@ void Ship::dock(float dt) {
 		ahead = toTown * vec3(sinf(m_heading), 0, cosf(m_heading));
 	}
 	// However she came to lie here, her hull lies against the quay and beside the pier, never through
-	// them: out to sea from the quay, then out to her side from the pier. Her footprint is the box round
-	// her hull as she lies, exact when she lies along or across the harbour
+	// them: out to sea from the quay, then out of the pier the shorter way, to her side or off its end
+	// (a stem just over the end must not throw her round the pier). Her footprint is the box round her
+	// hull as she lies, exact when she lies along or across the harbour
 	auto footprint = [this, &ahead](const vec3& centre) {
 		const vec3 right(ahead.z, 0, -ahead.x);
 		BoundingBox box;
@@ -360,7 +361,12 @@ void Ship::dock(float dt) {
 	BoundingBox hull = footprint(at);
 	if(through(hull, quay)) at.z -= hull.max.z - quay.min.z, moved = true;
 	hull = footprint(at);
-	if(through(hull, pier)) at.x += side > 0 ? pier.max.x - hull.min.x : pier.min.x - hull.max.x, moved = true;
+	if(through(hull, pier)) {
+		const float across = side > 0 ? pier.max.x - hull.min.x : pier.min.x - hull.max.x, offEnd = hull.max.z - pier.min.z;
+		if(offEnd < fabsf(across)) at.z -= offEnd;
+		else at.x += across;
+		moved = true;
+	}
 	if(!moved) return;
 	vec3 position = m_tradeTown->getOrientation() * at + town;
 	position.y = m_position.y;

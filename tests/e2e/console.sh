@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Whole-program test of the console: the grave key slides it down over the scene, typed commands and
-# expressions are answered in it, keys typed into it leave the camera alone, it fits a resized window,
-# and the program still closes with 0. Screenshots are kept as console-*.png in the output folder.
+# expressions are answered in it ("give" takes an item's shown name, and lists the items for a name
+# that is none), keys typed into it leave the camera alone, it fits a resized window, and the program
+# still closes with 0. Screenshots are kept as console-*.png in the output folder.
 set -u
 GAME="$1"; XCLOSE="$2"; OUT="${3:-/tmp}"
 
@@ -67,6 +68,17 @@ xdotool type --delay 20 "1+*2"
 xdotool key Return
 printed '^Invalid expression$' || fail "a syntax error was not reported"
 grep -q '^Error: Unexpected operator on line 1$' "$LOG" || fail "the parser's message, on the line's only line, was not shown"
+
+# "give" takes the name the hold shows, in any case ("Provisions" is the food); a name that is no item
+# lists the items it takes, each key with the name shown for it, in lines the console shows whole
+xdotool type --delay 20 "give provisions"
+xdotool key Return
+xdotool type --delay 20 "give grog"
+xdotool key Return
+printed "^Error: no item named 'grog'; give takes these" || fail "give grog was not refused"
+printed '^  treasure \(Doubloons\), food \(Provisions\), crew, ammo \(Round shot\)' || fail "give grog did not list the items"
+grep -q "provisions'" "$LOG" && fail "give provisions was refused: $(grep "provisions'" "$LOG")"
+settled listing 948 380 0 0 || fail "the window did not come to rest for shot listing"
 
 # Many lines scroll: each "help" adds lines and the newest stays at the bottom
 for _ in 1 2 3 4 5 6; do xdotool type --delay 20 "help"; xdotool key Return; done

@@ -3,7 +3,7 @@
 # opens the hold and drags every stack out over the sea; what may go overboard goes (food, shot,
 # cannons), the doubloons and the crew come back. With no food aboard the crew starves at the next
 # day: the "Starved" screen shows and the HUD goes, and quick clicks at that moment leave it standing.
-# A left click a second later starts again on the title screen.
+# A left click on the banner's words a second later starts again on the title screen.
 # Screenshots are kept as endings-*.png in the output folder.
 set -u
 GAME="$1"; OUT="${2:-/tmp}"
@@ -138,10 +138,11 @@ shot standing
 ended standing || fail "a click in the first second of the end took its banner away ($clicks clicks before it)"
 grep -q "Error" "$LOG" && fail "errors while playing"
 
-# A left click on the sea a second later (each drawn frame is at least one step of a sixtieth) starts
-# again: the title screen returns
+# A left click a second later (each drawn frame is at least one step of a sixtieth) on the banner's own
+# words, "Click to try again." (541..679, 272..290), starts again as one on the sea does: the title
+# screen returns
 drawn 60
-click 480 480
+click 610 281
 rest
 # (the banner's lower half is looked for inside the title's opaque instructions panel, 226..256)
 await again 'title_shown again && [ "$(brass again 500 30 224 226)" -lt 50 ]' || fail "a click did not start again on the title screen"

@@ -10,6 +10,7 @@
 #include <base/cameracontrol.h>
 #include <base/game.h>
 #include <base/gamestate.h>
+#include <base/guicomponent.h>
 #include <base/input.h>
 #include <base/gui/button.h>
 #include <base/gui/iconlist.h>
@@ -339,27 +340,71 @@ TEST_F(DemoTest, RepairCostsAGoldPerHullPoint) {
 	EXPECT_FLOAT_EQ(player->getHull(), hull + 7);
 }
 
-TEST_F(DemoTest, GiveAddsOnlyItems) {
-	int jewels = hold()->getCount(item("jewels"));
+// "give" takes an item's key or, in any case, the name the hold shows; anything else adds nothing and
+// lists what it takes, a few to a line for the console, which does not wrap
+TEST_F(DemoTest, GiveTakesAKeyOrTheShownNameAndListsTheItems) {
+	struct Case {
+		const char* typed;
+		const char* item;	// the key of what is given; null for nothing
+		const char* says;
+	};
+	const Case cases[] = {
+		{ "jewels", "jewels", nullptr },
+		{ "provisions", "food", nullptr },
+		{ "  Round SHOT ", "ammo", nullptr },
+		{ "", nullptr, "Usage: give" },
+		{ "nothing", nullptr, "no item named 'nothing'" },
+		{ "jewels.name", nullptr, "no item named 'jewels.name'" },
+		{ "wind", nullptr, "no item named 'wind'" },
+	};
+	for(const Case& c : cases) {
+		int stacks = 0, counts[3];
+		const char* keys[3] = { "jewels", "food", "ammo" };
+		for(int k = 0; k < 3; ++k) counts[k] = hold()->getCount(item(keys[k]));
+		for(int i = 0; i < hold()->getSlotCount(); ++i) stacks += hold()->getSlot(i).item.isNull() ? 0 : 1;
+		testing::internal::CaptureStdout();
+		demo->give(c.typed);
+		std::string out = testing::internal::GetCapturedStdout();
+		int after = 0;
+		for(int i = 0; i < hold()->getSlotCount(); ++i) after += hold()->getSlot(i).item.isNull() ? 0 : 1;
+		EXPECT_EQ(after, stacks + (c.item ? 1 : 0)) << "give " << c.typed;
+		for(int k = 0; k < 3; ++k) {
+			int full = item(keys[k]).get("capacity").toInt();
+			EXPECT_EQ(hold()->getCount(item(keys[k])), counts[k] + (c.item && !strcmp(c.item, keys[k]) ? full : 0)) << "give " << c.typed << ": " << keys[k];
+		}
+		if(!c.says) {
+			EXPECT_EQ(out, "") << "give " << c.typed;
+			continue;
+		}
+		EXPECT_NE(out.find(c.says), std::string::npos) << "give " << c.typed << " said: " << out;
+		// Every item by its key, with the shown name where that is another word
+		for(const char* listed : { "treasure (Doubloons)", "food (Provisions)", "ammo (Round shot)", "jewels", "crew," })
+			EXPECT_NE(out.find(listed), std::string::npos) << "give " << c.typed << " did not list " << listed << ": " << out;
+		EXPECT_EQ(out.find("crew (Crew)"), std::string::npos) << out;
+		size_t from = 0, line = 0;
+		while((line = out.find('\n', from)) != std::string::npos) {
+			if(from > 0) {
+				EXPECT_LE(line - from, 80u) << "a listed line too long for the console: " << out.substr(from, line - from);
+			}
+			from = line + 1;
+		}
+	}
+	// A name two items share gives neither, and says which keys give them
+	data["items"]["rum"]["name"] = "Provisions";
+	const int food = hold()->getCount(item("food")), rum = hold()->getCount(item("rum"));
 	testing::internal::CaptureStdout();
-	demo->give("jewels");
-	demo->give("");
-	demo->give("nothing");
-	demo->give("jewels.name");
-	demo->give("wind");
+	demo->give("provisions");
 	std::string out = testing::internal::GetCapturedStdout();
-	EXPECT_GT(hold()->getCount(item("jewels")), jewels);
-	EXPECT_NE(out.find("Usage: give"), std::string::npos);
-	EXPECT_NE(out.find("no item named 'nothing'"), std::string::npos);
-	EXPECT_NE(out.find("no item named 'jewels.name'"), std::string::npos);
-	int stacks = 0;
-	for(int i = 0; i < hold()->getSlotCount(); ++i) stacks += hold()->getSlot(i).item.isNull() ? 0 : 1;
-	EXPECT_EQ(stacks, 11);
-	// The panel shows it
+	EXPECT_NE(out.find("'provisions' is the name of several items (food, rum)"), std::string::npos) << out;
+	EXPECT_EQ(hold()->getCount(item("food")), food);
+	EXPECT_EQ(hold()->getCount(item("rum")), rum);
+	// The panel shows what was given
 	demo->getInventoryPanel()->show(hold());
-	int shown = 0;
+	int stacks = 0, shown = 0;
+	for(int i = 0; i < hold()->getSlotCount(); ++i) stacks += hold()->getSlot(i).item.isNull() ? 0 : 1;
 	for(int i = 0; i < 16; ++i) shown += demo->getInventoryPanel()->getSlot(i)->getTemplateWidget(0)->isVisible() ? 1 : 0;
-	EXPECT_EQ(shown, 11);
+	EXPECT_EQ(shown, stacks);
+	EXPECT_EQ(stacks, 13);
 }
 
 TEST_F(DemoTest, MapZoomClampsAndMarkerFollowsDrag) {
@@ -934,6 +979,40 @@ TEST_F(DemoTest, AnEndingStandsASecondBeforeAClickStartsAgain) {
 	manager.setNext(nullptr);
 	manager.update();
 	demo = nullptr;
+}
+
+// The banner says "Click to try again": a click on those words, with the GUI taking what lies under the
+// mouse as in the program, starts again as one on the sea does, and only once the first second is out
+TEST_F(DemoTest, AClickOnAnEndingsBannerStartsAgain) {
+	startRunning();
+	demo->addComponent(new base::GUIComponent(root, windowSize.y));
+	gui::Root* gui = root;
+	root = nullptr;	// the GUI component owns it now
+	struct Case {
+		int ending;
+		const char* banner, *hint;
+	};
+	for(Case c : { Case{ Demo::SUNK, "sunk", "sunkhint" }, Case{ Demo::STARVED, "starved", "starvedhint" },
+	               Case{ Demo::ESCAPED, "escaped", "escapedhint" } }) {
+		Demo* current = dynamic_cast<Demo*>(manager.getCurrent());
+		ASSERT_NE(current, nullptr);
+		current->setState(c.ending);
+		stepAt(Point(0, 0));
+		const Rect words = gui->getWidget<gui::Widget>(c.hint)->getAbsoluteRect();
+		ASSERT_TRUE(gui->getWidget<gui::Widget>(c.banner)->isVisible()) << c.banner;
+		const Point on(words.x + words.width / 2, windowSize.y - (words.y + words.height / 2));
+		for(int i = 0; i < 30; ++i) stepAt(on);
+		stepAt(on, 1, true);
+		stepAt(on, 1, false);
+		ASSERT_EQ(manager.getNext(), current) << "a click on the " << c.banner << " banner in its first second started again";
+		for(int i = 0; i < 30; ++i) stepAt(on);
+		stepAt(on, 1, true);
+		EXPECT_NE(manager.getNext(), current) << "a click on the words of the " << c.banner << " banner did nothing";
+		stepAt(on, 1, false);
+		stepAt(on);
+		if(manager.getCurrent() == current) break;
+	}
+	stopRunning();
 }
 
 // The tooltip of a stack in the hold names it with its count and capacity and tells its value

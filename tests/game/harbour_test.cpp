@@ -113,6 +113,8 @@ TEST_P(Harbour, ShipLyingAgainstThePierOrTheQuayTrades) {
 		{ "side to the pier, bow to the sea (+x)", vec3(pier.max.x + beam, 0, quay.min.z + hull.min.z), vec3(0, 0, -1) },
 		{ "side to the pier, bow to the land (-x)", vec3(pier.min.x - beam, 0, quay.min.z - stem), vec3(0, 0, 1) },
 		{ "bow to the pier's side from off the quay (+x)", vec3(pier.max.x + bow * 0.85f, 0, quay.min.z - beam - bow * 0.5f), vec3(-0.87f, 0, 0.5f) },
+		// Stopped a little late: her stem a hand's breadth into the pier's end
+		{ "stem just into the pier's end", vec3(0, 0, pier.min.z - stem + 0.1f), vec3(0, 0, 1) },
 	};
 	float farthest[sizeof(berths) / sizeof(berths[0])] = {};
 	int towns = 0;
@@ -168,14 +170,24 @@ TEST_P(Harbour, ShipLyingAgainstThePierOrTheQuayTrades) {
 			                                        << at.z << "), still at (" << still.x << ", " << still.z << "), " << distance << " units from the town";
 			// Moored there she is drawn to lie against the pier or the quay, her hull never through the pier's
 			// planks; in the fresh start's world, she trades on without the coast grinding her hull
+			// Off the pier's end, out at sea, she is put out of the pier by no more than she lies in it, and
+			// moves no faster than she comes to her berth: a hull a little into the end is not thrown round it
 			if(demo->getTradePartner() == town) {
-				float hullLeft = player->getHull(), deepest = 0;
+				float hullLeft = player->getHull(), deepest = 0, jump = 0;
+				const float lying = into(hull, *player, *town, pier);
+				const bool offTheEnd = berth.centre.z < pier.min.z;
 				for(int i = 0; i < (world == 0 ? 1200 : 300); ++i) {
+					vec3 before = player->getPosition();
 					demo->getWorld()->update(World::STEP);
 					deepest = std::max(deepest, into(hull, *player, *town, pier));
+					jump = std::max(jump, (player->getPosition() - before).length());
 				}
 				EXPECT_LT(deepest, 1e-3f) << "world " << world << ", " << town->getName() << ": " << berth.name << ", moored, the hull lay "
 				                          << deepest << " units into the pier";
+				if(offTheEnd) {
+					EXPECT_LT(jump, lying + 0.2f * World::STEP + 1e-3f) << "world " << world << ", " << town->getName() << ": " << berth.name
+					                                    << ", moored " << lying << " units into the pier, she moved " << jump << " units in a step";
+				}
 				if(world == 0) {
 					EXPECT_EQ(player->getHull(), hullLeft) << town->getName() << ": twenty seconds moored, " << berth.name;
 				}
