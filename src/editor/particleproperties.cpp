@@ -247,10 +247,11 @@ template<class T> void ParticleEditor::createPropertiesPanel(const particle::Def
 						if(t->eventEnter) t->eventEnter(t);
 					});
 					box->eventEnter.bind([this, set, object, p](gui::Textbox* t) {
-						// The text as it was (left as it is, or given back by Escape) is no edit
+						// The text as it was (left as it is, or given back by Escape) is no edit, nor
+						// an empty box for a name not set
 						const char* text = t->getText() ? t->getText() : "";
 						script::Variable now = p->getter(object);
-						if(now.isString() && strcmp(now.getString(), text) == 0) return;
+						if(strcmp(now.isString() ? now.getString() : "", text) == 0) return;
 						set(script::Variable(text));
 						// Ending on a signal, nothing more is drawn: the renderer loads nothing
 						if constexpr(std::is_same<T, particle::RenderData>::value) {

@@ -1171,8 +1171,8 @@ void typeOver(gui::Root* root, gui::Textbox* box, const char* text) {
 	box->select(0, box->getLength());
 	for(const char* c = text; *c; ++c) root->keyEvent(0, (uint16_t)*c);
 }
-const char* SPRITE = "system = { emitters[] = { particle = { type = \"SpriteRenderer\" material = \"smoke.mat\" }"
-                     " type = \"PointEmitter\" rate = 3 colour = [0xFFFFFFFF] } }";
+const char* SPRITE = "system = { emitters[] = { particle = { type = \"SpriteRenderer\" } type = \"PointEmitter\" rate = 3"
+                     " colour = [0xFFFFFFFF] } }";
 }
 
 // Text typed into a box and not applied with Return is an edit as the box shows it: the close asks
@@ -1232,6 +1232,9 @@ TEST_F(ParticleEditorTest, TextTypedAndNotAppliedIsAnEdit) {
 	gui::Widget* materialRow = propertyRow(e, "material");
 	gui::Textbox* material = materialRow ? materialRow->getWidget<gui::Textbox>(1u) : nullptr;
 	ASSERT_TRUE(material);
+	// Its empty box for a material not set is no edit
+	e->applyTypedText();
+	EXPECT_FALSE(e->isModified());
 	typeOver(root, material, "spray.mat");
 	EXPECT_EQ(capture([&] { states.saveForRecovery(); }), "Unsaved changes to data/spray.pt saved as data/spray.pt.recovered\n");
 	// Nothing is drawn any more: the running effect loads no material (the display may be gone)
@@ -1241,9 +1244,9 @@ TEST_F(ParticleEditorTest, TextTypedAndNotAppliedIsAnEdit) {
 	EXPECT_EQ(scratch.read("data/spray.pt"), saved);
 }
 
-// Cut short, the editor's layout lacks its questions, but the editor works: closing the program
-// keeps the edits in recovery copies, as a signal does, and ends. Only when no copy can be written
-// does the program stay open, once, saying so.
+// Cut short, the editor's layout lacks its questions, but the editor works: Save refuses to overwrite
+// a file changed on disk and says why; closing the program keeps the edits in recovery copies, as a
+// signal does, and ends. Only when no copy can be written does the program stay open, once, saying so.
 TEST_F(ParticleEditorTest, WithoutTheQuestionClosingKeepsTheEditsInRecoveryCopies) {
 	ScratchData scratch(hub);
 	// The game's data in the scratch folder, its particle editor layout cut in half
@@ -1268,6 +1271,11 @@ TEST_F(ParticleEditorTest, WithoutTheQuestionClosingKeepsTheEditsInRecoveryCopie
 	ParticleEditor* e = particles->getEditors()[0];
 	static_cast<Emitter*>(e->getSystem()->getEmitters()[0])->rate = 7;
 	e->setModified();
+	// Nor can it ask before it overwrites a file changed on disk: Save says why and writes nothing
+	const char* THEIRS = "system = { emitters[] = { type = \"PointEmitter\" rate = 40 } }";
+	scratch.write("data/spray.pt", THEIRS);
+	EXPECT_EQ(capture([&] { particles->saveAll(); }), "Error: Could not save data/spray.pt: the file was changed since it was opened\n");
+	EXPECT_TRUE(e->isModified());
 	base::GameStateManager ending;
 	ending.setNext(damaged);
 	capture([&] { ending.update(); });
@@ -1297,7 +1305,7 @@ TEST_F(ParticleEditorTest, WithoutTheQuestionClosingKeepsTheEditsInRecoveryCopie
 	EXPECT_EQ(out, "Warning: No question window to ask about unsaved changes to data/spray.pt; they are kept in recovery copies\n"
 		"Unsaved changes to data/spray.pt saved as data/spray.pt.recovered\n");
 	EXPECT_EQ(scratch.rate("data/spray.pt.recovered"), 7);
-	EXPECT_EQ(scratch.read("data/spray.pt"), SPRAY);
+	EXPECT_EQ(scratch.read("data/spray.pt"), THEIRS);
 	ending.setNext(nullptr);
 	capture([&] { ending.update(); delete damaged; });
 }
