@@ -75,9 +75,10 @@ class ParticleEditor {
 	/// A new node of the named type as if dragged out of a list; null when it cannot be made
 	ParticleNode* createNode(int kind, const char* typeName);
 
-	/// Text typed into a box of the property panel, or of the gradient and graph windows while they
-	/// answer to this editor, and not applied yet (no Return, the box not left) is applied as Return
-	/// would: the program is about to end. For a recovery copy the running instances are left alone.
+	/// Text typed into a box of the property panel, or of the gradient editor while it shows for this
+	/// editor, and not applied yet (no Return, the box not left) is applied as Return would: the
+	/// program is about to end. For a recovery copy the running instances are left alone. (The graph
+	/// editor's boxes move its point alone; the property takes the graph at its next mouse edit.)
 	void applyTypedText(bool forRecovery = false);
 
 	// Property panels
