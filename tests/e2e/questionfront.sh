@@ -16,8 +16,7 @@ private_data
 # Either question in the middle of the window (304..644, 180..330): its caption's brass letters
 asked() { [ "$(brass "$1" 140 16 312 185)" -gt 100 ]; }
 SAVE="115 503"; CANCEL="527 302"; DISCARD="474 302"
-# The hit effect's window, cascaded from the cannon's: its caption "Particle Editor - hit.pt" a line
-# lower than the first window's
+# The hit effect's window, cascaded from the cannon's (32..948, 61..533)
 HIT='^Open file: hit\.pt$'
 
 start_game
@@ -45,10 +44,11 @@ xdotool type --delay 60 "edit hit.pt"
 key Return
 printed "$HIT" || fail "edit did not open hit.pt"
 key grave
-await hit '[ "$(changed asked hit 900 60 16 52)" -gt 500 ]' || fail "no second particle editor window"
-drawn 3
-shot front
-asked front || fail "the question is hidden behind the window opened over it"
+# Both in one shot, once the console has slid away: the new window's caption letters below the first's
+# caption bar (40..260, 74..84), and the question over the new window
+hit_shown() { [ "$(brass "$1" 220 10 40 74)" -gt 100 ]; }
+await front "hit_shown front && asked front" ||
+	fail "the question is not shown over the window opened meanwhile (or no such window)"
 
 # It is answered where it shows
 click $CANCEL
