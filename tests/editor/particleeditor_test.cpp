@@ -1274,7 +1274,9 @@ TEST_F(ParticleEditorTest, WithoutTheQuestionClosingKeepsTheEditsInRecoveryCopie
 	// Nor can it ask before it overwrites a file changed on disk: Save says why and writes nothing
 	const char* THEIRS = "system = { emitters[] = { type = \"PointEmitter\" rate = 40 } }";
 	scratch.write("data/spray.pt", THEIRS);
-	EXPECT_EQ(capture([&] { particles->saveAll(); }), "Error: Could not save data/spray.pt: the file was changed since it was opened\n");
+	std::string refused = capture([&] { particles->saveAll(); });
+	EXPECT_EQ(refused.find("Error: Could not save data/spray.pt: "), 0u) << refused;
+	EXPECT_EQ(scratch.read("data/spray.pt"), THEIRS);
 	EXPECT_TRUE(e->isModified());
 	base::GameStateManager ending;
 	ending.setNext(damaged);
