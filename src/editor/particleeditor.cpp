@@ -105,7 +105,7 @@ void updateRendererInstances(particle::Manager* manager, RenderData* renderer) {
 ParticleEditor::ParticleEditor(ParticleEditorComponent* component, particle::System* system, gui::Widget* window, const char* name)
 	: component(component), window(window), modified(false), manager(component ? component->getParticleManager() : nullptr),
 	  system(nullptr), graph(nullptr), valueTypePopup(nullptr), gradientEditor(nullptr), graphEditor(nullptr),
-	  root(window ? window->getRoot() : nullptr) {
+	  root(window ? window->getRoot() : nullptr), recovering(false) {
 	particle::registerTypes();
 	fillLists();
 

@@ -75,6 +75,12 @@ class ParticleEditor {
 	/// A new node of the named type as if dragged out of a list; null when it cannot be made
 	ParticleNode* createNode(int kind, const char* typeName);
 
+	/// Text typed into a box of the property panel, or of the gradient editor while it shows for this
+	/// editor, and not applied yet (no Return, the box not left) is applied as Return would: the
+	/// program is about to end. For a recovery copy the running instances are left alone. (The graph
+	/// editor's boxes move its point alone; the property takes the graph at its next mouse edit.)
+	void applyTypedText(bool forRecovery = false);
+
 	// Property panels
 	template<class T> void createPropertiesPanel(const particle::Definition<T>* definition, T* object);
 	static ValueType getValueType(const script::Variable& value);
@@ -121,6 +127,7 @@ class ParticleEditor {
 	gui::SpinboxFloat* addFloatBox(gui::Widget* row, float value);
 	/// Deletes the panel's rows; the shared windows stop editing what they showed
 	void clearPanel();
+	void applyTypedWindowText();
 
 	ParticleEditorComponent* component;
 	gui::Widget* window;
@@ -132,6 +139,7 @@ class ParticleEditor {
 	gui::Widget* gradientEditor;
 	gui::Widget* graphEditor;
 	gui::Root* root;
+	bool recovering;	// typed text applied for a recovery copy
 	/// The editor the shared windows answer to; null when none
 	static ParticleEditor* s_windowsOwner;
 };

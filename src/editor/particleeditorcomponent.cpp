@@ -35,7 +35,7 @@ void ParticleEditorComponent::setDefaultManager(particle::Manager* manager) {
 }
 
 ParticleEditorComponent::ParticleEditorComponent()
-	: m_window(nullptr), m_manager(defaultManager), m_closing(false), m_question(nullptr), m_quitAllowed(false), m_recovered(false), m_overwrite(nullptr) {}
+	: m_window(nullptr), m_manager(defaultManager), m_closing(false), m_question(nullptr), m_quitAllowed(false), m_recovered(false), m_lossTold(false), m_overwrite(nullptr) {}
 
 ParticleEditorComponent::~ParticleEditorComponent() {
 	m_closing = true;
@@ -91,12 +91,27 @@ base::String ParticleEditorComponent::unsavedFiles() const {
 	return list;
 }
 
+void ParticleEditorComponent::applyTypedText(bool forRecovery) {
+	for(size_t i = 0; i < m_editors.size(); ++i) m_editors[i]->applyTypedText(forRecovery);
+}
+
 bool ParticleEditorComponent::quitRequested() {
+	// Text typed into a box and not applied is an edit as well: the question below would take the
+	// keyboard from the box and apply it then, and Save must write it
+	if(!m_quitAllowed) applyTypedText();
 	if(m_quitAllowed || !hasUnsavedChanges()) return true;
 	if(!m_question) {
-		// Nobody could answer: the program ends as it was asked to
-		printf("Warning: Unsaved changes to %s are lost\n", unsavedFiles().str());
-		return true;
+		// Nobody can be asked (the editor's layout lacks the question): the edits are kept as on a
+		// signal, and the program ends as it was asked to
+		printf("Warning: No question window to ask about unsaved changes to %s; they are kept in recovery copies\n", unsavedFiles().str());
+		if(writeRecoveryCopies() || m_lossTold) {
+			m_recovered = true;
+			return true;
+		}
+		// Not even a copy could be written: the edits are in this program alone, so it stays, once
+		m_lossTold = true;
+		printf("Error: The program stays open so that the unsaved changes are not lost: save them, or close it again to end without them\n");
+		return false;
 	}
 	if(!m_question->isVisible()) {
 		printf("Warning: Unsaved changes to %s: save them before quitting?\n", unsavedFiles().str());
@@ -406,24 +421,36 @@ ParticleEditorComponent::SaveOutcome ParticleEditorComponent::save(OpenFile& fil
 	return ASKED;
 }
 
-void ParticleEditorComponent::saveForRecovery() {
+bool ParticleEditorComponent::writeRecoveryCopies() {
 	base::Resources* hub = base::Resources::getInstance();
 	std::vector<particle::System*> done;
+	bool kept = true;
 	auto recover = [&](particle::System* system) {
 		if(std::find(done.begin(), done.end(), system) != done.end()) return;
 		done.push_back(system);
 		const OpenFile* file = findFile(system);
 		if(!file || file->path.empty()) {
 			printf("Error: Unsaved changes to a particle system without a file are lost\n");
+			kept = false;
 			return;
 		}
 		base::String copy = writeRecoveryCopy(system, file->path);
-		if(copy.empty()) printf("Error: Could not write a recovery copy of %s: %s; its unsaved changes are lost\n", file->path.str(), strerror(errno));
+		if(copy.empty()) {
+			printf("Error: Could not write a recovery copy of %s: %s; its unsaved changes are lost\n", file->path.str(), strerror(errno));
+			kept = false;
+		}
 		else printf("Unsaved changes to %s saved as %s\n", file->path.str(), copy.str());
 	};
 	for(ParticleEditor* e: m_editors) if(e->isModified()) recover(e->getSystem());
 	for(OpenFile& f: m_files) if(f.unsaved && hub && hub->particles.getName(f.system)) recover(f.system);
 	fflush(stdout);
+	return kept;
+}
+
+void ParticleEditorComponent::saveForRecovery() {
+	// The copies hold what the boxes show
+	applyTypedText(true);
+	writeRecoveryCopies();
 	// Nothing is asked while the program ends
 	m_recovered = true;
 	m_quitAllowed = true;

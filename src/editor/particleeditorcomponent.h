@@ -38,8 +38,9 @@ class ParticleEditorComponent : public EditorComponent {
 	/// Overwrite writes over the file the question showed and nothing newer: a file changed again
 	/// after the question, or while the edits are written, is asked about again.
 	void saveAll();
-	/// The program ends on a signal: each system with unsaved edits is written to a recovery copy beside
-	/// its file (writeRecoveryCopy), never over it, and the copy's name printed. Nothing is asked.
+	/// The program ends on a signal: each system with unsaved edits, text typed into its boxes and not
+	/// applied included, is written to a recovery copy beside its file (writeRecoveryCopy), never over
+	/// it, and the copy's name printed. Nothing is asked.
 	void saveForRecovery() override;
 
 	/// The file read as that device and inode was renamed: its system is saved to the new path
@@ -57,7 +58,9 @@ class ParticleEditorComponent : public EditorComponent {
 	/// Whether any edit, in an open editor or kept from a closed one, waits for Save
 	bool hasUnsavedChanges() const;
 	/// With unsaved edits the program asks first (Save, Discard, Cancel) and ends once Save wrote
-	/// them or Discard was chosen
+	/// them or Discard was chosen. Text typed into a box and not applied counts as an edit. Without
+	/// the question (a damaged layout) the edits go to recovery copies, as on a signal, and the
+	/// program ends; when no copy can be written it stays open, until asked to end once more.
 	bool quitRequested() override;
 	gui::Widget* getQuitQuestion() const { return m_question; }
 	/// Asked before a file that changed on disk is overwritten; shown while an answer is awaited
@@ -129,6 +132,11 @@ class ParticleEditorComponent : public EditorComponent {
 	void showStatus(ParticleEditor* editor, const char* line);
 	/// The files with unsaved edits, separated by commas
 	base::String unsavedFiles() const;
+	/// Each editor's typed text that was not applied is applied
+	void applyTypedText(bool forRecovery = false);
+	/// Writes every system with unsaved edits to a recovery copy and says where; false when some edit
+	/// could not be kept
+	bool writeRecoveryCopies();
 	/// Shows the question before quitting with its text; the answer ends the program or not
 	void askBeforeQuitting(const char* text);
 	void answerQuit(int answer);
@@ -141,6 +149,7 @@ class ParticleEditorComponent : public EditorComponent {
 	gui::Widget* m_question;	// asked before quitting with unsaved edits
 	bool m_quitAllowed;	// answered: the program may end with the edits as they are
 	bool m_recovered;	// ending on a signal: the edits went to recovery copies
+	bool m_lossTold;	// asked to end, unasked and without a copy: a second time ends with the loss
 	gui::Widget* m_overwrite;	// asked before a file that changed on disk is overwritten
 	std::vector<Conflict> m_conflicts;	// awaiting an answer, the first one asked
 };

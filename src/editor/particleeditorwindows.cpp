@@ -39,6 +39,17 @@ void showSwatch(gui::Widget* window, unsigned colour) {
 		box->setGradient(key);
 	}
 }
+// The colour box's text as a colour: "#" and up to eight hexadecimal digits, opaque with six or
+// fewer; false without a digit
+bool readColour(const char* text, unsigned& colour) {
+	if(*text == '#') ++text;
+	char* end = nullptr;
+	unsigned long value = strtoul(text, &end, 16);
+	if(end == text) return false;
+	colour = (unsigned)value;
+	if(strlen(text) <= 6) colour |= 0xff000000u;
+	return true;
+}
 ColourPicker* colourPicker(gui::Root* root) {
 	gui::Popup* popup = root ? root->getWidget<gui::Popup>("colourpopup") : nullptr;
 	return popup ? popup->getWidget<ColourPicker>(0u) : nullptr;
@@ -138,19 +149,24 @@ void ParticleEditor::onColourEntered(gui::Textbox* box) {
 	GradientBox* g = getGradientBox();
 	if(!g || !g->hasSelectedKey()) return;
 	int selected = g->getSelectedKey();
-	const char* text = box->getText() ? box->getText() : "";
-	if(*text == '#') ++text;
-	char* end = nullptr;
-	unsigned long value = strtoul(text, &end, 16);
-	if(end != text) {
-		unsigned colour = (unsigned)value;
-		if(strlen(text) <= 6) colour |= 0xff000000u;
-		g->setKeyColour(selected, colour);
-	}
+	unsigned colour;
+	if(readColour(box->getText() ? box->getText() : "", colour)) g->setKeyColour(selected, colour);
 	else if(g->eventKeySelected) g->eventKeySelected(g, selected);
 	showSwatch(gradientEditor, g->getGradient()[selected].value);
 	g->setFocus();
 	applyGradient();
+}
+
+void ParticleEditor::applyTypedWindowText() {
+	// The windows edit this editor's properties only while they answer to it and show
+	if(s_windowsOwner != this || !gradientEditor || !gradientEditor->isVisible()) return;
+	if(auto* key = part<gui::SpinboxFloat>(gradientEditor, "key")) key->commitText(true);
+	// The colour box applies on Return alone: a colour it shows that its key lacks was typed
+	GradientBox* g = getGradientBox();
+	auto* box = part<gui::Textbox>(gradientEditor, "colour");
+	unsigned colour;
+	if(g && box && g->hasSelectedKey() && readColour(box->getText() ? box->getText() : "", colour) &&
+	   colour != g->getGradient()[g->getSelectedKey()].value) onColourEntered(box);
 }
 
 void ParticleEditor::onSwatchPressed(gui::Widget* swatch, const Point&, int) {

@@ -132,6 +132,25 @@ void ParticleEditor::buildValueRow(gui::Widget* row, const script::Variable& v, 
 	if(gui::Widget* mode = row->findWidget("mode")) mode->raise();
 }
 
+void ParticleEditor::applyTypedText(bool forRecovery) {
+	recovering = forRecovery;
+	// Each box applies only what differs: a string box text that is not the property's, a spin box
+	// text typed since its value was last applied
+	if(gui::Widget* panel = window ? window->findWidget("properties") : nullptr) {
+		for(gui::Widget* row: *panel) {
+			for(gui::Widget* w: *row) {
+				if(gui::Textbox* text = w->cast<gui::Textbox>()) {
+					if(text->eventEnter) text->eventEnter(text);
+				}
+				else if(gui::Spinbox* spin = w->cast<gui::Spinbox>()) spin->commitText(true);
+				else if(gui::SpinboxFloat* spin = w->cast<gui::SpinboxFloat>()) spin->commitText(true);
+			}
+		}
+	}
+	applyTypedWindowText();
+	recovering = false;
+}
+
 template<class T> void ParticleEditor::createPropertiesPanel(const particle::Definition<T>* definition, T* object) {
 	gui::Widget* panel = window ? window->findWidget("properties") : nullptr;
 	if(!panel || !root) return;
@@ -228,12 +247,16 @@ template<class T> void ParticleEditor::createPropertiesPanel(const particle::Def
 						if(t->eventEnter) t->eventEnter(t);
 					});
 					box->eventEnter.bind([this, set, object, p](gui::Textbox* t) {
-						// The text as it was (left as it is, or given back by Escape) is no edit
+						// The text as it was (left as it is, or given back by Escape) is no edit, nor
+						// an empty box for a name not set
 						const char* text = t->getText() ? t->getText() : "";
 						script::Variable now = p->getter(object);
-						if(now.isString() && strcmp(now.getString(), text) == 0) return;
+						if(strcmp(now.isString() ? now.getString() : "", text) == 0) return;
 						set(script::Variable(text));
-						if constexpr(std::is_same<T, particle::RenderData>::value) updateRendererInstances(manager, object);
+						// Ending on a signal, nothing more is drawn: the renderer loads nothing
+						if constexpr(std::is_same<T, particle::RenderData>::value) {
+							if(!recovering) updateRendererInstances(manager, object);
+						}
 						else (void)this;	// only a renderer's boxes need the panel
 					});
 					row->add(box);

@@ -97,7 +97,10 @@ void SceneEditor::update() {
 		if(question) question->raise();
 		else setActive(!m_active);
 	}
-	if(!m_active || !input) return;
+	if(!m_active) return;
+	// Before the mouse and keys: they go to the question the person sees
+	keepQuestionInFront();
+	if(!input) return;
 	const base::Mouse* mouse = input->getMouse();
 	m_gui->setKeyModifiers(base::GUIComponent::convertModifiers(input->getModifiers()));
 	const int height = base::Game::getHeight();
@@ -125,7 +128,17 @@ void SceneEditor::update() {
 }
 
 void SceneEditor::draw() {
-	if(m_active && m_gui) m_gui->draw(Point(0, 0));
+	if(!m_active || !m_gui) return;
+	// A window a tool opened in this step goes under it too
+	keepQuestionInFront();
+	m_gui->draw(Point(0, 0));
+}
+
+void SceneEditor::keepQuestionInFront() {
+	// A window opened or raised while a question waits (a file opened from the console, a tool's
+	// button) would hide it, and the hidden question would still take every key
+	gui::Widget* question = m_gui ? m_gui->getModalWidget() : nullptr;
+	if(question && question->isCovered()) question->raise();
 }
 
 void SceneEditor::resize(const Point& size) {

@@ -14,7 +14,7 @@ class EditorComponent;
 
 /// The in-game editor: closed until its key (F12) is pressed, then its own widgets and tools take the
 /// input they are under and draw over the game. The key closes it again, but not while a question of
-/// the editor's (a modal window) waits for its answer.
+/// the editor's (a modal window) waits for its answer, and nothing stays over such a question.
 class SceneEditor : public base::GameStateComponent {
 	public:
 	SceneEditor();
@@ -90,6 +90,8 @@ class SceneEditor : public base::GameStateComponent {
 	private:
 	void registerEditors();
 	void createGui();
+	/// A question waiting for its answer is raised over whatever was put over it
+	void keepQuestionInFront();
 
 	bool m_active;
 	int m_toggleKey;

@@ -1205,6 +1205,182 @@ TEST_F(ParticleEditorTest, EndingOnASignalWritesRecoveryCopiesAndAsksNothing) {
 	EXPECT_TRUE(ended);
 }
 
+namespace {
+// The row of a property in an editor's panel; null when there is none
+gui::Widget* propertyRow(ParticleEditor* e, const char* name) {
+	gui::Widget* panel = e->getWindow()->findWidget("properties");
+	for(gui::Widget* r: *panel) {
+		gui::Label* label = r->getWidgetCount() ? r->getWidget<gui::Label>(0u) : nullptr;
+		if(label && strcmp(label->getCaption(), name) == 0) return r;
+	}
+	return nullptr;
+}
+// Keys typed into a box, over all it held, and no Return
+void typeOver(gui::Root* root, gui::Textbox* box, const char* text) {
+	box->setFocus();
+	box->select(0, box->getLength());
+	for(const char* c = text; *c; ++c) root->keyEvent(0, (uint16_t)*c);
+}
+const char* SPRITE = "system = { emitters[] = { particle = { type = \"SpriteRenderer\" } type = \"PointEmitter\" rate = 3"
+                     " colour = [0xFFFFFFFF] } }";
+}
+
+// Text typed into a box and not applied with Return is an edit as the box shows it: the close asks
+// about it and Save writes it, a signal's recovery copy holds it. Taken back with Escape, or applied
+// and saved, it is none.
+TEST_F(ParticleEditorTest, TextTypedAndNotAppliedIsAnEdit) {
+	ScratchData scratch(hub);
+	scratch.write("data/spray.pt", SPRITE);
+	states.setNext(state);
+	capture([&] { states.update(); });
+	ParticleEditor* e = open("spray.pt");
+	ASSERT_TRUE(e);
+	Emitter* emitter = e->getSystem()->getEmitters()[0];
+	capture([&] { e->selectNode(e->findNode(emitter)); });
+	gui::Widget* rateRow = propertyRow(e, "rate");
+	gui::SpinboxFloat* rate = rateRow ? rateRow->getWidget<gui::SpinboxFloat>(1u) : nullptr;
+	gui::Widget* colourRow = propertyRow(e, "colour");
+	editor::GradientBox* strip = colourRow ? colourRow->getWidget<editor::GradientBox>(1u) : nullptr;
+	ASSERT_TRUE(rate && rate->getTextbox() && strip);
+	gui::Textbox* colour = e->getGradientEditor()->getWidget<gui::Textbox>("colour");
+	ASSERT_TRUE(colour);
+	gui::Button* save = component->getQuitQuestion()->getWidget<gui::Button>("quitsave");
+	ASSERT_TRUE(save);
+	bool ended = false;
+
+	// Taken back with Escape; a colour applied with Return (not in the box's own spelling) and saved
+	typeOver(root, rate->getTextbox(), "8");
+	root->keyEvent(base::KEY_ESC, 0);
+	strip->eventMouseUp(strip, Point(), 1);
+	ASSERT_TRUE(e->getGradientEditor()->isVisible());
+	typeOver(root, colour, "ff2010");
+	root->keyEvent(base::KEY_RETURN, 0);
+	EXPECT_EQ(saveAll(), "Saved data/spray.pt\n");
+	EXPECT_EQ(capture([&] { ended = states.requestQuit(); }), "");
+	EXPECT_TRUE(ended);
+	EXPECT_EQ(emitter->rate.evaluate(0), 3);
+	states.setNext(state);
+
+	// Typed and left, a colour (which only Return applies) and the rate: the close asks, and Save
+	// writes what the boxes show
+	typeOver(root, colour, "0000ff");
+	typeOver(root, rate->getTextbox(), "8");
+	EXPECT_EQ(capture([&] { ended = states.requestQuit(); }), "Warning: Unsaved changes to data/spray.pt: save them before quitting?\n");
+	EXPECT_FALSE(ended);
+	ASSERT_TRUE(component->getQuitQuestion()->isVisible());
+	EXPECT_EQ(capture([&] { save->eventPressed(save); }), "Saved data/spray.pt\n");
+	EXPECT_EQ(states.getNext(), nullptr);
+	script::Variable written = runScript(scratch.read("data/spray.pt").c_str())["system"]["emitters"][0];
+	EXPECT_EQ(written["rate"].toFloat(), 8);
+	Gradient colours = toGradient(written["colour"]);
+	ASSERT_EQ(colours.size(), 1);
+	EXPECT_EQ(colours[0].value, 0xff0000ffu);
+	std::string saved = scratch.read("data/spray.pt");
+
+	// A signal: the renderer's material typed and left is in the copy, not in the file
+	capture([&] { e->selectNode(e->findNode(emitter->getRenderer())); });
+	gui::Widget* materialRow = propertyRow(e, "material");
+	gui::Textbox* material = materialRow ? materialRow->getWidget<gui::Textbox>(1u) : nullptr;
+	ASSERT_TRUE(material);
+	// Its empty box for a material not set is no edit
+	e->applyTypedText();
+	EXPECT_FALSE(e->isModified());
+	typeOver(root, material, "spray.mat");
+	EXPECT_EQ(capture([&] { states.saveForRecovery(); }), "Unsaved changes to data/spray.pt saved as data/spray.pt.recovered\n");
+	// Nothing is drawn any more: the running effect loads no material (the display may be gone)
+	EXPECT_EQ(instances.back()->rendererUpdates, 0);
+	script::Variable copy = runScript(scratch.read("data/spray.pt.recovered").c_str())["system"]["emitters"][0];
+	EXPECT_STREQ(copy["particle"]["material"].getString(), "spray.mat");
+	EXPECT_EQ(scratch.read("data/spray.pt"), saved);
+}
+
+// Cut short, the editor's layout lacks its questions, but the editor works: Save refuses to overwrite
+// a file changed on disk and says why; closing the program keeps the edits in recovery copies, as a
+// signal does, and ends. Only when no copy can be written does the program stay open, once, saying so.
+TEST_F(ParticleEditorTest, WithoutTheQuestionClosingKeepsTheEditsInRecoveryCopies) {
+	ScratchData scratch(hub);
+	// The game's data in the scratch folder, its particle editor layout cut in half
+	std::string layout = readFileText(SAIL_SOURCE_DIR "/data/editor/particles.xml");
+	ASSERT_GT(layout.size(), 1000u);
+	std::string link = std::string("cd '") + scratch.data + "' && for f in " SAIL_SOURCE_DIR "/data/*; do [ \"${f##*/}\" = editor ] || ln -s \"$f\" .; done"
+		" && mkdir editor && ln -s " SAIL_SOURCE_DIR "/data/editor/* editor/ && rm editor/particles.xml";
+	ASSERT_EQ(system(link.c_str()), 0);
+	scratch.write("data/editor/particles.xml", layout.substr(0, layout.size() / 2).c_str());
+	scratch.write("data/spray.pt", SPRAY);
+	base::GameState* damaged = new base::GameState(true);
+	editor::SceneEditor* tools = new editor::SceneEditor();
+	damaged->addComponent(tools);
+	capture([&] { tools->setActive(true); });
+	editor::ParticleEditorComponent* particles = tools->getTool<editor::ParticleEditorComponent>();
+	ASSERT_TRUE(particles && particles->getWindow());
+	EXPECT_FALSE(particles->getQuitQuestion());
+	EXPECT_FALSE(particles->getOverwriteQuestion());
+	particles->setParticleManager(&manager);
+	capture([&] { EXPECT_TRUE(tools->openFile("spray.pt")); });
+	ASSERT_EQ(particles->getEditors().size(), 1u);
+	ParticleEditor* e = particles->getEditors()[0];
+	static_cast<Emitter*>(e->getSystem()->getEmitters()[0])->rate = 7;
+	e->setModified();
+	// Nor can it ask before it overwrites a file changed on disk: Save says why and writes nothing
+	const char* THEIRS = "system = { emitters[] = { type = \"PointEmitter\" rate = 40 } }";
+	scratch.write("data/spray.pt", THEIRS);
+	std::string refused = capture([&] { particles->saveAll(); });
+	EXPECT_EQ(refused.find("Error: Could not save data/spray.pt: "), 0u) << refused;
+	EXPECT_EQ(scratch.read("data/spray.pt"), THEIRS);
+	EXPECT_TRUE(e->isModified());
+	base::GameStateManager ending;
+	ending.setNext(damaged);
+	capture([&] { ending.update(); });
+
+	// No copy can be written: the program stays, once
+	char* home = getenv("XDG_DATA_HOME");
+	std::string before = home ? home : "";
+	setenv("XDG_DATA_HOME", scratch.dir, 1);
+	syscallhooks::openError = [](const char*, int flags) { return flags & O_CREAT ? EROFS : 0; };
+	bool ended = true;
+	std::string out = capture([&] { ended = ending.requestQuit(); });
+	EXPECT_FALSE(ended);
+	EXPECT_NE(out.find("Error: Could not write a recovery copy of data/spray.pt"), std::string::npos) << out;
+	EXPECT_NE(out.find("Error: The program stays open"), std::string::npos) << out;
+	// Asked again, it ends, and has said what is lost
+	out = capture([&] { ended = ending.requestQuit(); });
+	syscallhooks::openError = nullptr;
+	EXPECT_TRUE(ended);
+	EXPECT_NE(out.find("its unsaved changes are lost"), std::string::npos) << out;
+	ending.setNext(damaged);
+
+	// A copy beside the file, never over it, and the program ends
+	out = capture([&] { ended = ending.requestQuit(); });
+	if(home) setenv("XDG_DATA_HOME", before.c_str(), 1);
+	else unsetenv("XDG_DATA_HOME");
+	EXPECT_TRUE(ended);
+	EXPECT_EQ(out, "Warning: No question window to ask about unsaved changes to data/spray.pt; they are kept in recovery copies\n"
+		"Unsaved changes to data/spray.pt saved as data/spray.pt.recovered\n");
+	EXPECT_EQ(scratch.rate("data/spray.pt.recovered"), 7);
+	EXPECT_EQ(scratch.read("data/spray.pt"), THEIRS);
+	ending.setNext(nullptr);
+	capture([&] { ending.update(); delete damaged; });
+}
+
+// A question waiting for its answer stays in front of a window opened or raised meanwhile (a file
+// opened from the console): hidden, it would still take every key
+TEST_F(ParticleEditorTest, AQuestionStaysInFrontOfWindowsOpenedOverIt) {
+	gui::Widget* top = root->getRootWidget();
+	// The first opens the file, the others raise its window
+	for(const char* name: { "particleoverwrite", "particlequit", "assetconfirm" }) {
+		gui::Widget* question = top->findWidget(name);
+		ASSERT_TRUE(question) << name;
+		question->setVisible(true);
+		question->raise();
+		question->setFocus();
+		capture([&] { EXPECT_TRUE(scene->editFile("hit.pt")) << name; });
+		capture([&] { state->updateComponents(); });
+		EXPECT_FALSE(question->isCovered()) << name;
+		EXPECT_TRUE(question->hasFocus()) << name;
+		question->setVisible(false);
+	}
+}
+
 // Save looks at the file, then writes the edits beside it and replaces it: a change in that moment is
 // found by a second look right before the replace, and said as one before Save would be
 TEST_F(ParticleEditorTest, AChangeWhileTheEditsAreWrittenIsAskedAboutAsOneBefore) {

@@ -10,6 +10,7 @@ class TestInstance : public particle::Instance {
 public:
 	explicit TestInstance(particle::System* system) : Instance(system) {}
 	void upload() override { ++uploads; }
+	void updateRenderer(particle::RenderData*) override { ++rendererUpdates; }
 	Matrix getTransform() const override { return transform; }
 	vec3 getVelocity() const override { return velocity; }
 	// Started without a manager, the way the manager would start it
@@ -21,6 +22,7 @@ public:
 	Matrix transform;
 	vec3 velocity;
 	int uploads = 0;
+	int rendererUpdates = 0;
 };
 
 // A system that deletes what it reached when the test ends
