@@ -36,6 +36,11 @@ void endBySignal(int sig);
 /// How long the loop may take to end after a signal
 const unsigned ENDING_SECONDS = 10;
 
+/// An output whose reader is gone (a pager quit, the tee behind it ended by the same Ctrl+C) never
+/// ends the program: SIGPIPE is ignored from here on, unless something handles it already, and writes
+/// there fail and are dropped. The console, which captures standard output, still shows every line.
+void ignoreClosedOutput();
+
 /// Once the connection to the X display is lost (the server ended: a log-out, a remote display
 /// dropped), the program says so, calls save (which must not touch the display) and ends at once with
 /// 1. No exit handler or destructor runs: each would wait on the dead connection.
