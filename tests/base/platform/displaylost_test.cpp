@@ -16,32 +16,30 @@ void loseDisplay() {
 	installed(nullptr);
 }
 
-// Says when it is asked to save for recovery, then does what the case wants
+// Says when it is asked to save for recovery, then does what the case wants; the display may be lost
+// as its state is left (closing its windows, say)
 struct Saver : base::GameStateComponent {
 	std::function<void()> then;
-	bool saved = false;
+	bool loseOnLeave = false;
 	Saver() : GameStateComponent(0, 0, 0) {}
 	void update() override {}
 	void draw() override {}
 	void saveForRecovery() override {
 		printf("saved\n");
 		fflush(stdout);
-		saved = true;
 		if(then) then();
+	}
+	void leave() override {
+		if(loseOnLeave) loseDisplay();
 	}
 };
 
-// Without GL; the display is lost as it is made, as a frame is shown once the saver has saved, or as
-// it is closed
+// Without GL; the display is lost as it is made or as it is closed
 struct LosingWindow : FakeWindow {
 	bool onCreate = false, onDestroy = false;
-	const Saver* afterSave = nullptr;
 	bool create() override {
 		if(onCreate) loseDisplay();
 		return false;
-	}
-	void swapBuffers() override {
-		if(afterSave && afterSave->saved) loseDisplay();
 	}
 	~LosingWindow() override {
 		if(onDestroy) loseDisplay();
@@ -67,10 +65,10 @@ TEST(DisplayLost, SavesOnceAndOnlyWhileAGameIsThere) {
 			saver->then = loseDisplay;
 			loseDisplay();
 		}, LOST + "saved\n" },
-		{ "after a signal's save, as the last frame is shown", [](LosingWindow* window, Saver*) {
-			window->pumpResults.clear();
+		{ "after a signal's save, as the state is left", [](LosingWindow*, Saver* saver) {
+			saver->loseOnLeave = true;
 			base::Game::getInstance()->setFPS(60);
-			// The signal comes in the first step; the loop saves in the next, leaves and shows its frame
+			// The signal comes in the first step; the loop saves in the next and leaves the state
 			struct Raiser : base::GameStateComponent {
 				Raiser() : GameStateComponent(1, 0, 0) {}
 				void update() override { raise(SIGTERM); }
@@ -106,7 +104,6 @@ TEST(DisplayLost, SavesOnceAndOnlyWhileAGameIsThere) {
 			new base::Game(window, &clock);
 			base::GameState* state = new base::GameState(true);
 			Saver* saver = new Saver();
-			window->afterSave = saver;
 			state->addComponent(saver);
 			base::Game::getInstance()->setState(state);
 			base::Game::getInstance()->getStateManager()->update();
