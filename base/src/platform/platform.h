@@ -1,5 +1,8 @@
 #pragma once
-// The engine's only doorway to the operating system and SDL; nothing outside platform/ includes SDL.
+// The engine's only doorway to SDL and the X server: nothing outside platform/ includes either. The
+// system's clock, threads, signals and folder listings are reached here too; files themselves are
+// opened, written and renamed with POSIX calls where they are used (file.cpp, filereplacer.cpp,
+// path.cpp, the editor's writers).
 
 #include <cstdint>
 
