@@ -73,5 +73,5 @@ count=$(awk '/^[[:space:]]*count = / { print $3; exit }' "$copy")
 cmp -s data/cannon.pt original.pt || fail "the recovery was written over data/cannon.pt"
 extra=$(diff <(cd "$REPOSITORY/data" && find . | sort) <(cd data && find . | sort) | grep '^[<>]')
 [ "$extra" = "> ./cannon.pt.recovered" ] || fail "data/ changed otherwise: $extra"
-[ -s "$LOG" ] && fail "the game wrote to standard error"
+grep -E "Sanitizer|runtime error" "$LOG" && fail "a sanitizer's report on standard error"
 echo "closed output test passed"

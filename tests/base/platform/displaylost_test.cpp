@@ -2,10 +2,11 @@
 #include "inchild.h"
 #include <base/game.h>
 #include <base/gamestate.h>
-#include <X11/Xlib.h>
 #include <gtest/gtest.h>
 #include <csignal>
 #include <functional>
+// Last: its macros (None, Bool) would meet the names of what comes before
+#include <X11/Xlib.h>
 
 namespace {
 
