@@ -28,10 +28,10 @@
 
 namespace {
 
-// Raises the signal in the first step, as a person pressing Ctrl+C meanwhile
-struct CtrlC : base::GameStateComponent {
-	CtrlC() : GameStateComponent(0, 0, 0) {}
-	void update() override { raise(SIGINT); }
+// Raises the end signal in the first step (SIGTERM: a background job started by a script ignores SIGINT)
+struct Terminate : base::GameStateComponent {
+	Terminate() : GameStateComponent(0, 0, 0) {}
+	void update() override { raise(SIGTERM); }
 	void draw() override {}
 };
 
@@ -88,7 +88,7 @@ TEST_F(RecoveryLeaks, TheSignalsWayToTheCopiesLeaksNothing) {
 	editor::ParticleEditor* e = component->getEditors()[0];
 	static_cast<particle::Emitter*>(e->getSystem()->getEmitters()[0])->rate = 7;
 	e->setModified();
-	state->addComponent(new CtrlC());
+	state->addComponent(new Terminate());
 #ifdef RECOVERY_LEAK_CHECK
 	// Blocks lost before tell nothing of this way (and fail the leak check at the process's exit)
 	const bool clean = !__lsan_do_recoverable_leak_check();
@@ -97,7 +97,7 @@ TEST_F(RecoveryLeaks, TheSignalsWayToTheCopiesLeaksNothing) {
 	game->setState(state);
 	testing::internal::CaptureStdout();
 	game->run();
-	EXPECT_EQ(testing::internal::GetCapturedStdout(), "Ending on SIGINT\nUnsaved changes to data/spray.pt saved as data/spray.pt.recovered\n");
+	EXPECT_EQ(testing::internal::GetCapturedStdout(), "Ending on SIGTERM\nUnsaved changes to data/spray.pt saved as data/spray.pt.recovered\n");
 	struct stat copy;
 	EXPECT_EQ(stat("data/spray.pt.recovered", &copy), 0);
 #ifdef RECOVERY_LEAK_CHECK
