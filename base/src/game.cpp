@@ -44,6 +44,9 @@ Game::Game(Window* window, Clock* clock) : m_stateManager(nullptr) {
 }
 
 void Game::initialise(Window* window, Clock* clock) {
+	// Before anything is printed: a pipe's reader gone (sail | less, quit) would otherwise end the
+	// program at its next line, and an end signal's recovery copies with it
+	platform::ignoreClosedOutput();
 	s_instance = this;
 	m_clock = clock;
 	m_updateRate = 0;

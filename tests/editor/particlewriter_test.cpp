@@ -26,8 +26,11 @@
 #include <sstream>
 #include <string>
 
-using namespace particle;
 namespace fs = std::filesystem;
+
+// Its own namespace, so that the particle names it uses stay out of the sources built beside it
+namespace particlewriter_test {
+using namespace particle;
 
 namespace {
 
@@ -782,4 +785,6 @@ TEST(ParticleWriter, OnlyTheStartOfTheFileIsReadForItsComments) {
 	EXPECT_EQ(readFile(path), "// kept\n" + textOf(&s));
 	s.removeEmitter(e);
 	delete e;
+}
+
 }

@@ -3,6 +3,7 @@
 // acts on it at its next step. Repeats while it does so are the same request: a closing terminal
 // sends its hangup twice within microseconds. A watchdog ends a loop that has not ended within
 // ENDING_SECONDS, and once the loop is over the program ends as the signal would have ended it.
+// SIGPIPE, which would end it at the first line written to a pipe nobody reads any more, is ignored.
 #include "platform.h"
 #include "outputcapture.h"
 #include <csignal>
@@ -82,6 +83,12 @@ void releaseEndSignals() {
 	alarm(0);
 	sigaction(SIGALRM, &previousAlarm, nullptr);
 	for(int i = 0; i < 3; ++i) sigaction(ENDS[i], &previous[i], nullptr);
+}
+
+void ignoreClosedOutput() {
+	// Left alone when ignored already or handled by its own handler
+	struct sigaction now;
+	if(sigaction(SIGPIPE, nullptr, &now) == 0 && !(now.sa_flags & SA_SIGINFO) && now.sa_handler == SIG_DFL) signal(SIGPIPE, SIG_IGN);
 }
 
 int endSignal() { return caught; }

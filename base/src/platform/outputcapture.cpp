@@ -53,7 +53,7 @@ void writeAll(int fd, const char* data, size_t size) {
 		ssize_t n = write(fd, data, size);
 		if(n < 0) {
 			if(errno == EINTR) continue;
-			return;	// a closed terminal: the text still reaches the console
+			return;	// a closed terminal, a pipe whose reader is gone: the text still reaches the console
 		}
 		data += n;
 		size -= (size_t)n;

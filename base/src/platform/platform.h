@@ -1,5 +1,8 @@
 #pragma once
-// The engine's only doorway to the operating system and SDL; nothing outside platform/ includes SDL.
+// The engine's only doorway to SDL and the X server: nothing outside platform/ includes either. The
+// system's clock, threads, signals and folder listings are reached here too; files themselves are
+// opened, written and renamed with POSIX calls where they are used (file.cpp, filereplacer.cpp,
+// path.cpp, the editor's writers).
 
 #include <cstdint>
 
@@ -35,6 +38,11 @@ void endingBySignal();
 void endBySignal(int sig);
 /// How long the loop may take to end after a signal
 const unsigned ENDING_SECONDS = 10;
+
+/// An output whose reader is gone (a pager quit, the tee behind it ended by the same Ctrl+C) never
+/// ends the program: SIGPIPE is ignored from here on, unless something handles it already, and writes
+/// there fail and are dropped. The console, which captures standard output, still shows every line.
+void ignoreClosedOutput();
 
 /// Once the connection to the X display is lost (the server ended: a log-out, a remote display
 /// dropped), the program says so, calls save (which must not touch the display) and ends at once with
