@@ -600,6 +600,8 @@ TEST_F(AssetBrowserTest, TheStatusLineKeepsTheReasonAfterLongPaths) {
 	std::string line = "Error: Cannot copy " + scratch + folder + "fire.pt -> " + scratch + folder + "fire_1.pt: " + strerror(EMFILE);
 	EXPECT_EQ(out, line + "\n");
 	EXPECT_EQ(status(), line);
+	// The window names the files rather than their paths
+	EXPECT_EQ(shownStatus(browser->getWindow()->getWidget<editor::StatusLine>("status")), std::string("Error: Cannot copy fire.pt -> fire_1.pt: ") + strerror(EMFILE));
 }
 
 // A large file is copied in pieces, whole or not at all: its size costs no memory
