@@ -1,5 +1,6 @@
 #include "editor/editorcomponent.h"
 #include "editor/sceneeditor.h"
+#include "editor/statusline.h"
 #include <base/point.h>
 #include <base/gui/root.h>
 #include <base/gui/button.h>
@@ -21,6 +22,8 @@ gui::Widget* EditorComponent::loadLayout(const char* file) {
 	if(!root || !file) return nullptr;
 	char path[64];
 	snprintf(path, sizeof(path), "./data/editor/%s", file);
+	// Every window's status line shows what came of an action, whatever its width
+	gui::Root::registerWidget<StatusLine>();
 	gui::Widget* top = root->load(path, nullptr, gui::Root::LOAD_ALL);
 	if(top) top->setVisible(false);
 	return top;

@@ -6,6 +6,7 @@
 #include "editor/datapath.h"
 #include "editor/gradientbox.h"
 #include "editor/sceneeditor.h"
+#include "editor/statusline.h"
 #include <base/gui/root.h>
 #include <base/gui/button.h>
 #include <base/gui/label.h>
@@ -205,7 +206,7 @@ ParticleEditor* ParticleEditorComponent::openEditor(particle::System* system, co
 		gui::Widget* graph = window->findWidget("graph");
 		gui::Widget* holder = graph && graph->getParent() ? graph->getParent() : window;
 		Rect r = graph ? graph->getRect() : Rect(0, holder->getSize().y - 22, holder->getSize().x, 22);
-		gui::Label* status = new gui::Label(Rect(r.x, r.y + r.height - 22, r.width, 22), root->getSkin("default"));
+		gui::Label* status = new StatusLine(Rect(r.x, r.y + r.height - 22, r.width, 22), root->getSkin("default"));
 		status->setName("status");
 		status->setAnchor("lrb");
 		status->setTangible(0);

@@ -74,7 +74,7 @@ rename() {
 	xdotool type --delay 150 "$1"
 	key Return
 	printed "Error: Cannot rename 'same.png' to '$1'" || fail "renaming to '$1' was not refused (awaited the error line)"
-	await "after$step" '[ "$(changed "before$step" "after$step" 540 20 246 434)" -gt 30 ]' || fail "the window did not say why '$1' was refused"
+	await "after$step" '[ "$(changed "before$step" "after$step" 540 34 246 434)" -gt 30 ]' || fail "the window did not say why '$1' was refused"
 }
 rename ".same.png" hidden
 rename "   " blank
@@ -109,7 +109,9 @@ await inAagain 'no_folders inAagain && picture inAagain' || fail "scratch/A did 
 shot beforelong
 menu 2
 printed "Error: Cannot duplicate $long: the name is too long" || fail "duplicating a 255-byte name did not say the name is too long (awaited the error line)"
-await afterlong '[ "$(changed beforelong afterlong 540 20 246 434)" -gt 30 ]' || fail "the window did not say why the duplicate was refused"
+# The name loses its middle in the window: the reason stays at the end of the second row
+await afterlong '[ "$(changed beforelong afterlong 540 34 246 434)" -gt 30 ] && [ "$(bright afterlong 100 16 686 452)" -gt 40 ]' ||
+	fail "the window did not say why the duplicate was refused: $(bright afterlong 100 16 686 452) bright at the end of the second row"
 [ "$(ls -A data/scratch/A | tr '\n' ' ')" = "$long pic.png " ] || fail "the refused duplicate left a file: $(ls -A data/scratch/A)"
 
 # The second, pic.png, has room: its duplicate is a whole copy beside it, said in the console and
@@ -120,10 +122,10 @@ cmp -s data/scratch/A/pic.png data/scratch/A/pic_1.png || fail "the duplicate di
 await copied '[ "$(coloured copied 40 40 $((GRID_X + 104 * 2 + 30)) $((GRID_Y + 4)) "#5aa05a")" -gt 20 ]' || fail "the duplicate is not listed with its picture"
 
 # In scratch/B, which cannot be synced: the duplicate of same.png (fourth, after the three names)
-# and a new particle file. Each doubt is longer than the status line (246..786, 434..454) and fills
-# it to its end, where a line of success ("Copy ...", "New file: ...") stops well short
+# and a new particle file. Each doubt is longer than a row of the status line (246..786, 434..468)
+# and takes both its rows, where a line of success ("Copy ...", "New file: ...") takes the first
 unsynced() { echo "^Error: Wrote 'data/scratch/B/$1', but a crash may undo it: cannot sync the folder 'data/scratch/B/': Input/output error\$"; }
-doubt_shown() { [ "$(changed "$1" "$2" 540 20 246 434)" -gt 30 ] && [ "$(bright "$2" 100 20 686 434)" -gt 40 ]; }
+doubt_shown() { [ "$(changed "$1" "$2" 540 34 246 434)" -gt 30 ] && [ "$(bright "$2" 300 16 246 452)" -gt 40 ]; }
 click 342 104
 await again3 'two_folders again3' || fail "the scratch crumb did not lead back"
 click $(item 1)
@@ -133,7 +135,7 @@ menu 2 3
 printed "$(unsynced 'same_1\.png')" || fail "the duplicate in scratch/B did not say that a crash may undo it"
 grep -q "^fsfault: fsync .*/data/scratch/B refused" "$LOG" || fail "the folder's sync was not refused: the fault was not in force"
 await dupdoubt 'doubt_shown beforedup dupdoubt' ||
-	fail "the window did not say that a crash may undo the duplicate: $(changed beforedup dupdoubt 540 20 246 434) pixels changed, $(bright dupdoubt 100 20 686 434) bright at its end"
+	fail "the window did not say that a crash may undo the duplicate: $(changed beforedup dupdoubt 540 34 246 434) pixels changed, $(bright dupdoubt 300 16 246 452) bright in its second row"
 cmp -s data/scratch/B/same.png data/scratch/B/same_1.png || fail "the doubted duplicate differs from same.png"
 # New, then its one item, Particles, in the menu below the button (492..544, 0..24 in the client)
 shot beforenew
@@ -142,7 +144,7 @@ await newmenu '[ "$(changed beforenew newmenu 100 40 736 120)" -gt 200 ]' || fai
 click 776 132
 printed "$(unsynced 'particles\.pt')" || fail "the new particle file in scratch/B did not say that a crash may undo it"
 await newdoubt 'doubt_shown dupdoubt newdoubt' ||
-	fail "the window did not say that a crash may undo the new file: $(changed dupdoubt newdoubt 540 20 246 434) pixels changed, $(bright newdoubt 100 20 686 434) bright at its end"
+	fail "the window did not say that a crash may undo the new file: $(changed dupdoubt newdoubt 540 34 246 434) pixels changed, $(bright newdoubt 300 16 246 452) bright in its second row"
 [ "$(cat data/scratch/B/particles.pt)" = "system = { emitters = [] }" ] || fail "the new particle file holds '$(cat data/scratch/B/particles.pt)'"
 grep -qE "^(Copy data/scratch/B|New file: )" "$LOG" && fail "a write a crash may undo was reported made: $(grep -E "^(Copy data/scratch/B|New file: )" "$LOG")"
 

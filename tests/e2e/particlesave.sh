@@ -23,10 +23,10 @@ cp -p data/cannon.pt original.pt
 folder=$(listing data)
 start_game
 
-# The status line beside the save button, under the graph (216..656, 490..516): pixels that differ
+# The status line beside the save button, under the graph (216..656, 482..516): pixels that differ
 # between two shots. A line of text there changes over 1000 and brightens about 250 more than the
 # empty row
-STATUS="440 26 216 490"
+STATUS="440 34 216 482"
 status_changed() { changed "$1" "$2" $STATUS; }
 # The comment lines a file starts with, up to its first statement
 header() { awk '/^[[:space:]]*(\/\/.*)?$/ { print; next } { exit }' "$1"; }

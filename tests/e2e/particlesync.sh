@@ -18,8 +18,8 @@ GAME_PRELOAD="${GAME_PRELOAD:+$GAME_PRELOAD }$FSFAULTS"
 export FSFAULT_NO_SYNC="$PWD/data"
 start_game
 
-# The status line beside the save button, under the graph (216..656, 490..516)
-STATUS="440 26 216 490"
+# The status line beside the save button, under the graph (216..656, 482..516)
+STATUS="440 34 216 482"
 DOUBT="^Error: Wrote 'data/cannon\.pt', but a crash may undo it: cannot sync the folder 'data/': Input/output error$"
 
 await start '[ "$(channel start 20 266 b)" -ge 90 ]' || fail "nothing drawn"
@@ -32,8 +32,9 @@ shot unsaved
 click 115 503
 printed "$DOUBT" || fail "the save did not say that a crash may undo it"
 grep -q "^fsfault: fsync .*/data refused" "$LOG" || fail "the folder's sync was not refused: the fault was not in force"
-await doubted '[ "$(changed unsaved doubted $STATUS)" -gt 500 ] && [ "$(bright doubted $STATUS)" -gt 250 ]' ||
-	fail "the window did not show the doubt: $(changed unsaved doubted $STATUS) pixels changed, $(bright doubted $STATUS) bright"
+# The line takes both rows: the reason is in the second (216..656, 499..516)
+await doubted '[ "$(changed unsaved doubted $STATUS)" -gt 500 ] && [ "$(bright doubted $STATUS)" -gt 250 ] && [ "$(bright doubted 440 17 216 499)" -gt 150 ]' ||
+	fail "the window did not show the doubt: $(changed unsaved doubted $STATUS) pixels changed, $(bright doubted $STATUS) bright, $(bright doubted 440 17 216 499) in the second row"
 grep -qi "^[[:space:]]*colour = 0xffff2010$" data/cannon.pt || fail "the written file lacks the new colour"
 grep -q "^Saved data/cannon\.pt" "$LOG" && fail "a write a crash may undo was reported saved"
 

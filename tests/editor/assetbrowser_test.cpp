@@ -1,5 +1,6 @@
 #include "editor/assetbrowser.h"
 #include "editor/sceneeditor.h"
+#include "editor/statuslineshown.h"
 #include "printed.h"
 #include "support/allocations.h"
 #include "support/syscallhooks.h"
@@ -570,6 +571,18 @@ TEST_F(AssetBrowserTest, AFolderThatCannotBeSyncedIsSaidInTheWindow) {
 		// The file is there all the same, and listed
 		EXPECT_TRUE(exists(c.made));
 		EXPECT_TRUE(browser->findItem(c.made));
+		// The window says which file, what came of it and why, in its rows, at its size and at its smallest
+		gui::Window* window = gui::Widget::cast<gui::Window>(browser->getWindow());
+		ASSERT_TRUE(window);
+		const Point size = window->getSize();
+		for(Point at: {size, Point(360, 220)}) {
+			window->setSize(at);
+			std::string shown = shownStatus(browser->getWindow()->getWidget<editor::StatusLine>("status"));
+			for(std::string part: { std::string(c.made), std::string("a crash may undo it"), std::string(strerror(EIO)) }) {
+				EXPECT_NE(shown.find(part), std::string::npos) << part << " is not in '" << shown << "' at " << at.x << " x " << at.y;
+			}
+		}
+		window->setSize(size);
 	}
 }
 
@@ -587,6 +600,8 @@ TEST_F(AssetBrowserTest, TheStatusLineKeepsTheReasonAfterLongPaths) {
 	std::string line = "Error: Cannot copy " + scratch + folder + "fire.pt -> " + scratch + folder + "fire_1.pt: " + strerror(EMFILE);
 	EXPECT_EQ(out, line + "\n");
 	EXPECT_EQ(status(), line);
+	// The window names the files rather than their paths
+	EXPECT_EQ(shownStatus(browser->getWindow()->getWidget<editor::StatusLine>("status")), std::string("Error: Cannot copy fire.pt -> fire_1.pt: ") + strerror(EMFILE));
 }
 
 // A large file is copied in pieces, whole or not at all: its size costs no memory

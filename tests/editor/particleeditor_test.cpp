@@ -5,6 +5,7 @@
 #include "editor/gradientbox.h"
 #include "editor/graphbox.h"
 #include "editor/sceneeditor.h"
+#include "editor/statuslineshown.h"
 #include "base/particle/particlehelpers.h"
 #include "base/script/scripthelpers.h"
 #include "glfixture.h"
@@ -641,6 +642,11 @@ TEST_F(ParticleEditorTest, ASaveThatACrashMayUndoLeavesTheFileTheEditorsOwn) {
 	std::string doubt = std::string("Error: Wrote 'data/spray.pt', but a crash may undo it: cannot sync the folder 'data/': ") + strerror(EIO);
 	EXPECT_EQ(out, doubt + "\n");
 	EXPECT_EQ(statusOf(e), doubt);
+	// and shows which file, what came of it and why in its rows
+	std::string shown = shownStatus(e->getWindow()->getWidget<editor::StatusLine>("status"));
+	for(std::string part: { std::string("spray.pt"), std::string("a crash may undo it"), std::string("cannot sync"), std::string(strerror(EIO)) }) {
+		EXPECT_NE(shown.find(part), std::string::npos) << part << " is not in '" << shown << "'";
+	}
 	EXPECT_TRUE(e->isModified());
 	EXPECT_EQ(runScript(scratch.read("data/spray.pt").c_str())["system"]["emitters"][0]["rate"].toFloat(), 9);
 	EXPECT_EQ(saveAll(), "Saved data/spray.pt\n");
@@ -656,9 +662,10 @@ TEST_F(ParticleEditorTest, TheStatusLineCoversNothing) {
 	gui::Widget* holder = status->getParent();
 	gui::Window* window = gui::Widget::cast<gui::Window>(e->getWindow());
 	ASSERT_TRUE(holder && window);
-	// A refusal fits at the layout's size; a narrowed window ends longer lines in dots
+	// A refusal fits at the layout's size, and a doubt in two rows; a narrowed window shortens longer lines
 	EXPECT_GE(status->getSize().x, 400);
-	EXPECT_TRUE(status->getEllipsis());
+	EXPECT_TRUE(gui::Widget::cast<editor::StatusLine>(status));
+	EXPECT_GE(status->getSize().y, 2 * status->getSkin()->font->getTextSize("X", status->getSkin()->fontSize).y);
 	// At the layout's size and at the window's smallest, the line stays inside the window's client
 	// and off every other widget there: the graph's nodes, the lists, the save button
 	for(Point size: {window->getSize(), Point(640, 360)}) {
