@@ -199,10 +199,12 @@ Demo::Demo(script::Variable& data, gui::Root* gui)
 		if(m_state == TITLE) setState(PLAYING);
 	});
 	// An ending's banner says to click and has nothing of its own to click: a click on its words goes
-	// through to the game, as one on the sea beside it does
-	for(const char* banner : { "sunk", "starved", "escaped" }) {
+	// through to the game, as one on the sea beside it does. So does one on the title's words, which
+	// sets sail; its "Set sail" button stays a button
+	for(const char* banner : { "sunk", "starved", "escaped", "title" }) {
 		if(gui::Widget* w = gui ? gui->getWidget<gui::Widget>(banner) : nullptr) w->setTangible(0);
 	}
+	if(gui::Widget* w = gui ? gui->getWidget<gui::Widget>("instructions") : nullptr) w->setTangible(2);
 	m_clockHand = gui ? gui->getWidget<gui::Image>("hand") : nullptr;
 	if(m_clockHand) m_clockHand->setAngle(0);
 	m_spawner = new Spawner();

@@ -344,9 +344,9 @@ void Ship::dock(float dt) {
 		ahead = toTown * vec3(sinf(m_heading), 0, cosf(m_heading));
 	}
 	// However she came to lie here, her hull lies against the quay and beside the pier, never through
-	// them: out to sea from the quay, then out of the pier the shorter way, to her side or off its end
-	// (a stem just over the end must not throw her round the pier). Her footprint is the box round her
-	// hull as she lies, exact when she lies along or across the harbour
+	// them: out of the quay the shorter way, out to sea or off one of its ends, then out of the pier the
+	// shorter way, to her side or off its end (a stem just over an end must not throw her round it). Her
+	// footprint is the box round her hull as she lies, exact when she lies along or across the harbour
 	auto footprint = [this, &ahead](const vec3& centre) {
 		const vec3 right(ahead.z, 0, -ahead.x);
 		BoundingBox box;
@@ -355,22 +355,31 @@ void Ship::dock(float dt) {
 			for(float z : { m_hullBox.min.z, m_hullBox.max.z }) box.addPoint(centre + right * x + ahead * z);
 		return box;
 	};
-	auto through = [](const BoundingBox& hull, const BoundingBox& part) {
-		return part.isValid() && hull.max.x > part.min.x && hull.min.x < part.max.x && hull.max.z > part.min.z && hull.min.z < part.max.z;
-	};
-	BoundingBox hull = footprint(at);
-	if(through(hull, quay)) at.z -= hull.max.z - quay.min.z, moved = true;
-	hull = footprint(at);
-	if(through(hull, pier)) {
-		const float across = side > 0 ? pier.max.x - hull.min.x : pier.min.x - hull.max.x, offEnd = hull.max.z - pier.min.z;
-		if(offEnd < fabsf(across)) at.z -= offEnd;
-		else at.x += across;
-		moved = true;
-	}
+	vec3 out = wayOut(footprint(at), quay, OFF_LEFT | OFF_RIGHT | TO_SEA);
+	at += out;
+	if(out.x != 0 || out.z != 0) moved = true;
+	out = wayOut(footprint(at), pier, (side > 0 ? OFF_RIGHT : OFF_LEFT) | TO_SEA);
+	at += out;
+	if(out.x != 0 || out.z != 0) moved = true;
 	if(!moved) return;
 	vec3 position = m_tradeTown->getOrientation() * at + town;
 	position.y = m_position.y;
 	setPosition(position);
+}
+
+vec3 Ship::wayOut(const BoundingBox& footprint, const BoundingBox& part, unsigned exits) {
+	if(!part.isValid() || footprint.max.x <= part.min.x || footprint.min.x >= part.max.x || footprint.max.z <= part.min.z ||
+	   footprint.min.z >= part.max.z)
+		return vec3();
+	vec3 best;
+	float shortest = 1e30f;
+	auto consider = [&](unsigned exit, const vec3& move, float length) {
+		if((exits & exit) && length < shortest) shortest = length, best = move;
+	};
+	consider(OFF_LEFT, vec3(part.min.x - footprint.max.x, 0, 0), footprint.max.x - part.min.x);
+	consider(OFF_RIGHT, vec3(part.max.x - footprint.min.x, 0, 0), part.max.x - footprint.min.x);
+	consider(TO_SEA, vec3(0, 0, part.min.z - footprint.max.z), footprint.max.z - part.min.z);
+	return best;
 }
 
 Ship* Ship::chooseTarget(Object*& town) const {

@@ -95,6 +95,12 @@ class Ship : public Object {
 	private:
 	void collide(float dt);
 	void dock(float dt);
+	/// The faces of a pier or quay a hull may be put out through, in the town's frame (+x along the
+	/// quay, -z out to sea): never inland
+	enum Exit { OFF_LEFT = 1, OFF_RIGHT = 2, TO_SEA = 4 };
+	/// The shortest move that takes a hull's footprint out of a part of the harbour through one of the
+	/// given faces (Exit flags), both boxes in the town's frame; zero when they do not overlap
+	static vec3 wayOut(const BoundingBox& footprint, const BoundingBox& part, unsigned exits);
 	Ship* chooseTarget(Object*& town) const;
 	void attachFirstMesh(base::SceneNode* node, const char* model, const char* material, const char* fallback);
 

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Whole-program test of a game played to its end and started again: from the title screen the player
-# opens the hold and drags every stack out over the sea; what may go overboard goes (food, shot,
-# cannons), the doubloons and the crew come back. With no food aboard the crew starves at the next
-# day: the "Starved" screen shows and the HUD goes, and quick clicks at that moment leave it standing.
-# A left click on the banner's words a second later starts again on the title screen.
+# Whole-program test of a game played to its end and started again: a click on the title's lettering
+# sets sail, as one on the sea does; the player opens the hold and drags every stack out over the sea;
+# what may go overboard goes (food, shot, cannons), the doubloons and the crew come back. With no food
+# aboard the crew starves at the next day: the "Starved" screen shows and the HUD goes, and quick
+# clicks at that moment leave it standing. A left click on the banner's words a second later starts
+# again on the title screen.
 # Screenshots are kept as endings-*.png in the output folder.
 set -u
 GAME="$1"; OUT="${2:-/tmp}"
@@ -31,8 +32,12 @@ stacks() {
 # The title, with its brass lettering, and the steel-blue "Set sail" button (414..534, 420..450)
 title_shown() { titled "$1" && [ "$(brass "$1" 500 60 224 100)" -gt 300 ]; }
 await title 'title_shown title' || fail "no title screen"
-tap s
-await started '! title_shown started' || fail "a key did not start the game"
+# A left click in the middle of the brass lettering "Sail" (in 224..724, 100..160) sets sail
+read -r x y n <<< "$(centroid title 500 60 224 100 "r>0.8 && g>0.6 && b<0.55")"
+x=${x%.*} y=${y%.*}
+[ "$n" -gt 300 ] || fail "no lettering on the title ($n brass pixels)"
+click "$x" "$y"
+await started '! title_shown started' || fail "a click on the title's lettering at ($x, $y) did not start the game"
 
 # Food for a slow run first, three stacks more in the hold's eleventh to thirteenth slots: the food
 # aboard must outlast the carrying of every other stack, on a machine drawing a frame a second (the

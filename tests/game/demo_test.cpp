@@ -1015,6 +1015,27 @@ TEST_F(DemoTest, AClickOnAnEndingsBannerStartsAgain) {
 	stopRunning();
 }
 
+// A click on the title's words, the GUI taking what lies under the mouse as in the program, sets sail as
+// one on the sea does; the "Set sail" button there is still the button the mouse is over
+TEST_F(DemoTest, AClickOnTheTitlesWordsSetsSail) {
+	startRunning();
+	demo->addComponent(new base::GUIComponent(root, windowSize.y));
+	gui::Root* gui = root;
+	root = nullptr;	// the GUI component owns it now
+	for(const char* words : { "titletext", "subtitle", "instructiontext", "setsail" }) {
+		demo->setState(Demo::TITLE);
+		const Rect r = gui->getWidget<gui::Widget>(words)->getAbsoluteRect();
+		const Point on(r.x + r.width / 2, windowSize.y - (r.y + r.height / 2));
+		stepAt(on, 0, false, true);
+		ASSERT_EQ(demo->getState(), Demo::TITLE) << words;
+		EXPECT_EQ(gui->getHoverWidget() == gui->getWidget<gui::Widget>("setsail"), strcmp(words, "setsail") == 0) << "over " << words;
+		stepAt(on, 1, true);
+		stepAt(on, 1, false);
+		EXPECT_EQ(demo->getState(), Demo::PLAYING) << "a click on " << words << " did not set sail";
+	}
+	stopRunning();
+}
+
 // The tooltip of a stack in the hold names it with its count and capacity and tells its value
 TEST_F(DemoTest, TooltipNamesTheStackUnderTheMouse) {
 	demo->setState(Demo::PLAYING);

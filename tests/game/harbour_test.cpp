@@ -7,6 +7,7 @@
 #include <base/mesh.h>
 #include <base/model.h>
 #include <base/random.h>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -14,7 +15,7 @@
 
 // Where a player stops at a town: a ship lying still with her bow or her side against the end of the
 // pier, an end of the quay or beside them trades there, in every town of the first worlds a run makes,
-// and lies against the pier, never through it
+// and lies against the pier and the quay, never through them
 
 namespace {
 
@@ -113,8 +114,11 @@ TEST_P(Harbour, ShipLyingAgainstThePierOrTheQuayTrades) {
 		{ "side to the pier, bow to the sea (+x)", vec3(pier.max.x + beam, 0, quay.min.z + hull.min.z), vec3(0, 0, -1) },
 		{ "side to the pier, bow to the land (-x)", vec3(pier.min.x - beam, 0, quay.min.z - stem), vec3(0, 0, 1) },
 		{ "bow to the pier's side from off the quay (+x)", vec3(pier.max.x + bow * 0.85f, 0, quay.min.z - beam - bow * 0.5f), vec3(-0.87f, 0, 0.5f) },
-		// Stopped a little late: her stem a hand's breadth into the pier's end
+		// Stopped a little late: her stem a hand's breadth into the pier's end, or into the quay's end
+		// beside the shore, her middle a little inland of the quay's front
 		{ "stem just into the pier's end", vec3(0, 0, pier.min.z - stem + 0.1f), vec3(0, 0, 1) },
+		{ "stem just into the quay's end (+x)", vec3(quay.max.x + stem - 0.1f, 0, quay.min.z + 0.3f), vec3(-1, 0, 0) },
+		{ "stem just into the quay's end (-x)", vec3(quay.min.x - stem + 0.1f, 0, quay.min.z + 0.3f), vec3(1, 0, 0) },
 	};
 	float farthest[sizeof(berths) / sizeof(berths[0])] = {};
 	int towns = 0;
@@ -168,25 +172,26 @@ TEST_P(Harbour, ShipLyingAgainstThePierOrTheQuayTrades) {
 			farthest[b] = std::max(farthest[b], distance);
 			EXPECT_EQ(demo->getTradePartner(), town) << "world " << world << ", " << town->getName() << ": " << berth.name << ", laid at (" << at.x << ", "
 			                                        << at.z << "), still at (" << still.x << ", " << still.z << "), " << distance << " units from the town";
-			// Moored there she is drawn to lie against the pier or the quay, her hull never through the pier's
-			// planks; in the fresh start's world, she trades on without the coast grinding her hull
-			// Off the pier's end, out at sea, she is put out of the pier by no more than she lies in it, and
-			// moves no faster than she comes to her berth: a hull a little into the end is not thrown round it
+			// Moored there she is drawn to lie against the pier or the quay, her hull never through them; in
+			// the fresh start's world, she trades on without the coast grinding her hull
+			// Off the pier's end, out at sea, or beside a quay's end by the shore, she is put out of the
+			// harbour by no more than she lies in it, and moves no faster than she comes to her berth (the
+			// coast's own nudges aside): a hull a little into an end is not thrown round it
 			if(demo->getTradePartner() == town) {
 				float hullLeft = player->getHull(), deepest = 0, jump = 0;
-				const float lying = into(hull, *player, *town, pier);
-				const bool offTheEnd = berth.centre.z < pier.min.z;
+				const float lying = std::max(into(hull, *player, *town, pier), into(hull, *player, *town, quay));
+				const bool offAnEnd = berth.centre.z < pier.min.z || (berth.centre.z > quay.min.z && (berth.centre.x > quay.max.x || berth.centre.x < quay.min.x));
 				for(int i = 0; i < (world == 0 ? 1200 : 300); ++i) {
 					vec3 before = player->getPosition();
 					demo->getWorld()->update(World::STEP);
-					deepest = std::max(deepest, into(hull, *player, *town, pier));
+					deepest = std::max({ deepest, into(hull, *player, *town, pier), into(hull, *player, *town, quay) });
 					jump = std::max(jump, (player->getPosition() - before).length());
 				}
 				EXPECT_LT(deepest, 1e-3f) << "world " << world << ", " << town->getName() << ": " << berth.name << ", moored, the hull lay "
-				                          << deepest << " units into the pier";
-				if(offTheEnd) {
-					EXPECT_LT(jump, lying + 0.2f * World::STEP + 1e-3f) << "world " << world << ", " << town->getName() << ": " << berth.name
-					                                    << ", moored " << lying << " units into the pier, she moved " << jump << " units in a step";
+				                          << deepest << " units into the pier or the quay";
+				if(offAnEnd) {
+					EXPECT_LT(jump, lying + 0.2f * World::STEP + 0.01f) << "world " << world << ", " << town->getName() << ": " << berth.name << ", moored "
+					                                                    << lying << " units into the harbour, she moved " << jump << " units in a step";
 				}
 				if(world == 0) {
 					EXPECT_EQ(player->getHull(), hullLeft) << town->getName() << ": twenty seconds moored, " << berth.name;
