@@ -32,7 +32,10 @@ type_count() {
 	click 840 163
 	key End
 	xdotool key --delay 30 --repeat 4 BackSpace
-	await "cleared$2" '[ "$(changed "panel$shown" "cleared$shown" 130 18 775 155)" -gt 20 ]' || fail "the count box was not emptied"
+	# Empty: no light pixel of a digit left (the keys are taken a step each, so a shot may come between
+	# two backspaces; the box draws no caret)
+	await "cleared$2" '[ "$(pixels "cleared$shown" 126 14 778 156 "r>0.5 && g>0.5 && b>0.5")" -eq 0 ]' ||
+		fail "the count box was not emptied: $(pixels "cleared$2" 126 14 778 156 "r>0.5 && g>0.5 && b>0.5") light pixels left"
 	xdotool type --delay 60 "$1"
 	# Both digits drawn (one alone changes half as many pixels), so that the close comes after the last
 	# key: one read in the same step would be answered before the box took the key
