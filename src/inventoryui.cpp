@@ -5,7 +5,10 @@
 #include <base/gui/label.h>
 #include <base/gui/progressbar.h>
 #include <base/gui/root.h>
+#include <base/gui/skin.h>
+#include <base/gui/font.h>
 #include <base/string.h>
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -35,7 +38,7 @@ vec2 flatPosition(Object* owner) {
 
 InventoryUI::InventoryUI(gui::Widget* panel)
     : m_inventory(nullptr), m_panel(panel), m_slotList(nullptr), m_tooltip(nullptr), m_dragged(nullptr), m_repairButton(nullptr),
-      m_linked(nullptr), m_dragSource(-1) {
+      m_linked(nullptr), m_dragSource(-1), m_tooltipWidth(0) {
 	if(!panel) return;
 	// Names are unique in the root: a panel's parts carry its name in front ("tradeitems")
 	base::String items = base::String(panel->getName()) + "items";
@@ -43,6 +46,7 @@ InventoryUI::InventoryUI(gui::Widget* panel)
 	if(!m_slotList) m_slotList = panel->findWidget("items");
 	m_repairButton = panel->getWidget<gui::Button>("repair");
 	if(panel->getRoot()) m_tooltip = panel->getRoot()->getWidget<gui::Widget>("iteminfo");
+	if(m_tooltip) m_tooltipWidth = m_tooltip->getSize().x;
 	setupEvents();
 }
 
@@ -225,6 +229,7 @@ void InventoryUI::onEnter(gui::Widget* slot) {
 		snprintf(text + length, sizeof(text) - length, m_inventory->getType() == Inventory::SHOP ? "\nCost: %d" : "\nValue: %d", price);
 	}
 	if(gui::Label* label = m_tooltip->getWidget<gui::Label>(0u)) label->setCaption(text);
+	fitTooltip(text);
 	if(gui::Label* description = m_tooltip->getWidget<gui::Label>(1u)) {
 		const script::Variable& d = stack.item.get("description");
 		description->setCaption(d.toBool() ? d.toString() : "");
@@ -234,6 +239,20 @@ void InventoryUI::onEnter(gui::Widget* slot) {
 	m_tooltip->setVisible(true);
 	m_tooltip->raise();
 	onMove(slot, Point(), 0);
+}
+
+void InventoryUI::fitTooltip(const char* text) {
+	gui::Label* label = m_tooltip->getWidget<gui::Label>(0u);
+	const gui::Skin* skin = label ? label->getSkin() : nullptr;
+	if(!skin || !skin->font) return;
+	// A name from a far town is long: its count would be cut off
+	const int size = label->getFontSize() ? label->getFontSize() : (int)skin->fontSize;
+	const int margins = m_tooltip->getSize().x - label->getSize().x;
+	int width = std::max(m_tooltipWidth, skin->font->getTextSize(text, size).x + margins + 2);
+	if(gui::Widget* parent = m_tooltip->getParent()) width = std::min(width, parent->getSize().x);
+	if(width == m_tooltip->getSize().x) return;
+	// The labels stretch with it, as they are anchored to both sides
+	m_tooltip->setSize(width, m_tooltip->getSize().y);
 }
 
 void InventoryUI::onExit(gui::Widget*) {

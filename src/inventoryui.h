@@ -41,6 +41,8 @@ class InventoryUI {
 	void onMove(gui::Widget* slot, const Point& p, int buttons);
 	void onDown(gui::Widget* slot, const Point& p, int buttons);
 	void onUp(gui::Widget* slot, const Point& p, int buttons);
+	/// Widens the tooltip to its longest line, within its parent; never below its width as laid out
+	void fitTooltip(const char* text);
 
 	Inventory* m_inventory;
 	gui::Widget* m_panel;
@@ -50,4 +52,5 @@ class InventoryUI {
 	gui::Button* m_repairButton;
 	InventoryUI* m_linked;
 	int m_dragSource;
+	int m_tooltipWidth;
 };
