@@ -38,7 +38,7 @@ vec2 flatPosition(Object* owner) {
 
 InventoryUI::InventoryUI(gui::Widget* panel)
     : m_inventory(nullptr), m_panel(panel), m_slotList(nullptr), m_tooltip(nullptr), m_dragged(nullptr), m_repairButton(nullptr),
-      m_linked(nullptr), m_dragSource(-1), m_tooltipWidth(0) {
+      m_linked(nullptr), m_dragSource(-1), m_tooltipWidth(0), m_tooltipHeight(0), m_descriptionHeight(0) {
 	if(!panel) return;
 	// Names are unique in the root: a panel's parts carry its name in front ("tradeitems")
 	base::String items = base::String(panel->getName()) + "items";
@@ -46,7 +46,11 @@ InventoryUI::InventoryUI(gui::Widget* panel)
 	if(!m_slotList) m_slotList = panel->findWidget("items");
 	m_repairButton = panel->getWidget<gui::Button>("repair");
 	if(panel->getRoot()) m_tooltip = panel->getRoot()->getWidget<gui::Widget>("iteminfo");
-	if(m_tooltip) m_tooltipWidth = m_tooltip->getSize().x;
+	if(m_tooltip) {
+		m_tooltipWidth = m_tooltip->getSize().x;
+		m_tooltipHeight = m_tooltip->getSize().y;
+		if(gui::Widget* description = m_tooltip->getWidget<gui::Widget>(1u)) m_descriptionHeight = description->getSize().y;
+	}
 	setupEvents();
 }
 
@@ -229,12 +233,12 @@ void InventoryUI::onEnter(gui::Widget* slot) {
 		snprintf(text + length, sizeof(text) - length, m_inventory->getType() == Inventory::SHOP ? "\nCost: %d" : "\nValue: %d", price);
 	}
 	if(gui::Label* label = m_tooltip->getWidget<gui::Label>(0u)) label->setCaption(text);
-	fitTooltip(text);
 	if(gui::Label* description = m_tooltip->getWidget<gui::Label>(1u)) {
 		const script::Variable& d = stack.item.get("description");
 		description->setCaption(d.toBool() ? d.toString() : "");
 		description->setVisible(d.toBool());
 	}
+	fitTooltip(text);
 	m_tooltip->setTangible(0);
 	m_tooltip->setVisible(true);
 	m_tooltip->raise();
@@ -250,9 +254,21 @@ void InventoryUI::fitTooltip(const char* text) {
 	const int margins = m_tooltip->getSize().x - label->getSize().x;
 	int width = std::max(m_tooltipWidth, skin->font->getTextSize(text, size).x + margins + 2);
 	if(gui::Widget* parent = m_tooltip->getParent()) width = std::min(width, parent->getSize().x);
-	if(width == m_tooltip->getSize().x) return;
-	// The labels stretch with it, as they are anchored to both sides
+	// The labels stretch with it, as they are anchored to both sides; the description wraps anew
 	m_tooltip->setSize(width, m_tooltip->getSize().y);
+	// and is as tall as its lines, the tooltip as tall as the description's foot and the margin below it
+	int height = m_tooltipHeight;
+	gui::Label* description = m_tooltip->getWidget<gui::Label>(1u);
+	const gui::Skin* look = description ? description->getSkin() : nullptr;
+	if(description && description->isVisible() && look && look->font) {
+		const int lineSize = description->getFontSize() ? description->getFontSize() : (int)look->fontSize;
+		const int lines = (int)description->getBreaks().size() + 1;
+		const int below = m_tooltipHeight - description->getPosition().y - m_descriptionHeight;
+		description->setSize(description->getSize().x, std::max(m_descriptionHeight, lines * look->font->getLineHeight(lineSize)));
+		height = std::max(height, description->getPosition().y + description->getSize().y + below);
+	}
+	if(gui::Widget* parent = m_tooltip->getParent()) height = std::min(height, parent->getSize().y);
+	m_tooltip->setSize(width, height);
 }
 
 void InventoryUI::onExit(gui::Widget*) {

@@ -1145,6 +1145,9 @@ TEST_F(DemoTest, TooltipNamesTheStackUnderTheMouse) {
 		{ "Doubloons", false },
 		{ "Produce from the far side of every island of the archipelago, carried a very long way indeed", true },
 	};
+	gui::Label* description = tooltip->getWidget<gui::Label>(1u);
+	ASSERT_NE(description, nullptr);
+	data["items"]["treasure"]["description"] = "Coins of every mint in the archipelago, worth the same in every town's shop and in every hold";
 	for(const Case& c : cases) {
 		data["items"]["treasure"]["name"] = c.name;
 		root->mouseEvent(Point(42, 254), 0, 0);
@@ -1161,6 +1164,10 @@ TEST_F(DemoTest, TooltipNamesTheStackUnderTheMouse) {
 		// The text's line fits the label unless the window itself is narrower
 		if(shown.width < root->getRootWidget()->getSize().x) EXPECT_LE(skin->font->getTextSize(first.c_str(), size).x, text->getSize().x) << c.name;
 		else EXPECT_EQ(shown.width, root->getRootWidget()->getSize().x);
+		// The description's wrapped lines all lie inside it
+		const int lines = (int)description->getBreaks().size() + 1;
+		if(!c.wider) EXPECT_GE(lines, 2) << c.name;
+		EXPECT_LE(description->getPosition().y + lines * skin->font->getLineHeight(size), tooltip->getSize().y) << c.name;
 		root->mouseEvent(Point(300, 470), 0, 0);
 		root->update();
 	}
