@@ -30,11 +30,13 @@
 #include <base/gui/image.h>
 #include <base/gui/label.h>
 #include <base/gui/root.h>
+#include <base/gui/window.h>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <strings.h>
 #include <cerrno>
+#include <vector>
 
 int Demo::s_lastDay = 0;
 float Demo::s_lastHull = 0;
@@ -163,6 +165,7 @@ Demo::Demo(script::Variable& data, gui::Root* gui)
 	m_world = new World(m_data, m_scene->getRoot());
 	m_player = new Ship(m_data["ships"]["pirate"]);
 	if(!s_shipName.empty()) m_player->setName(s_shipName);
+	showShipName();
 	m_world->addObject(m_player);
 	m_ocean = new Ocean(400, 128);
 	m_scene->getRoot()->addChild(m_ocean);
@@ -384,7 +387,7 @@ void Demo::refreshHud() {
 	setLabel(m_gui, "ammo", text, hudColour(ammo, 5, 10));
 	snprintf(text, sizeof(text), "Crew: %d", crew);
 	setLabel(m_gui, "crew", text, hudColour(crew, 0, 0));
-	snprintf(text, sizeof(text), "Food: %d days", days);
+	snprintf(text, sizeof(text), days == 1 ? "Food: %d day" : "Food: %d days", days);
 	setLabel(m_gui, "food", text, hudColour(days, 6, 11));
 	m_player->setCrew(crew);
 	m_player->showCannons(cannons);
@@ -443,7 +446,14 @@ void Demo::give(const char* name) {
 	}
 	Inventory* hold = m_player ? m_player->getInventory() : nullptr;
 	if(!hold) return;
-	if(hold->addItem(chosen) == Inventory::NONE) printf("The hold has no room for %s\n", text.str());
+	const char* shown = chosen.get("name").getString();
+	const base::String called = shown && *shown ? base::String(shown) : text;
+	const int before = hold->getCount(chosen);
+	const int placed = hold->addItem(chosen);
+	const int given = hold->getCount(chosen) - before;
+	if(placed == Inventory::NONE) printf("The hold has no room for %s\n", text.str());
+	else if(placed == Inventory::PART) printf("Gave %d %s; the hold had no room for more\n", given, called.str());
+	else printf("Gave %d %s\n", given, called.str());
 	hold->notifyChanged();
 	m_inventoryPanel->refresh();
 }
@@ -452,7 +462,15 @@ void Demo::nameShip(const char* name) {
 	s_shipName = name && name[0] ? name : "";
 	if(!m_player) return;
 	m_player->setName(s_shipName.empty() ? m_player->getData().get("data").get("name").getString() : s_shipName.str());
+	showShipName();
 	printf("You command the %s\n", m_player->getName());
+}
+
+void Demo::showShipName() {
+	// The help window, where she is named, is headed with her name as her papers would be
+	gui::Window* help = m_gui ? m_gui->getWidget<gui::Window>("help") : nullptr;
+	const char* name = m_player ? m_player->getName() : nullptr;
+	if(help && name && name[0]) help->setCaption(name);
 }
 
 void Demo::sailTo(const char* name) {
@@ -464,18 +482,29 @@ void Demo::sailTo(const char* name) {
 	while(length > 0 && (wanted[length - 1] == ' ' || wanted[length - 1] == '\t')) --length;
 	Town* town = nullptr;
 	float best = 1e30f;
+	// The whole name, in any case, else the beginning of one town's name
+	std::vector<Town*> begun;
 	for(Object* object : m_world->getObjects()) {
 		Town* t = object->asTown();
 		if(!t) continue;
 		if(length > 0) {
-			if(strncasecmp(t->getName(), wanted, length) == 0 && t->getName()[length] == 0) {
+			if(strncasecmp(t->getName(), wanted, length) != 0) continue;
+			if(t->getName()[length] == 0) {
 				town = t;
 				break;
 			}
+			begun.push_back(t);
 			continue;
 		}
 		float d = (t->getPosition() - m_player->getPosition()).length();
 		if(d < best) best = d, town = t;
+	}
+	if(!town && begun.size() == 1) town = begun[0];
+	if(!town && begun.size() > 1) {
+		base::String names;
+		for(Town* t : begun) names = names.empty() ? base::String(t->getName()) : names + ", " + t->getName();
+		printf("Error: '%.*s' begins the names of several towns: %s\n", length, wanted, names.str());
+		return;
 	}
 	if(!town) {
 		if(length > 0) printf("Error: no town named '%.*s'\n", length, wanted);
@@ -574,7 +603,8 @@ void Demo::step(float dt) {
 	}
 	if(m_player->getPosition().x > m_escapeLine) {
 		char text[128];
-		snprintf(text, sizeof(text), "You escaped the navy with %d doubloons", m_player->getInventory()->getGold());
+		const int gold = m_player->getInventory()->getGold();
+		snprintf(text, sizeof(text), gold == 1 ? "You escaped the navy with %d doubloon" : "You escaped the navy with %d doubloons", gold);
 		setState(ESCAPED, text);
 	}
 }

@@ -90,6 +90,8 @@ class Demo : public base::GameState {
 	void loadDataFile(const char* path);
 	void buildArchipelago();
 	void dropPartner();
+	/// Heads the help window with the ship's name
+	void showShipName();
 	/// Steers and fires by the keys and the pointer
 	void helm(base::Input* input, bool keyboard, bool clicks, const Point& size, float dt);
 	/// Keeps the game on its title, saying why on standard output and in the instructions' box

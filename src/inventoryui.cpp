@@ -5,7 +5,10 @@
 #include <base/gui/label.h>
 #include <base/gui/progressbar.h>
 #include <base/gui/root.h>
+#include <base/gui/skin.h>
+#include <base/gui/font.h>
 #include <base/string.h>
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -35,7 +38,7 @@ vec2 flatPosition(Object* owner) {
 
 InventoryUI::InventoryUI(gui::Widget* panel)
     : m_inventory(nullptr), m_panel(panel), m_slotList(nullptr), m_tooltip(nullptr), m_dragged(nullptr), m_repairButton(nullptr),
-      m_linked(nullptr), m_dragSource(-1) {
+      m_linked(nullptr), m_dragSource(-1), m_tooltipWidth(0), m_tooltipHeight(0), m_descriptionHeight(0) {
 	if(!panel) return;
 	// Names are unique in the root: a panel's parts carry its name in front ("tradeitems")
 	base::String items = base::String(panel->getName()) + "items";
@@ -43,6 +46,11 @@ InventoryUI::InventoryUI(gui::Widget* panel)
 	if(!m_slotList) m_slotList = panel->findWidget("items");
 	m_repairButton = panel->getWidget<gui::Button>("repair");
 	if(panel->getRoot()) m_tooltip = panel->getRoot()->getWidget<gui::Widget>("iteminfo");
+	if(m_tooltip) {
+		m_tooltipWidth = m_tooltip->getSize().x;
+		m_tooltipHeight = m_tooltip->getSize().y;
+		if(gui::Widget* description = m_tooltip->getWidget<gui::Widget>(1u)) m_descriptionHeight = description->getSize().y;
+	}
 	setupEvents();
 }
 
@@ -230,10 +238,37 @@ void InventoryUI::onEnter(gui::Widget* slot) {
 		description->setCaption(d.toBool() ? d.toString() : "");
 		description->setVisible(d.toBool());
 	}
+	fitTooltip(text);
 	m_tooltip->setTangible(0);
 	m_tooltip->setVisible(true);
 	m_tooltip->raise();
 	onMove(slot, Point(), 0);
+}
+
+void InventoryUI::fitTooltip(const char* text) {
+	gui::Label* label = m_tooltip->getWidget<gui::Label>(0u);
+	const gui::Skin* skin = label ? label->getSkin() : nullptr;
+	if(!skin || !skin->font) return;
+	// A name from a far town is long: its count would be cut off
+	const int size = label->getFontSize() ? label->getFontSize() : (int)skin->fontSize;
+	const int margins = m_tooltip->getSize().x - label->getSize().x;
+	int width = std::max(m_tooltipWidth, skin->font->getTextSize(text, size).x + margins + 2);
+	if(gui::Widget* parent = m_tooltip->getParent()) width = std::min(width, parent->getSize().x);
+	// The labels stretch with it, as they are anchored to both sides; the description wraps anew
+	m_tooltip->setSize(width, m_tooltip->getSize().y);
+	// and is as tall as its lines, the tooltip as tall as the description's foot and the margin below it
+	int height = m_tooltipHeight;
+	gui::Label* description = m_tooltip->getWidget<gui::Label>(1u);
+	const gui::Skin* look = description ? description->getSkin() : nullptr;
+	if(description && description->isVisible() && look && look->font) {
+		const int lineSize = description->getFontSize() ? description->getFontSize() : (int)look->fontSize;
+		const int lines = (int)description->getBreaks().size() + 1;
+		const int below = m_tooltipHeight - description->getPosition().y - m_descriptionHeight;
+		description->setSize(description->getSize().x, std::max(m_descriptionHeight, lines * look->font->getLineHeight(lineSize)));
+		height = std::max(height, description->getPosition().y + description->getSize().y + below);
+	}
+	if(gui::Widget* parent = m_tooltip->getParent()) height = std::min(height, parent->getSize().y);
+	m_tooltip->setSize(width, height);
 }
 
 void InventoryUI::onExit(gui::Widget*) {

@@ -41,6 +41,9 @@ class InventoryUI {
 	void onMove(gui::Widget* slot, const Point& p, int buttons);
 	void onDown(gui::Widget* slot, const Point& p, int buttons);
 	void onUp(gui::Widget* slot, const Point& p, int buttons);
+	/// Widens the tooltip to its longest line and heightens it to the description's lines, within its
+	/// parent; never below its size as laid out
+	void fitTooltip(const char* text);
 
 	Inventory* m_inventory;
 	gui::Widget* m_panel;
@@ -50,4 +53,5 @@ class InventoryUI {
 	gui::Button* m_repairButton;
 	InventoryUI* m_linked;
 	int m_dragSource;
+	int m_tooltipWidth, m_tooltipHeight, m_descriptionHeight;
 };

@@ -105,11 +105,10 @@ int main() {
 	gui::Window* help = root->getWidget<gui::Window>("help");
 	if(gui::Button* ok = root->getWidget<gui::Button>("helpok")) ok->eventPressed.bind([help](gui::Button*) { if(help) help->setVisible(false); });
 	if(gui::Textbox* name = root->getWidget<gui::Textbox>("shipname")) {
-		// The game being played names its ship; the window's caption shows the name as the ship's papers would.
+		// The game being played names its ship and heads the window with her name, as her papers would be.
 		// Named, the box lets go of the keyboard, which would go on typing W into it rather than sailing
 		name->eventEnter.bind([game, help](gui::Textbox* box) {
 			if(Demo* playing = dynamic_cast<Demo*>(game->getStateManager()->getCurrent())) playing->nameShip(box->getText());
-			if(help) help->setCaption(box->getText()[0] ? box->getText() : "Sail");
 			if(help) help->setFocus();
 			else if(box->getRoot()) box->getRoot()->getRootWidget()->setFocus();
 		});

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Whole-program test of the console: the grave key slides it down over the scene, typed commands and
-# expressions are answered in it ("give" takes an item's shown name, and lists the items for a name
-# that is none), keys typed into it leave the camera alone, it fits a resized window, and the program
-# still closes with 0. Screenshots are kept as console-*.png in the output folder.
+# expressions are answered in it ("give" takes an item's shown name, says what it gave, and lists the
+# items for a name that is none; "goto" takes the beginning of a town's name), keys typed into it
+# leave the camera alone, it fits a resized window, and the program still closes with 0. Screenshots are kept as console-*.png in the output folder.
 set -u
 GAME="$1"; XCLOSE="$2"; OUT="${3:-/tmp}"
 
@@ -78,6 +78,11 @@ xdotool key Return
 printed "^Error: no item named 'grog'; give takes these" || fail "give grog was not refused"
 printed '^  treasure \(Doubloons\), food \(Provisions\), crew, ammo \(Round shot\)' || fail "give grog did not list the items"
 grep -q "provisions'" "$LOG" && fail "give provisions was refused: $(grep "provisions'" "$LOG")"
+printed '^Gave [0-9]+ Provisions$' || fail "give provisions did not say what went into the hold"
+# "goto" takes the beginning of a town's name, in any case
+xdotool type --delay 20 "goto heron"
+xdotool key Return
+printed "lies off Heron's Rest$" || fail "goto heron did not find Heron's Rest: $(grep -E "town|lies off" "$LOG" | tail -1)"
 settled listing 948 380 0 0 || fail "the window did not come to rest for shot listing"
 
 # Many lines scroll: each "help" adds lines and the newest stays at the bottom

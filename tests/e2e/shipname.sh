@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Whole-program test: once the ship is named in the help window (F1, a name typed, Return), the name
 # box gives up the keyboard: holding W then sets the lowered sail again (the ship sails on) and types
-# nothing into the box, which shows the name as it was. Where she lies is read from the chart (M),
-# whose red marker moves only as she does: the sea's waves, the other ships and the days passing
-# change the view whether she sails or not. Screenshots: shipname-*.png in the output folder.
+# nothing into the box, which shows the name as it was. The window is headed with the ship's name,
+# the sloop's own before she is named; a selection shows in the box only while it holds the keys.
+# Where she lies is read from the chart (M), whose red marker moves only as she does: the sea's waves,
+# the other ships and the days passing change the view whether she sails or not. Screenshots: shipname-*.png in the output folder.
 set -u
 GAME="$1"; OUT="${2:-/tmp}"
 
@@ -49,13 +50,17 @@ rm -f "$(shotfile still-before)"
 
 # Inside the help window's name box (706..930, 108..130): its rim lets the chart show through
 BOX="216 14 710 112"
+# The caption's brass letters past where a short name ends (748..800): "Black Gull" reaches them
+CAPTION="52 16 748 14"
 key F1
+await opened '[ "$(brass opened $CAPTION)" -gt 10 ]' || fail "the help window is not headed with the sloop's name (brass pixels $(brass opened $CAPTION))"
 click 818 119
 xdotool type --delay 100 "Swift"
 xdotool key Return
 printed "^You command the Swift$" || { shot unnamed; fail "the ship was not named (shot unnamed)"; }
 settled named $BOX || fail "the name box did not come to rest after Return"
 lies still named 0.1 || fail "the ship moved while she was named: her marker went from ($(boat still)) to ($(boat named))"
+[ "$(brass named $CAPTION)" -le 2 ] || fail "the caption does not show the short new name (brass pixels $(brass named $CAPTION))"
 
 # W held: the ship sets sail and her marker moves off, or a letter lands in the box (then the test
 # fails at once rather than waiting out the deadline)
@@ -65,6 +70,14 @@ await held 'apart named held 3 || [ "$(changed named held $BOX)" -gt 20 ]'; sail
 xdotool keyup w
 [ "$(changed named held $BOX)" -le 20 ] || fail "W went into the name box after Return ($(changed named held $BOX) pixels of it changed)"
 [ "$sailed" -eq 0 ] || fail "holding W after naming the ship did not sail her (her marker from ($(boat named)) to ($(boat held)))"
+
+# A selection shows only while the box holds the keyboard: the name dragged across is highlighted,
+# and a click on the window's text, which takes the keyboard from the box, leaves no highlight
+yellow() { pixels "$1" $BOX "r>0.4 && g>0.4 && b<0.2"; }
+drag 712 119 900 119
+await selected '[ "$(yellow selected)" -gt 40 ]' || fail "dragging across the name selected nothing (yellow pixels $(yellow selected))"
+click 818 50
+await unselected '[ "$(yellow unselected)" -eq 0 ]' || fail "the box shows a selection after letting go of the keyboard (yellow pixels $(yellow unselected))"
 grep -q "Error" "$LOG" && fail "errors: $(grep Error "$LOG")"
 stop_game
 echo "ship name test passed"

@@ -3,7 +3,8 @@
 # console's "give" adds doubloons and its "goto" lays the ship off Heron's Rest, where the town's shop
 # and the hold open by themselves. A stack dragged from the shop into an empty slot of the hold is
 # bought: the slot fills, the shop's slot empties and the gold on the HUD changes. Dragged back it is
-# sold and the gold changes again. Screenshots are kept as trade-*.png in the output folder.
+# sold and the gold changes again. The produce's tooltip, its name long, is wider than the others.
+# Screenshots are kept as trade-*.png in the output folder.
 set -u
 GAME="$1"; OUT="${2:-/tmp}"
 
@@ -57,6 +58,23 @@ trade $((hx + 20)) $((hy + 20)) $((sx + 20)) $((sy + 20))
 await sold 'trading sold; [ "$(filled sold "$hx" "$hy")" -lt 40 ] && [ "$(changed bought sold 210 26 22 42)" -gt 20 ]' ||
 	fail "dragging the stack back sold nothing ($(filled sold "$hx" "$hy") pixels in the hold's slot, $(changed bought sold 210 26 22 42) in the gold)"
 [ "$(filled sold "$sx" "$sy")" -gt 100 ] || fail "the sold stack did not arrive in the shop"
+
+# The tooltip of each of the shop's stacks, pulled back against the window's right edge: its top
+# rim (the panels' slate line) spans its width. The town's produce has a name too long for the width
+# the tooltip is laid out with (250): that tooltip widens to its longest line
+rim() { pixels "$1" 388 1 560 "$2" "r>0.2 && r<0.3 && g>0.3 && g<0.4 && b>0.4 && b<0.5"; }
+widest=0
+for i in $(seq 0 35); do
+	read -r x y <<< "$(shopSlot "$i")"
+	[ "$(filled sold "$x" "$y")" -gt 100 ] || continue
+	xdotool mousemove --window "$wid" $((x + 20)) $((y + 20))
+	drawn 3
+	shot "tip-$i"
+	width=$(rim "tip-$i" $((y + 20 + 16)))
+	[ "$width" -gt "$widest" ] && widest=$width
+done
+rest
+[ "$widest" -gt 255 ] || fail "no tooltip in the shop was widened for the produce's long name (widest rim $widest pixels; shots tip-*)"
 
 grep -q "Error" "$LOG" && fail "errors while trading"
 echo "trade test passed"

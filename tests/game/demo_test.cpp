@@ -17,6 +17,9 @@
 #include <base/gui/label.h>
 #include <base/gui/root.h>
 #include <base/gui/scalebox.h>
+#include <base/gui/skin.h>
+#include <base/gui/font.h>
+#include <base/gui/window.h>
 #include <base/layoutextension.h>
 #include <base/model.h>
 #include <base/random.h>
@@ -157,6 +160,31 @@ TEST_F(DemoTest, HudColoursFollowThresholds) {
 	EXPECT_STREQ(label("ammo")->getCaption(), "Ammunition: 0");
 	EXPECT_EQ(label("ammo")->getColour() & 0xffffff, 0xff0000u);
 	EXPECT_EQ(label("gold")->getColour() & 0xffffff, 0xffffffu);
+}
+
+// One day of food, one doubloon: the figures' words agree with them
+TEST_F(DemoTest, OneOfAThingIsNotCountedInThePlural) {
+	const int eaters = hold()->getCount(item("crew")) + 1;
+	struct Case { int food; const char* says; } cases[] = {
+		{ 0, "Food: 0 days" }, { eaters, "Food: 1 day" }, { 2 * eaters - 1, "Food: 1 day" }, { 2 * eaters, "Food: 2 days" },
+	};
+	for(const Case& c : cases) {
+		hold()->removeItem(item("food"), 100000);
+		Inventory::Stack food{ item("food"), c.food };
+		if(c.food) hold()->add(food);
+		hold()->notifyChanged();
+		EXPECT_STREQ(label("food")->getCaption(), c.says);
+	}
+	// Escaping with a single doubloon
+	demo->setState(Demo::PLAYING);
+	hold()->removeGold(hold()->getGold());
+	hold()->addGold(1);
+	demo->getPlayer()->setPosition(vec3(1700, 0, 240));
+	testing::internal::CaptureStdout();
+	demo->step(1 / 60.f);
+	testing::internal::GetCapturedStdout();
+	ASSERT_EQ(demo->getState(), Demo::ESCAPED);
+	EXPECT_STREQ(label("wintext")->getCaption(), "You escaped the navy with 1 doubloon");
 }
 
 TEST_F(DemoTest, TradesWithATownInRange) {
@@ -373,7 +401,9 @@ TEST_F(DemoTest, GiveTakesAKeyOrTheShownNameAndListsTheItems) {
 			EXPECT_EQ(hold()->getCount(item(keys[k])), counts[k] + (c.item && !strcmp(c.item, keys[k]) ? full : 0)) << "give " << c.typed << ": " << keys[k];
 		}
 		if(!c.says) {
-			EXPECT_EQ(out, "") << "give " << c.typed;
+			// What went into the hold, by the name the hold shows
+			const script::Variable& given = item(c.item);
+			EXPECT_EQ(out, "Gave " + std::to_string(given.get("capacity").toInt()) + " " + given.get("name").toString().str() + "\n") << "give " << c.typed;
 			continue;
 		}
 		EXPECT_NE(out.find(c.says), std::string::npos) << "give " << c.typed << " said: " << out;
@@ -405,6 +435,25 @@ TEST_F(DemoTest, GiveTakesAKeyOrTheShownNameAndListsTheItems) {
 	for(int i = 0; i < 16; ++i) shown += demo->getInventoryPanel()->getSlot(i)->getTemplateWidget(0)->isVisible() ? 1 : 0;
 	EXPECT_EQ(shown, stacks);
 	EXPECT_EQ(stacks, 13);
+
+	// A full hold takes nothing and says so; one with room left in a stack takes what fits
+	while(hold()->addItem(item("jewels")) == Inventory::ALL) {}
+	const int jewels = hold()->getCount(item("jewels"));
+	testing::internal::CaptureStdout();
+	demo->give("jewels");
+	EXPECT_EQ(testing::internal::GetCapturedStdout(), "The hold has no room for jewels\n");
+	EXPECT_EQ(hold()->getCount(item("jewels")), jewels);
+	hold()->removeItem(item("food"), 100000);
+	Inventory::Stack some{ item("food"), 30 };
+	hold()->add(some);
+	while(hold()->addItem(item("jewels")) == Inventory::ALL) {}
+	const int capacity = item("food").get("capacity").toInt();
+	ASSERT_GT(capacity, 30);
+	ASSERT_TRUE(item("food").get("stackable").toBool());
+	testing::internal::CaptureStdout();
+	demo->give("food");
+	EXPECT_EQ(testing::internal::GetCapturedStdout(), "Gave " + std::to_string(capacity - 30) + " Provisions; the hold had no room for more\n");
+	EXPECT_EQ(hold()->getCount(item("food")), capacity);
 }
 
 TEST_F(DemoTest, MapZoomClampsAndMarkerFollowsDrag) {
@@ -730,11 +779,44 @@ TEST_F(DemoTest, GotoLaysTheShipOffATown) {
 	EXPECT_EQ(testing::internal::GetCapturedStdout(), "Error: no town named 'Atlantis'\n");
 	EXPECT_EQ(player->getPosition().x, start.x);
 	EXPECT_EQ(player->getPosition().z, start.z);
-	// A part of a name is not the name
-	std::string part(town->getName(), strlen(town->getName()) - 1);
+	// The beginning of one town's name, in any case, names that town; one that begins several names
+	// none, and says which they are
+	std::vector<Town*> towns;
+	for(Object* o : demo->getWorld()->getObjects()) if(Town* t = o->asTown()) towns.push_back(t);
+	ASSERT_GE(towns.size(), 3u);
+	towns[1]->setName("Quill Harbour");
+	towns[2]->setName("Quillon");
+	towns[0]->setName("Qoyllur Ellen");
+	struct Case { const char* typed; Town* town; const char* says; } cases[] = {
+		{ "qoy", towns[0], nullptr },
+		{ "QUILL H", towns[1], nullptr },
+		{ "quill", nullptr, "Error: 'quill' begins the names of several towns: " },
+		{ "Qoyllur Ellens", nullptr, "Error: no town named 'Qoyllur Ellens'\n" },
+	};
+	for(const Case& c : cases) {
+		player->setPosition(start);
+		testing::internal::CaptureStdout();
+		demo->sailTo(c.typed);
+		const std::string said = testing::internal::GetCapturedStdout();
+		if(c.town) {
+			EXPECT_EQ(said, std::string("The ") + player->getName() + " lies off " + c.town->getName() + "\n") << c.typed;
+			const vec3 off = player->getPosition() - c.town->getPosition();
+			EXPECT_NEAR(sqrtf(off.x * off.x + off.z * off.z), 6, 0.01f) << c.typed;
+			continue;
+		}
+		EXPECT_EQ(said.rfind(c.says, 0), 0u) << c.typed << ": " << said;
+		EXPECT_EQ(player->getPosition().x, start.x) << c.typed;
+	}
 	testing::internal::CaptureStdout();
-	demo->sailTo(part.c_str());
-	EXPECT_NE(testing::internal::GetCapturedStdout().find("Error: no town named"), std::string::npos);
+	demo->sailTo("quill");
+	const std::string several = testing::internal::GetCapturedStdout();
+	EXPECT_NE(several.find("Quill Harbour"), std::string::npos) << several;
+	EXPECT_NE(several.find("Quillon"), std::string::npos) << several;
+	// A whole name wins over a longer one it begins
+	towns[1]->setName("Quill");
+	testing::internal::CaptureStdout();
+	demo->sailTo("quill");
+	EXPECT_EQ(testing::internal::GetCapturedStdout(), std::string("The ") + player->getName() + " lies off Quill\n");
 
 	// Any case, with spaces around it
 	std::string shouted = std::string(" ") + town->getName() + "  ";
@@ -1048,9 +1130,47 @@ TEST_F(DemoTest, TooltipNamesTheStackUnderTheMouse) {
 	gui::Label* text = tooltip->getWidget<gui::Label>(0u);
 	ASSERT_NE(text, nullptr);
 	EXPECT_STREQ(text->getCaption(), "Doubloons  (250 / 250)\nValue: 250");
+	const int laidOut = tooltip->getSize().x;
 	root->mouseEvent(Point(300, 470), 0, 0);
 	root->update();
 	EXPECT_FALSE(tooltip->isVisible());
+
+	// A long name (goods from a far town) widens it to its longest line, inside the window; a short
+	// one gives back the width it was laid out with
+	const gui::Skin* skin = text->getSkin();
+	ASSERT_TRUE(skin && skin->font);
+	const int size = text->getFontSize() ? text->getFontSize() : (int)skin->fontSize;
+	struct Case { const char* name; bool wider; } cases[] = {
+		{ "Produce from Caldera Sound", true },
+		{ "Doubloons", false },
+		{ "Produce from the far side of every island of the archipelago, carried a very long way indeed", true },
+	};
+	gui::Label* description = tooltip->getWidget<gui::Label>(1u);
+	ASSERT_NE(description, nullptr);
+	data["items"]["treasure"]["description"] = "Coins of every mint in the archipelago, worth the same in every town's shop and in every hold";
+	for(const Case& c : cases) {
+		data["items"]["treasure"]["name"] = c.name;
+		root->mouseEvent(Point(42, 254), 0, 0);
+		root->update();
+		ASSERT_TRUE(tooltip->isVisible()) << c.name;
+		const std::string caption = text->getCaption();
+		const std::string first = caption.substr(0, caption.find('\n'));
+		EXPECT_NE(first.find("(250 / 250)"), std::string::npos) << first;
+		const Rect shown = tooltip->getAbsoluteRect();
+		EXPECT_GE(shown.x, 0) << c.name;
+		EXPECT_LE(shown.right(), root->getRootWidget()->getSize().x) << c.name;
+		if(c.wider) EXPECT_GT(tooltip->getSize().x, laidOut) << c.name;
+		else EXPECT_EQ(tooltip->getSize().x, laidOut) << c.name;
+		// The text's line fits the label unless the window itself is narrower
+		if(shown.width < root->getRootWidget()->getSize().x) EXPECT_LE(skin->font->getTextSize(first.c_str(), size).x, text->getSize().x) << c.name;
+		else EXPECT_EQ(shown.width, root->getRootWidget()->getSize().x);
+		// The description's wrapped lines all lie inside it
+		const int lines = (int)description->getBreaks().size() + 1;
+		if(!c.wider) EXPECT_GE(lines, 2) << c.name;
+		EXPECT_LE(description->getPosition().y + lines * skin->font->getLineHeight(size), tooltip->getSize().y) << c.name;
+		root->mouseEvent(Point(300, 470), 0, 0);
+		root->update();
+	}
 }
 
 // The help window's text box names the player's ship, in this game and in the next; an empty name
@@ -1058,10 +1178,15 @@ TEST_F(DemoTest, TooltipNamesTheStackUnderTheMouse) {
 TEST_F(DemoTest, NamingTheShipLastsIntoTheNextGame) {
 	const std::string given = demo->getPlayer()->getName();
 	EXPECT_FALSE(given.empty());
+	// The help window is headed with her name: the sloop's own before she is named, then the new one
+	gui::Window* help = root->getWidget<gui::Window>("help");
+	ASSERT_NE(help, nullptr);
+	EXPECT_EQ(help->getCaption(), given);
 	testing::internal::CaptureStdout();
 	demo->nameShip("Sea Sparrow");
 	EXPECT_EQ(testing::internal::GetCapturedStdout(), "You command the Sea Sparrow\n");
 	EXPECT_STREQ(demo->getPlayer()->getName(), "Sea Sparrow");
+	EXPECT_STREQ(help->getCaption(), "Sea Sparrow");
 	testing::internal::CaptureStdout();
 	Demo next(data, root);
 	testing::internal::GetCapturedStdout();
@@ -1072,6 +1197,7 @@ TEST_F(DemoTest, NamingTheShipLastsIntoTheNextGame) {
 	testing::internal::GetCapturedStdout();
 	EXPECT_EQ(next.getPlayer()->getName(), given);
 	EXPECT_EQ(demo->getPlayer()->getName(), given);
+	EXPECT_EQ(help->getCaption(), given);
 	EXPECT_STREQ(Demo::getShipName(), "");
 }
 

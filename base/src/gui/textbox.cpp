@@ -513,11 +513,14 @@ void Textbox::draw() {
 	renderer->pushClip(m_rect);
 	const Point origin(m_rect.x - m_scroll, m_rect.y);
 	const int lh = lineHeight();
-	const int a = std::min(m_caret, m_caret + m_selection), b = std::max(m_caret, m_caret + m_selection);
+	// As on any desktop, a box that does not hold the keyboard shows no selection: a highlighted text
+	// reads as "type here", and keys typed would go elsewhere
+	const int selection = hasFocus() ? m_selection : 0;
+	const int a = std::min(m_caret, m_caret + selection), b = std::max(m_caret, m_caret + selection);
 	const int lines = getLineCount();
 
 	// Selection fill under the text
-	if(m_selection) {
+	if(selection) {
 		const int first = getLineIndex(a), last = getLineIndex(b);
 		if(first == last) renderer->drawRect(m_highlight, m_selectionColour);
 		else {
@@ -538,7 +541,7 @@ void Textbox::draw() {
 		const int cuts[4] = { start, std::max(start, std::min(a, end)), std::max(start, std::min(b, end)), end };
 		for(int run = 0; run < 3; ++run) pen = drawRun(pen, cuts[run], cuts[run + 1], run == 1 ? selectedColour : colour);
 	}
-	if(m_suffix && (m_selection == 0 || lines == 1)) renderer->drawText(pen + textOffset(), m_suffix, 0, m_skin->font, fontSize(), colour);
+	if(m_suffix && (selection == 0 || lines == 1)) renderer->drawText(pen + textOffset(), m_suffix, 0, m_skin->font, fontSize(), colour);
 
 	if(m_selection == 0 && hasFocus() && (getTime() & 0x1000)) renderer->drawRect(m_highlight, m_selectionColour);
 	if(m_length == 0 && m_hint && !hasFocus()) {

@@ -65,19 +65,29 @@ TEST_F(GuiRenderTest, TextBoxSelectionCaretAndHint) {
 	name->select(4, 7);		// "Sparrow"
 	root->getWidget<Textbox>("log")->select(5, 10);		// "wind\nCourse"
 	Textbox::setClock([]() -> unsigned { return 0; });
-	drawFrame("gui_textbox.png");
 	const Rect h = name->getHighlight();
 	const Rect box = name->getAbsoluteRect();
 	const int x0 = box.x + h.x - name->getPosition().x, y0 = box.y + h.y - name->getPosition().y;
-	// Half-yellow selection over the near-black field; dark selected text inside it
 	int yellow = 0, dark = 0;
-	for(int y = y0; y < y0 + h.height; ++y) {
-		for(int x = x0; x < x0 + h.width; ++x) {
-			unsigned c = rgb(x, y);
-			if(channel(c, 16) > 120 && channel(c, 8) > 120 && channel(c, 0) < 40) ++yellow;
-			if(channel(c, 16) < 80 && channel(c, 8) < 80) ++dark;
+	auto countSelection = [&]() {
+		yellow = dark = 0;
+		for(int y = y0; y < y0 + h.height; ++y) {
+			for(int x = x0; x < x0 + h.width; ++x) {
+				unsigned c = rgb(x, y);
+				if(channel(c, 16) > 120 && channel(c, 8) > 120 && channel(c, 0) < 40) ++yellow;
+				if(channel(c, 16) < 80 && channel(c, 8) < 80) ++dark;
+			}
 		}
-	}
+	};
+	// Without the keyboard the box shows no selection: keys typed would not reach it
+	drawFrame("gui_textbox_unfocused.png");
+	countSelection();
+	EXPECT_EQ(yellow, 0);
+	EXPECT_EQ(name->getSelectionLength(), 7);
+	// Half-yellow selection over the near-black field; dark selected text inside it
+	name->setFocus();
+	drawFrame("gui_textbox.png");
+	countSelection();
 	EXPECT_GT(yellow, h.width * h.height / 2);
 	EXPECT_GT(dark, 10);
 	// Light text before the selection ("Sea")
