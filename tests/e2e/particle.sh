@@ -46,3 +46,18 @@ redden_flash() {
 	key_red 309
 	await "$1" "flash_red $1" || fail "the flash's colour did not turn red: $(red "$1" 150 8 775 297) red pixels"
 }
+# Once the game has drawn, the cannon's effect opened and its flash's count box (775..910, 155..172)
+# made 7 in place of 6, applied with Return; shots "start", "opened", "panel" and "edited"
+count_seven() {
+	await start '[ "$(channel start 20 266 b)" -ge 90 ]' || fail "nothing drawn"
+	open_editor 1 opened
+	click 360 146
+	printed "$SELECTED" || fail "the flash's emitter was not selected"
+	await panel 'captioned panel 664 86' || fail "no property panel for the flash"
+	click 840 163
+	key End
+	key BackSpace
+	xdotool type --delay 60 7
+	tap Return
+	await edited '[ "$(changed panel edited 130 18 775 155)" -gt 20 ]' || fail "the count box did not change"
+}

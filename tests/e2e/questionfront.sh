@@ -20,17 +20,7 @@ SAVE="115 503"; CANCEL="527 302"; DISCARD="474 302"
 HIT='^Open file: hit\.pt$'
 
 start_game
-await start '[ "$(channel start 20 266 b)" -ge 90 ]' || fail "nothing drawn"
-open_editor 1 opened
-click 360 146
-printed "^-- Node selected: PointEmitter --$" || fail "the flash's emitter was not selected"
-await panel 'captioned panel 664 86' || fail "no property panel for the flash"
-click 840 163
-key End
-key BackSpace
-xdotool type --delay 60 7
-tap Return
-await edited '[ "$(changed panel edited 130 18 775 155)" -gt 20 ]' || fail "the count box did not change"
+count_seven
 
 # Another program's change to the file: Save asks first
 echo "# changed elsewhere" >> data/cannon.pt

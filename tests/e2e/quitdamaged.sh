@@ -21,18 +21,7 @@ cp data/cannon.pt original.pt
 flash_count() { awk '/^[[:space:]]*count = / { print $3; exit }' "$1"; }
 
 start_game
-await start '[ "$(channel start 20 266 b)" -ge 90 ]' || fail "nothing drawn"
-open_editor 1 opened
-click 360 146
-printed "^-- Node selected: PointEmitter --$" || fail "the flash's emitter was not selected"
-await panel 'captioned panel 664 86' || fail "no property panel for the flash"
-# The count box (775..910, 155..172): 6 becomes 7, applied with Return
-click 840 163
-key End
-key BackSpace
-xdotool type --delay 60 7
-tap Return
-await edited '[ "$(changed panel edited 130 18 775 155)" -gt 20 ]' || fail "the count box did not change"
+count_seven
 
 "$XCLOSE" "$wid"
 printed '^Unsaved changes to data/cannon\.pt saved as data/cannon\.pt\.recovered$' ||
