@@ -629,6 +629,7 @@ void Demo::helm(base::Input* input, bool keyboard, bool clicks, const Point& siz
 	pointer.pressed = mouse->pressed == 1;
 	pointer.released = mouse->released == 1;
 	pointer.moved = mouse->dx || mouse->dy;
+	pointer.offPress = mouse->getPosition() != mouse->getPressPosition();
 	pointer.fromCentre = vec2((float)(mouse->x - size.x / 2), (float)(mouse->y - size.y / 2));
 	vec2 hit;
 	pointer.onSea = onPlane(m_camera->getRay(mouse->getPosition(), size), hit);

@@ -19,8 +19,11 @@ PointerSteering::Order PointerSteering::update(const Step& step) {
 	if(step.keyTurn || turnedTo(step.heading, m_turn)) m_turn = vec2();
 	order.course = m_turn;
 	// The pending press a game starts with has no deadline: it waits for a movement or a press
+	// A press moves once the pointer leaves where it went down. The step's movement came before it in the
+	// press's own step, and in the next it can still hold a move that came in with the press
 	if(step.free && !step.freeCamera && step.pressed) m_pending = true, m_deadline = step.time + HOLD;
-	if(step.moved || (m_deadline > 0 && step.time >= m_deadline)) m_pending = false;
+	else if(m_deadline > 0 ? step.offPress : step.moved) m_pending = false;
+	if(m_deadline > 0 && step.time >= m_deadline) m_pending = false;
 	if(step.free && (step.buttons & 1) && !m_pending) {
 		float distance = step.fromCentre.length();
 		m_turn = distance < ON_SHIP || !step.onSea ? vec2() : step.toPointer;

@@ -30,7 +30,10 @@ class PointerSteering {
 		int buttons = 0;
 		/// The left button alone went down, or up, in this step
 		bool pressed = false, released = false;
+		/// The pointer moved in this step
 		bool moved = false;
+		/// The pointer is away from where the last press went down
+		bool offPress = false;
 		/// The pointer from the window's centre, in pixels
 		vec2 fromCentre;
 		/// Where the pointer meets the sea, from the ship, when it does

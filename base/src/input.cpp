@@ -98,7 +98,12 @@ Point Input::getCursorPosition() {
 }
 
 void Input::update() {
-	memset(m_keyFlags, 0, sizeof(m_keyFlags));
+	// A key tapped within the last step is seen held for that step, and let go now
+	for(int code = 0; code < 128; ++code) {
+		bool tapped = m_keyFlags[code] & KEY_TAPPED;
+		m_keyFlags[code] = tapped ? 2 : 0;
+		if(tapped) m_keys[code] = 0;
+	}
 	m_lastKey = 0;
 	m_lastChar = 0;
 	m_keyPressCount = 0;
@@ -133,14 +138,17 @@ void Input::keyEvent(unsigned scan, bool down) {
 	int code = scanToKey(scan);
 	m_keys[code] = down;
 	if(down) {
-		m_keyFlags[code] |= 1;
+		m_keyFlags[code] = (m_keyFlags[code] | 1) & ~KEY_TAPPED;
 		m_modifiers |= modifierOf(code);
 		m_lastKey = code;
 		m_lastChar = keyToChar(code, m_modifiers & MOD_SHIFT);
 		if(m_keyPressCount < KEY_QUEUE_SIZE) m_keyPresses[m_keyPressCount++] = KeyPress { m_lastKey, m_lastChar };
 	}
 	else {
-		m_keyFlags[code] |= 2;
+		// A tap shorter than a step would otherwise never be seen held. The modifier goes at once:
+		// the characters typed after it in the same step are unshifted
+		if(m_keyFlags[code] & 1) m_keys[code] = 1, m_keyFlags[code] |= KEY_TAPPED;
+		else m_keyFlags[code] |= 2;
 		m_modifiers &= ~modifierOf(code);
 	}
 }

@@ -103,6 +103,42 @@ TEST(InputKeys, StepFlagsLastOneStep) {
 	EXPECT_FALSE(input.isKeyReleased(KEY_W));
 }
 
+// A key pressed and let go within one step (a tap quicker than a frame) is seen held for that step and
+// let go in the next, so an action read by its held state never misses it; its modifier goes at once
+TEST(InputKeys, TapWithinOneStepIsHeldForThatStep) {
+	Input input;
+	input.bindKey(4, KEY_SPACE);
+	input.update();
+	input.keyEvent(0x39, true);
+	input.keyEvent(0x39, false);
+	EXPECT_TRUE(input.isKeyDown(KEY_SPACE));
+	EXPECT_TRUE(input.isActionDown(4));
+	EXPECT_TRUE(input.isActionPressed(4));
+	EXPECT_FALSE(input.isActionReleased(4));
+	input.update();
+	EXPECT_FALSE(input.isActionDown(4));
+	EXPECT_TRUE(input.isActionReleased(4));
+	input.update();
+	EXPECT_FALSE(input.isActionReleased(4));
+
+	// Down, up and down again in one step leaves it held with nothing pending
+	input.keyEvent(0x39, true);
+	input.keyEvent(0x39, false);
+	input.keyEvent(0x39, true);
+	input.update();
+	EXPECT_TRUE(input.isActionDown(4));
+	EXPECT_FALSE(input.isActionReleased(4));
+
+	// A tapped shift shifts only what came while it was down
+	input.update();
+	input.keyEvent(0x2A, true);
+	input.keyEvent(0x2A, false);
+	input.keyEvent(0x03, true);
+	EXPECT_TRUE(input.isKeyDown(KEY_LSHIFT));
+	EXPECT_EQ(input.getModifiers(), 0);
+	EXPECT_EQ(input.getLastChar(), '2');
+}
+
 TEST(InputKeys, EveryPressOfAStepIsQueuedInOrder) {
 	Input input;
 	input.update();

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Whole-program test of the left button on the sea, the pointer never moved: a quick click fires (the
-# HUD's ammunition line changes) and leaves the ship lying across the view as she was; a press held
+# HUD's ammunition line changes) and leaves the ship lying across the view as she was, and so does one
+# straight after a move; instant taps of Space fire; a press held
 # still well off her, south of her, turns her toward the pointer within two seconds of the game, so
 # she lies along the view. Screenshots are kept as stillhold-*.png in the output folder.
 set -u
@@ -9,6 +10,10 @@ GAME="$1"; OUT="${2:-/tmp}"
 . "$(dirname "$(readlink -f "$0")")/display.sh"
 private_data
 LOG="$OUT/stillhold-game.log"; SHOTS=stillhold-
+
+# A shot between shots A and B: the HUD's ammunition line (x 14..244, y 62..84) changed, and its gold
+# line above (y 36..58) did not, so the HUD still shows (a voyage's end hides it): shot_between A B
+shot_between() { [ "$(changed "$1" "$2" 230 22 14 62 10%)" -ge 20 ] && [ "$(changed "$1" "$2" 230 22 14 36 10%)" -lt 10 ]; }
 
 # Where the button goes down, south of the ship in the middle of the view (474, 266), far enough
 # off her for most of the sail, short of the island in the lower right
@@ -55,6 +60,24 @@ xdotool click 1
 await fired '[ "$(changed before fired 230 22 14 62 10%)" -ge 20 ]' || fail "a quick click did not fire"
 drawn 120
 across_in_a_roll clicked || fail "a quick click turned the ship ($(ship clicked) across and down)"
+
+# A quick click straight after a move, as a person moving and clicking quickly makes it, fires and
+# turns nothing: the move came before the press. Further south, where a turn would leave her along
+xdotool mousemove --window "$wid" 474 480 click 1
+await moved 'shot_between clicked moved' || fail "a quick click straight after a move did not fire"
+drawn 120
+across_in_a_roll moveclicked || fail "a quick click straight after a move turned the ship ($(ship moveclicked) across and down)"
+
+# Space tapped quicker than a step fires, each of three taps (the guns reload within a second of the game)
+last=moveclicked
+for n in 1 2 3; do
+	focus
+	xdotool key space
+	await "space$n" "shot_between $last space$n" || fail "instant Space tap $n did not fire"
+	last=space$n
+	drawn 60
+done
+xdotool mousemove --window "$wid" $AT
 
 # The button held there without a move: after its half second she turns toward the pointer, south,
 # within two seconds of the game (each drawn frame is at least one step of a sixtieth)

@@ -937,11 +937,13 @@ TEST_F(DemoTest, AStillHoldSteersAQuickClickFiresAndTheEditorKeepsTheMouse) {
 		ship->stop();
 		for(int i = 0; i < 60; ++i) step();	// the guns reload
 		const int ammo = hold()->getCount(item("ammo"));
-		step(c.button, true, c.moved);
+		step(c.button, true);
 		int steered = -1;	// the step of the hold in which the sail was first set
 		float course = 0;	// and the length of the course set, toward the pointer
 		for(int i = 1; i < c.held; ++i) {
-			step();
+			// A moved press leaves where it went down in the step after
+			if(i == 1 && c.moved) stepAt(Point(far.x + 5, far.y), 0, false, true);
+			else step();
 			if(steered < 0 && ship->getSail() > 0) steered = i;
 			course = ship->getCourse().length();
 		}
@@ -956,6 +958,26 @@ TEST_F(DemoTest, AStillHoldSteersAQuickClickFiresAndTheEditorKeepsTheMouse) {
 		}
 		if(editor) demo->removeComponent(editor);
 	}
+	// A quick click straight after a move fires and steers nothing: the step read the pointer before the
+	// press came in at its new place, and the next one measures the move to it
+	ship->stop();
+	for(int i = 0; i < 60; ++i) step();
+	const int ammo = hold()->getCount(item("ammo"));
+	const Point moved(far.x - 40, far.y + 30);
+	base::Input* input = base::Game::getInput();
+	input->update();
+	input->getMouse()->dx = 5;
+	input->mouseButtonEvent(1, true, Point(moved.x, windowSize.y - moved.y));
+	testing::internal::CaptureStdout();
+	manager.update();
+	testing::internal::GetCapturedStdout();
+	stepAt(moved, 0, false, true);
+	for(int i = 0; i < 4; ++i) stepAt(moved);
+	stepAt(moved, 1, false);
+	stepAt(moved);
+	EXPECT_LT(hold()->getCount(item("ammo")), ammo) << "a quick click straight after a move did not fire";
+	EXPECT_EQ(ship->getSail(), 0) << "a quick click straight after a move steered";
+
 	// Nor does a press over the editor set sail from the title
 	Editor* editor = new Editor();
 	demo->addComponent(editor);
@@ -988,7 +1010,8 @@ TEST_F(DemoTest, AMouseTurnLetGoOfHalfWayIsFinished) {
 	const Case cases[] = { { "let go", NOTHING }, { "let go, then D", KEY }, { "let go, then a press on the ship", PRESS_ON_SHIP } };
 	for(const Case& c : cases) {
 		// Turned well away from the pointer and lying still, she is pointed at it for a moment
-		step(far, 1, true, true);
+		step(far, 1, true);
+		step(Point(far.x + 1, far.y), 0, false, true);
 		const vec2 toward = ship->getCourse();
 		ship->halt();
 		ship->setHeading(atan2f(toward.x, toward.y) + 2.5f);

@@ -67,6 +67,7 @@ TEST(PointerSteering, APressFiresSteersOrStopsByHowItIsHeld) {
 			if(down && after >= c.held) down = false, s.released = true;
 			s.buttons = down ? 1 : 0;
 			s.moved = c.movesAt >= 0 && i == (int)lroundf(c.movesAt / STEP);
+			s.offPress = c.movesAt >= 0 && i >= (int)lroundf(c.movesAt / STEP);
 			PointerSteering::Order order = pointer.update(s);
 			if(order.steer && steered < 0) steered = after, course = order.course, sail = order.sail;
 			shots += order.fire;
@@ -88,13 +89,54 @@ TEST(PointerSteering, APressFiresSteersOrStopsByHowItIsHeld) {
 	}
 }
 
+// A pointer moved and at once pressed: the movement of the press's own step came before it, and so did
+// a move that came in with the press (the step read the pointer before the press went down, the next
+// measures the move to it). Only leaving where it went down moves the press
+TEST(PointerSteering, MovementBeforeThePressIsNotItsOwn) {
+	struct Case {
+		const char* what;
+		bool movedInPressStep, offInPressStep, movedNext;
+		int leavesAt;	// step the pointer leaves where the press went down; < 0: never
+		bool steers;
+		int shots;
+	};
+	const Case cases[] = {
+		{ "moved in the press's step", true, false, false, -1, false, 1 },
+		{ "moved in with the press", false, true, true, -1, false, 1 },
+		{ "moved before and during", true, false, false, 3, true, 0 },
+	};
+	for(const Case& c : cases) {
+		PointerSteering pointer;
+		bool steered = false;
+		int shots = 0;
+		for(int i = 0; i < 60; ++i) {
+			PointerSteering::Step s = still(START + i * STEP);
+			bool down = i * STEP < 0.1f;
+			s.pressed = i == 0;
+			s.released = !down && (i - 1) * STEP < 0.1f;
+			s.buttons = down ? 1 : 0;
+			s.moved = (i == 0 && c.movedInPressStep) || (i == 1 && c.movedNext) || (c.leavesAt >= 0 && i == c.leavesAt);
+			s.offPress = (i == 0 && c.offInPressStep) || (c.leavesAt >= 0 && i >= c.leavesAt);
+			PointerSteering::Order order = pointer.update(s);
+			steered |= order.steer;
+			shots += order.fire;
+		}
+		EXPECT_EQ(steered, c.steers) << c.what;
+		EXPECT_EQ(shots, c.shots) << c.what;
+	}
+}
+
 // The farther the pointer from the ship, the more sail
 TEST(PointerSteering, MoreSailTheFartherThePointer) {
 	float last = -1;
 	for(float distance : { 60.0f, 100.0f, 150.0f }) {
 		PointerSteering pointer;
 		PointerSteering::Step s = still(START, vec2(0, distance));
-		s.pressed = s.moved = true;
+		s.pressed = true;
+		s.buttons = 1;
+		pointer.update(s);
+		s = still(START + STEP, vec2(0, distance));
+		s.moved = s.offPress = true;
 		s.buttons = 1;
 		PointerSteering::Order order = pointer.update(s);
 		ASSERT_TRUE(order.steer) << distance;
@@ -165,7 +207,12 @@ TEST(PointerSteering, ATurnLetGoOfHalfWayIsFinished) {
 		float time = START;
 		PointerSteering::Step s = still(time);
 		s.heading = away;
-		s.pressed = s.moved = true;
+		s.pressed = true;
+		s.buttons = 1;
+		pointer.update(s);
+		s = still(time += STEP);
+		s.heading = away;
+		s.moved = s.offPress = true;
 		s.buttons = 1;
 		ASSERT_EQ(pointer.update(s).course, TO_POINTER) << c.what;
 		s = still(time += STEP);

@@ -149,7 +149,8 @@ class Input {
 
 	Mouse* m_mousePointer;
 	unsigned char m_keys[128];
-	unsigned char m_keyFlags[128];
+	unsigned char m_keyFlags[128];	// 1 pressed, 2 released this step; KEY_TAPPED: let go in the step it went down
+	static constexpr unsigned char KEY_TAPPED = 4;
 	int m_modifiers;
 	int m_lastKey;
 	char m_lastChar;

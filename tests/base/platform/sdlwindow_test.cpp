@@ -74,6 +74,8 @@ TEST_F(Pump, KeysArriveAsSetOneScanCodes) {
 		EXPECT_EQ(pump(), 0);
 		EXPECT_EQ(input->getLastKey(), c.key) << SDL_GetScancodeName(c.sdl);
 		EXPECT_TRUE(input->isKeyDown(c.key));
+		// Let go in a later step: one let go in the step it went down is held to the step's end
+		input->update();
 		key(c.sdl, false);
 		pump();
 		EXPECT_FALSE(input->isKeyDown(c.key));
