@@ -1,3 +1,4 @@
+#include "printed.h"
 #include <base/file.h>
 #include <base/path.h>
 #include <base/directory.h>
@@ -99,9 +100,9 @@ TEST_F(FileTest, ModesReportWhetherTheyOpened) {
 	}
 	// A directory opens as a stream on Linux and reports a bogus size: refused
 	for(int mode : { 1, 8 }) {
-		testing::internal::CaptureStdout();
+		captureOutput();
 		base::File folder(dir.c_str(), mode);
-		std::string out = testing::internal::GetCapturedStdout();
+		std::string out = capturedOutput();
 		EXPECT_FALSE(folder.isOpen());
 		EXPECT_EQ(out, "Error: Cannot read '" + dir + "': not a regular file\n");
 	}
@@ -185,7 +186,7 @@ TEST_F(FileTest, NamedPipesAreRefusedWithoutWaiting) {
 	std::promise<void> done;
 	std::future<void> finished = done.get_future();
 	std::thread worker([&] {
-		testing::internal::CaptureStdout();
+		captureOutput();
 		const int modes[] = { base::File::READ, base::File::READ_ALL };
 		for(int i = 0; i < 2; ++i) seen.open[i] = base::File(pipe.c_str(), modes[i]).isOpen();
 		FILE* stream = base::File::openStream(pipe.c_str());
@@ -198,7 +199,7 @@ TEST_F(FileTest, NamedPipesAreRefusedWithoutWaiting) {
 		base::File searched("pipe.def");
 		seen.path = searched.path();
 		seen.reason = searched.reason();
-		out = testing::internal::GetCapturedStdout();
+		out = capturedOutput();
 		done.set_value();
 	});
 	bool waited = false;

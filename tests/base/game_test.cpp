@@ -1,3 +1,4 @@
+#include "printed.h"
 #include "fakes.h"
 #include <base/game.h>
 #include <base/gamestate.h>
@@ -167,9 +168,9 @@ TEST_F(GameLoop, EndSignalSavesForRecoveryAndEndsWithoutAsking) {
 		// What handled the signal before (the default, or a library's own, such as the video layer's)
 		struct sigaction before;
 		sigaction(sig, nullptr, &before);
-		testing::internal::CaptureStdout();
+		captureOutput();
 		game->run();
-		std::string out = testing::internal::GetCapturedStdout();
+		std::string out = capturedOutput();
 		const char* name = sig == SIGTERM ? "SIGTERM" : sig == SIGINT ? "SIGINT" : "SIGHUP";
 		EXPECT_EQ(out, std::string("Ending on ") + name + "\n");
 		EXPECT_EQ(base::Game::getEndSignal(), sig);
@@ -189,13 +190,13 @@ TEST_F(GameLoop, EndSignalSavesForRecoveryAndEndsWithoutAsking) {
 TEST(GameCreate, SecondCreateReturnsFirstWithNewRate) {
 	FakeClock clock;
 	base::Game* first = new base::Game(new FakeWindow(), &clock);
-	testing::internal::CaptureStdout();
+	captureOutput();
 	base::Game* again = base::Game::create(100, 100, 32, false, 30, 0);
-	EXPECT_EQ(testing::internal::GetCapturedStdout(), "Warning: A game instance already exists.\n");
+	EXPECT_EQ(capturedOutput(), "Warning: A game instance already exists.\n");
 	EXPECT_EQ(again, first);
-	testing::internal::CaptureStdout();
+	captureOutput();
 	base::Game second(new FakeWindow(), &clock);
-	EXPECT_EQ(testing::internal::GetCapturedStdout(), "Warning: Cant have more than one Game instance\n");
+	EXPECT_EQ(capturedOutput(), "Warning: Cant have more than one Game instance\n");
 	EXPECT_EQ(second.getStateManager(), nullptr);
 	EXPECT_EQ(base::Game::getInstance(), first);
 	delete first;

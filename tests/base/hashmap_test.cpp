@@ -1,3 +1,4 @@
+#include "printed.h"
 #include <base/hashmap.h>
 #include <gtest/gtest.h>
 #include <algorithm>
@@ -399,12 +400,12 @@ TEST(HashMap, ClearKeepsCapacity) {
 TEST(HashMap, NullKeyRejected) {
 	HashMap<int> map(8);
 	map["a"] = 1;
-	testing::internal::CaptureStdout();
+	captureOutput();
 	map[nullptr] = 5;
 	int& v = map.set(nullptr, 6);
 	EXPECT_EQ(v, 6);
 	EXPECT_EQ(map[nullptr], 0); // the rejected value does not leak between calls
-	std::string out = testing::internal::GetCapturedStdout();
+	std::string out = capturedOutput();
 	EXPECT_EQ(out, "Error: HashMap key is null\nError: HashMap key is null\nError: HashMap key is null\n");
 	EXPECT_EQ(map.size(), 1u);
 	EXPECT_FALSE(map.contains(nullptr));

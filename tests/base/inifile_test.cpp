@@ -1,3 +1,4 @@
+#include "printed.h"
 #include <base/inifile.h>
 #include <base/random.h>
 #include <gtest/gtest.h>
@@ -11,9 +12,9 @@
 namespace {
 
 std::string captured(base::INIFile& ini, const char* text) {
-	testing::internal::CaptureStdout();
+	captureOutput();
 	ini.parse(text);
-	return testing::internal::GetCapturedStdout();
+	return capturedOutput();
 }
 
 std::string tempPath() {
@@ -211,9 +212,9 @@ TEST(INIFile, BindingsRoundTrip) {
 	EXPECT_EQ(back["other"]["x"].toInt(), 1);
 
 	base::INIFile missing;
-	testing::internal::CaptureStdout();
+	captureOutput();
 	missing.load("/nonexistent/dir/x.ini");
-	EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+	EXPECT_EQ(capturedOutput(), "");
 	EXPECT_FALSE(missing.hasSection("input"));
 }
 
@@ -244,9 +245,9 @@ TEST(INIFile, AZeroByteIsNamedWithItsLine) {
 	fwrite(text, 1, sizeof(text) - 1, f);
 	fclose(f);
 	base::INIFile ini;
-	testing::internal::CaptureStdout();
+	captureOutput();
 	ini.load(path.c_str());
-	std::string printed = testing::internal::GetCapturedStdout();
+	std::string printed = capturedOutput();
 	unlink(path.c_str());
 	EXPECT_EQ(printed, "Error: '" + path + "': a 0 byte on line 3: the file is not text, and is read only up to it\n");
 	EXPECT_EQ(ini["s"]["a"].toInt(), 1);
@@ -256,7 +257,7 @@ TEST(INIFile, AZeroByteIsNamedWithItsLine) {
 TEST(INIFile, DamagedTextNeverCrashes) {
 	const std::string source = "[s]\nk = v ; c\n# x\n[t ]\na=1\nline\n= z\n[]\n";
 	base::seedRandom(5);
-	testing::internal::CaptureStdout();
+	captureOutput();
 	const char bytes[] = "[]=#;\n\r \t";
 	for(int i = 0; i < 2000; ++i) {
 		std::string damaged = source.substr(0, base::random() % (source.size() + 1));
@@ -265,5 +266,5 @@ TEST(INIFile, DamagedTextNeverCrashes) {
 		base::INIFile ini;
 		ini.parse(damaged.c_str());
 	}
-	testing::internal::GetCapturedStdout();
+	capturedOutput();
 }

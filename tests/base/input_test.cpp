@@ -1,3 +1,4 @@
+#include "printed.h"
 #include "fakes.h"
 #include <base/game.h>
 #include <base/inifile.h>
@@ -187,10 +188,10 @@ TEST(InputActions, SetActionOnAKnownNameWarns) {
 	Input input;
 	input.getAction("forward");
 	input.getAction("back");
-	testing::internal::CaptureStdout();
+	captureOutput();
 	EXPECT_EQ(input.setAction("forward", 1), 1);
 	EXPECT_EQ(input.setAction("back", 5), 5);
-	EXPECT_EQ(testing::internal::GetCapturedStdout(),
+	EXPECT_EQ(capturedOutput(),
 		"Warning: setAction forward already exists as back\nWarning: setAction back already exists as (none)\n");
 	EXPECT_EQ(input.getAction("forward"), 1);
 	EXPECT_EQ(input.getAction("back"), 5);

@@ -1,3 +1,4 @@
+#include "printed.h"
 #include "glfixture.h"
 #include <base/compositorpass.h>
 #include <base/debuggeometry.h>
@@ -30,9 +31,9 @@ TEST_F(OpenGL, EntryPointsLoadedOnceAndDefaultStateSet) {
 	EXPECT_NE(glCreateShader, nullptr);
 	EXPECT_NE(glBindFramebuffer, nullptr);
 	EXPECT_NE(glVertexAttribDivisor, nullptr);
-	testing::internal::CaptureStdout();
+	captureOutput();
 	EXPECT_TRUE(base::loadGLExtensions());
-	EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+	EXPECT_EQ(capturedOutput(), "");
 	GLint unpack = 0, pack = 0;
 	glGetIntegerv(GL_UNPACK_ALIGNMENT, &unpack);
 	glGetIntegerv(GL_PACK_ALIGNMENT, &pack);
@@ -62,9 +63,9 @@ TEST_F(OpenGL, CompatibilityProfileDrawsQuads) {
 
 TEST_F(OpenGL, DrainPrintsErrorWithFileAndLine) {
 	glLineWidth(-1.f);   // invalid value (this driver keeps one pending error)
-	testing::internal::CaptureStdout();
+	captureOutput();
 	int n = base::drainGLErrors("/home/x/base/src/scene/texture.cpp", 42);
-	std::string out = testing::internal::GetCapturedStdout();
+	std::string out = capturedOutput();
 	EXPECT_EQ(n, 1);
 	EXPECT_EQ(out, "OpenGL Error Invalid Value: src/scene/texture.cpp:42\n");
 	EXPECT_EQ(base::drainGLErrors(__FILE__, __LINE__), 0);

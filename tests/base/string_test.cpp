@@ -1,3 +1,4 @@
+#include "printed.h"
 #include <base/string.h>
 #include <gtest/gtest.h>
 #include <cstdlib>
@@ -190,9 +191,9 @@ TEST(SharedString, ReleaseWithZeroCountReports) {
 	int* count = s.count();
 	char* text = (char*)s.text();
 	*count = 0;
-	testing::internal::CaptureStdout();
+	captureOutput();
 	s.release();
-	std::string out = testing::internal::GetCapturedStdout();
+	std::string out = capturedOutput();
 	EXPECT_EQ(out.rfind("Error: Invalid reference ", 0), 0u) << out;
 	EXPECT_EQ(*count, -1);
 	EXPECT_STREQ(text, "text"); // nothing was freed

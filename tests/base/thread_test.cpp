@@ -1,3 +1,4 @@
+#include "printed.h"
 #include <base/thread.h>
 #include <base/semaphore.h>
 #include <base/criticalsection.h>
@@ -84,12 +85,12 @@ TEST(Thread, MemberAndLambdaBodies) {
 
 TEST(Thread, DestroyingARunningRecordWarnsAndWaits) {
 	std::atomic<int> runs(0), deleted(0);
-	testing::internal::CaptureStdout();
+	captureOutput();
 	{
 		base::Thread thread;
 		ASSERT_TRUE(thread.start(new CountingBody(&runs, &deleted, 50)));
 	}
-	EXPECT_EQ(testing::internal::GetCapturedStdout(), "Warning: Thread still running\n");
+	EXPECT_EQ(capturedOutput(), "Warning: Thread still running\n");
 	EXPECT_EQ(runs, 1);
 	EXPECT_EQ(deleted, 1);
 }

@@ -1,3 +1,4 @@
+#include "printed.h"
 #include <base/xml.h>
 #include <base/random.h>
 #include <gtest/gtest.h>
@@ -16,9 +17,9 @@ struct Parsed {
 Parsed parseText(const char* text) {
 	Parsed parsed;
 	std::string buffer(text);
-	testing::internal::CaptureStdout();
+	captureOutput();
 	parsed.result = parsed.document.parseBuffer(&buffer[0]);
-	parsed.output = testing::internal::GetCapturedStdout();
+	parsed.output = capturedOutput();
 	return parsed;
 }
 
@@ -324,9 +325,9 @@ TEST(XMLWriter, RoundTripThroughAFile) {
 	ASSERT_NE(f, nullptr);
 	fputs("<doc>\n  <item a='1'/>\n  <item a=2/>\n</doc>\n", f);
 	fclose(f);
-	testing::internal::CaptureStdout();
+	captureOutput();
 	base::XML damaged = base::XML::load(path);
-	std::string out = testing::internal::GetCapturedStdout();
+	std::string out = capturedOutput();
 	unlink(path);
 	EXPECT_EQ(out, "XML Parse Error: Expected \" [2/>] (" + std::string(path) + " line 3)\n");
 	EXPECT_EQ(damaged.size(), 2u);	// what came before the error stays
@@ -344,7 +345,7 @@ TEST(XMLReader, DamagedDocumentsNeverCrash) {
 		"<?xml version=\"1.0\"?><!DOCTYPE m><!--c--><m a='1' b=\"&lt;&#65;\"><n>t &amp; u</n><!--x--><o/>"
 		"<p q='r'>v<w/></p></m>";
 	base::seedRandom(3);
-	testing::internal::CaptureStdout();
+	captureOutput();
 	for(size_t n = 0; n <= source.size(); ++n) {
 		std::string prefix = source.substr(0, n);
 		base::XML doc;
@@ -361,7 +362,7 @@ TEST(XMLReader, DamagedDocumentsNeverCrash) {
 		EXPECT_LE(result, damaged.size());
 		delete [] doc.toString();
 	}
-	testing::internal::GetCapturedStdout();
+	capturedOutput();
 }
 
 TEST(XMLReader, DeepDocumentsAreRefusedAtTheLimit) {
@@ -448,9 +449,9 @@ std::string loadText(const char* text, size_t size, base::XML& doc, std::string&
 	path = name;
 	if(fd < 0 || write(fd, text, size) != (ssize_t)size) ADD_FAILURE() << "cannot write " << name;
 	if(fd >= 0) close(fd);
-	testing::internal::CaptureStdout();
+	captureOutput();
 	doc = base::XML::load(name, damagedLine);
-	std::string output = testing::internal::GetCapturedStdout();
+	std::string output = capturedOutput();
 	unlink(name);
 	return output;
 }

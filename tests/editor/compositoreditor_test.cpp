@@ -1,3 +1,4 @@
+#include "printed.h"
 #include "editor/compositoreditor.h"
 #include "glfixture.h"
 #include <base/compositor.h>
@@ -53,9 +54,9 @@ class CompositorEditorTest : public GLTest {
 		GLTest::TearDown();
 	}
 	std::string capture(std::function<void()> f) {
-		testing::internal::CaptureStdout();
+		captureOutput();
 		f();
-		return testing::internal::GetCapturedStdout();
+		return capturedOutput();
 	}
 	int row(const char* name) const {
 		for(size_t i = 0; i < editor->getGraphRows().size(); ++i) if(strcmp(editor->getGraphRows()[i].name, name) == 0) return (int)i;

@@ -1,3 +1,4 @@
+#include "printed.h"
 #include "editor/gizmo.h"
 #include "glfixture.h"
 #include <base/camera.h>
@@ -434,9 +435,9 @@ TEST_F(GizmoDraw, MaterialWithoutShaderDrawsNothing) {
 	broken.addPass("default");
 	Gizmo gizmo;
 	gizmo.setMaterial(&broken);
-	testing::internal::CaptureStdout();
+	captureOutput();
 	Counts counts = drawAndCount(gizmo, camera);
-	EXPECT_EQ(testing::internal::GetCapturedStdout(), "Gizmo material error\n");
+	EXPECT_EQ(capturedOutput(), "Gizmo material error\n");
 	EXPECT_EQ(counts.lit, 0);
 	// Back on its own material it draws again
 	gizmo.setMaterial(nullptr);

@@ -1,3 +1,4 @@
+#include "printed.h"
 #include "editor/layoutviewer.h"
 #include "inputwatcher.h"
 #include "editor/gizmo.h"
@@ -54,11 +55,11 @@ class LayoutViewerTest : public GLTest {
 		editor->setScene(&scene, &camera);
 		unsigned f12 = 0;
 		for(unsigned s = 0; s < 256; ++s) if(base::Input::scanToKey(s) == base::KEY_F12) f12 = s;
-		testing::internal::CaptureStdout();
+		captureOutput();
 		base::Game::getInput()->keyEvent(f12, true);
 		state->updateComponents();
 		base::Game::getInput()->keyEvent(f12, false);
-		std::string out = testing::internal::GetCapturedStdout();
+		std::string out = capturedOutput();
 		EXPECT_EQ(out.find("rror"), std::string::npos) << out;
 		EXPECT_EQ(out.find("arning"), std::string::npos) << out;
 		viewer = editor->getTool<LayoutViewer>();

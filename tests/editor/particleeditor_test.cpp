@@ -1,3 +1,4 @@
+#include "printed.h"
 #include "editor/assetbrowser.h"
 #include "editor/particleeditor.h"
 #include "editor/particleeditorcomponent.h"
@@ -123,9 +124,9 @@ class ParticleEditorTest : public GLTest {
 		GLTest::TearDown();
 	}
 	std::string capture(std::function<void()> f) {
-		testing::internal::CaptureStdout();
+		captureOutput();
 		f();
-		return testing::internal::GetCapturedStdout();
+		return capturedOutput();
 	}
 	// Save changed files, and what it said
 	std::string saveAll() { return capture([&] { component->saveAll(); }); }

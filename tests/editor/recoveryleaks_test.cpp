@@ -1,3 +1,4 @@
+#include "printed.h"
 #include "editor/particleeditor.h"
 #include "editor/particleeditorcomponent.h"
 #include "editor/sceneeditor.h"
@@ -48,9 +49,9 @@ class RecoveryLeaks : public GLTest {
 		state = new base::GameState(true);
 		scene = new editor::SceneEditor();
 		state->addComponent(scene);
-		testing::internal::CaptureStdout();
+		captureOutput();
 		scene->setActive(true);
-		testing::internal::GetCapturedStdout();
+		capturedOutput();
 		ASSERT_TRUE(mkdtemp(dir));
 		ASSERT_EQ(chdir(dir), 0);
 		mkdir("data", 0755);
@@ -58,9 +59,9 @@ class RecoveryLeaks : public GLTest {
 		ASSERT_TRUE(f);
 		fputs("system = { emitters[] = { type = \"PointEmitter\" rate = 3 } }", f);
 		fclose(f);
-		testing::internal::CaptureStdout();
+		captureOutput();
 		bool opened = scene->openFile("spray.pt");
-		std::string said = testing::internal::GetCapturedStdout();
+		std::string said = capturedOutput();
 		ASSERT_TRUE(opened) << said;
 	}
 	void TearDown() override {
@@ -95,9 +96,9 @@ TEST_F(RecoveryLeaks, TheSignalsWayToTheCopiesLeaksNothing) {
 #endif
 	game->setFPS(60);
 	game->setState(state);
-	testing::internal::CaptureStdout();
+	captureOutput();
 	game->run();
-	EXPECT_EQ(testing::internal::GetCapturedStdout(), "Ending on SIGTERM\nUnsaved changes to data/spray.pt saved as data/spray.pt.recovered\n");
+	EXPECT_EQ(capturedOutput(), "Ending on SIGTERM\nUnsaved changes to data/spray.pt saved as data/spray.pt.recovered\n");
 	struct stat copy;
 	EXPECT_EQ(stat("data/spray.pt.recovered", &copy), 0);
 #ifdef RECOVERY_LEAK_CHECK

@@ -1,3 +1,4 @@
+#include "printed.h"
 #include "editor/sceneeditor.h"
 #include "inputwatcher.h"
 #include "editor/editorcomponent.h"
@@ -46,10 +47,10 @@ class SceneEditorTest : public GLTest {
 		m->y = y;
 		m->button = buttons;
 		for(unsigned k : keys) input->keyEvent(k, true);
-		testing::internal::CaptureStdout();
+		captureOutput();
 		state->updateComponents();
 		for(unsigned k : keys) input->keyEvent(k, false);
-		return testing::internal::GetCapturedStdout();
+		return capturedOutput();
 	}
 	/// The tool panel's button that shows the icon
 	gui::Button* toolButton(const char* icon) {
@@ -151,7 +152,7 @@ TEST_F(SceneEditorTest, AToolButtonBringsACoveredWindowToTheFrontAndHidesOnlyThe
 	ASSERT_TRUE(assets && graphs);
 	gui::Widget* window = browser->getWindow();
 	gui::Widget* top = editor->getGUI()->getRootWidget();
-	auto press = [&](gui::Button* b) { testing::internal::CaptureStdout(); b->eventPressed(b); testing::internal::GetCapturedStdout(); };
+	auto press = [&](gui::Button* b) { captureOutput(); b->eventPressed(b); capturedOutput(); };
 	auto front = [&]() { return top->getWidget(top->getWidgetCount() - 1); };
 
 	// Both open, the compositor's window clicked lies over the browser's

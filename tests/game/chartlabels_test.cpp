@@ -1,4 +1,5 @@
 // The chart's town markers have room for every town name the game ships
+#include "printed.h"
 #include "glfixture.h"
 #include <base/gui/font.h>
 #include <base/gui/label.h>
@@ -10,9 +11,9 @@
 
 TEST_F(GLTest, TownMarkersHoldEveryShippedTownName) {
 	gui::Root root(948, 533);
-	testing::internal::CaptureStdout();
+	captureOutput();
 	root.load(SAIL_SOURCE_DIR "/data/gui.xml", nullptr, gui::Root::LOAD_ALL & ~gui::Root::LOAD_WIDGETS);
-	testing::internal::GetCapturedStdout();
+	capturedOutput();
 	gui::Widget* marker = root.createWidget("townmarker", nullptr, nullptr, false);
 	ASSERT_TRUE(marker);
 	gui::Label* text = marker->getTemplateWidget<gui::Label>("_text");

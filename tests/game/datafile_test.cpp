@@ -1,3 +1,4 @@
+#include "printed.h"
 #include "datafile.h"
 #include "demo.h"
 #include "inventory.h"
@@ -8,8 +9,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-using testing::internal::CaptureStdout;
-using testing::internal::GetCapturedStdout;
 
 namespace {
 
@@ -21,9 +20,9 @@ protected:
 		data.makeObject();
 	}
 	std::string load(const std::string& file) {
-		CaptureStdout();
+		captureOutput();
 		loadDataFile(data, file.c_str());
-		return GetCapturedStdout();
+		return capturedOutput();
 	}
 };
 
@@ -271,9 +270,9 @@ TEST_F(GameDataFile, AFileThatCannotBeUsedSaysWhy) {
 	};
 	for(const Case& c : cases) {
 		base::String reason = "unset";
-		CaptureStdout();
+		captureOutput();
 		bool loaded = loadDataFile(data, c.file.c_str(), &reason);
-		std::string out = GetCapturedStdout();
+		std::string out = capturedOutput();
 		EXPECT_FALSE(loaded) << c.file;
 		EXPECT_STREQ(reason.str(), c.reason) << c.file;
 		EXPECT_NE(out.find(c.line + "\n"), std::string::npos) << out;

@@ -1,3 +1,4 @@
+#include "printed.h"
 #include "gamedatafixture.h"
 #include "demo.h"
 #include "inventory.h"
@@ -45,12 +46,12 @@ protected:
 	void SetUp() override {
 		GameDataTest::SetUp();
 		if(HasFatalFailure()) return;
-		testing::internal::CaptureStdout();
+		captureOutput();
 		base::seedRandom(1);
 		Demo::resetClock();
 		demo = new Demo(data, root);
 		demo->begin();
-		testing::internal::GetCapturedStdout();
+		capturedOutput();
 	}
 	void TearDown() override {
 		if(running) stopRunning();
@@ -67,9 +68,9 @@ protected:
 	void startRunning() {
 		running = true;
 		manager.setNext(demo);
-		testing::internal::CaptureStdout();
+		captureOutput();
 		manager.update();
-		testing::internal::GetCapturedStdout();
+		capturedOutput();
 		sizeBefore = base::Game::getSize();
 		base::Game::getWindow()->resized(windowSize);
 	}
@@ -91,9 +92,9 @@ protected:
 		m->dx = moved ? 5 : 0;
 		m->dy = 0;
 		if(button) input->mouseButtonEvent(button, down, Point(at.x, windowSize.y - at.y));
-		testing::internal::CaptureStdout();
+		captureOutput();
 		manager.update();
-		testing::internal::GetCapturedStdout();
+		capturedOutput();
 	}
 	const script::Variable& item(const char* name) { return data["items"][name]; }
 	gui::Label* label(const char* name) { return root->getWidget<gui::Label>(name); }
@@ -180,9 +181,9 @@ TEST_F(DemoTest, OneOfAThingIsNotCountedInThePlural) {
 	hold()->removeGold(hold()->getGold());
 	hold()->addGold(1);
 	demo->getPlayer()->setPosition(vec3(1700, 0, 240));
-	testing::internal::CaptureStdout();
+	captureOutput();
 	demo->step(1 / 60.f);
-	testing::internal::GetCapturedStdout();
+	capturedOutput();
 	ASSERT_EQ(demo->getState(), Demo::ESCAPED);
 	EXPECT_STREQ(label("wintext")->getCaption(), "You escaped the navy with 1 doubloon");
 }
@@ -287,9 +288,9 @@ TEST_F(DemoTest, ASaleWhoseGoldFindsNoRoomIsCalledOff) {
 	int gold = hold()->getGold();
 	InventoryUI* mine = demo->getInventoryPanel();
 	ASSERT_GT(mine->getTradePrice(Inventory::Stack{ rum, 1 }), 0);
-	testing::internal::CaptureStdout();
+	captureOutput();
 	EXPECT_FALSE(mine->trade(hold()->getSlot(3), nullptr));
-	std::string out = testing::internal::GetCapturedStdout();
+	std::string out = capturedOutput();
 	EXPECT_NE(out.find("the sale is called off"), std::string::npos) << out;
 	// Nothing changed hands
 	EXPECT_EQ(hold()->getSlot(3).count, cap);
@@ -390,9 +391,9 @@ TEST_F(DemoTest, GiveTakesAKeyOrTheShownNameAndListsTheItems) {
 		const char* keys[3] = { "jewels", "food", "ammo" };
 		for(int k = 0; k < 3; ++k) counts[k] = hold()->getCount(item(keys[k]));
 		for(int i = 0; i < hold()->getSlotCount(); ++i) stacks += hold()->getSlot(i).item.isNull() ? 0 : 1;
-		testing::internal::CaptureStdout();
+		captureOutput();
 		demo->give(c.typed);
-		std::string out = testing::internal::GetCapturedStdout();
+		std::string out = capturedOutput();
 		int after = 0;
 		for(int i = 0; i < hold()->getSlotCount(); ++i) after += hold()->getSlot(i).item.isNull() ? 0 : 1;
 		EXPECT_EQ(after, stacks + (c.item ? 1 : 0)) << "give " << c.typed;
@@ -422,9 +423,9 @@ TEST_F(DemoTest, GiveTakesAKeyOrTheShownNameAndListsTheItems) {
 	// A name two items share gives neither, and says which keys give them
 	data["items"]["rum"]["name"] = "Provisions";
 	const int food = hold()->getCount(item("food")), rum = hold()->getCount(item("rum"));
-	testing::internal::CaptureStdout();
+	captureOutput();
 	demo->give("provisions");
-	std::string out = testing::internal::GetCapturedStdout();
+	std::string out = capturedOutput();
 	EXPECT_NE(out.find("'provisions' is the name of several items (food, rum)"), std::string::npos) << out;
 	EXPECT_EQ(hold()->getCount(item("food")), food);
 	EXPECT_EQ(hold()->getCount(item("rum")), rum);
@@ -439,9 +440,9 @@ TEST_F(DemoTest, GiveTakesAKeyOrTheShownNameAndListsTheItems) {
 	// A full hold takes nothing and says so; one with room left in a stack takes what fits
 	while(hold()->addItem(item("jewels")) == Inventory::ALL) {}
 	const int jewels = hold()->getCount(item("jewels"));
-	testing::internal::CaptureStdout();
+	captureOutput();
 	demo->give("jewels");
-	EXPECT_EQ(testing::internal::GetCapturedStdout(), "The hold has no room for jewels\n");
+	EXPECT_EQ(capturedOutput(), "The hold has no room for jewels\n");
 	EXPECT_EQ(hold()->getCount(item("jewels")), jewels);
 	hold()->removeItem(item("food"), 100000);
 	Inventory::Stack some{ item("food"), 30 };
@@ -450,9 +451,9 @@ TEST_F(DemoTest, GiveTakesAKeyOrTheShownNameAndListsTheItems) {
 	const int capacity = item("food").get("capacity").toInt();
 	ASSERT_GT(capacity, 30);
 	ASSERT_TRUE(item("food").get("stackable").toBool());
-	testing::internal::CaptureStdout();
+	captureOutput();
 	demo->give("food");
-	EXPECT_EQ(testing::internal::GetCapturedStdout(), "Gave " + std::to_string(capacity - 30) + " Provisions; the hold had no room for more\n");
+	EXPECT_EQ(capturedOutput(), "Gave " + std::to_string(capacity - 30) + " Provisions; the hold had no room for more\n");
 	EXPECT_EQ(hold()->getCount(item("food")), capacity);
 }
 
@@ -580,21 +581,21 @@ TEST_F(DemoTest, MapMovesCoastsAndTownsWithTheMarker) {
 TEST_F(DemoTest, SeveralRestartTriggersBuildOneGame) {
 	base::GameStateManager manager;
 	manager.setNext(demo);
-	testing::internal::CaptureStdout();
+	captureOutput();
 	manager.update();
 	int before = Demo::restartCount();
 	EXPECT_TRUE(demo->restart());
 	EXPECT_FALSE(demo->restart());
 	EXPECT_FALSE(demo->restart());
-	testing::internal::GetCapturedStdout();
+	capturedOutput();
 	EXPECT_EQ(Demo::restartCount(), before + 1);
 	base::GameState* next = manager.getNext();
 	ASSERT_NE(next, nullptr);
 	EXPECT_NE(next, demo);
 	// The manager deletes the old game on the switch; the new one opens on the title
-	testing::internal::CaptureStdout();
+	captureOutput();
 	manager.update();
-	testing::internal::GetCapturedStdout();
+	capturedOutput();
 	Demo* fresh = dynamic_cast<Demo*>(manager.getCurrent());
 	ASSERT_NE(fresh, nullptr);
 	EXPECT_EQ(fresh->getState(), Demo::TITLE);
@@ -617,7 +618,7 @@ TEST_F(DemoTest, HoldingSpaceFiresABroadsidePerReload) {
 	int balls = 0;
 	input->update();
 	input->keyEvent(0x39, true);	// Space, held for two seconds
-	testing::internal::CaptureStdout();
+	captureOutput();
 	for(int i = 0; i < 120; ++i) {
 		input->update();
 		demo->update();
@@ -627,7 +628,7 @@ TEST_F(DemoTest, HoldingSpaceFiresABroadsidePerReload) {
 	}
 	input->keyEvent(0x39, false);
 	input->update();
-	testing::internal::GetCapturedStdout();
+	capturedOutput();
 	// At 1.8 reloads a second: volleys at 0, 0.56, 1.11 and 1.67 seconds
 	ASSERT_EQ(volleys.size(), 4u);
 	for(size_t i = 1; i < volleys.size(); ++i) EXPECT_NEAR(volleys[i] - volleys[i - 1], 60 / 1.8, 1.5) << i;
@@ -648,7 +649,7 @@ TEST_F(DemoTest, KeysTakenBeforeTheGameStayOutOfIt) {
 	input->bindKey(4, base::KEY_SPACE);
 	base::GameStateManager manager;
 	manager.setNext(demo);
-	testing::internal::CaptureStdout();
+	captureOutput();
 	manager.update();
 	Typing* typing = new Typing();
 	demo->addComponent(typing);
@@ -683,7 +684,7 @@ TEST_F(DemoTest, KeysTakenBeforeTheGameStayOutOfIt) {
 	demo = nullptr;
 	manager.setNext(nullptr);
 	manager.update();
-	testing::internal::GetCapturedStdout();
+	capturedOutput();
 }
 
 // Escape closes what lies uppermost, the chart over the panels and then the panels, before it throws
@@ -695,9 +696,9 @@ TEST_F(DemoTest, EscapeClosesTheUppermostAndTheEditorKeepsEscapeAndR) {
 	manager.setNext(demo);
 	// One step of the loop, saying nothing (the new game's building prints)
 	auto step = [&] {
-		testing::internal::CaptureStdout();
+		captureOutput();
 		manager.update();
-		testing::internal::GetCapturedStdout();
+		capturedOutput();
 	};
 	step();
 	// A key pressed for one step; false when the game asked for another state. PC scan codes
@@ -774,9 +775,9 @@ TEST_F(DemoTest, GotoLaysTheShipOffATown) {
 	Town* town = firstTown();
 	ASSERT_NE(town, nullptr);
 	const vec3 start = player->getPosition();
-	testing::internal::CaptureStdout();
+	captureOutput();
 	demo->sailTo("Atlantis");
-	EXPECT_EQ(testing::internal::GetCapturedStdout(), "Error: no town named 'Atlantis'\n");
+	EXPECT_EQ(capturedOutput(), "Error: no town named 'Atlantis'\n");
 	EXPECT_EQ(player->getPosition().x, start.x);
 	EXPECT_EQ(player->getPosition().z, start.z);
 	// The beginning of one town's name, in any case, names that town; one that begins several names
@@ -795,9 +796,9 @@ TEST_F(DemoTest, GotoLaysTheShipOffATown) {
 	};
 	for(const Case& c : cases) {
 		player->setPosition(start);
-		testing::internal::CaptureStdout();
+		captureOutput();
 		demo->sailTo(c.typed);
-		const std::string said = testing::internal::GetCapturedStdout();
+		const std::string said = capturedOutput();
 		if(c.town) {
 			EXPECT_EQ(said, std::string("The ") + player->getName() + " lies off " + c.town->getName() + "\n") << c.typed;
 			const vec3 off = player->getPosition() - c.town->getPosition();
@@ -807,31 +808,31 @@ TEST_F(DemoTest, GotoLaysTheShipOffATown) {
 		EXPECT_EQ(said.rfind(c.says, 0), 0u) << c.typed << ": " << said;
 		EXPECT_EQ(player->getPosition().x, start.x) << c.typed;
 	}
-	testing::internal::CaptureStdout();
+	captureOutput();
 	demo->sailTo("quill");
-	const std::string several = testing::internal::GetCapturedStdout();
+	const std::string several = capturedOutput();
 	EXPECT_NE(several.find("Quill Harbour"), std::string::npos) << several;
 	EXPECT_NE(several.find("Quillon"), std::string::npos) << several;
 	// A whole name wins over a longer one it begins
 	towns[1]->setName("Quill");
-	testing::internal::CaptureStdout();
+	captureOutput();
 	demo->sailTo("quill");
-	EXPECT_EQ(testing::internal::GetCapturedStdout(), std::string("The ") + player->getName() + " lies off Quill\n");
+	EXPECT_EQ(capturedOutput(), std::string("The ") + player->getName() + " lies off Quill\n");
 
 	// Any case, with spaces around it
 	std::string shouted = std::string(" ") + town->getName() + "  ";
 	for(char& c : shouted) c = (char)toupper((unsigned char)c);
-	testing::internal::CaptureStdout();
+	captureOutput();
 	demo->sailTo(shouted.c_str());
-	std::string out = testing::internal::GetCapturedStdout();
+	std::string out = capturedOutput();
 	EXPECT_EQ(out, std::string("The ") + player->getName() + " lies off " + town->getName() + "\n");
 	vec3 offset = player->getPosition() - town->getPosition();
 	EXPECT_NEAR(sqrtf(offset.x * offset.x + offset.z * offset.z), 6, 0.01f);
 	EXPECT_EQ(player->getSpeed(), 0);
 	EXPECT_EQ(player->getSail(), 0);
-	testing::internal::CaptureStdout();
+	captureOutput();
 	demo->step(1 / 60.f);
-	testing::internal::GetCapturedStdout();
+	capturedOutput();
 	EXPECT_EQ(demo->getTradePartner(), town);
 	EXPECT_TRUE(demo->getTradePanel()->isVisible());
 
@@ -845,9 +846,9 @@ TEST_F(DemoTest, GotoLaysTheShipOffATown) {
 			if(d < best) best = d, nearest = t;
 		}
 	}
-	testing::internal::CaptureStdout();
+	captureOutput();
 	demo->sailTo("");
-	testing::internal::GetCapturedStdout();
+	capturedOutput();
 	offset = player->getPosition() - nearest->getPosition();
 	EXPECT_NEAR(sqrtf(offset.x * offset.x + offset.z * offset.z), 6, 0.01f);
 }
@@ -878,7 +879,7 @@ TEST_F(DemoTest, TheRestartingClickDoesNotSkipTheTitle) {
 	base::Input* input = base::Game::getInput();
 	base::GameStateManager manager;
 	manager.setNext(demo);
-	testing::internal::CaptureStdout();
+	captureOutput();
 	manager.update();
 	demo->setState(Demo::STARVED);
 	// One step of the game loop: the input is updated, then the events of the step arrive
@@ -901,7 +902,7 @@ TEST_F(DemoTest, TheRestartingClickDoesNotSkipTheTitle) {
 	step(1, 1);	// a new press sets sail
 	EXPECT_EQ(fresh->getState(), Demo::PLAYING);
 	step(1, 0);
-	testing::internal::GetCapturedStdout();
+	capturedOutput();
 	manager.setNext(nullptr);
 	manager.update();
 }
@@ -968,9 +969,9 @@ TEST_F(DemoTest, AStillHoldSteersAQuickClickFiresAndTheEditorKeepsTheMouse) {
 	input->update();
 	input->getMouse()->dx = 5;
 	input->mouseButtonEvent(1, true, Point(moved.x, windowSize.y - moved.y));
-	testing::internal::CaptureStdout();
+	captureOutput();
 	manager.update();
-	testing::internal::GetCapturedStdout();
+	capturedOutput();
 	stepAt(moved, 0, false, true);
 	for(int i = 0; i < 4; ++i) stepAt(moved);
 	stepAt(moved, 1, false);
@@ -1024,9 +1025,9 @@ TEST_F(DemoTest, AMouseTurnLetGoOfHalfWayIsFinished) {
 		if(c.then == KEY) {
 			input->update();
 			input->keyEvent(D, true);
-			testing::internal::CaptureStdout();
+			captureOutput();
 			manager.update();
-			testing::internal::GetCapturedStdout();
+			capturedOutput();
 			input->update();
 			input->keyEvent(D, false);
 		} else if(c.then == PRESS_ON_SHIP) {
@@ -1051,15 +1052,15 @@ TEST_F(DemoTest, AnEndingStandsASecondBeforeAClickStartsAgain) {
 	base::Input* input = base::Game::getInput();
 	base::GameStateManager manager;
 	manager.setNext(demo);
-	testing::internal::CaptureStdout();
+	captureOutput();
 	manager.update();
-	testing::internal::GetCapturedStdout();
+	capturedOutput();
 	auto step = [&](int button = 0, bool down = false) {
 		input->update();
 		if(button) input->mouseButtonEvent(button, down, Point(480, 300));
-		testing::internal::CaptureStdout();
+		captureOutput();
 		manager.update();
-		testing::internal::GetCapturedStdout();
+		capturedOutput();
 	};
 	for(int ending : { Demo::SUNK, Demo::STARVED, Demo::ESCAPED }) {
 		demo->setState(Demo::PLAYING);
@@ -1205,19 +1206,19 @@ TEST_F(DemoTest, NamingTheShipLastsIntoTheNextGame) {
 	gui::Window* help = root->getWidget<gui::Window>("help");
 	ASSERT_NE(help, nullptr);
 	EXPECT_EQ(help->getCaption(), given);
-	testing::internal::CaptureStdout();
+	captureOutput();
 	demo->nameShip("Sea Sparrow");
-	EXPECT_EQ(testing::internal::GetCapturedStdout(), "You command the Sea Sparrow\n");
+	EXPECT_EQ(capturedOutput(), "You command the Sea Sparrow\n");
 	EXPECT_STREQ(demo->getPlayer()->getName(), "Sea Sparrow");
 	EXPECT_STREQ(help->getCaption(), "Sea Sparrow");
-	testing::internal::CaptureStdout();
+	captureOutput();
 	Demo next(data, root);
-	testing::internal::GetCapturedStdout();
+	capturedOutput();
 	EXPECT_STREQ(next.getPlayer()->getName(), "Sea Sparrow");
-	testing::internal::CaptureStdout();
+	captureOutput();
 	next.nameShip("");
 	demo->nameShip(nullptr);
-	testing::internal::GetCapturedStdout();
+	capturedOutput();
 	EXPECT_EQ(next.getPlayer()->getName(), given);
 	EXPECT_EQ(demo->getPlayer()->getName(), given);
 	EXPECT_EQ(help->getCaption(), given);
@@ -1229,13 +1230,13 @@ TEST_F(DemoTest, NamingTheShipLastsIntoTheNextGame) {
 // that line last
 TEST_F(DemoTest, WithoutItsScreensTheGameCannotStart) {
 	gui::Root bare(948, 533);
-	testing::internal::CaptureStdout();
+	captureOutput();
 	Demo* screenless = new Demo(data, &bare);
-	std::string built = testing::internal::GetCapturedStdout();
+	std::string built = capturedOutput();
 	EXPECT_EQ(built.find("the game cannot start"), std::string::npos) << "said as the game begins: " << built;
-	testing::internal::CaptureStdout();
+	captureOutput();
 	screenless->begin();
-	EXPECT_EQ(testing::internal::GetCapturedStdout(),
+	EXPECT_EQ(capturedOutput(),
 	          "Error: data/gui.xml does not define \"title\", the title screen; the game cannot start\nPress Escape to quit\n");
 	EXPECT_TRUE(screenless->lacksScreens());
 	EXPECT_FALSE(screenless->isPlayable());
@@ -1279,11 +1280,11 @@ TEST_F(DemoTest, AMissingScreenIsNamedWithWhatIsWrongWithTheFile) {
 	};
 	for(const Case& c : cases) {
 		gui::Root partial(948, 533);
-		testing::internal::CaptureStdout();
+		captureOutput();
 		partial.load(c.path.c_str());
 		base::String problem = "unset";
 		base::String reason = Demo::findMissingScreen(&partial, c.path.c_str(), &problem);
-		testing::internal::GetCapturedStdout();
+		capturedOutput();
 		EXPECT_EQ(reason.str(), c.missing ? c.path + " " + c.missing : "");
 		EXPECT_STREQ(problem.str(), c.problem) << c.path;
 	}
@@ -1312,9 +1313,9 @@ TEST_F(DemoTest, HeldSStopsHerWithinATownsRing) {
 		input->keyEvent(S, true);
 		int steps = 0;
 		for(; ship->getSpeed() > 0 && steps < 600; ++steps) {
-			testing::internal::CaptureStdout();
+			captureOutput();
 			manager.update();
-			testing::internal::GetCapturedStdout();
+			capturedOutput();
 			input->update();
 		}
 		input->keyEvent(S, false);
@@ -1368,9 +1369,9 @@ TEST_F(DemoTest, ThePressThatSetsSailFiresNothing) {
 			if(key) {
 				input->update();
 				input->keyEvent(SPACE, held);
-				testing::internal::CaptureStdout();
+				captureOutput();
 				manager.update();
-				testing::internal::GetCapturedStdout();
+				capturedOutput();
 			} else {
 				stepAt(aside, 3, held);
 			}
@@ -1379,9 +1380,9 @@ TEST_F(DemoTest, ThePressThatSetsSailFiresNothing) {
 		for(int i = 0; i < 60; ++i) {
 			if(key) {
 				input->update();
-				testing::internal::CaptureStdout();
+				captureOutput();
 				manager.update();
-				testing::internal::GetCapturedStdout();
+				capturedOutput();
 			} else {
 				stepAt(aside);
 			}
@@ -1424,9 +1425,9 @@ TEST_F(DemoTest, WhatTheViewCannotSeeIsNotDrawn) {
 	EXPECT_TRUE(demo->getPlayer()->isVisible());
 
 	// Laid off the far town, the view follows her there and the town is drawn again
-	testing::internal::CaptureStdout();
+	captureOutput();
 	demo->sailTo(far->getName());
-	testing::internal::GetCapturedStdout();
+	capturedOutput();
 	for(int i = 0; i < 120 && !far->isVisible(); ++i) stepAt(centre);
 	EXPECT_TRUE(far->isVisible()) << far->getName() << " in view once the ship lies off it";
 	Island* island = nullptr;

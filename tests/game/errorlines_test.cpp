@@ -1,3 +1,4 @@
+#include "printed.h"
 #include "base/resources/resourcefixture.h"
 #include "datafile.h"
 #include <base/inifile.h>
@@ -8,8 +9,6 @@
 #include <string>
 #include <vector>
 
-using testing::internal::CaptureStdout;
-using testing::internal::GetCapturedStdout;
 
 // Every reader of a text file names the line of a fault as an editor numbers it: the file's first line
 // is line 1, and a line after references that decode to line feeds, or after a value or a text that
@@ -72,34 +71,34 @@ TEST_F(HubTest, FaultsNameTheLineAnEditorShows) {
 		write(c.name, c.text);
 		const std::string file = path(c.name);
 		std::string said;
-		CaptureStdout();
+		captureOutput();
 		const std::string ending = c.name.substr(c.name.rfind('.'));
 		if(ending == ".def") {
 			base::String reason;
 			loadDataFile(data, file.c_str(), &reason);
-			said = GetCapturedStdout() + "reason: " + reason.str() + "\n";
+			said = capturedOutput() + "reason: " + reason.str() + "\n";
 		}
 		else if(ending == ".pt") {
 			hub->particles.get(c.name.c_str());
-			said = GetCapturedStdout();
+			said = capturedOutput();
 			if(const base::ParticleLoader::Failure* failure = particles->getFailure(c.name.c_str())) said += "failure: " + std::string(failure->reason.str()) + "\n";
 		}
 		else if(ending == ".xml") {
 			int damaged = -1;
 			base::XML::load(file.c_str(), &damaged);
-			said = GetCapturedStdout() + "stops at line " + std::to_string(damaged) + "\n";
+			said = capturedOutput() + "stops at line " + std::to_string(damaged) + "\n";
 		}
 		else if(ending == ".ini") {
 			base::INIFile ini;
 			ini.load(file.c_str());
-			said = GetCapturedStdout();
+			said = capturedOutput();
 		}
 		else {
 			// A combined file's fragment stage, as a material's shader takes it
 			base::ShaderPart* part = hub->shaderParts.get(ending == ".frag" ? c.name.c_str() : ("FS:" + c.name).c_str());
 			char log[2048] = "";
 			if(part && !part->compile()) part->getLog(log, sizeof log);
-			said = GetCapturedStdout() + log;
+			said = capturedOutput() + log;
 		}
 		for(std::string expected : c.said) {
 			for(size_t at; (at = expected.find("FILE")) != std::string::npos;) expected.replace(at, 4, file);

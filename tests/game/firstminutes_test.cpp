@@ -1,3 +1,4 @@
+#include "printed.h"
 #include "gamedatafixture.h"
 #include "demo.h"
 #include "inventory.h"
@@ -145,9 +146,9 @@ protected:
 		base::seedRandom(1);
 		for(int i = 0; i < WORLDS; ++i) {
 			Demo::resetClock();
-			testing::internal::CaptureStdout();
+			captureOutput();
 			Demo* demo = new Demo(data, root);
-			testing::internal::GetCapturedStdout();
+			capturedOutput();
 			facts.push_back(measure(demo));
 			delete demo;
 		}

@@ -1,3 +1,4 @@
+#include "printed.h"
 #include "gamefixture.h"
 #include <base/animation.h>
 #include <base/layoutextension.h>
@@ -34,7 +35,7 @@ TEST_F(GameAssets, EveryNameTheGameAsksForResolves) {
 	std::vector<std::string> models = { "town.qmf", "cannon.qmf", "flag.qmf", "pennant.qmf", "trees.qmf" };
 	for(const std::string& m : shipModels()) models.push_back(m);
 	const char* materials[] = { "sea.mat", "island.mat", "object.mat", "animated.mat", "animated1.mat", "flag.mat" };
-	testing::internal::CaptureStdout();
+	captureOutput();
 	for(const char* name : materials) {
 		SCOPED_TRACE(name);
 		EXPECT_TRUE(isFile(name));
@@ -78,14 +79,14 @@ TEST_F(GameAssets, EveryNameTheGameAsksForResolves) {
 	}
 	EXPECT_NE(hub->textures.get("#504040"), nullptr) << "the cannon balls' colour";
 	EXPECT_TRUE(isFile("towns.def"));
-	std::string printed = testing::internal::GetCapturedStdout();
+	std::string printed = capturedOutput();
 	EXPECT_EQ(printed.find("rror"), std::string::npos) << printed;
 	EXPECT_EQ(printed.find("not found"), std::string::npos) << printed;
 	EXPECT_EQ(printed.find("Warning"), std::string::npos) << printed;
 }
 
 TEST_F(GameAssets, ShipModelsCarryBonesAnimationsAndMarkers) {
-	testing::internal::CaptureStdout();
+	captureOutput();
 	std::vector<std::string> models = shipModels();
 	EXPECT_GE(models.size(), 2u);
 	for(const std::string& name : models) {
@@ -128,5 +129,5 @@ TEST_F(GameAssets, ShipModelsCarryBonesAnimationsAndMarkers) {
 	}
 	EXPECT_GE(placed, 10);
 	EXPECT_GE(hub->models.get("trees.qmf")->getMeshCount(), 2);
-	testing::internal::GetCapturedStdout();
+	capturedOutput();
 }

@@ -2,6 +2,7 @@
 // The game's data folder as the program loads it, on a real OpenGL context: the hub over data/,
 // the compositors and the game's GUI at the window's size, run from the project's folder
 
+#include "printed.h"
 #include "base/resources/resourcefixture.h"
 #include "inventory.h"
 #include "map.h"
@@ -26,11 +27,11 @@ protected:
 		gui::Root::registerWidget<MapIsland>();
 		hub->addPath("data");
 		hub->shaders.addPath("data/shaders");
-		testing::internal::CaptureStdout();
+		captureOutput();
 		hub->loadResourceFile("data/compositor.xml");
 		root = new gui::Root(948, 533);
 		root->load("data/gui.xml");
-		testing::internal::GetCapturedStdout();
+		capturedOutput();
 		data.makeObject();
 	}
 	void TearDown() override {

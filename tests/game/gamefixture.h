@@ -2,6 +2,7 @@
 // The game's data set on a real OpenGL context: the hub over data/, the definition files in the
 // game data, and a world under a scene root, stepped at the fixed 1/60 s
 
+#include "printed.h"
 #include "base/resources/resourcefixture.h"
 #include "datafile.h"
 #include "inventory.h"
@@ -29,12 +30,12 @@ protected:
 		layouts = true;
 		hub->addPath(SAIL_SOURCE_DIR "/data");
 		hub->shaders.addPath(SAIL_SOURCE_DIR "/data/shaders");
-		testing::internal::CaptureStdout();
+		captureOutput();
 		ASSERT_TRUE(hub->loadResourceFile(SAIL_SOURCE_DIR "/data/compositor.xml"));
 		data.makeObject();
 		ASSERT_TRUE(loadDataFile(data, SAIL_SOURCE_DIR "/data/items.def"));
 		ASSERT_TRUE(loadDataFile(data, SAIL_SOURCE_DIR "/data/ships.def"));
-		testing::internal::GetCapturedStdout();
+		capturedOutput();
 		data["wind"] = vec2(10, 0);
 		Inventory::setItemTable(data.get("items"));
 		Inventory::setGoldItem(data.find("items.treasure"));

@@ -1,3 +1,4 @@
+#include "printed.h"
 #include "gamefixture.h"
 #include "island.h"
 #include "ocean.h"
@@ -61,7 +62,7 @@ protected:
 }
 
 TEST_F(GameRender, ShipTownAndIslandThroughTheMainGraph) {
-	testing::internal::CaptureStdout();
+	captureOutput();
 	// The first seed whose island has a town site
 	Island* island = nullptr;
 	Town* town = nullptr;
@@ -88,7 +89,7 @@ TEST_F(GameRender, ShipTownAndIslandThroughTheMainGraph) {
 	sloop->setPosition(sloopAt);
 	navy->setPosition(navyAt);
 	ocean->follow(town->getPosition());
-	testing::internal::GetCapturedStdout();
+	capturedOutput();
 
 	vec3 eye = town->getPosition() + sea * 26 + along * 8 + vec3(0, 6, 0);
 	std::set<unsigned> colours = render(eye, town->getPosition() + sea * 6 + vec3(0, 1.5f, 0), "game_ship_town_island.png");
@@ -115,9 +116,9 @@ TEST_F(GameRender, ShipTownAndIslandThroughTheMainGraph) {
 TEST_F(GameRender, SeaMirrorsWhatStandsOnIt) {
 	Ocean* ocean = new Ocean(400, 128);
 	scene->getRoot()->addChild(ocean);
-	testing::internal::CaptureStdout();
+	captureOutput();
 	base::Material* red = Object::getMaterial("#ff2020", 0, nullptr);
-	testing::internal::GetCapturedStdout();
+	capturedOutput();
 	ASSERT_NE(red, nullptr);
 	std::unique_ptr<base::Mesh> box(base::createBox(vec3(3, 6, 1)));
 	base::DrawableMesh post(box.get(), red, 0);

@@ -1,3 +1,4 @@
+#include "printed.h"
 #include "gamedatafixture.h"
 #include "demo.h"
 #include "island.h"
@@ -31,9 +32,9 @@ protected:
 		while((int)seeds.size() <= world) {
 			base::seedRandom(seeds.back());
 			Demo::resetClock();
-			testing::internal::CaptureStdout();
+			captureOutput();
 			delete new Demo(data, root);
-			testing::internal::GetCapturedStdout();
+			capturedOutput();
 			seeds.push_back(base::randomState());
 		}
 		return seeds[world];
@@ -126,9 +127,9 @@ TEST_P(Harbour, ShipLyingAgainstThePierOrTheQuayTrades) {
 	const int world = GetParam();
 	base::seedRandom(worldSeed(world));
 	Demo::resetClock();
-	testing::internal::CaptureStdout();
+	captureOutput();
 	std::unique_ptr<Demo> demo(new Demo(data, root));
-	testing::internal::GetCapturedStdout();
+	capturedOutput();
 	Ship* player = demo->getPlayer();
 	ASSERT_NE(player, nullptr);
 	const float fullHull = player->getHull();

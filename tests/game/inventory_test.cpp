@@ -1,9 +1,8 @@
+#include "printed.h"
 #include "inventory.h"
 #include <base/random.h>
 #include <gtest/gtest.h>
 
-using testing::internal::CaptureStdout;
-using testing::internal::GetCapturedStdout;
 
 namespace {
 
@@ -195,10 +194,10 @@ TEST_F(GameInventory, GoldInWholeStacks) {
 
 	// Only the player's hold keeps gold this way
 	Inventory shop(nullptr, Inventory::SHOP);
-	CaptureStdout();
+	captureOutput();
 	shop.addGold(100);
 	shop.removeGold(100);
-	std::string out = GetCapturedStdout();
+	std::string out = capturedOutput();
 	EXPECT_EQ(shop.getGold(), 0);
 	EXPECT_NE(out.find("addGold on an inventory of type 1"), std::string::npos) << out;
 
@@ -249,11 +248,11 @@ TEST_F(GameInventory, NegativeCapacitiesAreRefused) {
 	for(int capacity : { -5, -1000000 }) {
 		script::Variable bad = define("bad", capacity, true, 10, 5);
 		Inventory shop(nullptr, Inventory::SHOP);
-		CaptureStdout();
+		captureOutput();
 		EXPECT_EQ(shop.addItem(bad), Inventory::NONE);
 		EXPECT_FALSE(shop.addRandom(bad, script::Variable(2000000000), false));
 		std::string message = "Error: Item 'bad' has capacity " + std::to_string(capacity) + "; a stack cannot hold fewer than 0\n";
-		EXPECT_EQ(GetCapturedStdout(), message + message);
+		EXPECT_EQ(capturedOutput(), message + message);
 		EXPECT_EQ(shop.getCount(bad), 0);
 		shop.removeItem(bad, 2147483647);
 	}
@@ -265,13 +264,13 @@ TEST_F(GameInventory, ItemsWithoutCapacityGiveZeroSizedStacks) {
 	script::Variable bare;
 	bare.makeObject();	// no "capacity" at all
 	Inventory hold(nullptr, Inventory::PLAYER);
-	CaptureStdout();
+	captureOutput();
 	EXPECT_EQ(hold.addItem(letter), Inventory::ALL);
 	EXPECT_EQ(hold.addItem(letter), Inventory::ALL);	// merges into the first: still one slot
 	EXPECT_EQ(hold.addItem(idol), Inventory::ALL);
 	EXPECT_EQ(hold.addItem(idol), Inventory::ALL);	// not stackable: a slot of its own
 	EXPECT_EQ(hold.addItem(bare), Inventory::ALL);
-	EXPECT_EQ(GetCapturedStdout(), "");
+	EXPECT_EQ(capturedOutput(), "");
 	EXPECT_EQ(counts(hold), (std::vector<int>{ 0, 0, 0, 0 }));
 	// A zero-sized stack counts as one
 	EXPECT_EQ(hold.getCount(letter), 1);
@@ -284,10 +283,10 @@ TEST_F(GameInventory, ItemsWithoutCapacityGiveZeroSizedStacks) {
 	Inventory shop(nullptr, Inventory::SHOP);
 	EXPECT_TRUE(shop.addRandom(letter, script::Variable(2000000000), true));
 	EXPECT_EQ(counts(shop), (std::vector<int>{ 0 }));
-	CaptureStdout();
+	captureOutput();
 	EXPECT_FALSE(shop.addRandom(idol, script::Variable(2000000000), true));
 	// Counts from the files are checked as they are read; one set later is named by the item's key
-	EXPECT_EQ(GetCapturedStdout(), "Warning: 2000000000 stacks of items.idol asked for; 1000 added\n");
+	EXPECT_EQ(capturedOutput(), "Warning: 2000000000 stacks of items.idol asked for; 1000 added\n");
 	EXPECT_EQ(shop.getCount(idol), 35);
 	shop.removeItem(idol, 2147483647);
 	EXPECT_EQ(shop.getCount(idol), 0);

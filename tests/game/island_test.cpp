@@ -1,3 +1,4 @@
+#include "printed.h"
 #include "glfixture.h"
 #include "island.h"
 #include "ocean.h"
@@ -188,9 +189,9 @@ TEST_F(HubTest, GameIslandTreesOnHighFlatGround) {
 	trees->addMesh("Palm", base::createBox(vec3(0.2f, 2, 0.2f)), "#208020");
 	trees->addMesh("Pine", base::createBox(vec3(0.3f, 3, 0.3f)), "#206020");
 	hub->models.add("trees.qmf", trees);
-	testing::internal::CaptureStdout();	// the scratch hub has no island material
+	captureOutput();	// the scratch hub has no island material
 	Island island(BoundingBox2D(0, 0, 150, 120), 7);
-	testing::internal::GetCapturedStdout();
+	capturedOutput();
 	island.plantTrees();
 	ASSERT_EQ(island.getMeshes().size(), 2u);
 	ASSERT_EQ(island.getDrawableCount(), 2u);
@@ -211,9 +212,9 @@ TEST_F(HubTest, GameIslandTreesOnHighFlatGround) {
 
 TEST_F(HubTest, GameIslandTreesModelWithoutMeshes) {
 	hub->models.add("trees.qmf", new base::Model());
-	testing::internal::CaptureStdout();
+	captureOutput();
 	Island island(BoundingBox2D(0, 0, 150, 120), 7);
-	testing::internal::GetCapturedStdout();
+	capturedOutput();
 	island.plantTrees();
 	EXPECT_EQ(island.getMeshes().size(), 1u) << "nothing to plant, and no division by the mesh count";
 }

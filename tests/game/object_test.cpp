@@ -1,3 +1,4 @@
+#include "printed.h"
 #include "base/resources/resourcefixture.h"
 #include "object.h"
 #include <base/animationcontroller.h>
@@ -10,8 +11,6 @@
 #include <base/skeleton.h>
 #include <base/texture.h>
 
-using testing::internal::CaptureStdout;
-using testing::internal::GetCapturedStdout;
 
 namespace {
 
@@ -108,19 +107,19 @@ TEST_F(GameMaterial, DefaultsByBoneCountAndFallback) {
 	EXPECT_EQ(particle, loaded("particle.mat"));
 	EXPECT_NE(particle, nullptr);
 	// A material file that is not there becomes a clone too
-	CaptureStdout();
+	captureOutput();
 	base::Material* missing = Object::getMaterial("missing.mat", 0, nullptr);
-	EXPECT_EQ(GetCapturedStdout(), "MaterialLoader: File not found missing.mat\n");
+	EXPECT_EQ(capturedOutput(), "MaterialLoader: File not found missing.mat\n");
 	ASSERT_NE(missing, nullptr);
 	EXPECT_EQ(Object::getMaterial("missing.mat", 0, nullptr), missing);
 }
 
 TEST_F(GameMaterial, MissingDefaultFailsInOrder) {
 	remove(path("object.mat").c_str());
-	CaptureStdout();
+	captureOutput();
 	EXPECT_EQ(Object::getMaterial("#ff0000", 0, nullptr), nullptr);
 	EXPECT_EQ(Object::getMaterial(nullptr, 0, nullptr), nullptr);
-	std::string out = GetCapturedStdout();
+	std::string out = capturedOutput();
 	EXPECT_NE(out.find("Error: Missing default material object.mat\n"), std::string::npos) << out;
 	EXPECT_NE(out.find("Error: No material for '#ff0000'\n"), std::string::npos) << out;
 	EXPECT_EQ(loaded("#ff0000"), nullptr);
@@ -129,9 +128,9 @@ TEST_F(GameMaterial, MissingDefaultFailsInOrder) {
 TEST_F(GameMaterial, ADamagedDefaultIsReportedOnce) {
 	// Every object of the world asks for it: the file is named once, not once per object
 	write("object.mat", "\x89\x01 garbage \xff");
-	CaptureStdout();
+	captureOutput();
 	for(int i = 0; i < 50; ++i) EXPECT_EQ(Object::getMaterial("textures/town", 0, nullptr), nullptr);
-	EXPECT_EQ(GetCapturedStdout(), "Error: '" + path("object.mat") + "' holds no XML element\n"
+	EXPECT_EQ(capturedOutput(), "Error: '" + path("object.mat") + "' holds no XML element\n"
 		"Error: Missing default material object.mat\nError: No material for 'textures/town'\n");
 }
 
@@ -170,10 +169,10 @@ TEST_F(GameMaterial, ModelMeshesBecomeDrawables) {
 	EXPECT_EQ(painted.getDrawable(0)->getMaterial(), loaded("#102030"));
 	EXPECT_EQ(painted.getDrawable(1)->getMaterial(), loaded("#102030"));
 
-	CaptureStdout();
+	captureOutput();
 	Object missing(emptyDefinition, "Missing");
 	EXPECT_EQ(missing.loadModel("nothing.qmf"), nullptr);
-	GetCapturedStdout();
+	capturedOutput();
 	EXPECT_EQ(missing.getDrawableCount(), 0u);
 }
 

@@ -1,3 +1,4 @@
+#include "printed.h"
 #include "base/resources/resourcefixture.h"
 #include "particles.h"
 #include "ship.h"
@@ -25,8 +26,6 @@
 #include <string>
 #include <vector>
 
-using testing::internal::CaptureStdout;
-using testing::internal::GetCapturedStdout;
 
 namespace {
 
@@ -50,9 +49,9 @@ class ParticlesTest : public HubTest {
 		hub->addPath(SAIL_SOURCE_DIR "/data");
 		hub->shaders.addPath(SAIL_SOURCE_DIR "/data/shaders");
 		particle::registerTypes();
-		CaptureStdout();
+		captureOutput();
 		bool loaded = hub->loadResourceFile(SAIL_SOURCE_DIR "/data/compositor.xml");
-		std::string printed = GetCapturedStdout();
+		std::string printed = capturedOutput();
 		ASSERT_TRUE(loaded);
 		ASSERT_EQ(printed, "");
 		base::seedRandom(7);
@@ -113,9 +112,9 @@ class ParticlesTest : public HubTest {
 
 TEST_F(ParticlesTest, EffectsAreBurstsOfSprites) {
 	for(const char* name: EFFECTS) {
-		CaptureStdout();
+		captureOutput();
 		particle::System* system = hub->particles.get(name);
-		EXPECT_EQ(GetCapturedStdout(), "") << name;
+		EXPECT_EQ(capturedOutput(), "") << name;
 		ASSERT_NE(system, nullptr) << name;
 		EXPECT_GE(system->getEmitters().size(), 2u) << name;
 		EXPECT_GE(system->getPoolSize(), 500) << name;
@@ -139,10 +138,10 @@ TEST_F(ParticlesTest, DrawablesFollowTheRenderersAndUploadEachFrame) {
 	                  " { particle = { type = \"QuadRenderer\" material = \"#203040\" } type = \"PointEmitter\" rate = 0 },\n"
 	                  " { particle = { type = \"RibbonRenderer\" } type = \"PointEmitter\" rate = 0 }\n"
 	                  "] }");
-	CaptureStdout();
+	captureOutput();
 	Particles* node = effect("mixed.pt");
 	// Only the mesh given a material whose shader lacks the instance attributes complains
-	EXPECT_EQ(GetCapturedStdout(), "Loaded " SAIL_SOURCE_DIR "/data/models/crate.qmf\n"
+	EXPECT_EQ(capturedOutput(), "Loaded " SAIL_SOURCE_DIR "/data/models/crate.qmf\n"
 	                               "Error: Custom shader attribute 'loc' not found.\n"
 	                               "Error: Custom shader attribute 'scale' not found.\n"
 	                               "Error: Custom shader attribute 'rot' not found.\n"
@@ -223,9 +222,9 @@ TEST_F(ParticlesTest, DrawablesFollowTheRenderersAndUploadEachFrame) {
 }
 
 TEST_F(ParticlesTest, MissingSystemsAndMeshes) {
-	CaptureStdout();
+	captureOutput();
 	Particles* none = effect("nowhere.pt");
-	EXPECT_EQ(GetCapturedStdout(), "ParticleLoader: File not found nowhere.pt\n");
+	EXPECT_EQ(capturedOutput(), "ParticleLoader: File not found nowhere.pt\n");
 	EXPECT_EQ(none->getSystem(), nullptr);
 	none->setTransform(vec3(1, 2, 3), Quaternion(), vec3());
 	step(0.1f);
@@ -236,9 +235,9 @@ TEST_F(ParticlesTest, MissingSystemsAndMeshes) {
 	                 " { particle = { type = \"InstanceRenderer\" mesh = \"gone.qmf\" } type = \"PointEmitter\" rate = 0 },\n"
 	                 " { particle = { type = \"InstanceRenderer\" } type = \"PointEmitter\" rate = 0 },\n"
 	                 " { particle = { type = \"SpriteRenderer\" } type = \"PointEmitter\" rate = 0 } ] }");
-	CaptureStdout();
+	captureOutput();
 	Particles* lost = effect("lost.pt");
-	std::string printed = GetCapturedStdout();
+	std::string printed = capturedOutput();
 	EXPECT_NE(printed.find("Failed to load mesh 'gone.qmf'\n"), std::string::npos) << printed;
 	EXPECT_NE(printed.find("Failed to load mesh ''\n"), std::string::npos) << printed;
 	EXPECT_EQ(lost->getDrawableCount(), 1u);
@@ -284,9 +283,9 @@ TEST_F(ParticlesTest, EffectsAppearAndFade) {
 TEST_F(ParticlesTest, InstancesDrawTheirMeshAtEachParticle) {
 	write("crates.pt", "system = { emitters = [ { particle = { type = \"InstanceRenderer\" mesh = \"models/crate.qmf\" }\n"
 	                   " type = \"BoxEmitter\" rate = 0 count = 2 size = { x = 4 y = 0 z = 0 } scale = 0.6 life = 10 colour = 0xFFFF2020 } ] }");
-	CaptureStdout();
+	captureOutput();
 	Particles* node = effect("crates.pt");
-	GetCapturedStdout();
+	capturedOutput();
 	Renderer r(hub->graphs.getExisting("Main"));
 	ASSERT_TRUE(r.chain.build(r.width, r.height));
 	node->setTransform(vec3(0, 0.5f, 0), Quaternion(), vec3());

@@ -1,3 +1,4 @@
+#include "printed.h"
 #include "gamefixture.h"
 #include <base/math.h>
 #include "cannonball.h"
@@ -5,8 +6,6 @@
 #include "shipai.h"
 #include "town.h"
 
-using testing::internal::CaptureStdout;
-using testing::internal::GetCapturedStdout;
 
 namespace {
 
@@ -49,11 +48,11 @@ protected:
 	}
 	/// An island added to the world, and a point of its first coastline; false when it has none
 	bool islandWithCoastAt(vec3& onCoast) {
-		CaptureStdout();
+		captureOutput();
 		Island* island = new Island(BoundingBox2D(0, 0, 150, 120), 7);
 		world->addObject(island);
 		world->processEvents();
-		GetCapturedStdout();
+		capturedOutput();
 		if(island->getCoastlines().empty()) return false;
 		const Island::Polygon& coast = island->getCoastlines().front();
 		vec2 p = coast[coast.size() / 2];
@@ -74,7 +73,7 @@ protected:
 }
 
 TEST_F(GameShip, BuiltFromItsDefinition) {
-	CaptureStdout();
+	captureOutput();
 	struct Case { const char* health; float hull; };
 	// A ship never starts sunk: a negative or endless health gives the default hull
 	const Case cases[] = { { nullptr, 10 }, { "0", 10 }, { "35", 35 }, { "-20", 10 }, { "nan", 10 }, { "inf", 10 } };
@@ -92,7 +91,7 @@ TEST_F(GameShip, BuiltFromItsDefinition) {
 
 	Ship* pirate = launch("pirate", vec3());
 	Ship* navy = launch("navy", vec3(50, 0, 0));
-	GetCapturedStdout();
+	capturedOutput();
 	EXPECT_EQ(pirate->getTeam(), 1);
 	EXPECT_FLOAT_EQ(pirate->getHull(), 100);
 	EXPECT_EQ(pirate->getCannonCount(), 4);
@@ -272,11 +271,11 @@ TEST_F(GameShip, MooredAtHerTradeTownTheCoastCostsNothing) {
 }
 
 TEST_F(GameShip, BroadsidesAimAtTheNearestShipAbeam) {
-	CaptureStdout();
+	captureOutput();
 	Ship* pirate = launch("pirate", vec3(0, 0, 0), 0);	// facing +z; its cannons point to +x and -x
 	Ship* abeam = launch("merchant", vec3(8, 0, 0), 0);
 	Ship* ahead = launch("merchant", vec3(0, 0, 6), 0);
-	GetCapturedStdout();
+	capturedOutput();
 	for(Ship* s : { pirate, abeam, ahead }) s->stop();
 	// 8 abeam scores 22; 6 ahead scores 24 + 50
 	EXPECT_EQ(pirate->fire(nullptr, 10), 2) << "the two cannons of one side";
@@ -293,9 +292,9 @@ TEST_F(GameShip, BroadsidesAimAtTheNearestShipAbeam) {
 	EXPECT_EQ(pirate->fire(abeam, 0), 0);
 	// Flight: the balls cross the gap and one of them holes the merchant
 	float hull = abeam->getHull();
-	CaptureStdout();
+	captureOutput();
 	run(60);
-	GetCapturedStdout();
+	capturedOutput();
 	EXPECT_TRUE(balls().empty()) << "every ball ended in the water or a hull";
 	EXPECT_EQ(bursts[World::SMOKE], 2) << "smoke at each muzzle";
 	EXPECT_EQ(bursts[World::SPLASH] + bursts[World::HIT], 2);
@@ -345,9 +344,9 @@ TEST_F(GameShip, CannonBallsFallAndEndInWaterLandOrHull) {
 	world->addObject(own);
 	world->addObject(enemy);
 	world->processEvents();
-	CaptureStdout();
+	captureOutput();
 	run(8);
-	GetCapturedStdout();
+	capturedOutput();
 	EXPECT_FALSE(inWorld(enemy));
 	EXPECT_FLOAT_EQ(target->getHull(), hull - 10);
 
@@ -362,7 +361,7 @@ TEST_F(GameShip, CannonBallsFallAndEndInWaterLandOrHull) {
 }
 
 TEST_F(GameShip, SunkShipsGoDownAndComputerShipsLeave) {
-	CaptureStdout();
+	captureOutput();
 	Ship* player = launch("pirate", vec3(0, 0, 0));
 	Ship* merchant = launch("merchant", vec3(30, 0, 0));
 	merchant->setController(new ShipAI(merchant));
@@ -370,7 +369,7 @@ TEST_F(GameShip, SunkShipsGoDownAndComputerShipsLeave) {
 	EXPECT_EQ(merchant->getInventory(), nullptr);
 	merchant->damage(5);
 	merchant->damage(5);
-	std::string printed = GetCapturedStdout();
+	std::string printed = capturedOutput();
 	EXPECT_NE(printed.find("Merchantman Sunk\n"), std::string::npos) << printed;
 	EXPECT_EQ(printed.find("Sunk"), printed.rfind("Sunk")) << "reported once";
 	ASSERT_NE(merchant->getInventory(), nullptr) << "a sunk ship has loot";
@@ -387,9 +386,9 @@ TEST_F(GameShip, SunkShipsGoDownAndComputerShipsLeave) {
 	EXPECT_EQ(ref.get(), nullptr);
 
 	// The player's ship keeps sinking
-	CaptureStdout();
+	captureOutput();
 	player->damage(200);
-	GetCapturedStdout();
+	capturedOutput();
 	player->setPosition(vec3(0, -2.999f, 0));
 	float speed = player->getSpeed();
 	run(60);

@@ -1,3 +1,4 @@
+#include "printed.h"
 #include "gamefixture.h"
 #include <base/math.h>
 #include "island.h"
@@ -56,9 +57,9 @@ TEST_F(GameShipAI, EnemiesByTeamWithinTheAggressionRange) {
 	EXPECT_EQ(ai(zero)->getTarget(), nullptr);
 
 	// A sunk enemy is dropped; one beyond the range is dropped even when a nearer one exists
-	testing::internal::CaptureStdout();
+	captureOutput();
 	loner->damage(1000);
-	testing::internal::GetCapturedStdout();
+	capturedOutput();
 	Ship* far = computer(0, 0, vec3(500, 0, 0));
 	world->update(STEP);
 	EXPECT_EQ(ai(a)->getTarget(), nullptr) << "the last candidate is out of range";
@@ -72,13 +73,13 @@ TEST_F(GameShipAI, TargetDeletedByTheSpawnerIsForgotten) {
 	ASSERT_EQ(ai(hunter)->getTarget(), prey);
 	// The spawner removes ships outside the area around the player, here the prey
 	Ship* player = launch("pirate", vec3(-60, 0, 0));
-	testing::internal::CaptureStdout();
+	captureOutput();
 	Spawner spawner;
 	script::Variable noShips;
 	spawner.update(*world, player, noShips, 0, 1600, STEP);
 	EXPECT_TRUE(inWorld(prey));
 	world->processEvents();
-	testing::internal::GetCapturedStdout();
+	capturedOutput();
 	EXPECT_FALSE(inWorld(prey));
 	EXPECT_EQ(ai(hunter)->getTarget(), nullptr);
 	run(10);	// reaches nothing freed; the hunter now goes for the player
@@ -136,11 +137,11 @@ TEST_F(GameShipAI, TacksUpwindNoMoreOftenThanEveryFourSeconds) {
 }
 
 TEST_F(GameShipAI, LooksAheadForCoasts) {
-	testing::internal::CaptureStdout();
+	captureOutput();
 	Island* island = new Island(BoundingBox2D(0, 0, 150, 120), 7);
 	world->addObject(island);
 	world->processEvents();
-	testing::internal::GetCapturedStdout();
+	capturedOutput();
 	// A coast point, and a spot 10 units off it toward the open sea (away from the island's middle)
 	const Island::Polygon& coast = island->getCoastlines().front();
 	vec2 p = coast[coast.size() / 3] + vec2(island->getPosition().x, island->getPosition().z);
@@ -164,10 +165,10 @@ TEST_F(GameShipAI, LooksAheadForCoasts) {
 }
 
 TEST_F(GameShipAI, TurnsBroadsideAndFiresAtANearEnemy) {
-	testing::internal::CaptureStdout();
+	captureOutput();
 	script::Variable& def = ship("navy");
 	Ship* navy = new Ship(def);
-	testing::internal::GetCapturedStdout();
+	capturedOutput();
 	navy->setPosition(vec3(0, 0, 0));
 	navy->setController(new ShipAI(navy));
 	world->addObject(navy);

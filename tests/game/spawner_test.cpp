@@ -1,11 +1,10 @@
+#include "printed.h"
 #include "gamefixture.h"
 #include "island.h"
 #include "shipai.h"
 #include "spawner.h"
 #include "datafile.h"
 
-using testing::internal::CaptureStdout;
-using testing::internal::GetCapturedStdout;
 
 namespace {
 
@@ -38,9 +37,9 @@ protected:
 TEST_F(GameSpawner, CurvesByDistanceBehindTheNavyLine) {
 	script::Variable defs;
 	defs.makeObject();
-	CaptureStdout();
+	captureOutput();
 	ASSERT_TRUE(loadDataFile(defs, SAIL_SOURCE_DIR "/tests/fixtures/game/curves.def"));
-	GetCapturedStdout();
+	capturedOutput();
 	struct Case { const char* name; float navyX, pointX, value; };
 	const Case cases[] = {
 		{ "number", 0, 0, 3 },
@@ -72,7 +71,7 @@ TEST_F(GameSpawner, LimitsCountEveryShipOfAKindIncludingThePlayer) {
 	script::Variable& own = ships["pirate"];
 	own = ship("pirate");
 	Spawner spawner;
-	CaptureStdout();
+	captureOutput();
 	for(int i = 0; i < 60 * 12; ++i) {
 		spawner.update(*world, player, ships, 0, 1600, STEP);
 		world->update(STEP);
@@ -81,7 +80,7 @@ TEST_F(GameSpawner, LimitsCountEveryShipOfAKindIncludingThePlayer) {
 			if(Ship* s = o->asShip()) s->stop();
 		}
 	}
-	std::string printed = GetCapturedStdout();
+	std::string printed = capturedOutput();
 	EXPECT_EQ(shipsOf(merchant), 3);
 	EXPECT_EQ(shipsOf(ship("pirate")), 1) << "only the player";
 	EXPECT_NE(printed.find("Spawned merchant ( merchant:100% )"), std::string::npos) << printed;
@@ -107,10 +106,10 @@ TEST_F(GameSpawner, ShipsLeavingTheAreaAreRemoved) {
 	world->addObject(inside);
 	world->processEvents();
 	ObjectRef<Ship> ref(north);
-	CaptureStdout();
+	captureOutput();
 	EXPECT_EQ(spawner.update(*world, player, ships, 0, 1600, STEP), nullptr) << "the limit of one is taken by the ship inside";
 	world->processEvents();
-	GetCapturedStdout();
+	capturedOutput();
 	EXPECT_EQ(ref.get(), nullptr);
 	EXPECT_TRUE(inWorld(inside));
 	EXPECT_TRUE(inWorld(player)) << "the player is never removed";
@@ -120,7 +119,7 @@ TEST_F(GameSpawner, ShipsLeavingTheAreaAreRemoved) {
 }
 
 TEST_F(GameSpawner, SpawnPointsOnLandAreTriedAgainNextStep) {
-	CaptureStdout();
+	captureOutput();
 	Island* island = new Island(BoundingBox2D(0, 0, 150, 120), 7);
 	world->addObject(island);
 	world->processEvents();
@@ -147,7 +146,7 @@ TEST_F(GameSpawner, SpawnPointsOnLandAreTriedAgainNextStep) {
 			}
 		}
 	}
-	GetCapturedStdout();
+	capturedOutput();
 	EXPECT_GT(retries, 0) << "land spawn points spawn nothing and the timer stays run down";
 	EXPECT_GE(spawned, 35);
 	EXPECT_LE(spawned, 50) << "at most one a second";
@@ -163,13 +162,13 @@ TEST_F(GameSpawner, ChoicesFollowTheWeightsAndTheSeed) {
 		base::seedRandom(seed);
 		Spawner spawner;
 		std::vector<std::string> names;
-		CaptureStdout();
+		captureOutput();
 		for(int i = 0; i < 200; ++i) {
 			spawner.setTimer(0);
 			if(Ship* s = spawner.update(*world, player, ships, 0, 1600, STEP)) names.push_back(s->getName());
 			world->processEvents();
 		}
-		GetCapturedStdout();
+		capturedOutput();
 		return names;
 	};
 	std::vector<std::string> first = runSpawns(5);

@@ -1,3 +1,4 @@
+#include "printed.h"
 #include "gamefixture.h"
 #include "island.h"
 #include "town.h"
@@ -35,9 +36,9 @@ protected:
 
 TEST_F(GameTown, TownsStandOnCoastsFacingInland) {
 	loadTownNames(SAIL_SOURCE_DIR "/data/towns.def");
-	testing::internal::CaptureStdout();
+	captureOutput();
 	std::vector<std::pair<Island*, Town*>> islands = archipelago(5);
-	testing::internal::GetCapturedStdout();
+	capturedOutput();
 	std::set<std::string> names;
 	int towns = 0;
 	for(auto& entry : islands) {
@@ -79,9 +80,9 @@ TEST_F(GameTown, TownsStandOnCoastsFacingInland) {
 TEST_F(GameTown, GoodsAndRestockingEveryFiveDays) {
 	getTownNames().clear();
 	getTownNames().push_back(base::String("Saltmere"));
-	testing::internal::CaptureStdout();
+	captureOutput();
 	Town* town = archipelago(1).back().second;
-	testing::internal::GetCapturedStdout();
+	capturedOutput();
 	ASSERT_NE(town, nullptr);
 	EXPECT_STREQ(town->getName(), "Saltmere");
 	const script::Variable& goodsTemplate = data.find("items.goods");
@@ -112,17 +113,17 @@ TEST_F(GameTown, GoodsAndRestockingEveryFiveDays) {
 	}
 
 	// A missing template is refused with a line, not a crash
-	testing::internal::CaptureStdout();
+	captureOutput();
 	EXPECT_FALSE(town->setGoods(script::Variable()));
-	EXPECT_NE(testing::internal::GetCapturedStdout().find("no goods template"), std::string::npos);
+	EXPECT_NE(capturedOutput().find("no goods template"), std::string::npos);
 }
 
 TEST_F(GameTown, StartPositionClearOfEveryIsland) {
-	testing::internal::CaptureStdout();
+	captureOutput();
 	// Two islands side by side: stepping west off the eastern one lands on the western one
 	Island* west = new Island(BoundingBox2D(0, 0, 150, 120), 7);
 	Island* east = new Island(BoundingBox2D(0, 0, 150, 120), 7);
-	testing::internal::GetCapturedStdout();
+	capturedOutput();
 	const BoundingBox& bounds = west->getBounds();
 	float width = bounds.max.x - bounds.min.x;
 	east->setPosition(west->getPosition() + vec3(width * 0.6f, 0, 0));
@@ -149,9 +150,9 @@ TEST_F(GameTown, StartPositionClearOfEveryIsland) {
 }
 
 TEST_F(GameTown, TreesLeaveTheTownClear) {
-	testing::internal::CaptureStdout();
+	captureOutput();
 	std::vector<std::pair<Island*, Town*>> islands = archipelago(1);
-	testing::internal::GetCapturedStdout();
+	capturedOutput();
 	Island* island = islands.back().first;
 	Town* town = islands.back().second;
 	ASSERT_NE(town, nullptr);

@@ -1,3 +1,4 @@
+#include "printed.h"
 #include "townnames.h"
 #include "base/resources/scratchdirectory.h"
 #include <base/random.h>
@@ -7,8 +8,6 @@
 #include <string>
 #include <vector>
 
-using testing::internal::CaptureStdout;
-using testing::internal::GetCapturedStdout;
 
 namespace {
 
@@ -42,9 +41,9 @@ TEST_F(TownNames, OnePerLine) {
 		{ path(""), "Error: Cannot read '" + path("") + "': not a regular file\n" },
 	};
 	for(auto& c : cases) {
-		testing::internal::CaptureStdout();
+		captureOutput();
 		loadTownNames(c.path.c_str());
-		EXPECT_EQ(testing::internal::GetCapturedStdout(), c.message);
+		EXPECT_EQ(capturedOutput(), c.message);
 		EXPECT_TRUE(getTownNames().empty());
 		EXPECT_STREQ(takeTownName().str(), "Town");
 	}
@@ -56,9 +55,9 @@ TEST_F(TownNames, ATownNameIsWholeText) {
 	std::string text = accented + "\n" + std::string("\0b", 2) + "\nPort\x01Royal\n\x80\x81\n\xc0\xaf\n\xed\xa0\x80\n\xc2\x85\nK\xc3\n"
 		"\xf0\x9f\x8f\x9d Isle\nEnd";
 	std::string file = write("towns.def", text);
-	CaptureStdout();
+	captureOutput();
 	loadTownNames(file.c_str());
-	std::string out = GetCapturedStdout();
+	std::string out = capturedOutput();
 	EXPECT_EQ(taken(), (std::vector<std::string>{ accented, "\xf0\x9f\x8f\x9d Isle", "End" }));
 	const char* skipped[] = {
 		"line 2 is not a name: the byte \\x00 at column 1",	// a 0 byte
@@ -83,9 +82,9 @@ TEST_F(TownNames, ATownNameIsWholeText) {
 	EXPECT_EQ(getTownNames()[1].length(), 90u);
 
 	// Random bytes give no names and say so
-	CaptureStdout();
+	captureOutput();
 	loadTownNames(write("towns.def", std::string("\x9a\0\xff\x13", 4)).c_str());
-	out = GetCapturedStdout();
+	out = capturedOutput();
 	EXPECT_TRUE(getTownNames().empty());
 	EXPECT_NE(out.find("Warning: No town names in '" + path("towns.def") + "': no line is a name; towns are named \"Town\"\n"), std::string::npos)
 		<< out;
@@ -110,9 +109,9 @@ TEST_F(TownNames, ATownNameHasAVisibleCharacterAndNoDirectionControl) {
 		"\n"							// empty lines are passed over without a word
 		"Last\n";
 	std::string file = write("towns.def", text);
-	CaptureStdout();
+	captureOutput();
 	loadTownNames(file.c_str());
-	std::string out = GetCapturedStdout();
+	std::string out = capturedOutput();
 	EXPECT_EQ(taken(), (std::vector<std::string>{ "Port Amberly", bom + "Mid", "North\xe2\x80\x8bwatch", "Last" }));
 	const char* skipped[] = {
 		"line 2 is not a name: it has no visible character",
@@ -130,9 +129,9 @@ TEST_F(TownNames, ATownNameHasAVisibleCharacterAndNoDirectionControl) {
 	EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), (long)(sizeof(skipped) / sizeof(*skipped))) << out;
 
 	// A file of a byte-order mark and nothing more names no town
-	CaptureStdout();
+	captureOutput();
 	loadTownNames(write("towns.def", bom + "\n").c_str());
-	EXPECT_EQ(GetCapturedStdout(), "Warning: No town names in '" + path("towns.def") + "': the file is empty; towns are named \"Town\"\n");
+	EXPECT_EQ(capturedOutput(), "Warning: No town names in '" + path("towns.def") + "': the file is empty; towns are named \"Town\"\n");
 	EXPECT_TRUE(getTownNames().empty());
 }
 
@@ -176,9 +175,9 @@ TEST_F(TownNames, EachPieceOfALongLineIsANameAsALineIs) {
 		  "a mark on a space" },
 	};
 	for(const Case& c : cases) {
-		CaptureStdout();
+		captureOutput();
 		readTownNames(c.text.data(), c.text.size(), "t");
-		std::string out = GetCapturedStdout();
+		std::string out = capturedOutput();
 		EXPECT_EQ(taken(), c.names) << c.what;
 		std::string warnings;
 		for(size_t at = 0; at < c.warnings.size();) {

@@ -1,3 +1,4 @@
+#include "printed.h"
 #include "rootfixture.h"
 #include <base/gui/skin.h>
 #include <functional>
@@ -50,9 +51,9 @@ class FactoryTest : public RootTest {
 		return top;
 	}
 	std::string capture(std::function<void()> f) {
-		testing::internal::CaptureStdout();
+		captureOutput();
 		f();
-		return testing::internal::GetCapturedStdout();
+		return capturedOutput();
 	}
 };
 }

@@ -1,3 +1,4 @@
+#include "printed.h"
 #include <base/gui/font.h>
 #include <base/gui/fontloader.h>
 #include <base/image.h>
@@ -137,10 +138,10 @@ TEST(FontText, RangesOutOfOrderHideLaterOnes) {
 
 TEST(FontText, InvalidRangesAreIgnored) {
 	MetricFont loader;
-	testing::internal::CaptureStdout();
+	captureOutput();
 	loader.addRange(50, 40);
 	loader.addRange(-5, 10);
-	EXPECT_EQ(testing::internal::GetCapturedStdout(), "Warning: Invalid glyph range 50..40\nWarning: Invalid glyph range -5..10\n");
+	EXPECT_EQ(capturedOutput(), "Warning: Invalid glyph range 50..40\nWarning: Invalid glyph range -5..10\n");
 	EXPECT_EQ(loader.getGlyphCount(), 0);
 }
 
@@ -353,7 +354,7 @@ TEST_F(BitmapFontTest, MissingImageFails) {
 	Font font;
 	std::string path = dir + "/none.png";
 	gui::BitmapFont loader(path.c_str(), nullptr);
-	testing::internal::CaptureStdout();
+	captureOutput();
 	EXPECT_FALSE(loader.load(&font, 8));
-	EXPECT_NE(testing::internal::GetCapturedStdout().find("Failed to load bitmap font '" + path + "'\n"), std::string::npos);
+	EXPECT_NE(capturedOutput().find("Failed to load bitmap font '" + path + "'\n"), std::string::npos);
 }

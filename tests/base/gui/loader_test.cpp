@@ -1,3 +1,4 @@
+#include "printed.h"
 #include "rootfixture.h"
 #include <base/gui/parse.h>
 #include <base/gui/skin.h>
@@ -33,9 +34,9 @@ class LoaderTest : public RootTest {
 		gui::Root::registerWidget<PropertyWidget>();
 	}
 	std::string capture(std::function<void()> f) {
-		testing::internal::CaptureStdout();
+		captureOutput();
 		f();
-		return testing::internal::GetCapturedStdout();
+		return capturedOutput();
 	}
 	std::string load(const char* xml, unsigned flags = 31) {
 		return capture([&] { first = root->loadFromString(xml, nullptr, flags); });

@@ -1,3 +1,4 @@
+#include "printed.h"
 #include "renderfixture.h"
 #include <base/gui/skin.h>
 #include <base/gui/iconlist.h>
@@ -112,11 +113,11 @@ TEST_F(RendererImages, NamesLookupsAndReferences) {
 }
 
 TEST_F(RendererImages, InvalidImagesAreRefused) {
-	testing::internal::CaptureStdout();
+	captureOutput();
 	EXPECT_EQ(renderer->addImage("zero", 0, 4, 4, nullptr), -1);
 	EXPECT_FALSE(renderer->updateImage(0, -1, 4, 4, nullptr));
 	EXPECT_FALSE(renderer->updateImage(0, 1, 1, 5, nullptr));
-	std::string out = testing::internal::GetCapturedStdout();
+	std::string out = capturedOutput();
 	EXPECT_NE(out.find("Error: Invalid image size 0 x 4\n"), std::string::npos);
 	EXPECT_NE(out.find("Error: Invalid image channel count 5\n"), std::string::npos);
 	EXPECT_FALSE(renderer->updateImage(5, 1, 1, 4, nullptr));
@@ -124,9 +125,9 @@ TEST_F(RendererImages, InvalidImagesAreRefused) {
 	// A channel count outside 1 to 4 makes no entry that would draw with no texture
 	const unsigned char pixels[4 * 4 * 8] = {};
 	for(int channels : { 0, -3, 5, 8 }) {
-		testing::internal::CaptureStdout();
+		captureOutput();
 		EXPECT_EQ(renderer->addImage("bad", 4, 4, channels, pixels), -1) << channels;
-		EXPECT_EQ(testing::internal::GetCapturedStdout(), "Error: Invalid image channel count " + std::to_string(channels) + "\n");
+		EXPECT_EQ(capturedOutput(), "Error: Invalid image channel count " + std::to_string(channels) + "\n");
 	}
 	EXPECT_EQ(renderer->findImage("bad"), -1);
 	EXPECT_EQ(renderer->getImageCount(), 1);
@@ -304,9 +305,9 @@ TEST_F(RendererImages, GeneratingUnderAnExistingNameReplacesPixels) {
 	EXPECT_EQ(renderer->generateImage("none", nullptr), -1);
 	gen.kind = ImageGenerator::BOX;
 	gen.radius = 100000;
-	testing::internal::CaptureStdout();
+	captureOutput();
 	EXPECT_EQ(renderer->generateImage("huge", &gen), -1);
-	EXPECT_EQ(testing::internal::GetCapturedStdout(), "Error: Invalid generated image size 200002 x 200002\n");
+	EXPECT_EQ(capturedOutput(), "Error: Invalid generated image size 200002 x 200002\n");
 }
 
 namespace {

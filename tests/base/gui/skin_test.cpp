@@ -1,3 +1,4 @@
+#include "printed.h"
 #include <base/gui/skin.h>
 #include <gtest/gtest.h>
 
@@ -68,10 +69,10 @@ TEST(Skin, ShrinkingDropsSelectedStatesAndTheirDefinitions) {
 TEST(Skin, BadStateCountsChangeNothing) {
 	Skin skin(0);
 	skin.setState(1, record(10));
-	testing::internal::CaptureStdout();
+	captureOutput();
 	skin.setStateCount(3);
 	skin.setState(9, record(90));
-	std::string out = testing::internal::GetCapturedStdout();
+	std::string out = capturedOutput();
 	EXPECT_EQ(out, "Error: count 3\nError: skin state 9\n");
 	EXPECT_EQ(skin.getStateCount(), 4);
 	skin.setStateCount(0);

@@ -2,6 +2,7 @@
 // A root with the game's fonts, skins and templates (data/gui.xml without its widgets), and mouse
 // and key input as the GUI component hands it over
 
+#include "printed.h"
 #include "rootfixture.h"
 #include <base/framebuffer.h>
 #include <base/gui/widgets.h>
@@ -15,9 +16,9 @@ class ToolkitTest : public RootTest {
 		capture([&] { root->load(SAIL_SOURCE_DIR "/data/gui.xml", nullptr, gui::Root::LOAD_ALL & ~gui::Root::LOAD_WIDGETS); });
 	}
 	std::string capture(std::function<void()> f) {
-		testing::internal::CaptureStdout();
+		captureOutput();
 		f();
-		return testing::internal::GetCapturedStdout();
+		return capturedOutput();
 	}
 	/// Widgets of a GUI text, quietly; fails the test on any message
 	gui::Widget* build(const char* xml) {

@@ -1,3 +1,4 @@
+#include "printed.h"
 #include <base/gui/widget.h>
 #include <base/gui/layout.h>
 #include <gtest/gtest.h>
@@ -138,9 +139,9 @@ TEST(WidgetBase, AnchorLetters) {
 	for(const Case& c : cases) {
 		Widget w(Rect(), nullptr);
 		w.setAnchor((uint8_t)0x33);
-		testing::internal::CaptureStdout();
+		captureOutput();
 		w.setAnchor(c.letters);
-		std::string out = testing::internal::GetCapturedStdout();
+		std::string out = capturedOutput();
 		EXPECT_EQ(w.getAnchor(), c.anchor) << c.letters;
 		EXPECT_EQ(out, c.error ? std::string("Invalid anchor ") + c.letters + "\n" : "") << c.letters;
 	}
@@ -255,10 +256,10 @@ TEST(WidgetBase, AddingIntoItselfIsRefused) {
 	Widget* top = make(0, 0, 100, 100);
 	Widget* child = make(0, 0, 10, 10);
 	top->add(child);
-	testing::internal::CaptureStdout();
+	captureOutput();
 	child->add(top);
 	top->add(top);
-	std::string out = testing::internal::GetCapturedStdout();
+	std::string out = capturedOutput();
 	EXPECT_NE(out.find("Error: Cannot add widget"), std::string::npos);
 	EXPECT_EQ(top->getParent(), nullptr);
 	EXPECT_EQ(child->getWidgetCount(), 0);

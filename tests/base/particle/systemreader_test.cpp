@@ -1,3 +1,4 @@
+#include "printed.h"
 #include "particlehelpers.h"
 #include <base/particle/affector.h>
 #include <base/particle/event.h>
@@ -18,9 +19,9 @@ struct Read {
 	explicit Read(const char* text) {
 		registerTypes();
 		root = runScript(text);
-		testing::internal::CaptureStdout();
+		captureOutput();
 		system = createSystem(root["system"]);
-		printed = testing::internal::GetCapturedStdout();
+		printed = capturedOutput();
 	}
 	~Read() {
 		destroySystem(system);

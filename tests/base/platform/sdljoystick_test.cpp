@@ -1,3 +1,4 @@
+#include "printed.h"
 #include <base/input.h>
 #include <base/joystick.h>
 #include <gtest/gtest.h>
@@ -16,9 +17,9 @@ class VirtualJoystick : public ::testing::Test {
 		ASSERT_GE(device, 0) << SDL_GetError();
 		handle = SDL_JoystickOpen(device);
 		ASSERT_NE(handle, nullptr) << SDL_GetError();
-		testing::internal::CaptureStdout();
+		captureOutput();
 		count = input.findJoysticks();
-		found = testing::internal::GetCapturedStdout();
+		found = capturedOutput();
 		ASSERT_GE(count, 1);
 		stick = input.getJoystick(device);
 	}

@@ -1,3 +1,4 @@
+#include "printed.h"
 #include "glfixture.h"
 #include <base/gamestate.h>
 #include <base/input.h>
@@ -180,9 +181,9 @@ TEST_F(Pump, SamplesAndFullscreenKeepTheContextAndItsObjects) {
 
 	EXPECT_TRUE(window->setSamples(0));
 	// Another sample count needs a new context: refused, nothing lost
-	testing::internal::CaptureStdout();
+	captureOutput();
 	EXPECT_FALSE(window->setSamples(4));
-	EXPECT_EQ(testing::internal::GetCapturedStdout(), "Error: Multisampling cannot change without a new OpenGL context\n");
+	EXPECT_EQ(capturedOutput(), "Error: Multisampling cannot change without a new OpenGL context\n");
 	EXPECT_EQ(window->getSamples(), 0);
 	alive();
 
@@ -212,9 +213,9 @@ TEST_F(Pump, AWindowWithoutEntryPointsIsNotCreated) {
 		int attempts = 0;
 	} broken;
 	for(int i = 1; i <= 2; ++i) {
-		testing::internal::CaptureStdout();
+		captureOutput();
 		EXPECT_FALSE(broken.create());
-		EXPECT_NE(testing::internal::GetCapturedStdout().find("Fatal: Failed to initialise extensions.\n"), std::string::npos);
+		EXPECT_NE(capturedOutput().find("Fatal: Failed to initialise extensions.\n"), std::string::npos);
 		EXPECT_FALSE(broken.isCreated());
 		EXPECT_EQ(broken.attempts, i);	// the second create tries again
 	}

@@ -1,3 +1,4 @@
+#include "printed.h"
 #include "resourcefixture.h"
 #include <base/compositor.h>
 #include <base/compositorgraph.h>
@@ -11,8 +12,6 @@
 
 using base::Compositor;
 using base::Texture;
-using testing::internal::CaptureStdout;
-using testing::internal::GetCapturedStdout;
 
 namespace {
 
@@ -40,9 +39,9 @@ TEST(CompositorReader, TextureFormatNames) {
 	EXPECT_EQ(base::Resources::parseTextureFormat(""), Texture::NONE);
 	EXPECT_EQ(base::Resources::parseTextureFormat("RGBA8"), Texture::RGBA8);
 	EXPECT_EQ(base::Resources::parseTextureFormat("D24S8"), Texture::D24S8);
-	CaptureStdout();
+	captureOutput();
 	EXPECT_EQ(base::Resources::parseTextureFormat("rgba8"), -1);
-	EXPECT_EQ(GetCapturedStdout(), "Error: Invalid resource enum value 'rgba8'\n");
+	EXPECT_EQ(capturedOutput(), "Error: Invalid resource enum value 'rgba8'\n");
 }
 
 TEST_F(CompositorReaderTest, BufferSizesFormatsAndReferences) {
@@ -69,9 +68,9 @@ TEST_F(CompositorReaderTest, BufferSizesFormatsAndReferences) {
 		{ "format='RGBA8' slot0='R32F' slot1='RGBA16F'", 0, 0, 1, 1, Texture::R32F, Texture::RGBA16F, Texture::NONE, "" },
 	};
 	for(const Case& c : cases) {
-		CaptureStdout();
+		captureOutput();
 		Compositor* compositor = read(std::string("<compositor name='c'><buffer name='b' ") + c.attributes + "/></compositor>");
-		EXPECT_EQ(GetCapturedStdout(), c.message) << c.attributes;
+		EXPECT_EQ(capturedOutput(), c.message) << c.attributes;
 		ASSERT_EQ(compositor->getBufferCount(), 1) << c.attributes;
 		const Compositor::Buffer* b = compositor->getBuffer(0);
 		EXPECT_STREQ(b->name, "b");
@@ -85,11 +84,11 @@ TEST_F(CompositorReaderTest, BufferSizesFormatsAndReferences) {
 	}
 
 	// References to what input connectors supply
-	CaptureStdout();
+	captureOutput();
 	Compositor* refs = read("<compositor name='c'><input name='in'/>"
 		"<buffer name='r' format='RGBA8' unique='2' slot1='in:d' slot2='in:7' slot3=':0' depth='in:depth' slot0='in:3'/>"
 		"<buffer name='s' format='RGBA8' slot1='in'/></compositor>");
-	EXPECT_EQ(GetCapturedStdout(), "");
+	EXPECT_EQ(capturedOutput(), "");
 	const Compositor::Buffer* r = refs->getBuffer(0);
 	EXPECT_EQ(r->unique, 1);
 	EXPECT_EQ(r->colour[0].format, Texture::NONE);
@@ -112,7 +111,7 @@ TEST_F(CompositorReaderTest, PassesConnectorsAndTextures) {
 	write("blur.frag", blurFrag);
 	hub->materials.add("tint", new base::Material(), nullptr, 1);
 	hub->materials.getExisting("tint")->addPass("default");
-	CaptureStdout();
+	captureOutput();
 	Compositor* c = read("<compositor name='c'>"
 		"<pass type='clear' target='a' depth='0' value='#ff000000'/>"
 		"<pass type='clear' target='a' depth='0.5' stencil='0' colour='0'/>"
@@ -128,7 +127,7 @@ TEST_F(CompositorReaderTest, PassesConnectorsAndTextures) {
 		"<input buffer='a:depth'/><input name='extra' buffer='b'/><output name='x'/><input/><output/>"
 		"<unknown/>"
 		"</compositor>");
-	std::string printed = GetCapturedStdout();
+	std::string printed = capturedOutput();
 	EXPECT_NE(printed.find("Invalid compositor pass type 'smear' in c\n"), std::string::npos) << printed;
 	EXPECT_NE(printed.find("Error: Failed to load texture 'missing.png' for compositor 'c'\n"), std::string::npos) << printed;
 	EXPECT_NE(printed.find("Compositor c input has no buffer\nCompositor c output has no buffer\n"), std::string::npos) << printed;
@@ -208,9 +207,9 @@ TEST_F(CompositorReaderTest, GraphsLinkRegisteredCompositors) {
 			"</graph>"
 			"<graph name='lonely'><link a='missing' b='b'/></graph>"
 			"</list>");
-	CaptureStdout();
+	captureOutput();
 	EXPECT_TRUE(hub->loadResourceFile(path("list.xml").c_str()));
-	std::string printed = GetCapturedStdout();
+	std::string printed = capturedOutput();
 	EXPECT_NE(printed.find("Error: Compositor a has no output nope\n"), std::string::npos) << printed;
 	EXPECT_NE(printed.find("Error: Missing compositor ghost\nError: Missing compositor ghost\nError: Missing compositor phantom\n"),
 	          std::string::npos) << printed;

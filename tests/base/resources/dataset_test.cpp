@@ -1,3 +1,4 @@
+#include "printed.h"
 #include "resourcefixture.h"
 #include <base/camera.h>
 #include <base/compositorchain.h>
@@ -14,8 +15,6 @@
 #include <base/scenenode.h>
 #include <string>
 
-using testing::internal::CaptureStdout;
-using testing::internal::GetCapturedStdout;
 
 namespace {
 
@@ -44,9 +43,9 @@ int channel(unsigned rgba, int index) { return (rgba >> (24 - 8 * index)) & 0xff
 }
 
 TEST_F(DataSetTest, MaterialsCompileAndFlatDrawsOverTheView) {
-	CaptureStdout();
+	captureOutput();
 	ASSERT_TRUE(hub->loadResourceFile(SAIL_SOURCE_DIR "/data/compositor.xml"));
-	EXPECT_EQ(GetCapturedStdout(), "");
+	EXPECT_EQ(capturedOutput(), "");
 	for(const char* name : { "lit", "skinned", "flat" }) {
 		base::Material* material = hub->materials.get(name);
 		ASSERT_NE(material, nullptr) << name;
@@ -80,10 +79,10 @@ TEST_F(DataSetTest, MaterialsCompileAndFlatDrawsOverTheView) {
 }
 
 TEST_F(DataSetTest, CrateDrawsThroughTheMainGraph) {
-	CaptureStdout();
+	captureOutput();
 	ASSERT_TRUE(hub->loadResourceFile(SAIL_SOURCE_DIR "/data/compositor.xml"));
 	base::Model* model = hub->models.get("models/crate.qmf");
-	std::string printed = GetCapturedStdout();
+	std::string printed = capturedOutput();
 	EXPECT_EQ(printed, "Loaded " SAIL_SOURCE_DIR "/data/models/crate.qmf\n");
 	ASSERT_NE(model, nullptr);
 	ASSERT_EQ(model->getMeshCount(), 1);

@@ -1,3 +1,4 @@
+#include "printed.h"
 #include <base/ddsimage.h>
 #include <base/random.h>
 #include "scratchdirectory.h"
@@ -46,9 +47,9 @@ protected:
 		fclose(f);
 	}
 	DDSImage loadQuietly(const std::string& p, std::string* out = nullptr) {
-		testing::internal::CaptureStdout();
+		captureOutput();
 		DDSImage image = DDSImage::load(p.c_str());
-		std::string text = testing::internal::GetCapturedStdout();
+		std::string text = capturedOutput();
 		if(out) *out = text;
 		return image;
 	}
@@ -350,9 +351,9 @@ TEST_F(DDSImageTest, FlipRefusesBlockLevelsThatCannotBeFlippedInPlace) {
 	ASSERT_TRUE(image.create(DDSImage::BC3, DDSImage::FLAT, 8, 12, 1, 1));	// level 1 is 6 rows high
 	fill(image, 5);
 	Bytes before = levelBytes(image, 0, 0);
-	testing::internal::CaptureStdout();
+	captureOutput();
 	EXPECT_FALSE(image.flip());
-	EXPECT_EQ(testing::internal::GetCapturedStdout(), "Error: DDS flip: level 1 is 6 rows high, not a multiple of 4\n");
+	EXPECT_EQ(capturedOutput(), "Error: DDS flip: level 1 is 6 rows high, not a multiple of 4\n");
 	EXPECT_EQ(levelBytes(image, 0, 0), before);
 }
 

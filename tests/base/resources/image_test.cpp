@@ -1,3 +1,4 @@
+#include "printed.h"
 #include <base/image.h>
 #include "scratchdirectory.h"
 #include <gtest/gtest.h>
@@ -226,27 +227,27 @@ TEST_F(ImageTest, SaveRefusesEmptyImagesAndUnwritablePaths) {
 	base::Image image(2, 2, 3);
 	EXPECT_EQ(image.savePNG(path("missing/folder.png").c_str()), -1);
 	image.bitsPerPixel = 40;
-	testing::internal::CaptureStdout();
+	captureOutput();
 	EXPECT_EQ(image.savePNG(path("five.png").c_str()), -1);
-	testing::internal::GetCapturedStdout();
+	capturedOutput();
 }
 
 TEST_F(ImageTest, UnreadableFilesGiveEmptyImages) {
 	// A missing file is silent
-	testing::internal::CaptureStdout();
+	captureOutput();
 	base::Image missing = base::Image::loadPNG(path("missing.png").c_str());
 	EXPECT_TRUE(missing.empty());
-	EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+	EXPECT_EQ(capturedOutput(), "");
 
 	// Text, or a file too short to hold the signature
 	writeFile(path("text.png"), Bytes({ 'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd', '\n' }));
 	writeFile(path("short.png"), Bytes({ 0x89, 'P', 'N' }));
 	for(const char* name : { "text.png", "short.png" }) {
-		testing::internal::CaptureStdout();
+		captureOutput();
 		base::Image image = base::Image::loadPNG(path(name).c_str());
 		EXPECT_TRUE(image.empty());
 		EXPECT_EQ(image.width, 0);
-		EXPECT_EQ(testing::internal::GetCapturedStdout(), "Invalid PNG image\n");
+		EXPECT_EQ(capturedOutput(), "Invalid PNG image\n");
 	}
 }
 
@@ -283,9 +284,9 @@ TEST_F(ImageTest, MalformedFilesFailCleanlyWithAMessage) {
 		SCOPED_TRACE(c.first);
 		std::string file = path("bad.png");
 		writeFile(file, c.second);
-		testing::internal::CaptureStdout();
+		captureOutput();
 		base::Image image = base::Image::loadPNG(file.c_str());
-		std::string out = testing::internal::GetCapturedStdout();
+		std::string out = capturedOutput();
 		EXPECT_TRUE(image.empty());
 		EXPECT_EQ(image.pixels, nullptr);
 		EXPECT_EQ(image.width, 0);
@@ -333,9 +334,9 @@ TEST_F(ImageTest, ChunkLengthsFromTheFileAreBounded) {
 		std::string file = path("chunk.png");
 		writeFile(file, c.file);
 		long before = peakMegabytes();
-		testing::internal::CaptureStdout();
+		captureOutput();
 		base::Image image = base::Image::loadPNG(file.c_str());
-		std::string out = testing::internal::GetCapturedStdout();
+		std::string out = capturedOutput();
 		EXPECT_LT(peakMegabytes() - before, 8);
 		EXPECT_EQ(image.empty(), !c.loads);
 		EXPECT_NE(out.find(c.message), std::string::npos) << out;

@@ -1,3 +1,4 @@
+#include "printed.h"
 #include "resourcefixture.h"
 #include <base/material.h>
 #include <base/shader.h>
@@ -8,8 +9,6 @@
 #include <cstring>
 #include <vector>
 
-using testing::internal::CaptureStdout;
-using testing::internal::GetCapturedStdout;
 
 namespace {
 
@@ -44,11 +43,11 @@ TEST(ResourceParsing, Numbers) {
 		EXPECT_EQ(std::vector<float>(v, v + 3), c.values) << c.text;
 	}
 	const char* const keywords[] = { "none", "back", "front" };
-	CaptureStdout();
+	captureOutput();
 	EXPECT_EQ(base::Resources::lookupEnum("front", 3, keywords), 2);
 	EXPECT_EQ(base::Resources::lookupEnum("", 3, keywords), -1);
 	EXPECT_EQ(base::Resources::lookupEnum("Back", 3, keywords), -1);
-	EXPECT_EQ(GetCapturedStdout(), "Error: Invalid resource enum value 'Back'\n");
+	EXPECT_EQ(capturedOutput(), "Error: Invalid resource enum value 'Back'\n");
 }
 
 TEST_F(HubTest, ShaderVariables) {
@@ -66,9 +65,9 @@ TEST_F(HubTest, ShaderVariables) {
 		"<variable name='what' type='double'/>"
 		"</v>");
 	base::ShaderVars vars;
-	CaptureStdout();
+	captureOutput();
 	for(const base::XMLElement& e : document) base::Resources::readShaderVariable(&vars, e);
-	EXPECT_EQ(GetCapturedStdout(), "Material Error: Invalid variable type 'vec5'\n"
+	EXPECT_EQ(capturedOutput(), "Material Error: Invalid variable type 'vec5'\n"
 		"Material Error: No such auto variable 'never'\n"
 		"Error: Invalid shader variable type double for what\n");
 	EXPECT_EQ(*vars.getInt("i"), 16);
@@ -96,9 +95,9 @@ TEST_F(HubTest, BlendAndStateTables) {
 		base::Material material;
 		base::Pass* pass = material.addPass("default");
 		pass->blend.set(1);	// every blend element replaces what was there
-		CaptureStdout();
+		captureOutput();
 		base::Resources::readMaterialPass(hub, base::XML::parse((std::string("<m>") + c.xml + "</m>").c_str()), pass);
-		GetCapturedStdout();
+		capturedOutput();
 		base::BlendState expected;
 		if(c.mode) expected.set(c.mode, c.alpha);
 		EXPECT_TRUE(pass->blend == expected) << c.xml;
@@ -114,10 +113,10 @@ TEST_F(HubTest, BlendAndStateTables) {
 	EXPECT_EQ(pass->state.depthFunction, base::DrawState::DEPTH_LEQUAL);
 	EXPECT_TRUE(pass->state.depthWrite);
 	EXPECT_FALSE(pass->state.wireframe);
-	CaptureStdout();
+	captureOutput();
 	base::Resources::readMaterialPass(hub, base::XML::parse(
 		"<m><state cull='front' depth='disabled' depthWrite='0' wireframe='1' offset='1.5' colour=''/><state cull='sideways' depth='greater'/></m>"), pass);
-	EXPECT_EQ(GetCapturedStdout(), "Error: Invalid resource enum value 'sideways'\n");
+	EXPECT_EQ(capturedOutput(), "Error: Invalid resource enum value 'sideways'\n");
 	EXPECT_EQ(pass->state.cullMode, base::DrawState::CULL_BACK);
 	EXPECT_EQ(pass->state.depthFunction, base::DrawState::DEPTH_GREATER);
 	EXPECT_EQ(pass->state.colourMask, 0);	// the second state leaves the mask alone
@@ -126,7 +125,7 @@ TEST_F(HubTest, BlendAndStateTables) {
 
 TEST_F(HubTest, MaterialsWithShadersTexturesAndSchemes) {
 	write("flat.glsl", flatShader);
-	CaptureStdout();
+	captureOutput();
 	base::Material* material = read(hub,
 		"<material><shader name='flat' file='flat.glsl'/><texture name='map' file='#ff0000'/><texture name='lost' file='gone.png'/>"
 		"<variable name='tint' type='vec3' value='1 1 1'/><blend mode='alpha'/>"
@@ -134,7 +133,7 @@ TEST_F(HubTest, MaterialsWithShadersTexturesAndSchemes) {
 		"<scheme name='fresh' material=''/>"
 		"<scheme name='other' material='nowhere'/>"
 		"</material>");
-	std::string output = GetCapturedStdout();
+	std::string output = capturedOutput();
 	ASSERT_NE(material, nullptr);
 	EXPECT_NE(output.find("Error: Texture 'gone.png' not found\n"), std::string::npos) << output;
 	EXPECT_NE(output.find("Could not locate material nowhere referenced by material test\n"), std::string::npos) << output;
@@ -183,15 +182,15 @@ TEST_F(HubTest, ExtendedMaterials) {
 	EXPECT_EQ(derived->getPass(0)->getShader(), original->getPass(0)->getShader());
 	delete derived;
 
-	CaptureStdout();
+	captureOutput();
 	EXPECT_EQ(read(hub, "<material extend='missing.mat'/>"), nullptr);
-	EXPECT_EQ(GetCapturedStdout(), "MaterialLoader: File not found missing.mat\n"
+	EXPECT_EQ(capturedOutput(), "MaterialLoader: File not found missing.mat\n"
 		"Error: Failed to find base material 'missing.mat' for material 'test'\n");
 	// Cycles end with a message instead of a stack overflow
-	CaptureStdout();
+	captureOutput();
 	EXPECT_EQ(hub->materials.get("self.mat"), nullptr);
 	EXPECT_EQ(hub->materials.get("ping.mat"), nullptr);
-	std::string output = GetCapturedStdout();
+	std::string output = capturedOutput();
 	EXPECT_NE(output.find("Error: Material 'self.mat' extends itself\n"), std::string::npos) << output;
 	EXPECT_NE(output.find("Error: Material 'ping.mat' extends itself\n"), std::string::npos) << output;
 }
@@ -200,7 +199,7 @@ TEST_F(HubTest, ResourceListsAndMaterialFiles) {
 	write("flat.glsl", flatShader);
 	write("lists/more.xml", "<list><material name='green'><shader file='flat.glsl'/></material><thing/></list>");
 	write("lists/main.xml", "<list><include file='../list.xml'/><include file='/etc/passwd'/><include file='more.xml'/></list>");
-	CaptureStdout();
+	captureOutput();
 	// The list of a material file is read; the file name becomes an alias of its first material
 	write("list.xml", "<list><material name='solo'><shader file='flat.glsl'/></material><material name='second'/></list>");
 	base::Material* solo = hub->materials.get("list.xml");
@@ -209,7 +208,7 @@ TEST_F(HubTest, ResourceListsAndMaterialFiles) {
 	EXPECT_NE(hub->materials.getExisting("second"), nullptr);
 
 	EXPECT_TRUE(hub->loadResourceFile(path("lists/main.xml").c_str()));
-	std::string output = GetCapturedStdout();
+	std::string output = capturedOutput();
 	EXPECT_NE(output.find("Error: Resource file outside the data folder: ../list.xml\n"), std::string::npos) << output;
 	EXPECT_NE(output.find("Error: Resource file outside the data folder: /etc/passwd\n"), std::string::npos) << output;
 	EXPECT_NE(output.find("Warning: Unknown resource type thing\n"), std::string::npos) << output;
@@ -218,29 +217,29 @@ TEST_F(HubTest, ResourceListsAndMaterialFiles) {
 	// Includes beside the list, an entry without a resource for a missing base, unnamed materials
 	write("lists/list.xml", "<list><include file='more.xml'/><material name='first' extend='green'/><material name='broken' extend='nothing'/>"
 		"<material/></list>");
-	CaptureStdout();
+	captureOutput();
 	EXPECT_TRUE(hub->loadResourceFile(path("lists/list.xml").c_str()));
-	output = GetCapturedStdout();
+	output = capturedOutput();
 	EXPECT_NE(output.find("Warning: Unnamed material in " + path("lists/list.xml") + "\n"), std::string::npos) << output;
 	EXPECT_NE(hub->materials.getExisting("first"), nullptr);
 	auto* entry = hub->materials.getEntry("broken");
 	ASSERT_NE(entry, nullptr);
 	EXPECT_EQ(entry->resource, nullptr);
 
-	CaptureStdout();
+	captureOutput();
 	EXPECT_FALSE(hub->loadResourceFile(path("nothing.xml").c_str()));
 	write("empty.xml", "<list/>");
 	EXPECT_FALSE(hub->loadResourceFile(path("empty.xml").c_str()));
-	EXPECT_EQ(GetCapturedStdout(), "Error: Failed to load resource file: " + path("nothing.xml") + "\n"
+	EXPECT_EQ(capturedOutput(), "Error: Failed to load resource file: " + path("nothing.xml") + "\n"
 		"Error: Failed to load resource file: " + path("empty.xml") + "\n");
 }
 
 TEST_F(HubTest, IncludeCyclesAreReported) {
 	write("a.xml", "<list><include file='b.xml'/><shared name='s'><variable name='x' type='int' value='1'/></shared></list>");
 	write("b.xml", "<list><include file='a.xml'/></list>");
-	CaptureStdout();
+	captureOutput();
 	EXPECT_TRUE(hub->loadResourceFile(path("a.xml").c_str()));
-	std::string output = GetCapturedStdout();
+	std::string output = capturedOutput();
 	EXPECT_NE(output.find("Error: Resource file " + path("a.xml") + " includes itself\n"), std::string::npos) << output;
 	EXPECT_NE(output.find("Failed to load resource file a.xml\n"), std::string::npos) << output;
 	EXPECT_NE(hub->shaderVars.getExisting("s"), nullptr);
@@ -250,9 +249,9 @@ TEST_F(HubTest, SharedVariablesUpdateInPlaceAndRecompileTheirUsers) {
 	write("flat.glsl", flatShader);
 	write("shared.xml", "<list><shared name='light'><variable name='tint' type='vec3' value='1 0 0'/></shared>"
 		"<material name='lamp'><shader file='flat.glsl'/><shared name='light'/><shared name='absent'/></material></list>");
-	CaptureStdout();
+	captureOutput();
 	ASSERT_TRUE(hub->loadResourceFile(path("shared.xml").c_str()));
-	EXPECT_EQ(GetCapturedStdout(), "Error: Missing shared shadervars absent\n");
+	EXPECT_EQ(capturedOutput(), "Error: Missing shared shadervars absent\n");
 	base::ShaderVars* light = hub->shaderVars.getExisting("light");
 	ASSERT_NE(light, nullptr);
 	base::Pass* pass = hub->materials.getExisting("lamp")->getPass(0);
@@ -273,9 +272,9 @@ TEST_F(HubTest, SharedVariablesUpdateInPlaceAndRecompileTheirUsers) {
 TEST_F(HubTest, UnnamedSharedSetsAreOneSet) {
 	write("unnamed.xml", "<list><shared><variable name='a' type='float' value='1'/></shared>"
 		"<shared><variable name='b' type='float' value='2'/></shared></list>");
-	CaptureStdout();
+	captureOutput();
 	ASSERT_TRUE(hub->loadResourceFile(path("unnamed.xml").c_str()));
-	EXPECT_EQ(GetCapturedStdout(), "Warning: Unnamed shared in " + path("unnamed.xml") + "\n"
+	EXPECT_EQ(capturedOutput(), "Warning: Unnamed shared in " + path("unnamed.xml") + "\n"
 		"Warning: Unnamed shared in " + path("unnamed.xml") + "\n");
 	base::ShaderVars* vars = hub->shaderVars.getEntry("")->resource;
 	ASSERT_NE(vars, nullptr);

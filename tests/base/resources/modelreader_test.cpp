@@ -1,3 +1,4 @@
+#include "printed.h"
 #include <base/animation.h>
 #include <base/hardwarebuffer.h>
 #include <base/layoutextension.h>
@@ -19,9 +20,9 @@ struct Read {
 	Model* model;
 	std::string output;
 	explicit Read(const std::string& body, const char* root = "<model version=\"2\">") {
-		testing::internal::CaptureStdout();
+		captureOutput();
 		model = Model::parse((root + body + "</model>").c_str());
-		output = testing::internal::GetCapturedStdout();
+		output = capturedOutput();
 	}
 	~Read() { delete model; }
 	Mesh* mesh(int i = 0) const { return model->getMesh(i); }
@@ -226,11 +227,11 @@ TEST(ModelReader, AnimationsAndVersionWarning) {
 }
 
 TEST(ModelReader, LoadAndParseCheckTheRoot) {
-	testing::internal::CaptureStdout();
+	captureOutput();
 	EXPECT_EQ(nullptr, Model::parse("<mesh/>"));
 	EXPECT_EQ(nullptr, Model::parse("not xml at all"));
 	EXPECT_EQ(nullptr, Model::load("/nonexistent/ship.qmf"));
-	std::string output = testing::internal::GetCapturedStdout();
+	std::string output = capturedOutput();
 	EXPECT_THAT(output, HasSubstr("Invalid model data\n"));
 	EXPECT_THAT(output, HasSubstr("Invalid model file '/nonexistent/ship.qmf'\n"));
 	// The reader itself does not look at the root's tag
@@ -296,9 +297,9 @@ TEST(ModelReader, IndicesMissingFromTheTextNameVertexZero) {
 	// The inputs fuzzing found: refused naming the file, so nothing is left to read past the vertices
 	for(const char* name : {"polygons-of-an-empty-mesh.qmf", "size-misspelled.qmf"}) {
 		const std::string file = std::string(SAIL_SOURCE_DIR "/tests/fuzz/crashes/model/") + name;
-		testing::internal::CaptureStdout();
+		captureOutput();
 		Model* model = Model::load(file.c_str());
-		std::string output = testing::internal::GetCapturedStdout();
+		std::string output = capturedOutput();
 		ASSERT_NE(nullptr, model) << name;
 		EXPECT_EQ(0, model->getMeshCount()) << name;
 		EXPECT_THAT(output, HasSubstr("QMF Error: " + file + ": polygon index 0 out of range in mesh")) << name;
@@ -333,10 +334,10 @@ TEST(ModelReader, CountsThatAreNotNumbersRefuseTheMesh) {
 	EXPECT_EQ(3, spaced.mesh()->getIndexCount());
 
 	// The damaged flag found by fuzzing: its polygons and skin index vertices it does not have
-	testing::internal::CaptureStdout();
+	captureOutput();
 	const std::string file = SAIL_SOURCE_DIR "/tests/fuzz/crashes/model/skin-size-not-a-number.qmf";
 	Model* flag = Model::load(file.c_str());
-	std::string output = testing::internal::GetCapturedStdout();
+	std::string output = capturedOutput();
 	ASSERT_NE(nullptr, flag);
 	EXPECT_EQ(0, flag->getMeshCount());
 	EXPECT_EQ("XML Parse Error: Expected '=' [\" weightspervertex=\"2\">] (" + file + " line 10)\n"
@@ -377,9 +378,9 @@ TEST(ModelReader, LargeMeshesGetWideIndices) {
 
 TEST(ModelReader, WrittenSampleLoads) {
 	Model::registerExtension("layout", LayoutExtension::create);
-	testing::internal::CaptureStdout();
+	captureOutput();
 	Model* model = Model::load(SAIL_SOURCE_DIR "/tests/fixtures/models/flag.qmf");
-	EXPECT_EQ("", testing::internal::GetCapturedStdout());
+	EXPECT_EQ("", capturedOutput());
 	ASSERT_NE(nullptr, model);
 	ASSERT_EQ(1, model->getMeshCount());
 	Mesh* flag = model->findMesh("Flag");

@@ -1,3 +1,4 @@
+#include "printed.h"
 #include "resourcefixture.h"
 #include <base/resourceloaders.h>
 #include <base/texture.h>
@@ -16,8 +17,6 @@
 #include <vector>
 #include <unistd.h>
 
-using testing::internal::CaptureStdout;
-using testing::internal::GetCapturedStdout;
 
 namespace {
 
@@ -69,11 +68,11 @@ TEST_F(HubTest, FlatColourTextures) {
 	}
 	// Anything else after "#" is a file name
 	write("#fg", "not an image");
-	CaptureStdout();
+	captureOutput();
 	EXPECT_EQ(hub->textures.get("#"), nullptr);
 	EXPECT_EQ(hub->textures.get("#12 34"), nullptr);
 	EXPECT_EQ(hub->textures.get("#fg"), nullptr);
-	EXPECT_EQ(GetCapturedStdout(), "Resource Error: Invalid image format '" + path("#fg") + "'\n");
+	EXPECT_EQ(capturedOutput(), "Resource Error: Invalid image format '" + path("#fg") + "'\n");
 }
 
 TEST_F(HubTest, ImageTextures) {
@@ -101,15 +100,15 @@ TEST_F(HubTest, ImageTextures) {
 	EXPECT_EQ(texture->getWidth(), 4);
 	EXPECT_EQ(levelWidth(texture, 2), 1);
 
-	CaptureStdout();
+	captureOutput();
 	EXPECT_EQ(hub->textures.get("upper.PNG"), nullptr);
 	EXPECT_EQ(hub->textures.get("missing.png"), nullptr);
 	EXPECT_EQ(hub->textures.get("missing.png"), nullptr);
-	std::string output = GetCapturedStdout();
+	std::string output = capturedOutput();
 	EXPECT_EQ(output, "Resource Error: Invalid image format '" + path("upper.PNG") + "'\n");
-	CaptureStdout();
+	captureOutput();
 	EXPECT_EQ(hub->textures.get("broken.dds"), nullptr);
-	EXPECT_NE(GetCapturedStdout().find("Resource Error: Invalid png file '" + path("broken.dds") + "'\n"), std::string::npos);
+	EXPECT_NE(capturedOutput().find("Resource Error: Invalid png file '" + path("broken.dds") + "'\n"), std::string::npos);
 }
 
 TEST(TextureLoader, PlaceholderColourOfNormalMaps) {
@@ -135,12 +134,12 @@ TEST_F(HubTest, ShaderPartStages) {
 		ASSERT_NE(part, nullptr) << c.name;
 		EXPECT_EQ(part->getType(), c.stage) << c.name;
 	}
-	CaptureStdout();
+	captureOutput();
 	EXPECT_EQ(hub->shaderParts.get("plain.txt"), nullptr);
 	EXPECT_EQ(hub->shaderParts.get("XS:plain.txt"), nullptr);
 	EXPECT_EQ(hub->shaderParts.get("none.frag"), nullptr);
 	EXPECT_EQ(hub->shaderParts.get("none.frag"), nullptr);
-	EXPECT_EQ(GetCapturedStdout(), "Error: Could not determine type of shader part 'plain.txt'\n"
+	EXPECT_EQ(capturedOutput(), "Error: Could not determine type of shader part 'plain.txt'\n"
 		"Error: Could not determine type of shader part 'XS:plain.txt'\n"
 		"Error: Missing shader file: 'none.frag'\n");
 }
@@ -148,11 +147,11 @@ TEST_F(HubTest, ShaderPartStages) {
 TEST_F(HubTest, ShaderFilesMustBeRegularFiles) {
 	// A directory opens for reading but has no length to trust
 	mkdir(path("folder.vert").c_str(), 0755);
-	CaptureStdout();
+	captureOutput();
 	EXPECT_EQ(hub->shaderParts.get("folder.vert"), nullptr);
 	EXPECT_EQ(hub->shaders.get("folder.vert"), nullptr);
 	// Found, but not a file: said as such, not as a missing file
-	EXPECT_EQ(GetCapturedStdout(), "Error: Cannot read '" + path("folder.vert") + "': not a regular file\n"
+	EXPECT_EQ(capturedOutput(), "Error: Cannot read '" + path("folder.vert") + "': not a regular file\n"
 		"Error: Cannot read '" + path("folder.vert") + "': not a regular file\nFailed to create shader folder.vert\n");
 }
 
@@ -168,9 +167,9 @@ TEST_F(HubTest, ShaderPartVariantSharesTheRegisteredSource) {
 	EXPECT_EQ(variant->getDefineCount(), 2);
 	EXPECT_EQ(original->getDefineCount(), 0);
 	// An unregistered base name is read from its file, defines and all
-	CaptureStdout();
+	captureOutput();
 	EXPECT_EQ(hub->shaderParts.get("gone.frag|X"), nullptr);
-	EXPECT_EQ(GetCapturedStdout(), "Error: Missing shader file: 'gone.frag'\n");
+	EXPECT_EQ(capturedOutput(), "Error: Missing shader file: 'gone.frag'\n");
 }
 
 TEST_F(HubTest, ShadersFromPartListsAndCombinedFiles) {
@@ -199,19 +198,19 @@ TEST_F(HubTest, ShadersFromPartListsAndCombinedFiles) {
 
 	// Half of a combined pair is no shader
 	hub->shaderParts.add("VS:half.glsl", new base::ShaderPart(base::ShaderPart::VERTEX, combined), nullptr, 1);
-	CaptureStdout();
+	captureOutput();
 	EXPECT_EQ(hub->shaders.get("half.glsl"), nullptr);
 	EXPECT_EQ(hub->shaders.get("none.glsl"), nullptr);
-	EXPECT_EQ(GetCapturedStdout(), "Failed to create shader half.glsl\nFailed to create shader none.glsl\n");
+	EXPECT_EQ(capturedOutput(), "Failed to create shader half.glsl\nFailed to create shader none.glsl\n");
 }
 
 TEST_F(HubTest, CompileShaderReportsIncompleteAndBrokenShaders) {
 	write("v.vert", "#version 130\nvoid main() { gl_Position = vec4(0.0); }\n");
 	write("bad.frag", "#version 130\nvoid main() { this is not glsl }\n");
-	CaptureStdout();
+	captureOutput();
 	EXPECT_FALSE(base::Resources::compileShader(hub->shaders.get("v.vert,"), "lonely"));
 	EXPECT_FALSE(base::Resources::compileShader(hub->shaders.get("v.vert,bad.frag"), "broken"));
-	std::string output = GetCapturedStdout();
+	std::string output = capturedOutput();
 	EXPECT_EQ(output.find("Incomplete shader lonely\n"), 0u);
 	EXPECT_NE(output.find("Errors compiling broken:\n"), std::string::npos);
 
@@ -220,20 +219,20 @@ TEST_F(HubTest, CompileShaderReportsIncompleteAndBrokenShaders) {
 	write("lit.glsl", "#version 130\nvoid main() { this is not glsl }\n");
 	write("lit.mat", "<material><shader name='lit' file='lit.glsl'/></material>");
 	write("two.mat", "<material><shader name='two'><source type='vertex' file='v.vert'/><source type='fragment' file='bad.frag'/></shader></material>");
-	CaptureStdout();
+	captureOutput();
 	hub->materials.get("lit.mat");
 	hub->materials.get("two.mat");
-	output = GetCapturedStdout();
+	output = capturedOutput();
 	EXPECT_NE(output.find("Errors compiling lit (" + path("lit.glsl") + "):\n"), std::string::npos) << output;
 	EXPECT_NE(output.find("Errors compiling two (" + path("v.vert") + ", " + path("bad.frag") + "):\n"), std::string::npos) << output;
 }
 
 TEST_F(HubTest, ModelAndParticleFilesThatAreMissing) {
-	CaptureStdout();
+	captureOutput();
 	EXPECT_EQ(hub->models.get("ship.xml"), nullptr);
 	EXPECT_EQ(hub->models.get("ship.xml"), nullptr);
 	EXPECT_EQ(hub->particles.get("smoke.txt"), nullptr);
-	EXPECT_EQ(GetCapturedStdout(), "ModelLoader: File not found ship.xml\nParticleLoader: File not found smoke.txt\n");
+	EXPECT_EQ(capturedOutput(), "ModelLoader: File not found ship.xml\nParticleLoader: File not found smoke.txt\n");
 }
 
 namespace {
@@ -266,9 +265,9 @@ TEST_F(HubTest, ModelsRegisterTheirOwnMaterialsFirst) {
 	base::Material* hull = new base::Material();
 	hub->materials.add("hull", hull, nullptr, 1);
 
-	CaptureStdout();
+	captureOutput();
 	base::Model* model = hub->models.get("ship.xml");
-	EXPECT_EQ(GetCapturedStdout(), "Loaded " + path("ship.xml") + "\n");
+	EXPECT_EQ(capturedOutput(), "Loaded " + path("ship.xml") + "\n");
 	ASSERT_NE(model, nullptr);
 	ASSERT_EQ(model->getMeshCount(), 2);
 	EXPECT_TRUE(model->getMesh(0)->getVertexBuffer()->isCreated());
@@ -279,9 +278,9 @@ TEST_F(HubTest, ModelsRegisterTheirOwnMaterialsFirst) {
 	EXPECT_EQ(base::ModelLoader::findMaterial(hub, "ship.xml", model->getMaterialName(1)), canvas);
 	EXPECT_EQ(base::ModelLoader::findMaterial(hub, "ship.xml", ""), nullptr);
 
-	CaptureStdout();
+	captureOutput();
 	EXPECT_EQ(hub->models.get("bad.xml"), nullptr);
-	EXPECT_EQ(GetCapturedStdout(), "Failed to load " + path("bad.xml") + "\n");
+	EXPECT_EQ(capturedOutput(), "Failed to load " + path("bad.xml") + "\n");
 	EXPECT_NE(hub->materials.getExisting("bad.xml:hull"), nullptr);
 	base::ModelLoader::setReader(nullptr);
 }
@@ -294,9 +293,9 @@ TEST_F(HubTest, ModelFilesLoadThroughTheEngineFormatByDefault) {
 	for(size_t n; (n = fread(buffer, 1, sizeof(buffer), f)) > 0;) text.append(buffer, n);
 	fclose(f);
 	write("flag.qmf", text.c_str());
-	CaptureStdout();
+	captureOutput();
 	base::Model* model = hub->models.get("flag.qmf");
-	GetCapturedStdout();
+	capturedOutput();
 	ASSERT_NE(model, nullptr);
 	EXPECT_GT(model->getMeshCount(), 0);
 	EXPECT_TRUE(model->getMesh(0)->getVertexBuffer()->isCreated());
@@ -306,9 +305,9 @@ TEST_F(HubTest, EmptyAndGarbageModelFilesFailToLoad) {
 	const char* files[][2] = { { "empty.qmf", "" }, { "garbage.qmf", "\x01\x02 not a model" }, { "other.qmf", "<layout/>" } };
 	for(auto& f : files) {
 		write(f[0], f[1]);
-		CaptureStdout();
+		captureOutput();
 		EXPECT_EQ(hub->models.get(f[0]), nullptr) << f[0];
-		std::string output = GetCapturedStdout();
+		std::string output = capturedOutput();
 		EXPECT_NE(output.find("Invalid model file '" + path(f[0]) + "'"), std::string::npos) << output;
 		EXPECT_EQ(output.find("is empty") != std::string::npos, f[1][0] == 0) << output;
 		EXPECT_NE(output.find("Failed to load"), std::string::npos) << output;
@@ -330,12 +329,12 @@ TEST_F(HubTest, ParticleFilesBuildSystemsByName) {
 	EXPECT_EQ(hub->particles.get("smoke.pt"), smoke);
 	ASSERT_NE(hub->particles.get("empty.pt"), nullptr);
 	EXPECT_TRUE(hub->particles.get("empty.pt")->getEmitters().empty());
-	CaptureStdout();
+	captureOutput();
 	EXPECT_EQ(hub->particles.get("nothing.pt"), nullptr);
 	// Statements before a syntax error still count
 	particle::System* unknown = hub->particles.get("unknown.pt");
 	EXPECT_EQ(hub->particles.get("broken.pt"), nullptr);
-	std::string printed = GetCapturedStdout();
+	std::string printed = capturedOutput();
 	ASSERT_NE(unknown, nullptr);
 	EXPECT_EQ(unknown->getEmitters().size(), 1u);
 	EXPECT_NE(printed.find("Particle error: Undefined emitter type 'Fountain'\n"), std::string::npos) << printed;
@@ -415,7 +414,7 @@ TEST_F(HubTest, TexturesReloadWhileTheLoaderThreadRuns) {
 		}
 		return t->getWidth() == 2;
 	};
-	CaptureStdout();
+	captureOutput();
 	base::Texture* texture = hub->textures.get("rock_n.png");
 	ASSERT_NE(texture, nullptr);
 	// A flat normal stands in until the decode is done
@@ -431,7 +430,7 @@ TEST_F(HubTest, TexturesReloadWhileTheLoaderThreadRuns) {
 	EXPECT_EQ(texture->getWidth(), 1);
 	EXPECT_TRUE(settle(texture));
 	EXPECT_EQ(texturePixels(texture, 3), std::vector<unsigned char>(12, 0xff));
-	GetCapturedStdout();
+	capturedOutput();
 }
 
 // Text readers stop at a 0 byte; the file and the line are named, and what came before it still counts
@@ -442,11 +441,11 @@ TEST_F(HubTest, TextFilesWithAZeroByteSayWhereItIs) {
 	write("smoke.pt", std::string(pt, sizeof(pt) - 1));
 	write("hull.mat", std::string(mat, sizeof(mat) - 1));
 	write("wave.frag", std::string(frag, sizeof(frag) - 1));
-	CaptureStdout();
+	captureOutput();
 	particle::System* smoke = hub->particles.get("smoke.pt");
 	hub->materials.get("hull.mat");
 	hub->shaderParts.get("wave.frag");
-	std::string printed = GetCapturedStdout();
+	std::string printed = capturedOutput();
 	ASSERT_NE(smoke, nullptr);
 	EXPECT_EQ(smoke->getPoolSize(), 40);
 	for(std::string line : { "Error: '" + path("smoke.pt") + "': a 0 byte on line 2: the file is not text, and is read only up to it\n",
@@ -476,9 +475,9 @@ TEST_F(HubTest, UnusableFilesSayWhy) {
 		SCOPED_TRACE(c.name);
 		// A folder in the file's place
 		ASSERT_EQ(mkdir(path(c.name).c_str(), 0755), 0);
-		CaptureStdout();
+		captureOutput();
 		EXPECT_FALSE(c.load());
-		expectReason(GetCapturedStdout(), "Error: Cannot read '" + path(c.name) + "': not a regular file\n");
+		expectReason(capturedOutput(), "Error: Cannot read '" + path(c.name) + "': not a regular file\n");
 		rmdir(path(c.name).c_str());
 	}
 	// Empty files: the reader of each format says so, or says it is not of its format
@@ -487,9 +486,9 @@ TEST_F(HubTest, UnusableFilesSayWhy) {
 	for(Case& c : cases) {
 		SCOPED_TRACE(c.name);
 		write(c.name, "");
-		CaptureStdout();
+		captureOutput();
 		EXPECT_FALSE(c.load());
-		std::string output = GetCapturedStdout();
+		std::string output = capturedOutput();
 		EXPECT_NE(output.find(path(c.name)), std::string::npos) << output;
 		EXPECT_EQ(output.find("not found"), std::string::npos) << output;
 	}
@@ -510,9 +509,9 @@ TEST_F(HubTest, UnusableFilesSayWhy) {
 		if(user == 0) {
 			EXPECT_EQ(seteuid(65534), 0);
 		}
-		CaptureStdout();
+		captureOutput();
 		EXPECT_FALSE(c.load());
-		expectReason(GetCapturedStdout(), "Error: Cannot read '" + path(c.name) + "': Permission denied\n");
+		expectReason(capturedOutput(), "Error: Cannot read '" + path(c.name) + "': Permission denied\n");
 	}
 	if(user == 0) {
 		EXPECT_EQ(seteuid(0), 0);

@@ -1,3 +1,4 @@
+#include "printed.h"
 #include <base/resourcemanager.h>
 #include "scratchdirectory.h"
 #include <gtest/gtest.h>
@@ -67,11 +68,11 @@ TEST(ResourceManager, FailedNameIsReportedOnceAndNeverLoadedAgain) {
 	FakeLoader loader;
 	Manager manager;
 	manager.setDefaultLoader(&loader);
-	testing::internal::CaptureStdout();
+	captureOutput();
 	EXPECT_EQ(manager.get("missing.png"), nullptr);
 	EXPECT_EQ(manager.get("missing.png"), nullptr);
 	EXPECT_EQ(manager.getExisting("missing.png"), nullptr);
-	EXPECT_EQ(testing::internal::GetCapturedStdout(), "Resource Error: Cannot find 'missing.png'\n");
+	EXPECT_EQ(capturedOutput(), "Resource Error: Cannot find 'missing.png'\n");
 	EXPECT_EQ(loader.loads.size(), 1u);
 	EXPECT_EQ(countOf(manager, "missing.png"), Manager::FAILED);
 	EXPECT_TRUE(manager.release(manager.getEntry("missing.png")));

@@ -1,3 +1,4 @@
+#include "printed.h"
 #include <base/animation.h>
 #include <base/animationbank.h>
 #include <base/animationcontroller.h>
@@ -223,10 +224,10 @@ TEST(AnimationController, EndActions) {
 
 TEST(AnimationController, MissingActionIsReported) {
 	Rig rig;
-	testing::internal::CaptureStdout();
+	captureOutput();
 	rig.controller.playAction(AnimationID::intern("cartwheel"));
 	rig.controller.playAction(-1);
-	EXPECT_EQ(testing::internal::GetCapturedStdout(), "Missing animation cartwheel\n");
+	EXPECT_EQ(capturedOutput(), "Missing animation cartwheel\n");
 	EXPECT_EQ(rig.controller.getActionState(), 0);
 }
 

@@ -1,3 +1,4 @@
+#include "printed.h"
 #include <base/camera.h>
 #include <gtest/gtest.h>
 #include <cmath>
@@ -31,9 +32,9 @@ TEST(Camera, ProjectionMatrices) {
 }
 
 TEST(Camera, AspectZeroIsReportedAndResizeToZeroKeepsLastAspect) {
-	testing::internal::CaptureStdout();
+	captureOutput();
 	base::Camera bad(60.f, 0.f, 1.f, 10.f);
-	EXPECT_EQ(testing::internal::GetCapturedStdout(), "Error: Invalid camera aspect ratio\n");
+	EXPECT_EQ(capturedOutput(), "Error: Invalid camera aspect ratio\n");
 	base::Camera cam(60.f, 1.5f, 1.f, 10.f);
 	Matrix before = cam.getProjectionMatrix();
 	cam.setAspect(0.f);          // a minimised window: 0 / 0

@@ -1,3 +1,4 @@
+#include "printed.h"
 #include "renderfixture.h"
 #include "base/maths_expect.h"
 #include <base/debuggeometry.h>
@@ -19,8 +20,8 @@ class DebugGeometryGL : public GLTest {
 const vec3 points[4] = { vec3(0, 0, 0), vec3(1, 0, 0), vec3(1, 1, 0), vec3(0, 1, 0) };
 
 struct Quiet {
-	Quiet() { testing::internal::CaptureStdout(); }
-	std::string take() { return testing::internal::GetCapturedStdout(); }
+	Quiet() { captureOutput(); }
+	std::string take() { return capturedOutput(); }
 };
 
 // A 64 x 64 target seen by a camera of its size, drawn on black; the queue's state is let go with it

@@ -1,3 +1,4 @@
+#include "printed.h"
 #include "renderfixture.h"
 #include "base/maths_expect.h"
 #include <base/drawablemesh.h>
@@ -135,10 +136,10 @@ TEST_F(DrawableMeshGL, InstanceBuffersAreHeldByReference) {
 	VertexBuffer* instances = new VertexBuffer;
 	instances->format.add(VertexAttribute::CUSTOM, VertexAttribute::FLOAT3, 0, "offset", 1);
 	instances->addReference();
-	testing::internal::CaptureStdout();
+	captureOutput();
 	drawable.setInstanceBuffer(instances);
 	drawable.setInstanceBuffer(instances);
-	EXPECT_EQ(testing::internal::GetCapturedStdout(), "Error: Custom shader attribute 'offset' not found.\n");
+	EXPECT_EQ(capturedOutput(), "Error: Custom shader attribute 'offset' not found.\n");
 	EXPECT_EQ(instances->getReferences(), 2);
 	EXPECT_EQ(drawable.getInstanceBuffer(), instances);
 	drawable.setInstanceBuffer(nullptr);

@@ -1,3 +1,4 @@
+#include "printed.h"
 #include "glfixture.h"
 #include "platform/platform.h"
 #include <base/framebuffer.h>
@@ -119,12 +120,12 @@ TEST_F(FrameBufferGL, AttachingSizesSlotsAndKeepsTheBinding) {
 
 	fb.attachColour(1, Texture()); // no GL name: ignored
 	EXPECT_EQ(fb.getTexture(1).getHandle(), 0u);
-	testing::internal::CaptureStdout();
+	captureOutput();
 	fb.attachColour(4, small);
 	fb.attachDepth(small);
 	EXPECT_EQ(fb.addDepth(Texture::RGBA8), 0u);
 	EXPECT_EQ(fb.addDepth(Texture::D16, 3), 0u);
-	EXPECT_EQ(testing::internal::GetCapturedStdout(),
+	EXPECT_EQ(capturedOutput(),
 	          "Error: Invalid colour attachment 4\nTexture is not a depth format\nError attaching depth renderbuffer\n");
 
 	FrameBuffer empty(0, 16);
@@ -145,9 +146,9 @@ TEST_F(FrameBufferGL, FreesWhatItCreatedAndOnlyThat) {
 		colour = fb.addColour();
 		fb.addAttachment(Texture::D16);
 		firstDepth = fb.getDepthHandle();
-		testing::internal::CaptureStdout();
+		captureOutput();
 		fb.addAttachment(Texture::D24S8);
-		EXPECT_EQ(testing::internal::GetCapturedStdout(), "Warning: Framebuffer already has a depth attachment\n");
+		EXPECT_EQ(capturedOutput(), "Warning: Framebuffer already has a depth attachment\n");
 		secondDepth = fb.getDepthHandle();
 		EXPECT_FALSE(glIsTexture(firstDepth)); // the replaced depth texture is freed
 		EXPECT_TRUE(glIsTexture(secondDepth));
@@ -172,13 +173,13 @@ static GLAPIENTRY void failGenFramebuffers(GLsizei n, GLuint* names) {
 TEST_F(FrameBufferGL, FailedCreationIsReportedByEveryLaterUse) {
 	PFNGLGENFRAMEBUFFERSPROC real = base_glGenFramebuffers;
 	base_glGenFramebuffers = failGenFramebuffers;
-	testing::internal::CaptureStdout();
+	captureOutput();
 	FrameBuffer fb(16, 16, Texture::RGBA8, Texture::D24);
 	base_glGenFramebuffers = real;
 	fb.attachColour(0, Texture());
 	EXPECT_EQ(fb.addColour(), 0u);
 	EXPECT_EQ(fb.addDepth(Texture::D24, FrameBuffer::DEPTH_RENDERBUFFER), 0u);
-	EXPECT_EQ(testing::internal::GetCapturedStdout(),
+	EXPECT_EQ(capturedOutput(),
 	          "Error creating frame buffer\nInvalid framebuffer\nInvalid framebuffer\nInvalid framebuffer\n"
 	          "Error attaching depth renderbuffer\n");
 	EXPECT_EQ(fb.getColourCount(), 0);

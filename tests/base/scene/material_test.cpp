@@ -1,3 +1,4 @@
+#include "printed.h"
 #include "glfixture.h"
 #include <base/material.h>
 #include <base/matrix.h>
@@ -191,9 +192,9 @@ TEST_F(MaterialGL, CompileCountsWhatIsReallyMissing) {
 	p->setShader(shader);
 	p->getVariables().setFloat("gone", 1);
 	p->getVariables().setVec4("colour", 0, 1, 0, 1);
-	testing::internal::CaptureStdout();
+	captureOutput();
 	EXPECT_EQ(p->compile(), base::Pass::MISSING_VARIABLES);
-	EXPECT_EQ(testing::internal::GetCapturedStdout(), "Missing shader variable gone\n");
+	EXPECT_EQ(capturedOutput(), "Missing shader variable gone\n");
 	// A removed variable leaves its slot behind but nothing is missing
 	p->getVariables().remove("gone");
 	EXPECT_EQ(p->compile(), base::Pass::OK);

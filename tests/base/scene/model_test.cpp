@@ -1,3 +1,4 @@
+#include "printed.h"
 #include <base/animation.h>
 #include <base/hardwarebuffer.h>
 #include <base/mesh.h>
@@ -126,17 +127,17 @@ TEST(Model, SkeletonSetLaterMapsSkinBones) {
 	model.addMesh("plain", pointMesh({0, 0, 0}));
 	EXPECT_EQ(nullptr, model.getSkinBoneMap(0));
 
-	testing::internal::CaptureStdout();
+	captureOutput();
 	model.setSkeleton(twoBones());
-	EXPECT_EQ("Error: No bone for skin missing\n", testing::internal::GetCapturedStdout());
+	EXPECT_EQ("Error: No bone for skin missing\n", capturedOutput());
 	ASSERT_NE(nullptr, model.getSkinBoneMap(0));
 	EXPECT_EQ(1, model.getSkinBoneMap(0)[0]);
 	EXPECT_EQ(0, model.getSkinBoneMap(1)[0]);
 	EXPECT_EQ(nullptr, model.getSkinBoneMap(2));
 	// Each rebuild reports again
-	testing::internal::CaptureStdout();
+	captureOutput();
 	model.setSkeleton(twoBones());
-	EXPECT_EQ("Error: No bone for skin missing\n", testing::internal::GetCapturedStdout());
+	EXPECT_EQ("Error: No bone for skin missing\n", capturedOutput());
 	model.setSkeleton(nullptr);
 	EXPECT_EQ(nullptr, model.getSkinBoneMap(0));
 }

@@ -1,3 +1,4 @@
+#include "printed.h"
 #include "renderfixture.h"
 #include <base/renderqueue.h>
 #include <base/scene.h>
@@ -90,10 +91,10 @@ TEST_F(RenderQueueGL, WithoutACameraNothingIsDrawnAndThatIsSaidOnce) {
 	RenderQueue queue;
 	Recorder a(&log);
 	queue.add(&a, 0);
-	testing::internal::CaptureStdout();
+	captureOutput();
 	queue.render(0, 255);
 	queue.render(0, 255);
-	std::string out = testing::internal::GetCapturedStdout();
+	std::string out = capturedOutput();
 	EXPECT_TRUE(log.empty());
 	EXPECT_EQ(out, "Error: Render queue drawn without a camera\n");
 }
@@ -248,11 +249,11 @@ TEST_F(RenderQueueGL, CustomAttributesNeedAMaterialAndAKnownName) {
 	Triangle t;
 	t.buffer.format.add(VertexAttribute::CUSTOM, VertexAttribute::FLOAT1, 0, "weight");
 	t.buffer.format.add(VertexAttribute::CUSTOM, VertexAttribute::FLOAT1, 0, "vertex"); // location 0 counts as missing
-	testing::internal::CaptureStdout();
+	captureOutput();
 	t.bindVertexBuffer(&t.buffer);
 	t.setMaterial(&material);
 	t.bindVertexBuffer(&t.buffer);
-	std::string out = testing::internal::GetCapturedStdout();
+	std::string out = capturedOutput();
 	EXPECT_EQ(out,
 	          "Error: Custom shader attributes can't be bound before material is set.\n"
 	          "Error: Custom shader attributes can't be bound before material is set.\n"

@@ -1,3 +1,4 @@
+#include "printed.h"
 #include "base/maths_expect.h"
 #include <base/scene.h>
 #include <base/renderqueue.h>
@@ -208,9 +209,9 @@ TEST(SceneGraph, ANodeCannotGoInsideItself) {
 	SceneNode* c = b->createChild("c");
 	struct Case { SceneNode* parent; SceneNode* child; } cases[] = { { a, a }, { b, a }, { c, a }, { c, b } };
 	for(const Case& k : cases) {
-		testing::internal::CaptureStdout();
+		captureOutput();
 		k.parent->addChild(k.child);
-		EXPECT_EQ(testing::internal::GetCapturedStdout(), std::string("Error: Cannot add scene node ") + k.child->getName() + " inside itself\n");
+		EXPECT_EQ(capturedOutput(), std::string("Error: Cannot add scene node ") + k.child->getName() + " inside itself\n");
 	}
 	// The tree is as it was, and updating it ends
 	EXPECT_EQ(a->getParent(), scene.getRoot());

@@ -1,3 +1,4 @@
+#include "printed.h"
 #include "glfixture.h"
 #include <base/camera.h>
 #include <base/compositor.h>
@@ -18,9 +19,9 @@ TEST_F(SceneComponentGL, FailedGraphKeepsTheChainAndNullKeepsTheCamera) {
 	base::CompositorGraph broken;
 	base::Compositor lonely("lonely");
 	broken.addNode(&lonely);
-	testing::internal::CaptureStdout();
+	captureOutput();
 	EXPECT_FALSE(component.setCompositor(&broken));
-	std::string printed = testing::internal::GetCapturedStdout();
+	std::string printed = capturedOutput();
 	EXPECT_NE(printed.find("Error: Failed to compile compositor graph"), std::string::npos);
 	EXPECT_EQ(component.getCompositor(), first);
 	EXPECT_TRUE(component.setCompositor(nullptr));

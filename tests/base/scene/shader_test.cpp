@@ -1,3 +1,4 @@
+#include "printed.h"
 #include "glfixture.h"
 #include <base/shader.h>
 #include <gtest/gtest.h>
@@ -53,9 +54,9 @@ TEST(ShaderPreprocess, SectionsPastTheLimitAreIgnored) {
 	for(int i = 0; i < 40; ++i) source += "#pragma vertex_shader\nint s" + std::to_string(i) + ";\n";
 	int version = 0;
 	base::String out;
-	testing::internal::CaptureStdout();
+	captureOutput();
 	EXPECT_TRUE(ShaderPart::preprocess(source.c_str(), ShaderPart::VERTEX, version, out));
-	EXPECT_EQ(testing::internal::GetCapturedStdout(), "Warning: Shader source has more than 31 sections, the rest are ignored\n");
+	EXPECT_EQ(capturedOutput(), "Warning: Shader source has more than 31 sections, the rest are ignored\n");
 	std::string text = out.str();
 	EXPECT_NE(text.find("int s30;"), std::string::npos);
 	EXPECT_EQ(text.find("int s31;"), std::string::npos);
@@ -96,9 +97,9 @@ TEST(ShaderDefines, ParseFindAddAndRemove) {
 TEST(ShaderDefines, LongListsStopAtTheLastWholeDefine) {
 	std::string list;
 	for(int i = 0; list.size() < 600; ++i) list += "NAME_" + std::to_string(i) + "=1,";
-	testing::internal::CaptureStdout();
+	captureOutput();
 	ShaderPart part(ShaderPart::VERTEX, nullptr, list.c_str());
-	EXPECT_EQ(testing::internal::GetCapturedStdout(), "Warning: Shader define list longer than 511 characters, the rest is ignored\n");
+	EXPECT_EQ(capturedOutput(), "Warning: Shader define list longer than 511 characters, the rest is ignored\n");
 	size_t kept = 0;
 	for(int i = 0; i < part.getDefineCount(); ++i) {
 		EXPECT_EQ(std::string(part.getDefine(i)), "NAME_" + std::to_string(i) + "=1");
@@ -171,7 +172,7 @@ TEST_F(ShaderGL, HeaderCarriesVersionDefinesAndStage) {
 
 TEST_F(ShaderGL, StagesWithoutCompilerAndOverlongHeaders) {
 	ShaderPart tess(ShaderPart::TESS_CONTROL, "void main() {}");
-	testing::internal::CaptureStdout();
+	captureOutput();
 	EXPECT_FALSE(tess.compile());
 	EXPECT_EQ(tess.getHandle(), 0u);
 	char log[64];
@@ -184,7 +185,7 @@ TEST_F(ShaderGL, StagesWithoutCompilerAndOverlongHeaders) {
 	for(int i = 0; i < 200; ++i) big.addDefine(("NAME_" + std::to_string(i) + "=1").c_str());
 	EXPECT_FALSE(big.compile());
 	EXPECT_EQ(big.getHandle(), 0u);
-	EXPECT_EQ(testing::internal::GetCapturedStdout(), "Error: Shader header longer than 2047 bytes\n");
+	EXPECT_EQ(capturedOutput(), "Error: Shader header longer than 2047 bytes\n");
 }
 
 TEST_F(ShaderGL, LinksBindsOnceAndSetsUniforms) {
@@ -261,9 +262,9 @@ TEST_F(ShaderGL, LinksBindsOnceAndSetsUniforms) {
 }
 
 TEST_F(ShaderGL, InternalShaderLinkFailurePrintsTheDriverLog) {
-	testing::internal::CaptureStdout();
+	captureOutput();
 	Shader* broken = Shader::createInternal(vertexSource, "void helper();\nvoid main() { helper(); gl_FragColor = vec4(1.0); }\n");
-	std::string out = testing::internal::GetCapturedStdout();
+	std::string out = capturedOutput();
 	ASSERT_NE(broken, nullptr);
 	EXPECT_FALSE(broken->isCompiled());
 	const char* head = "Error: Failed to compile internal shader:\n";
@@ -280,11 +281,11 @@ TEST_F(ShaderGL, InternalShaderLinkFailurePrintsTheDriverLog) {
 	delete broken;
 
 	EXPECT_EQ(Shader::createInternal(nullptr, "x"), nullptr);
-	testing::internal::CaptureStdout();
+	captureOutput();
 	Shader* good = Shader::createInternal(
 		"attribute vec4 vertex; attribute vec4 colour; varying vec4 c;\nvoid main() { c = colour; gl_Position = vertex; }\n",
 		"varying vec4 c;\nvoid main() { gl_FragColor = c; }\n");
-	EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+	EXPECT_EQ(capturedOutput(), "");
 	EXPECT_TRUE(good->isCompiled());
 	EXPECT_EQ(good->getAttributeLocation("vertex"), 0);
 	EXPECT_EQ(good->getAttributeLocation("colour"), 4);

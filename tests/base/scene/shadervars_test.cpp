@@ -1,3 +1,4 @@
+#include "printed.h"
 #include "glfixture.h"
 #include <base/shadervars.h>
 #include <base/shader.h>
@@ -126,9 +127,9 @@ TEST_F(ShaderVarsUpload, UploadsEveryTypeAndSkipsMissing) {
 	vars.setFloat("scale", 1);
 	vars.setFloat("absent", 1);
 	int locations[8];
-	testing::internal::CaptureStdout();
+	captureOutput();
 	EXPECT_EQ(vars.findLocations(shader, locations, vars.getSlotCount(), true), 4);
-	EXPECT_EQ(testing::internal::GetCapturedStdout(), "Missing shader variable absent\n");
+	EXPECT_EQ(capturedOutput(), "Missing shader variable absent\n");
 	EXPECT_EQ(vars.upload(shader, locations, vars.getSlotCount(), nullptr, false), 4);
 	drawQuad();
 	unsigned p = readPixel(10, 10); // (0, 0.5, 0, 1) + (1, 0, 0) from the ints
@@ -138,9 +139,9 @@ TEST_F(ShaderVarsUpload, UploadsEveryTypeAndSkipsMissing) {
 
 	// A variable added after the locations were found needs a recompile
 	vars.setFloat("late", 1);
-	testing::internal::CaptureStdout();
+	captureOutput();
 	vars.findLocations(shader, locations, 5, false);
-	EXPECT_EQ(testing::internal::GetCapturedStdout(), "Material needs recompiling\n");
+	EXPECT_EQ(capturedOutput(), "Material needs recompiling\n");
 	EXPECT_EQ(vars.upload(nullptr, locations, 5, nullptr, false), 0);
 }
 

@@ -1,3 +1,4 @@
+#include "printed.h"
 #include <base/animation.h>
 #include <base/skeleton.h>
 #include <gtest/gtest.h>
@@ -155,9 +156,9 @@ TEST(Skeleton, NameLookups) {
 TEST(Skeleton, ForeignParentMakesRootBone) {
 	Skeleton a, b;
 	Bone* foreign = a.addBone(nullptr, "hand");
-	testing::internal::CaptureStdout();
+	captureOutput();
 	Bone* bone = b.addBone(foreign, "finger", translation(1, 0, 0));
-	EXPECT_EQ("Warning: Parent 'hand' for bone 'finger' is invalid\n", testing::internal::GetCapturedStdout());
+	EXPECT_EQ("Warning: Parent 'hand' for bone 'finger' is invalid\n", capturedOutput());
 	EXPECT_EQ(-1, bone->getParentIndex());
 }
 

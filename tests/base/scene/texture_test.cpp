@@ -1,3 +1,4 @@
+#include "printed.h"
 #include "glfixture.h"
 #include <base/texture.h>
 #include <gtest/gtest.h>
@@ -301,17 +302,17 @@ TEST_F(TextureGL, SoftwareMipmapsAverageEveryChannel) {
 	Texture square = Texture::create2D(16, 16, Texture::RGBA8, big);
 	square.bind();
 	EXPECT_EQ(square.buildMipmaps(GL_RGBA, big), 5);
-	testing::internal::CaptureStdout();
+	captureOutput();
 	EXPECT_EQ(square.buildMipmaps(GL_DEPTH_COMPONENT, big), 1);
-	EXPECT_EQ(testing::internal::GetCapturedStdout(), "Error: Cannot build mipmaps for pixel format 0x1902\n");
+	EXPECT_EQ(capturedOutput(), "Error: Cannot build mipmaps for pixel format 0x1902\n");
 	square.destroy();
 }
 
 TEST_F(TextureGL, InvalidFormatsWrapAndUnits) {
-	testing::internal::CaptureStdout();
+	captureOutput();
 	Texture bad = Texture::create2D(4, 4, (Texture::Format)24);
 	Texture none = Texture::create2D(4, 4, Texture::NONE);
-	EXPECT_EQ(testing::internal::GetCapturedStdout(), "Error: Invalid texture format 24\nError: Invalid texture format 0\n");
+	EXPECT_EQ(capturedOutput(), "Error: Invalid texture format 24\nError: Invalid texture format 0\n");
 	EXPECT_EQ(bad.getHandle(), 0u);
 	EXPECT_EQ(none.getFormat(), Texture::NONE);
 

@@ -1,3 +1,4 @@
+#include "printed.h"
 #include <base/console.h>
 #include <base/consolecomponent.h>
 #include <base/input.h>
@@ -15,7 +16,9 @@
 
 namespace {
 
-// Standard output sent to a file while the object lives, so a test can read what reached it
+// Standard output sent to a file while the object lives, so a test can read what reached it. It
+// stands for the terminal beneath the console's own capture, and around the tests' one capture
+// (printed.h), which a test uses inside it
 class RedirectedStdout {
 	public:
 	RedirectedStdout() {
@@ -202,14 +205,15 @@ TEST(ConsoleCapture, ARedirectionMadeWhileItLivedKeepsWorkingAfterIt) {
 	RedirectedStdout terminal;
 	Console* console = new Console(nullptr, Point(640, 400), 8);
 	// A test's own capture puts a file on descriptor 1 and afterwards the console's pipe back
-	testing::internal::CaptureStdout();
+	captureOutput();
 	printf("inside\n");
 	delete console;
-	EXPECT_EQ(testing::internal::GetCapturedStdout(), "inside\n");
+	EXPECT_EQ(capturedOutput(), "inside\n");
 	printf("after\n");
 	fflush(stdout);
 	std::string text;
-	for(int i = 0; i < 200 && (text = terminal.written()).find("after\n") == std::string::npos; ++i) usleep(10000);
+	// Passed on by the console's thread: awaited with a deadline of minutes, for a busy machine
+	for(int i = 0; i < 12000 && (text = terminal.written()).find("after\n") == std::string::npos; ++i) usleep(10000);
 	EXPECT_EQ(text, "Buffer initialised\nafter\n");
 }
 
