@@ -1183,14 +1183,22 @@ TEST_F(DemoTest, TooltipNamesTheStackUnderTheMouse) {
 		const Rect shown = tooltip->getAbsoluteRect();
 		EXPECT_GE(shown.x, 0) << c.name;
 		EXPECT_LE(shown.right(), root->getRootWidget()->getSize().x) << c.name;
-		if(c.wider) EXPECT_GT(tooltip->getSize().x, laidOut) << c.name;
-		else EXPECT_EQ(tooltip->getSize().x, laidOut) << c.name;
+		if(c.wider) {
+			EXPECT_GT(tooltip->getSize().x, laidOut) << c.name;
+		} else {
+			EXPECT_EQ(tooltip->getSize().x, laidOut) << c.name;
+		}
 		// The text's line fits the label unless the window itself is narrower
-		if(shown.width < root->getRootWidget()->getSize().x) EXPECT_LE(skin->font->getTextSize(first.c_str(), size).x, text->getSize().x) << c.name;
-		else EXPECT_EQ(shown.width, root->getRootWidget()->getSize().x);
+		if(shown.width < root->getRootWidget()->getSize().x) {
+			EXPECT_LE(skin->font->getTextSize(first.c_str(), size).x, text->getSize().x) << c.name;
+		} else {
+			EXPECT_EQ(shown.width, root->getRootWidget()->getSize().x);
+		}
 		// The description's wrapped lines all lie inside it
 		const int lines = (int)description->getBreaks().size() + 1;
-		if(!c.wider) EXPECT_GE(lines, 2) << c.name;
+		if(!c.wider) {
+			EXPECT_GE(lines, 2) << c.name;
+		}
 		EXPECT_LE(description->getPosition().y + lines * skin->font->getLineHeight(size), tooltip->getSize().y) << c.name;
 		root->mouseEvent(Point(300, 470), 0, 0);
 		root->update();
