@@ -518,9 +518,13 @@ void ParticleEditorComponent::answerOverwrite(bool overwrite) {
 }
 
 void ParticleEditorComponent::saveAll() {
+	// Save writes what the boxes show, as the question on quitting does
+	applyTypedText();
 	base::Resources* hub = base::Resources::getInstance();
+	bool any = false;
 	for(ParticleEditor* e: m_editors) {
 		if(!e->isModified()) continue;
+		any = true;
 		const char* name = hub ? hub->particles.getName(e->getSystem()) : nullptr;
 		OpenFile* file = findFile(e->getSystem());
 		if(!name || !file) {
@@ -535,7 +539,15 @@ void ParticleEditorComponent::saveAll() {
 		bool open = false;
 		for(ParticleEditor* e: m_editors) open = open || e->getSystem() == f.system;
 		// Only while the hub still holds the system
-		if(f.unsaved && !open && hub && hub->particles.getName(f.system)) save(f, nullptr);
+		if(f.unsaved && !open && hub && hub->particles.getName(f.system)) {
+			any = true;
+			save(f, nullptr);
+		}
+	}
+	// Said, so that an older "Saved" in the windows is not taken for this one
+	if(!any) {
+		printf("Nothing to save\n");
+		for(ParticleEditor* e: m_editors) showStatus(e, "Nothing to save");
 	}
 }
 

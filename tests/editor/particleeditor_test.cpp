@@ -594,7 +594,9 @@ TEST_F(ParticleEditorTest, SavingWritesModifiedSystemsBack) {
 	ParticleEditor* e = open("spray.pt");
 	ASSERT_TRUE(e);
 	static_cast<Emitter*>(e->getSystem()->getEmitters()[0])->rate = 9.f;
-	EXPECT_EQ(saveAll(), "");	// nothing changed by the editor yet
+	// Nothing changed by the editor yet: said, in the console and the window
+	EXPECT_EQ(saveAll(), "Nothing to save\n");
+	EXPECT_EQ(statusOf(e), "Nothing to save");
 	e->setModified();
 	EXPECT_EQ(saveAll(), "Saved data/spray.pt\n");
 	EXPECT_EQ(statusOf(e), "Saved data/spray.pt");
@@ -1282,6 +1284,16 @@ TEST_F(ParticleEditorTest, TextTypedAndNotAppliedIsAnEdit) {
 	Gradient colours = toGradient(written["colour"]);
 	ASSERT_EQ(colours.size(), 1);
 	EXPECT_EQ(colours[0].value, 0xff0000ffu);
+
+	// Save alone takes the colour the box shows as well, then has nothing more to write
+	typeOver(root, colour, "00ff00");
+	EXPECT_EQ(saveAll(), "Saved data/spray.pt\n");
+	written = runScript(scratch.read("data/spray.pt").c_str())["system"]["emitters"][0];
+	colours = toGradient(written["colour"]);
+	ASSERT_EQ(colours.size(), 1);
+	EXPECT_EQ(colours[0].value, 0xff00ff00u);
+	EXPECT_EQ(saveAll(), "Nothing to save\n");
+	EXPECT_EQ(statusOf(e), "Nothing to save");
 	std::string saved = scratch.read("data/spray.pt");
 
 	// A signal: the renderer's material typed and left is in the copy, not in the file
