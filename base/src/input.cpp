@@ -137,7 +137,7 @@ void Input::keyEvent(unsigned scan, bool down) {
 		m_modifiers |= modifierOf(code);
 		m_lastKey = code;
 		m_lastChar = keyToChar(code, m_modifiers & MOD_SHIFT);
-		if(m_keyPressCount < KEY_QUEUE_SIZE) m_keyPresses[m_keyPressCount++] = KeyPress { m_lastKey, m_lastChar };
+		if(m_keyPressCount < KEY_QUEUE_SIZE) m_keyPresses[m_keyPressCount++] = KeyPress { m_lastKey, m_lastChar, m_modifiers };
 	}
 	else {
 		m_keyFlags[code] |= 2;

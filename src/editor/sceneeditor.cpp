@@ -115,8 +115,11 @@ void SceneEditor::update() {
 		for(int i = 0; i < input->getKeyPressCount(); ++i) {
 			const base::KeyPress& press = input->getKeyPresses()[i];
 			if(press.key == m_toggleKey) continue;
+			// With the modifiers held as the key went down, as the game's GUI takes it
+			m_gui->setKeyModifiers(base::GUIComponent::convertModifiers(press.modifiers));
 			m_gui->keyEvent(press.key, (uint16_t)(unsigned char)press.character);
 		}
+		m_gui->setKeyModifiers(base::GUIComponent::convertModifiers(input->getModifiers()));
 	}
 	m_gui->update();
 	for(EditorComponent* tool : m_tools) tool->update();
