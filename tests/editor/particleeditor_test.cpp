@@ -769,16 +769,19 @@ TEST_F(ParticleEditorTest, ARenamedFileIsSavedUnderItsNewNameAndAFileGoneIsMadeA
 	scratch.write("data/spray.pt", SPRAY);
 	ParticleEditor* e = open("spray.pt");
 	ASSERT_TRUE(e);
-	// Renamed in the asset browser: the editor follows the file
+	// Renamed in the asset browser with edits unsaved: the editor follows the file, and says the edits
+	// go there on the next Save, not that they were saved
 	editor::AssetBrowser* browser = scene->getTool<editor::AssetBrowser>();
 	ASSERT_TRUE(browser);
-	capture([&] {
+	e->setModified();
+	std::string renamed = capture([&] {
 		browser->setRootPath("./data/");
 		EXPECT_TRUE(browser->renameFile("spray.pt", "mist.pt"));
 	});
+	EXPECT_NE(renamed.find("Particle system mist.pt is saved to data/mist.pt on the next Save\n"), std::string::npos) << renamed;
+	EXPECT_EQ(renamed.find("now saved"), std::string::npos) << renamed;
 	EXPECT_STREQ(component->getSavePath(e->getSystem()), "data/mist.pt");
 	EXPECT_EQ(hub->particles.get("mist.pt"), e->getSystem());
-	e->setModified();
 	EXPECT_EQ(saveAll(), "Saved data/mist.pt\n");
 	EXPECT_FALSE(scratch.exists("data/spray.pt"));
 
@@ -1112,6 +1115,36 @@ TEST_F(ParticleEditorTest, DiscardingEndsWithoutWriting) {
 	EXPECT_EQ(capture([&] { discard->eventPressed(discard); }), "Warning: Unsaved changes to data/spray.pt discarded\n");
 	EXPECT_EQ(states.getNext(), nullptr);
 	EXPECT_EQ(scratch.read("data/spray.pt"), SPRAY);
+}
+
+// Save on quitting, then Cancel on the file changed on disk: the question on quitting says the file
+// was left unsaved as the person chose, not that it could not be saved, and the program goes on
+TEST_F(ParticleEditorTest, ACancelledOverwriteOnQuittingIsThePersonsChoice) {
+	ScratchData scratch(hub);
+	scratch.write("data/earth.pt", SPRAY);
+	states.setNext(state);
+	capture([&] { states.update(); });
+	ASSERT_TRUE(edit("earth.pt", 7));
+	const char* THEIRS = "system = { emitters[] = { type = \"PointEmitter\" rate = 4 } }";
+	scratch.write("data/earth.pt", THEIRS);
+	gui::Widget* quit = component->getQuitQuestion();
+	gui::Widget* overwrite = component->getOverwriteQuestion();
+	ASSERT_TRUE(quit && overwrite);
+	gui::Button* save = quit->getWidget<gui::Button>("quitsave");
+	gui::Button* cancel = overwrite->getWidget<gui::Button>("overwritecancel");
+	gui::Label* text = quit->getWidget<gui::Label>("quittext");
+	ASSERT_TRUE(save && cancel && text);
+	capture([&] { states.requestQuit(); });
+	capture([&] { save->eventPressed(save); });
+	ASSERT_TRUE(overwrite->isVisible());
+	EXPECT_EQ(capture([&] { cancel->eventPressed(cancel); }),
+		"Warning: data/earth.pt not saved; the file on disk is left as it is and the edits stay unsaved\n");
+	EXPECT_TRUE(quit->isVisible());
+	std::string caption = text->getCaption();
+	EXPECT_EQ(caption.find("data/earth.pt was left unsaved, as you chose"), 0u) << caption;
+	EXPECT_EQ(caption.find("Could not save"), std::string::npos) << caption;
+	EXPECT_EQ(states.getNext(), state);
+	EXPECT_EQ(scratch.read("data/earth.pt"), THEIRS);
 }
 
 TEST_F(ParticleEditorTest, AFileChangedInPlaceIsOverwrittenOnlyWhenThePersonSaysSo) {
