@@ -757,7 +757,11 @@ TEST_F(ParticleEditorTest, EditSaysWhatIsWrongWithTheName) {
 		// The console stopped taking characters: the name's end, ".pt", was never typed
 		{ cut.c_str(), 255, "Error: edit: the name is too long: a console line holds at most 255 characters\n" },
 		{ "spray.pt", 0, "Open file: spray.pt\n" },
+		// No tool for a name: the file is not there, or it is of a kind nothing opens
+		{ "llll", 0, "Error: No file data/llll\n" },
+		{ "notes.txt", 0, "No file handlers for notes.txt\n" },
 	};
+	scratch.write("data/notes.txt", "notes");
 	for(const Case& c : cases) {
 		std::string out = capture([&] { scene->editFile(c.name, c.cutAt); });
 		EXPECT_EQ(out, c.said) << c.name;
