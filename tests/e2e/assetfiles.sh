@@ -5,7 +5,9 @@
 # hidden name, to blanks and to a name ending in a space are refused with a line in the browser's
 # window, and the file stays listed. A folder's menu offers Open alone, and its dim Delete asks nothing. Three names that differ only in what lies outside ASCII (caf.txt, "café.txt" in UTF-8 and
 # "caf" with a Latin-1 é byte) are listed so that no two look alike. A duplicate of a name that
-# leaves no room for a number says the name is too long; one that has room is a whole copy.
+# leaves no room for a number says the name is too long; one that has room is a whole copy. The
+# original renamed goes last in the grid and stays lit, not the file that took its place, until the
+# pointer moves.
 # scratch/B is a folder that cannot be synced (the fsfaults library at FSFAULTS, preloaded into the
 # game, fails its syncs, as a network mount may): a duplicate and a new particle file there are made
 # whole, but the console and the window's status line say that a crash may undo them, and neither is
@@ -134,6 +136,21 @@ menu 2 1
 printed "Copy data/scratch/A/pic\.png -> data/scratch/A/pic_1\.png" || fail "the duplicate of pic.png was not made (awaited its line)"
 cmp -s data/scratch/A/pic.png data/scratch/A/pic_1.png || fail "the duplicate differs from pic.png"
 await copied '[ "$(coloured copied 40 40 $((GRID_X + 104 * 2 + 30)) $((GRID_Y + 4)) "#5aa05a")" -gt 20 ]' || fail "the duplicate is not listed with its picture"
+
+# pic.png renamed goes last; pic_1.png takes its place under the still pointer, but the highlight
+# stays on the renamed file
+menu 1 1
+xdotool type --delay 60 "zz.png"
+key Return
+printed "^Rename data/scratch/A/pic\.png -> data/scratch/A/zz\.png$" || fail "pic.png was not renamed (awaited its line)"
+# The lit item's blue across the top of item N
+lit() { pixels "$1" 90 10 $((GRID_X + 104 * $2 + 5)) $((GRID_Y + 2)) "b>0.3 && b<0.6 && r<0.35"; }
+await renamedlit '[ "$(lit renamedlit 2)" -gt 500 ] && [ "$(lit renamedlit 1)" -lt 100 ]' ||
+	fail "the highlight is not on the renamed file: $(lit renamedlit 2) lit pixels on zz.png, $(lit renamedlit 1) on pic_1.png"
+# Moved, the pointer lights the file under it again
+xdotool mousemove --window "$wid" $(item 1); hold
+await pointed '[ "$(lit pointed 1)" -gt 500 ] && [ "$(lit pointed 2)" -lt 100 ]' ||
+	fail "the file under the moved pointer is not lit: $(lit pointed 1) lit pixels on pic_1.png, $(lit pointed 2) on zz.png"
 
 # In scratch/B, which cannot be synced: the duplicate of same.png (fourth, after the three names)
 # and a new particle file. Each doubt is longer than a row of the status line (246..786, 434..468)
