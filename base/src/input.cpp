@@ -142,7 +142,7 @@ void Input::keyEvent(unsigned scan, bool down) {
 		m_modifiers |= modifierOf(code);
 		m_lastKey = code;
 		m_lastChar = keyToChar(code, m_modifiers & MOD_SHIFT);
-		if(m_keyPressCount < KEY_QUEUE_SIZE) m_keyPresses[m_keyPressCount++] = KeyPress { m_lastKey, m_lastChar };
+		if(m_keyPressCount < KEY_QUEUE_SIZE) m_keyPresses[m_keyPressCount++] = KeyPress { m_lastKey, m_lastChar, m_modifiers };
 	}
 	else {
 		// A tap shorter than a step would otherwise never be seen held. The modifier goes at once:

@@ -191,6 +191,32 @@ void AssetBrowser::initialise() {
 void AssetBrowser::update() {
 	for(gui::Widget* w : m_retired) delete w;
 	m_retired.clear();
+	holdHighlight();
+}
+
+void AssetBrowser::keepHighlight(gui::Widget* item) {
+	gui::Root* gui = m_items ? m_items->getRoot() : nullptr;
+	if(!gui) return;
+	m_holdHighlight = true;
+	m_highlightItem = item;
+	m_highlightAt = gui->getMousePosition();
+	holdHighlight();
+}
+
+void AssetBrowser::holdHighlight() {
+	// The grid listed anew under a still pointer puts another file where the pointer is: the highlight
+	// stays on the renamed file, or on none after a delete, until the pointer moves or presses
+	gui::Root* gui = m_items ? m_items->getRoot() : nullptr;
+	if(!m_holdHighlight || !gui) return;
+	if(gui->getMousePosition() != m_highlightAt || gui->getMouseButtons()) {
+		m_holdHighlight = false;
+		return;
+	}
+	gui::Widget* hover = gui->getHoverWidget();
+	bool inGrid = false;
+	for(gui::Widget* w = hover; w && !inGrid; w = w->getParent()) inGrid = w == m_items;
+	gui::Widget* kept = m_highlightItem ? m_highlightItem : m_items;
+	if(inGrid && hover != kept) kept->setHover();
 }
 
 bool AssetBrowser::isVisible() const {
@@ -232,7 +258,11 @@ const char* AssetBrowser::checkNewName(const char* name, const char* folder) {
 	if(const char* why = checkName(name, folder)) return why;
 	// The listing leaves such names out: the file would vanish from the browser
 	if(name[0] == '.') return "names starting with '.' are hidden";
-	if(strspn(name, " \t") == strlen(name)) return "the name is blank";
+	static const char* SPACE = " \t\r\n\v\f";
+	size_t length = strlen(name);
+	if(strspn(name, SPACE) == length) return "the name is blank";
+	// It would show as another name, perhaps as one beside it
+	if(strchr(SPACE, name[0]) || strchr(SPACE, name[length - 1])) return "names may not begin or end with white space";
 	return nullptr;
 }
 
@@ -338,6 +368,7 @@ int AssetBrowser::getKind(const char* name) const {
 }
 
 void AssetBrowser::refreshItems() {
+	m_holdHighlight = false;
 	m_contextItem = nullptr;
 	m_lastClickItem = nullptr;
 	m_lastClick = Point(0, 0);
@@ -366,7 +397,7 @@ void AssetBrowser::refreshItems() {
 		base::String shown = displayName(text ? (gui::Widget*)text : item, e.name);
 		item->setCaption(shown);
 		item->setTip(shown);
-		m_itemNames.push_back(ItemName{item, e.name});
+		m_itemNames.push_back(ItemName{item, e.name, e.directory != 0});
 		// Long names get a smaller face rather than running into their neighbours
 		const gui::Font* font = text && text->getSkin() ? text->getSkin()->font : nullptr;
 		for(int size = 13; font && size >= 10 && font->getTextSize(shown, size + 1).x > text->getSize().x; --size) text->setFontSize(size);
@@ -475,7 +506,15 @@ void AssetBrowser::onItemRelease(gui::Widget* item, const Point& local, int butt
 	}
 	if(buttons == 4) {
 		m_contextItem = item;
-		if(m_contextMenu && gui) m_contextMenu->popup(gui, gui->getMousePosition(), nullptr);
+		if(m_contextMenu && gui) {
+			// The file actions are not offered on a folder
+			bool folder = false;
+			for(const ItemName& i : m_itemNames) folder = folder || (i.item == item && i.folder);
+			for(const char* action: { "rename", "duplicate", "delete" }) {
+				if(gui::Widget* entry = m_contextMenu->getWidget<gui::Widget>(action)) entry->setEnabled(!folder);
+			}
+			m_contextMenu->popup(gui, gui->getMousePosition(), nullptr);
+		}
 		return;
 	}
 	// Tied to the item: the same point of another item is a first click there
@@ -578,6 +617,12 @@ void AssetBrowser::askDelete(const char* name) {
 		report(base::String::format("Error: Cannot ask before deleting %s", name));
 		return;
 	}
+	// What cannot be deleted is refused before the question, not after it
+	base::String path = m_root + m_folder + name;
+	if(const char* why = checkActionFile(m_folder, path)) {
+		report(base::String::format("Error: Cannot delete %s: %s", path.str(), why));
+		return;
+	}
 	m_pendingDelete = name;
 	m_pendingFolder = m_folder;
 	// Edits of the file in the particle editor are not lost with it, but the question says they exist
@@ -623,6 +668,7 @@ bool AssetBrowser::deleteFile(const base::String& folder, const char* name) {
 		ok = true;
 	}
 	refreshItems();
+	if(ok && folder == m_folder) keepHighlight(nullptr);
 	// An open particle editor keeps the file's system: its next save makes the file anew
 	ParticleEditorComponent* particles = ok && getOwner() ? getOwner()->getTool<ParticleEditorComponent>() : nullptr;
 	if(particles) particles->fileDeleted(before.st_dev, before.st_ino);
@@ -660,6 +706,7 @@ bool AssetBrowser::renameFile(const base::String& folder, const char* name, cons
 	}
 	report(base::String::format("Rename %s -> %s", from.str(), to.str()));
 	refreshItems();
+	if(folder == m_folder) keepHighlight(findItem(newName));
 	// An open particle editor saves to the new name from now on, not back to the old one
 	if(known && getOwner()) {
 		if(ParticleEditorComponent* particles = getOwner()->getTool<ParticleEditorComponent>()) {

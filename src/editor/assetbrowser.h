@@ -144,6 +144,7 @@ class AssetBrowser : public EditorComponent {
 	struct ItemName {
 		gui::Widget* item;
 		base::String name;
+		bool folder;
 	};
 	std::vector<ItemName> m_itemNames;
 	// The heights of the question and its text in the layout; they grow for a warning
@@ -158,6 +159,13 @@ class AssetBrowser : public EditorComponent {
 	gui::Widget* m_lastClickItem;
 	// Edit boxes whose own event ended them are deleted on the next step, outside their handlers
 	std::vector<gui::Widget*> m_retired;
+	// After a rename or delete, until the pointer moves: the item the highlight stays on (none for
+	// the pane), and where the pointer was
+	void keepHighlight(gui::Widget* item);
+	void holdHighlight();
+	bool m_holdHighlight = false;
+	gui::Widget* m_highlightItem = nullptr;
+	Point m_highlightAt;
 	base::String m_status;
 };
 

@@ -304,7 +304,9 @@ void ParticleEditorComponent::fileRenamed(dev_t device, ino_t inode, const char*
 			if(e->getSystem() != f.system) continue;
 			if(gui::Window* w = gui::Widget::cast<gui::Window>(e->getWindow())) w->setCaption(base::String::format("Particle Editor - %s", relative));
 		}
-		printf("Particle system %s is now saved as %s\n", relative, f.path.str());
+		// Nothing was written: edits not yet saved go to the new name on the next Save
+		if(fileHasUnsavedEdits(device, inode)) printf("Particle system %s is saved to %s on the next Save\n", relative, f.path.str());
+		else printf("Particle system %s is now saved as %s\n", relative, f.path.str());
 	}
 }
 
@@ -511,6 +513,11 @@ void ParticleEditorComponent::answerOverwrite(bool overwrite) {
 		base::String line = base::String::format("Warning: %s not saved; the file on disk is left as it is and the edits stay unsaved", file->path.str());
 		printf("%s\n", line.str());
 		showStatus(editor, line);
+		// The question on quitting was asked before this answer: no failure, the person's choice
+		if(m_question && m_question->isVisible()) {
+			askBeforeQuitting(base::String::format("%s was left unsaved, as you chose. Save again, discard the changes to %s or cancel?",
+				file->path.str(), unsavedFiles().str()));
+		}
 	}
 	// A file changed again is asked about again at once, in the same place: its question stays first
 	if(outcome != ASKED && !m_conflicts.empty() && m_conflicts.front().system == asked.system) m_conflicts.erase(m_conflicts.begin());
@@ -518,9 +525,13 @@ void ParticleEditorComponent::answerOverwrite(bool overwrite) {
 }
 
 void ParticleEditorComponent::saveAll() {
+	// Save writes what the boxes show, as the question on quitting does
+	applyTypedText();
 	base::Resources* hub = base::Resources::getInstance();
+	bool any = false;
 	for(ParticleEditor* e: m_editors) {
 		if(!e->isModified()) continue;
+		any = true;
 		const char* name = hub ? hub->particles.getName(e->getSystem()) : nullptr;
 		OpenFile* file = findFile(e->getSystem());
 		if(!name || !file) {
@@ -535,7 +546,15 @@ void ParticleEditorComponent::saveAll() {
 		bool open = false;
 		for(ParticleEditor* e: m_editors) open = open || e->getSystem() == f.system;
 		// Only while the hub still holds the system
-		if(f.unsaved && !open && hub && hub->particles.getName(f.system)) save(f, nullptr);
+		if(f.unsaved && !open && hub && hub->particles.getName(f.system)) {
+			any = true;
+			save(f, nullptr);
+		}
+	}
+	// Said, so that an older "Saved" in the windows is not taken for this one
+	if(!any) {
+		printf("Nothing to save\n");
+		for(ParticleEditor* e: m_editors) showStatus(e, "Nothing to save");
 	}
 }
 

@@ -5,6 +5,7 @@
 #include "editor/assetbrowser.h"
 #include "editor/renderdoc.h"
 #include "editor/particleeditorcomponent.h"
+#include "editor/datapath.h"
 #include <base/game.h>
 #include <base/input.h>
 #include <base/scene.h>
@@ -14,8 +15,10 @@
 #include <base/gui/root.h>
 #include <base/gui/button.h>
 #include <base/guicomponent.h>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <sys/stat.h>
 
 namespace editor {
 
@@ -115,8 +118,11 @@ void SceneEditor::update() {
 		for(int i = 0; i < input->getKeyPressCount(); ++i) {
 			const base::KeyPress& press = input->getKeyPresses()[i];
 			if(press.key == m_toggleKey) continue;
+			// With the modifiers held as the key went down, as the game's GUI takes it
+			m_gui->setKeyModifiers(base::GUIComponent::convertModifiers(press.modifiers));
 			m_gui->keyEvent(press.key, (uint16_t)(unsigned char)press.character);
 		}
+		m_gui->setKeyModifiers(base::GUIComponent::convertModifiers(input->getModifiers()));
 	}
 	m_gui->update();
 	for(EditorComponent* tool : m_tools) tool->update();
@@ -224,7 +230,13 @@ bool SceneEditor::openFileAndReport(const char* path, const char* name) {
 	bool opened = openFile(path);
 	if(opened) printf("Open file: %s\n", name);
 	else if(!m_refusal.empty()) printf("Error: Could not open %s\n", m_refusal.str());
-	else printf("No file handlers for %s\n", name);
+	else {
+		// No tool for a file that is not there says nothing of the file: the name was mistyped
+		struct stat s;
+		base::String file = base::String::format("%s%s", datapath::ROOT, path ? path : "");
+		if(lstat(file, &s) != 0 && errno == ENOENT) printf("Error: No file %s\n", file.str());
+		else printf("No file handlers for %s\n", name);
+	}
 	return opened;
 }
 

@@ -153,6 +153,9 @@ TEST(InputKeys, EveryPressOfAStepIsQueuedInOrder) {
 	EXPECT_EQ(queued, (std::vector<std::pair<int, char>> { { KEY_LSHIFT, 0 }, { KEY_H, 'H' }, { KEY_I, 'I' }, { KEY_1, '1' }, { KEY_H, 'h' }, { KEY_H, 'h' } }));
 	EXPECT_EQ(input.getLastKey(), KEY_H);
 	EXPECT_EQ(input.getLastChar(), 'h');
+	// Each press keeps the modifiers held as it went down
+	EXPECT_EQ(input.getKeyPresses()[1].modifiers, MOD_SHIFT);
+	EXPECT_EQ(input.getKeyPresses()[3].modifiers, 0);
 	input.update();
 	EXPECT_EQ(input.getKeyPressCount(), 0);
 

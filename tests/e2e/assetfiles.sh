@@ -2,10 +2,12 @@
 # Whole-program test of the asset browser's file actions, on a scratch copy of data/ holding two
 # folders with a file of the same name: Delete on scratch/A/same.png, then, while the question is
 # open, a walk to scratch/B and "Delete" removes A's file and leaves B's. Renames of B's file to a
-# hidden name and to blanks are refused with a line in the browser's window, and the file stays
-# listed. Three names that differ only in what lies outside ASCII (caf.txt, "café.txt" in UTF-8 and
+# hidden name, to blanks and to a name ending in a space are refused with a line in the browser's
+# window, and the file stays listed. A folder's menu offers Open alone, and its dim Delete asks nothing. Three names that differ only in what lies outside ASCII (caf.txt, "café.txt" in UTF-8 and
 # "caf" with a Latin-1 é byte) are listed so that no two look alike. A duplicate of a name that
-# leaves no room for a number says the name is too long; one that has room is a whole copy.
+# leaves no room for a number says the name is too long; one that has room is a whole copy. The
+# original renamed goes last in the grid and stays lit, not the file that took its place, until the
+# pointer moves.
 # scratch/B is a folder that cannot be synced (the fsfaults library at FSFAULTS, preloaded into the
 # game, fails its syncs, as a network mount may): a duplicate and a new particle file there are made
 # whole, but the console and the window's status line say that a crash may undo them, and neither is
@@ -78,6 +80,7 @@ rename() {
 }
 rename ".same.png" hidden
 rename "   " blank
+rename "same.png " trailing
 [ -f data/scratch/B/same.png ] || fail "a refused rename moved the file"
 ls -A data/scratch/B | grep -qv '^same\.png$' && fail "a refused rename left another file"
 await listed 'picture listed' || fail "the file is no longer listed"
@@ -86,11 +89,24 @@ await listed 'picture listed' || fail "the file is no longer listed"
 touch data/scratch/B/caf.txt "data/scratch/B/caf$(printf '\xc3\xa9').txt" "data/scratch/B/caf$(printf '\xe9').txt"
 click 342 104
 await again 'two_folders again' || fail "the scratch crumb did not lead back"
+# A folder's menu offers Open alone: its Rename, Duplicate and Delete rows are drawn dim, and its
+# Delete asks nothing
+menu 3 0
+# Light letters in the menu's row R (its text at 300..390, 16 high from 163 + 24 R); a file's menu
+# has them in every row
+row_lit() { pixels "$1" 90 16 300 $((163 + 24 * $2)) "r>0.7 && g>0.7 && b>0.7"; }
+await foldermenu '[ "$(row_lit foldermenu 0)" -gt 20 ]' || fail "no Open row in the folder's menu"
+for row in 1 2 3; do
+	[ "$(row_lit foldermenu $row)" -eq 0 ] || fail "the folder's menu offers row $row: $(row_lit foldermenu $row) light pixels"
+done
 click $(item 1)
 # (the pointer off the items: a highlighted item would differ for that alone)
 xdotool mousemove --window "$wid" $((GRID_X + 300)) $((GRID_Y + 250)); hold
 # Four items now: the three names and same.png, whose picture ends the row
 await names '[ "$(coloured names 40 40 $((GRID_X + 104 * 3 + 30)) $((GRID_Y + 4)) "#5aa05a")" -gt 20 ]' || fail "scratch/B did not list the new names"
+# (taken after the Delete row of the folder's menu was clicked)
+delete_asked names && fail "Delete on a folder asked about deleting it"
+grep -q "Cannot delete data/scratch/A" "$LOG" && fail "Delete was offered on a folder: $(grep "Cannot delete data/scratch/A" "$LOG")"
 differ() { pixq differ "$(shotfile names)" 100 22 $((GRID_X + 104 * $1)) $((GRID_Y + 44)) "$(shotfile names)" $((GRID_X + 104 * $2)) $((GRID_Y + 44)) 10%; }
 for pair in "0 1" "0 2" "1 2"; do
 	n=$(differ $pair)
@@ -120,6 +136,21 @@ menu 2 1
 printed "Copy data/scratch/A/pic\.png -> data/scratch/A/pic_1\.png" || fail "the duplicate of pic.png was not made (awaited its line)"
 cmp -s data/scratch/A/pic.png data/scratch/A/pic_1.png || fail "the duplicate differs from pic.png"
 await copied '[ "$(coloured copied 40 40 $((GRID_X + 104 * 2 + 30)) $((GRID_Y + 4)) "#5aa05a")" -gt 20 ]' || fail "the duplicate is not listed with its picture"
+
+# pic.png renamed goes last; pic_1.png takes its place under the still pointer, but the highlight
+# stays on the renamed file
+menu 1 1
+xdotool type --delay 60 "zz.png"
+key Return
+printed "^Rename data/scratch/A/pic\.png -> data/scratch/A/zz\.png$" || fail "pic.png was not renamed (awaited its line)"
+# The lit item's blue across the top of item N
+lit() { pixels "$1" 90 10 $((GRID_X + 104 * $2 + 5)) $((GRID_Y + 2)) "b>0.3 && b<0.6 && r<0.35"; }
+await renamedlit '[ "$(lit renamedlit 2)" -gt 500 ] && [ "$(lit renamedlit 1)" -lt 100 ]' ||
+	fail "the highlight is not on the renamed file: $(lit renamedlit 2) lit pixels on zz.png, $(lit renamedlit 1) on pic_1.png"
+# Moved, the pointer lights the file under it again
+xdotool mousemove --window "$wid" $(item 1); hold
+await pointed '[ "$(lit pointed 1)" -gt 500 ] && [ "$(lit pointed 2)" -lt 100 ]' ||
+	fail "the file under the moved pointer is not lit: $(lit pointed 1) lit pixels on pic_1.png, $(lit pointed 2) on zz.png"
 
 # In scratch/B, which cannot be synced: the duplicate of same.png (fourth, after the three names)
 # and a new particle file. Each doubt is longer than a row of the status line (246..786, 434..468)

@@ -3,7 +3,7 @@
 # cannon.pt has a syntax error, "edit cannon.pt" names the file and the line the parser stopped at,
 # in the log and in the console, and never claims that no handler knows particle files; a file of a
 # kind no handler knows still gets "No file handlers", and a bare "edit" or a name longer than a
-# console line is told what is wrong with the name. The window's close button ends the program
+# console line is told what is wrong with the name; a name that is no file gets "Error: No file". The window's close button ends the program
 # with 0. Screenshots: editdamaged-*.png in the output folder.
 set -u
 GAME="$1"; XCLOSE="$2"; OUT="${3:-/tmp}"
@@ -64,6 +64,11 @@ key Return
 printed '^Error: edit: the name is too long: a console line holds at most 255 characters$' || fail "the long name was not said to be too long"
 await long '[ "$(changed bare long $NEWEST)" -gt 300 ]' ||
 	fail "the console did not show the answer to the long name: $(changed bare long $NEWEST) pixels changed"
+# A name that is no file of the data folder is said to be none
+xdotool type --delay 60 "edit llll"
+key Return
+printed '^Error: No file data/llll$' || fail "edit of a missing file did not say there is no such file"
+grep -q "^No file handlers for llll$" "$LOG" && fail "edit said no handler knows a file that is not there"
 grep -q "^No file handlers for \(aaa\|$\)" "$LOG" && fail "edit said no handler knows the file: $(grep "^No file handlers" "$LOG")"
 
 # Closed with its window, the program ends with 0

@@ -4,7 +4,9 @@
 # console and in the window's status line, leaving the file's bytes and mode as they were and no
 # temporary file beside it. Closed with the edit unsaved, the window warns that the edit is kept;
 # opened again, it says so and still holds the edit. Once the file may be written, Save writes the
-# new colour under the comment lines the file starts with, and keeps its mode. Screenshots:
+# new colour under the comment lines the file starts with, and keeps its mode. A colour typed in the
+# colour box and left without Return is saved as the box shows it, and a Save with nothing left to
+# write says so. Screenshots:
 # particlesave-*.png in the output folder.
 set -u
 GAME="$1"; OUT="${2:-/tmp}"
@@ -87,6 +89,29 @@ grep -qi "^[[:space:]]*colour = 0xffff2010$" data/cannon.pt || fail "the saved f
 ls -A data | grep -q '^\.' && fail "the save left a temporary file: $(ls -A data | grep '^\.')"
 [ "$(ls -A data)" = "$(ls -A "$REPOSITORY/data")" ] || fail "the save changed the folder's names"
 grep "Error" "$LOG" | grep -qv "^$REFUSAL\$" && fail "errors besides the refusal: $(grep "Error" "$LOG" | grep -v "^$REFUSAL\$")"
+
+# A colour typed in the gradient editor's colour box and left without Return is saved as the box
+# shows it; a Save after it says there is nothing to save, in the console and in the status line
+click 850 300
+await gradient2 'captioned gradient2 312 124' || fail "no gradient editor for the typed colour"
+click 309 172
+click 568 231
+xdotool key End; xdotool key --delay 30 --repeat 12 BackSpace
+# The colour box (521..616, 223..237) empty: no light pixel of its letters left
+light() { pixels "$1" "$2" 14 "$3" 223 "r>0.5 && g>0.5 && b>0.5"; }
+await emptied '[ "$(light emptied 95 521)" -eq 0 ]' || fail "the colour box was not emptied: $(light emptied 95 521) light pixels left"
+xdotool type --delay 40 2040ff
+# Both last letters ("ff", 548..573) drawn before the click on Save: one read in the same step would
+# be taken before the box took the key
+await typed '[ "$(light typed 25 548)" -gt 45 ]' || fail "the colour box did not show the colour typed: $(light typed 25 548) light pixels at its end"
+click 115 503
+printed "^Saved data/cannon\.pt$" "" 2 || fail "Save ignored the colour typed and not applied (awaited a second \"Saved data/cannon.pt\")"
+grep -qi "^[[:space:]]*colour = 0xff2040ff$" data/cannon.pt || fail "the save lacks the colour typed: $(grep colour data/cannon.pt)"
+shot typedsaved
+click 115 503
+printed "^Nothing to save$" || fail "a Save with nothing to save said nothing"
+await nothing '[ "$(status_changed typedsaved nothing)" -gt 200 ]' ||
+	fail "the status line still shows the older save: $(status_changed typedsaved nothing) pixels changed"
 
 # Escape on the title screen ends the program with 0 once the editor is closed (over it Escape is not
 # the game's)

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Whole-program test: a player clicks the help window's text box, types a ship's name and sees it
-# drawn; Return names the player's ship and shows the name as the window's caption.
+# drawn; Return names the player's ship and shows the name as the window's caption. Control+A then
+# selects the name and Control+Z types nothing: the next name typed replaces it.
 set -u
 GAME="$1"; OUT="${2:-/tmp}"
 
@@ -42,6 +43,19 @@ xdotool key Return
 printed '^You command the Sea' 180 || fail "Return did not name the ship (no \"You command the Sea\" printed)"
 # "Sea " is not longer than "Sail": only a change is required
 await named '[ "$(caption named)" -ne "$captionBefore" ]' || fail "Return did not rename the window (caption pixels $captionBefore, $(caption named))"
+
+# Control+A selects the whole name (drawn over in the selection's colour) and Control+Z types nothing;
+# what is typed then replaces the name. Each chord as xdotool sends it: pressed and let go at once,
+# within one step of the game
+click 760 119
+shot before_all
+xdotool key ctrl+a
+await all '[ "$(changed before_all all 214 16 712 111)" -gt 100 ]' || fail "Control+A drew no selection ($(changed before_all all 214 16 712 111) pixels changed)"
+xdotool key ctrl+z
+xdotool type --delay 150 "Gull"
+xdotool key Return
+printed '^You command the ' 180 2 || fail "Return did not name the ship a second time"
+grep -q '^You command the Gull$' "$LOG" || fail "Control+A and Control+Z did not leave \"Gull\" alone in the box: $(grep '^You command the ' "$LOG" | tail -1)"
 
 stop_game
 echo "text box test passed"

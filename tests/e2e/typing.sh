@@ -17,8 +17,13 @@ private_data
 start_game
 await start '[ "$(channel start 20 266 b)" -ge 90 ]' || fail "nothing drawn"
 
-# The asset browser's rename box on the first folder: a name typed, then Escape
+# The asset browser's rename box on the first file of the editor's folder (the first folder; folders
+# are offered no rename): a name typed, then Escape
 open_browser
+click $(item 0)
+await ineditor 'no_folders ineditor' || fail "the editor's folder did not open"
+# (the pointer off the items: the file it opened the folder over would be lit in this shot alone)
+xdotool mousemove --window "$wid" $((GRID_X + 300)) $((GRID_Y + 250)); hold
 shot norename
 click $(item 0) 3
 await menu '[ "$(changed norename menu 40 56 300 200)" -gt 500 ]' || fail "no context menu on the first item"
@@ -26,13 +31,13 @@ click $((GRID_X + 100)) $((GRID_Y + 33 + 12 + 24))
 xdotool type --delay 100 "renamed"
 await typedname '[ "$(changed norename typedname 100 66 $GRID_X $GRID_Y)" -gt 100 ]' || fail "no rename box showed the typed name"
 key Escape
-# The box goes, the folder keeps its name, and the program runs on
+# The box goes, the file keeps its name, and the program runs on
 await cancelled '[ "$(changed norename cancelled 100 66 $GRID_X $GRID_Y)" -lt 30 ]' || {
 	kill -0 "$game" 2>/dev/null || fail "Escape in the rename box ended the program"
 	fail "Escape did not cancel the rename ($(changed norename cancelled 100 66 $GRID_X $GRID_Y) pixels differ from before)"
 }
 drawn 10 || fail "the program stopped drawing after Escape in the rename box"
-[ -d data/editor ] && [ ! -e data/renamed ] || fail "Escape renamed the folder"
+[ -f data/editor/assets.xml ] && [ ! -e data/editor/renamed ] || fail "Escape renamed the file"
 grep -q "^Rename" "$LOG" && fail "Escape renamed: $(grep "^Rename" "$LOG")"
 key F12
 await title 'titled title' || fail "the title screen did not show again once the editor was closed"

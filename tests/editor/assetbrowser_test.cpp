@@ -129,9 +129,12 @@ TEST(AssetBrowserNames, EntryNamesAndFoldersThatLeaveTheFolderAreRefused) {
 	EXPECT_FALSE(editor::AssetBrowser::checkName(std::string(limit, 'a').c_str(), "/tmp"));
 	EXPECT_STREQ(editor::AssetBrowser::checkNewName(std::string(limit + 1, 'a').c_str(), "/tmp"), "the name is too long");
 	for(const char* good : { "fire.pt", "x_12.pt", "..hidden", "a..b", ".pt" }) EXPECT_FALSE(editor::AssetBrowser::checkName(good)) << good;
-	// A file is not renamed out of sight: hidden and blank names are refused
-	for(const char* bad : { ".pt", ".hidden", "..x", " ", "\t  ", "", "a/b" }) EXPECT_TRUE(editor::AssetBrowser::checkNewName(bad)) << bad;
-	for(const char* good : { "fire.pt", " x.pt", "a b", "x." }) EXPECT_FALSE(editor::AssetBrowser::checkNewName(good)) << good;
+	// A file is not renamed out of sight, nor to a name that shows as another: hidden and blank names,
+	// and names that begin or end with white space, are refused
+	for(const char* bad : { ".pt", ".hidden", "..x", " ", "\t  ", "", "a/b", " x.pt", "hit.pt ", "x.pt\t", "\nx" }) {
+		EXPECT_TRUE(editor::AssetBrowser::checkNewName(bad)) << bad;
+	}
+	for(const char* good : { "fire.pt", "a b", "x.", "a\tb.pt" }) EXPECT_FALSE(editor::AssetBrowser::checkNewName(good)) << good;
 	for(const char* bad : { "/tmp/", "../", "models/../../", "a//", "./" }) EXPECT_TRUE(editor::AssetBrowser::checkFolder(bad)) << bad;
 	for(const char* good : { "", "models/", "a/b/" }) EXPECT_FALSE(editor::AssetBrowser::checkFolder(good)) << good;
 }
@@ -298,6 +301,70 @@ TEST_F(AssetBrowserTest, DeleteAsksFirstAndNewParticleFilesAreNumbered) {
 	EXPECT_TRUE(browser->findItem("particles_1.pt"));
 }
 
+// The file actions are not offered on a folder, and a delete that cannot be done is refused before
+// the question
+TEST_F(AssetBrowserTest, FoldersAreOfferedNoFileActions) {
+	write("old.pt", "x");
+	ASSERT_EQ(mkdir((scratch + "fx").c_str(), 0755), 0);
+	browseScratch();
+	gui::Popup* menu = browser->getContextMenu();
+	ASSERT_TRUE(menu);
+	auto offered = [&](const char* name) {
+		quiet([&] { browser->onItemRelease(browser->findItem(name), Point(5, 5), 4); });
+		EXPECT_TRUE(menu->isVisible()) << name;
+		std::string shown;
+		for(const char* action: { "open", "rename", "duplicate", "delete" }) {
+			gui::Widget* entry = menu->getWidget<gui::Widget>(action);
+			if(entry && entry->isEnabled()) shown += std::string(shown.empty() ? "" : " ") + action;
+		}
+		menu->hide();
+		return shown;
+	};
+	EXPECT_EQ(offered("fx"), "open");
+	EXPECT_EQ(offered("old.pt"), "open rename duplicate delete");
+	std::string out = quiet([&] { browser->askDelete("fx"); });
+	EXPECT_EQ(out, "Error: Cannot delete " + scratch + "fx: not a regular file\n");
+	EXPECT_FALSE(browser->getConfirm()->isVisible());
+	struct stat st;
+	EXPECT_EQ(stat((scratch + "fx").c_str(), &st), 0);
+}
+
+// The grid listed anew after a rename or a delete puts another file under the still pointer: the
+// highlight stays on the renamed file, or on none after a delete, until the pointer moves
+TEST_F(AssetBrowserTest, TheHighlightStaysOnTheRenamedFile) {
+	for(const char* name: { "b.pt", "c.pt", "e.pt" }) write(name, "x");
+	browseScratch();
+	gui::Root* gui = editor->getGUI();
+	gui->resize(1024, 768);
+	auto point = [&](const char* name) { return browser->findItem(name)->getAbsoluteRect().position() + Point(20, 20); };
+	Point at = point("b.pt");
+	gui->mouseEvent(at, 0, 0);
+	ASSERT_EQ(gui->getHoverWidget(), browser->findItem("b.pt"));
+	quiet([&] { EXPECT_TRUE(browser->renameFile("b.pt", "d.pt")); });
+	// c.pt now lies under the pointer: steps without a move keep the highlight on d.pt
+	for(int step = 0; step < 2; ++step) {
+		gui->mouseEvent(at, 0, 0);
+		browser->update();
+		EXPECT_EQ(gui->getHoverWidget(), browser->findItem("d.pt")) << step;
+		EXPECT_EQ(browser->findItem("c.pt")->getState(), 0) << step;
+	}
+	// A move gives it to the file under the pointer again
+	gui->mouseEvent(at + Point(1, 0), 0, 0);
+	browser->update();
+	EXPECT_EQ(gui->getHoverWidget(), browser->findItem("c.pt"));
+
+	// Deleted: none of the files is highlighted
+	quiet([&] { EXPECT_TRUE(browser->deleteFile("c.pt")); });
+	gui->mouseEvent(at + Point(1, 0), 0, 0);
+	browser->update();
+	for(const char* name: { "d.pt", "e.pt" }) EXPECT_EQ(browser->findItem(name)->getState(), 0) << name;
+	// and a press where the pointer is still goes to the file there
+	gui->mouseEvent(at + Point(1, 0), 1, 0);
+	browser->update();
+	EXPECT_EQ(gui->getHoverWidget(), browser->findItem("d.pt"));
+	gui->mouseEvent(at + Point(1, 0), 0, 0);
+}
+
 TEST_F(AssetBrowserTest, RenameInPlaceConfirmsWithEnterAndCancelsOnLostFocus) {
 	write("one.png", "1");
 	browseScratch();
@@ -437,7 +504,7 @@ TEST_F(AssetBrowserTest, LongNamesAreListedWholeAndActionsHitOnlyTheirOwnFile) {
 TEST_F(AssetBrowserTest, RenamesToHiddenOrBlankNamesAreRefusedAndSaidInTheWindow) {
 	write("keep.pt", "k");
 	browseScratch();
-	for(const char* bad : { ".keep.pt", "   ", "." }) {
+	for(const char* bad : { ".keep.pt", "   ", ".", "keep.pt ", " keep.pt" }) {
 		gui::Widget* item = browser->findItem("keep.pt");
 		ASSERT_TRUE(item) << bad;
 		browser->renameFile(item);

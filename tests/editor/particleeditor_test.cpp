@@ -595,7 +595,9 @@ TEST_F(ParticleEditorTest, SavingWritesModifiedSystemsBack) {
 	ParticleEditor* e = open("spray.pt");
 	ASSERT_TRUE(e);
 	static_cast<Emitter*>(e->getSystem()->getEmitters()[0])->rate = 9.f;
-	EXPECT_EQ(saveAll(), "");	// nothing changed by the editor yet
+	// Nothing changed by the editor yet: said, in the console and the window
+	EXPECT_EQ(saveAll(), "Nothing to save\n");
+	EXPECT_EQ(statusOf(e), "Nothing to save");
 	e->setModified();
 	EXPECT_EQ(saveAll(), "Saved data/spray.pt\n");
 	EXPECT_EQ(statusOf(e), "Saved data/spray.pt");
@@ -756,7 +758,11 @@ TEST_F(ParticleEditorTest, EditSaysWhatIsWrongWithTheName) {
 		// The console stopped taking characters: the name's end, ".pt", was never typed
 		{ cut.c_str(), 255, "Error: edit: the name is too long: a console line holds at most 255 characters\n" },
 		{ "spray.pt", 0, "Open file: spray.pt\n" },
+		// No tool for a name: the file is not there, or it is of a kind nothing opens
+		{ "llll", 0, "Error: No file data/llll\n" },
+		{ "notes.txt", 0, "No file handlers for notes.txt\n" },
 	};
+	scratch.write("data/notes.txt", "notes");
 	for(const Case& c : cases) {
 		std::string out = capture([&] { scene->editFile(c.name, c.cutAt); });
 		EXPECT_EQ(out, c.said) << c.name;
@@ -768,16 +774,19 @@ TEST_F(ParticleEditorTest, ARenamedFileIsSavedUnderItsNewNameAndAFileGoneIsMadeA
 	scratch.write("data/spray.pt", SPRAY);
 	ParticleEditor* e = open("spray.pt");
 	ASSERT_TRUE(e);
-	// Renamed in the asset browser: the editor follows the file
+	// Renamed in the asset browser with edits unsaved: the editor follows the file, and says the edits
+	// go there on the next Save, not that they were saved
 	editor::AssetBrowser* browser = scene->getTool<editor::AssetBrowser>();
 	ASSERT_TRUE(browser);
-	capture([&] {
+	e->setModified();
+	std::string renamed = capture([&] {
 		browser->setRootPath("./data/");
 		EXPECT_TRUE(browser->renameFile("spray.pt", "mist.pt"));
 	});
+	EXPECT_NE(renamed.find("Particle system mist.pt is saved to data/mist.pt on the next Save\n"), std::string::npos) << renamed;
+	EXPECT_EQ(renamed.find("now saved"), std::string::npos) << renamed;
 	EXPECT_STREQ(component->getSavePath(e->getSystem()), "data/mist.pt");
 	EXPECT_EQ(hub->particles.get("mist.pt"), e->getSystem());
-	e->setModified();
 	EXPECT_EQ(saveAll(), "Saved data/mist.pt\n");
 	EXPECT_FALSE(scratch.exists("data/spray.pt"));
 
@@ -1113,6 +1122,36 @@ TEST_F(ParticleEditorTest, DiscardingEndsWithoutWriting) {
 	EXPECT_EQ(scratch.read("data/spray.pt"), SPRAY);
 }
 
+// Save on quitting, then Cancel on the file changed on disk: the question on quitting says the file
+// was left unsaved as the person chose, not that it could not be saved, and the program goes on
+TEST_F(ParticleEditorTest, ACancelledOverwriteOnQuittingIsThePersonsChoice) {
+	ScratchData scratch(hub);
+	scratch.write("data/earth.pt", SPRAY);
+	states.setNext(state);
+	capture([&] { states.update(); });
+	ASSERT_TRUE(edit("earth.pt", 7));
+	const char* THEIRS = "system = { emitters[] = { type = \"PointEmitter\" rate = 4 } }";
+	scratch.write("data/earth.pt", THEIRS);
+	gui::Widget* quit = component->getQuitQuestion();
+	gui::Widget* overwrite = component->getOverwriteQuestion();
+	ASSERT_TRUE(quit && overwrite);
+	gui::Button* save = quit->getWidget<gui::Button>("quitsave");
+	gui::Button* cancel = overwrite->getWidget<gui::Button>("overwritecancel");
+	gui::Label* text = quit->getWidget<gui::Label>("quittext");
+	ASSERT_TRUE(save && cancel && text);
+	capture([&] { states.requestQuit(); });
+	capture([&] { save->eventPressed(save); });
+	ASSERT_TRUE(overwrite->isVisible());
+	EXPECT_EQ(capture([&] { cancel->eventPressed(cancel); }),
+		"Warning: data/earth.pt not saved; the file on disk is left as it is and the edits stay unsaved\n");
+	EXPECT_TRUE(quit->isVisible());
+	std::string caption = text->getCaption();
+	EXPECT_EQ(caption.find("data/earth.pt was left unsaved, as you chose"), 0u) << caption;
+	EXPECT_EQ(caption.find("Could not save"), std::string::npos) << caption;
+	EXPECT_EQ(states.getNext(), state);
+	EXPECT_EQ(scratch.read("data/earth.pt"), THEIRS);
+}
+
 TEST_F(ParticleEditorTest, AFileChangedInPlaceIsOverwrittenOnlyWhenThePersonSaysSo) {
 	ScratchData scratch(hub);
 	gui::Widget* question = component->getOverwriteQuestion();
@@ -1283,6 +1322,16 @@ TEST_F(ParticleEditorTest, TextTypedAndNotAppliedIsAnEdit) {
 	Gradient colours = toGradient(written["colour"]);
 	ASSERT_EQ(colours.size(), 1);
 	EXPECT_EQ(colours[0].value, 0xff0000ffu);
+
+	// Save alone takes the colour the box shows as well, then has nothing more to write
+	typeOver(root, colour, "00ff00");
+	EXPECT_EQ(saveAll(), "Saved data/spray.pt\n");
+	written = runScript(scratch.read("data/spray.pt").c_str())["system"]["emitters"][0];
+	colours = toGradient(written["colour"]);
+	ASSERT_EQ(colours.size(), 1);
+	EXPECT_EQ(colours[0].value, 0xff00ff00u);
+	EXPECT_EQ(saveAll(), "Nothing to save\n");
+	EXPECT_EQ(statusOf(e), "Nothing to save");
 	std::string saved = scratch.read("data/spray.pt");
 
 	// A signal: the renderer's material typed and left is in the copy, not in the file

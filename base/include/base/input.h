@@ -36,6 +36,7 @@ enum KeyModifier { MOD_CONTROL = 0x200, MOD_SHIFT = 0x400, MOD_ALT = 0x800, MOD_
 struct KeyPress {
 	int key;
 	char character;
+	int modifiers;	// the modifier mask as the key went down: it may be let go in the same step
 };
 
 /// Mouse state of one step; y grows upwards from the bottom edge of the window.

@@ -48,8 +48,12 @@ void GUIComponent::update() {
 	if(!isInputConsumed(INPUT_KEYBOARD)) {
 		for(int i = 0; i < input->getKeyPressCount(); ++i) {
 			const KeyPress& press = input->getKeyPresses()[i];
+			// Each key with the modifiers held as it went down: Control+A let go within the step is
+			// still Control+A
+			m_root->setKeyModifiers(convertModifiers(press.modifiers));
 			m_root->keyEvent(press.key, (uint16_t)(unsigned char)press.character);
 		}
+		m_root->setKeyModifiers(convertModifiers(input->getModifiers()));
 	}
 	m_root->update();
 	// A drag that began on a widget stays the GUI's over the scene, until the button is let go

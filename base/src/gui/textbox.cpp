@@ -375,6 +375,12 @@ void Textbox::revert() {
 void Textbox::onKey(int key, uint16_t character, int modifiers) {
 	const bool extend = modifiers == 2;
 	const int a = std::min(m_caret, m_caret + m_selection), b = std::max(m_caret, m_caret + m_selection);
+	// Control or Alt held makes a key a command, never a character; Control+A selects the whole text
+	const bool command = (modifiers & 5) != 0;
+	if(key == base::KEY_A && (modifiers & 5) == 1) {
+		select(m_length, -m_length, false);
+		return;
+	}
 	switch(key) {
 	case base::KEY_ESC:
 		// What was typed since the box took the keyboard, or since Return, counts for nothing; whoever
@@ -427,7 +433,7 @@ void Textbox::onKey(int key, uint16_t character, int modifiers) {
 		}
 		return;
 	}
-	if((character < 32 && character != '\n') || m_readOnly || modifiers == 1) return;
+	if((character < 32 && character != '\n') || m_readOnly || command) return;
 	// The whole character as UTF-8; a lone surrogate half encodes nothing
 	if(character >= 0xd800 && character <= 0xdfff) return;
 	char bytes[4];

@@ -170,7 +170,7 @@ void Console::update() {
 }
 
 void Console::update(int key, char character) {
-	base::KeyPress press { key, character };
+	base::KeyPress press { key, character, 0 };
 	updateKeys(&press, key || character ? 1 : 0);
 }
 

@@ -203,6 +203,30 @@ TEST_F(GUIComponentTest, TheFocusGetsEveryKeyOfAStepUnlessTheKeyboardIsClaimed) 
 	EXPECT_EQ(typed, "hi1");
 }
 
+// A chord pressed and let go within one step (as a quick hand or a slow frame gives it) reaches the
+// box with the modifiers held as its key went down, not as they are at the step's end
+TEST_F(GUIComponentTest, AKeyKeepsTheModifiersItWasPressedWith) {
+	addGUI(0);
+	NameField* text = new NameField(Rect(0, 0, 100, 10), nullptr);
+	root->getRootWidget()->add(text);
+	text->setText("hit.pt");
+	text->setFocus();
+	base::Input* input = base::Game::getInput();
+	auto step = [&](std::initializer_list<std::pair<unsigned, bool>> events) {
+		input->update();
+		for(const auto& e: events) input->keyEvent(e.first, e.second);
+		state->updateComponents();
+	};
+	const unsigned CONTROL = 0x1D, A = 0x1E, Z = 0x2C, B = 0x30;
+	step({ { CONTROL, true }, { A, true }, { A, false }, { Z, true }, { Z, false }, { CONTROL, false } });
+	EXPECT_STREQ(text->getText(), "hit.pt");
+	EXPECT_STREQ(text->getSelectedText(), "hit.pt");
+	EXPECT_EQ(root->getKeyModifiers(), 0u);
+	// Control let go before the next key of the same step: a character again
+	step({ { CONTROL, true }, { CONTROL, false }, { B, true }, { B, false } });
+	EXPECT_STREQ(text->getText(), "b");
+}
+
 TEST(GUIComponentModifiers, ConvertsTheInputMask) {
 	EXPECT_EQ(base::GUIComponent::convertModifiers(0x200), 1u);
 	EXPECT_EQ(base::GUIComponent::convertModifiers(0x400), 2u);

@@ -75,6 +75,39 @@ TEST_F(TextboxTest, CaretAndSelectionKeys) {
 	EXPECT_EQ(t->getSelectionLength(), -4);
 }
 
+// Control or Alt held makes a key a command: Control+A selects the whole text, the rest insert nothing.
+// Shift alone, or no modifier, types
+TEST_F(TextboxTest, ControlAndAltKeysAreCommands) {
+	enum { KEY_A = 1, KEY_Z = 26 };
+	static constexpr unsigned ALT = 4;
+	Textbox* t = box("multiline=\"1\" text=\"hit\nfx\"", "10 10 160 60");
+	ASSERT_TRUE(t);
+	int events = 0;
+	t->eventChanged.bind([&](Textbox*, const char*) { ++events; });
+	struct Step { int key; uint16_t character; unsigned modifiers; const char* text; const char* selected; } steps[] = {
+		{ KEY_A, 'a', CONTROL, "hit\nfx", "hit\nfx" },
+		{ KEY_A, 'A', CONTROL | SHIFT, "hit\nfx", "hit\nfx" },
+		{ KEY_Z, 'z', CONTROL, "hit\nfx", "hit\nfx" },
+		{ KEY_Z, 'Z', CONTROL | SHIFT, "hit\nfx", "hit\nfx" },
+		{ KEY_A, 'a', ALT, "hit\nfx", "hit\nfx" },
+		{ KEY_Z, 'z', CONTROL | ALT, "hit\nfx", "hit\nfx" },
+		{ RETURN, 0, CONTROL, "hit\nfx", "hit\nfx" },
+		{ KEY_A, 'A', SHIFT, "A", "" },
+		{ KEY_A, 'a', 0, "Aa", "" },
+	};
+	for(const Step& s : steps) {
+		key(s.key, s.character, s.modifiers);
+		EXPECT_STREQ(t->getText(), s.text) << "key " << s.key << " modifiers " << s.modifiers;
+		EXPECT_STREQ(t->getSelectedText(), s.selected) << "key " << s.key << " modifiers " << s.modifiers;
+	}
+	EXPECT_EQ(events, 2);
+	// Everything selected, the caret at the end: typing replaces it all
+	key(KEY_A, 'a', CONTROL);
+	EXPECT_EQ(t->getCaret(), 2);
+	type("ok");
+	EXPECT_STREQ(t->getText(), "ok");
+}
+
 TEST_F(TextboxTest, BufferGrowsBySixteenPastItsCapacity) {
 	Textbox* t = box();
 	ASSERT_TRUE(t);
