@@ -36,7 +36,7 @@ void ParticleEditorComponent::setDefaultManager(particle::Manager* manager) {
 }
 
 ParticleEditorComponent::ParticleEditorComponent()
-	: m_window(nullptr), m_manager(defaultManager), m_closing(false), m_question(nullptr), m_quitAllowed(false), m_recovered(false), m_lossTold(false), m_overwrite(nullptr) {}
+	: m_window(nullptr), m_manager(defaultManager), m_closing(false), m_question(nullptr), m_quitAllowed(false), m_recovered(false), m_lossTold(false), m_saveThenQuit(false), m_overwrite(nullptr) {}
 
 ParticleEditorComponent::~ParticleEditorComponent() {
 	m_closing = true;
@@ -130,19 +130,31 @@ void ParticleEditorComponent::askBeforeQuitting(const char* text) {
 }
 
 void ParticleEditorComponent::answerQuit(int answer) {
+	m_saveThenQuit = false;
 	if(answer == QUIT_SAVE) {
 		saveAll();
-		// What could not be written is asked about again; the reason is in the console and its window
 		if(hasUnsavedChanges()) {
+			// A file that changed on disk waits for its own answer first; Overwrite there saves it, and
+			// the program ends once nothing is left unsaved
+			if(m_overwrite && m_overwrite->isVisible()) {
+				m_saveThenQuit = true;
+				askBeforeQuitting(base::String::format("Saving %s: a file changed on disk is asked about first; the program ends once all is saved", unsavedFiles().str()));
+				m_overwrite->raise();
+				return;
+			}
+			// What could not be written is asked about again; the reason is in the console and its window
 			askBeforeQuitting(base::String::format("Could not save %s (the console says why). Save again, discard the changes or cancel?", unsavedFiles().str()));
-			// A file that changed on disk waits for its own answer first
-			if(m_overwrite && m_overwrite->isVisible()) m_overwrite->raise();
 			return;
 		}
 	}
 	m_question->setVisible(false);
 	if(answer == QUIT_CANCEL) return;
 	if(answer == QUIT_DISCARD) printf("Warning: Unsaved changes to %s discarded\n", unsavedFiles().str());
+	endAfterQuestion();
+}
+
+void ParticleEditorComponent::endAfterQuestion() {
+	m_question->setVisible(false);
 	m_quitAllowed = true;
 	base::GameState* state = getOwner() ? getOwner()->getState() : nullptr;
 	base::GameStateManager* manager = state ? state->getManager() : nullptr;
@@ -514,6 +526,7 @@ void ParticleEditorComponent::answerOverwrite(bool overwrite) {
 		printf("%s\n", line.str());
 		showStatus(editor, line);
 		// The question on quitting was asked before this answer: no failure, the person's choice
+		m_saveThenQuit = false;
 		if(m_question && m_question->isVisible()) {
 			askBeforeQuitting(base::String::format("%s was left unsaved, as you chose. Save again, discard the changes to %s or cancel?",
 				file->path.str(), unsavedFiles().str()));
@@ -522,6 +535,12 @@ void ParticleEditorComponent::answerOverwrite(bool overwrite) {
 	// A file changed again is asked about again at once, in the same place: its question stays first
 	if(outcome != ASKED && !m_conflicts.empty() && m_conflicts.front().system == asked.system) m_conflicts.erase(m_conflicts.begin());
 	showOverwriteQuestion();
+	// Save on quitting waited for this answer: all saved ends the program, else the question asks again
+	if(m_saveThenQuit && m_conflicts.empty() && m_question && m_question->isVisible()) {
+		m_saveThenQuit = false;
+		if(!hasUnsavedChanges()) endAfterQuestion();
+		else askBeforeQuitting(base::String::format("Could not save %s (the console says why). Save again, discard the changes or cancel?", unsavedFiles().str()));
+	}
 }
 
 void ParticleEditorComponent::saveAll() {

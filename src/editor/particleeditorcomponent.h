@@ -140,6 +140,8 @@ class ParticleEditorComponent : public EditorComponent {
 	/// Shows the question before quitting with its text; the answer ends the program or not
 	void askBeforeQuitting(const char* text);
 	void answerQuit(int answer);
+	/// The question on quitting answered so that the program ends
+	void endAfterQuestion();
 
 	gui::Widget* m_window;
 	particle::Manager* m_manager;
@@ -150,6 +152,7 @@ class ParticleEditorComponent : public EditorComponent {
 	bool m_quitAllowed;	// answered: the program may end with the edits as they are
 	bool m_recovered;	// ending on a signal: the edits went to recovery copies
 	bool m_lossTold;	// asked to end, unasked and without a copy: a second time ends with the loss
+	bool m_saveThenQuit;	// Save answered on quitting, and a file changed on disk awaits its own answer
 	gui::Widget* m_overwrite;	// asked before a file that changed on disk is overwritten
 	std::vector<Conflict> m_conflicts;	// awaiting an answer, the first one asked
 };

@@ -1152,6 +1152,36 @@ TEST_F(ParticleEditorTest, ACancelledOverwriteOnQuittingIsThePersonsChoice) {
 	EXPECT_EQ(scratch.read("data/earth.pt"), THEIRS);
 }
 
+// Save on quitting, then Overwrite for a file changed on disk: the file is saved and the program ends,
+// as Save on quitting promised, rather than stopping on a question that says the save failed
+TEST_F(ParticleEditorTest, AnOverwriteOnQuittingSavesAndEnds) {
+	ScratchData scratch(hub);
+	scratch.write("data/earth.pt", SPRAY);
+	states.setNext(state);
+	capture([&] { states.update(); });
+	ASSERT_TRUE(edit("earth.pt", 7));
+	scratch.write("data/earth.pt", "system = { emitters[] = { type = \"PointEmitter\" rate = 4 } }");
+	gui::Widget* quit = component->getQuitQuestion();
+	gui::Widget* overwrite = component->getOverwriteQuestion();
+	ASSERT_TRUE(quit && overwrite);
+	gui::Button* save = quit->getWidget<gui::Button>("quitsave");
+	gui::Button* yes = overwrite->getWidget<gui::Button>("overwriteyes");
+	gui::Label* text = quit->getWidget<gui::Label>("quittext");
+	ASSERT_TRUE(save && yes && text);
+	capture([&] { states.requestQuit(); });
+	capture([&] { save->eventPressed(save); });
+	ASSERT_TRUE(overwrite->isVisible());
+	std::string caption = text->getCaption();
+	EXPECT_EQ(caption.find("Could not save"), std::string::npos) << caption;
+	EXPECT_EQ(states.getNext(), state);
+	EXPECT_EQ(capture([&] { yes->eventPressed(yes); }), "Saved data/earth.pt\n");
+	EXPECT_FALSE(overwrite->isVisible());
+	EXPECT_FALSE(quit->isVisible());
+	EXPECT_FALSE(component->hasUnsavedChanges());
+	EXPECT_EQ(states.getNext(), nullptr) << "the program did not go on to end";
+	EXPECT_NE(scratch.read("data/earth.pt").find("rate = 7"), std::string::npos) << scratch.read("data/earth.pt");
+}
+
 TEST_F(ParticleEditorTest, AFileChangedInPlaceIsOverwrittenOnlyWhenThePersonSaysSo) {
 	ScratchData scratch(hub);
 	gui::Widget* question = component->getOverwriteQuestion();
