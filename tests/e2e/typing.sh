@@ -22,9 +22,11 @@ await start '[ "$(channel start 20 266 b)" -ge 90 ]' || fail "nothing drawn"
 open_browser
 click $(item 0)
 await ineditor 'no_folders ineditor' || fail "the editor's folder did not open"
-# (the pointer off the items: the file it opened the folder over would be lit in this shot alone)
-xdotool mousemove --window "$wid" $((GRID_X + 300)) $((GRID_Y + 250)); hold
-shot norename
+# (the pointer off the items, and the file it opened the folder over no longer lit: its tile's
+# corner dark again, not the highlight's blue)
+xdotool mousemove --window "$wid" $((GRID_X + 300)) $((GRID_Y + 250))
+await norename '[ "$(channel norename $((GRID_X + 10)) $((GRID_Y + 10)) b)" -lt 60 ]' ||
+	fail "the first file stayed lit with the pointer off it"
 click $(item 0) 3
 await menu '[ "$(changed norename menu 40 56 300 200)" -gt 500 ]' || fail "no context menu on the first item"
 click $((GRID_X + 100)) $((GRID_Y + 33 + 12 + 24))
