@@ -24,18 +24,6 @@ bool refusesNoReplace(int error) {
 	return error == EINVAL || error == ENOSYS || error == ENOTSUP || error == EOPNOTSUPP;
 }
 
-/// Renames unless the target exists, in one step; -1 with errno (EEXIST where it does)
-int renameWithoutReplacing(const char* from, const char* to) {
-#ifdef RENAME_NOREPLACE
-	return renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE);
-#elif defined(SYS_renameat2)
-	return (int)syscall(SYS_renameat2, AT_FDCWD, from, AT_FDCWD, to, 1u);
-#else
-	errno = ENOSYS;
-	return -1;
-#endif
-}
-
 /// Makes the folder and those above it that are missing, for this user alone
 void makeFolders(const String& folder) {
 	std::string path(folder.str(), folder.length());
@@ -54,7 +42,9 @@ WriteResult copyInto(const String& folder, const char* name, const char* suffix,
 	};
 	NewFile file(candidate(1), mode);
 	file.write(data, size);
-	return file.place(candidate, 99);
+	Delegate<String(int)> names;
+	names.bind(candidate);
+	return file.place(names, 99);
 }
 
 }
@@ -118,12 +108,25 @@ bool NewFile::copyTo(const char* name) {
 	return copied;
 }
 
-WriteResult NewFile::create() {
-	String path = m_path;
-	return place([&path](int) { return path; }, 1);
+int renameWithoutReplacing(const char* from, const char* to) {
+#ifdef RENAME_NOREPLACE
+	return renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE);
+#elif defined(SYS_renameat2)
+	return (int)syscall(SYS_renameat2, AT_FDCWD, from, AT_FDCWD, to, 1u);
+#else
+	errno = ENOSYS;
+	return -1;
+#endif
 }
 
-WriteResult NewFile::place(const std::function<String(int)>& name, int tries) {
+WriteResult NewFile::create() {
+	String path = m_path;
+	Delegate<String(int)> name;
+	name.bind([&path](int) { return path; });
+	return place(name, 1);
+}
+
+WriteResult NewFile::place(const Delegate<String(int)>& name, int tries) {
 	WriteResult result;
 	if(m_placed) fail(EINVAL);
 	m_placed = true;

@@ -63,8 +63,8 @@ const char* extensionOf(const char* name) {
 
 /// Moves a file unless the target exists, in one step where the system allows it
 bool renameNoReplace(const char* from, const char* to) {
-	if(renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return true;
-	if(errno != EINVAL && errno != ENOSYS) return false;
+	if(base::renameWithoutReplacing(from, to) == 0) return true;
+	if(errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return false;
 	if(entryExists(to)) {
 		errno = EEXIST;
 		return false;

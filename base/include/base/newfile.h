@@ -2,8 +2,8 @@
 
 #include <base/string.h>
 #include <base/writeresult.h>
+#include <base/delegate.h>
 #include <cstddef>
-#include <functional>
 #include <sys/types.h>
 
 namespace base {
@@ -14,6 +14,10 @@ namespace base {
 /// it where the name is free. Only where the folder refuses both is the name created alone and
 /// filled from the hidden file, and removed again when that fails. A file in place whose folder
 /// cannot be synced is doubted, as a replace is (FileReplacer).
+/// Renames unless the target exists, in one step: 0, or -1 with errno (EEXIST where it does; EINVAL,
+/// ENOSYS or EOPNOTSUPP where the file system or kernel cannot rename without replacing)
+int renameWithoutReplacing(const char* from, const char* to);
+
 class NewFile {
 public:
 	/// The mode a new file gets from creating it (0666 under the umask, which is left alone)
@@ -36,7 +40,7 @@ public:
 	WriteResult create();
 	/// Places the file under the first of name(1) ... name(tries) that is free, each beside the path
 	/// it was made for (EEXIST where all are taken). Once only
-	WriteResult place(const std::function<String(int)>& name, int tries);
+	WriteResult place(const Delegate<String(int)>& name, int tries);
 
 	/// Writes the bytes to a new file at the path, whose name must be free
 	static WriteResult create(const char* path, const void* data, size_t size);
