@@ -3,6 +3,9 @@
 
 # Brass letters on a caption bar: a window's own at (40, 58), or the gradient editor's at (312, 124)
 captioned() { [ "$(pixels "$1" 220 16 "$2" "$3" 'r>0.7 && g>0.5 && b<0.5')" -gt 20 ]; }
+# A question of the editor's in the middle of the window (304..644, 180..330) shows: its caption's
+# brass letters
+asked() { [ "$(brass "$1" 140 16 312 185)" -gt 100 ]; }
 # Strongly red pixels in a region of a shot
 red() { pixels "$1" "$2" "$3" "$4" "$5" 'r>0.6 && g<0.3 && b<0.3'; }
 # The flash emitter's colour row in the panel (775..925, 297..305) shows red

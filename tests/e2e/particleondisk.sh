@@ -20,9 +20,7 @@ LOG="$OUT/particleondisk-game.log"; SHOTS=particleondisk-
 private_data
 start_game
 
-# The question "File changed on disk" in the middle of the window (304..644, 180..330): its caption's
-# brass letters, and its buttons Overwrite and Cancel
-asked() { [ "$(brass "$1" 140 16 312 185)" -gt 100 ]; }
+# The buttons Overwrite and Cancel of the question "File changed on disk"
 OVERWRITE="421 302"; CANCEL="527 302"
 SAVE="115 503"
 # The flash emitter's colour row in the panel shows green

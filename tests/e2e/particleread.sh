@@ -16,8 +16,7 @@ private_data
 grep -q '^[[:space:]]*count = 6$' data/cannon.pt || fail "the flash's count in cannon.pt is no longer 6"
 start_game
 
-# The question "File changed on disk" in the middle of the window: its caption's brass letters
-asked() { [ "$(brass "$1" 140 16 312 185)" -gt 100 ]; }
+# The question "File changed on disk"'s Cancel, and the editor's Save
 CANCEL="527 302"
 SAVE="115 503"
 

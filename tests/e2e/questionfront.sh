@@ -13,8 +13,7 @@ GAME="$1"; XCLOSE="$2"; OUT="${3:-/tmp}"
 LOG="$OUT/questionfront-game.log"; SHOTS=questionfront-
 
 private_data
-# Either question in the middle of the window (304..644, 180..330): its caption's brass letters
-asked() { [ "$(brass "$1" 140 16 312 185)" -gt 100 ]; }
+# The editor's Save, and the questions' Cancel and Discard
 SAVE="115 503"; CANCEL="527 302"; DISCARD="474 302"
 # The hit effect's window, cascaded from the cannon's (32..948, 61..533)
 HIT='^Open file: hit\.pt$'

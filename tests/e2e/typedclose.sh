@@ -12,9 +12,7 @@ GAME="$1"; XCLOSE="$2"; OUT="${3:-/tmp}"
 LOG="$OUT/typedclose-game.log"; SHOTS=typedclose-
 
 private_data
-# The question "Unsaved changes" in the middle of the window (304..644, 180..330): its caption's brass
-# letters, and its Save button
-asked() { [ "$(brass "$1" 140 16 312 185)" -gt 100 ]; }
+# The question "Unsaved changes"'s Save button
 SAVE="369 302"
 # The count of the first emitter (the flash) in a particle file
 flash_count() { awk '/^[[:space:]]*count = / { print $3; exit }' "$1"; }
