@@ -1,6 +1,9 @@
 // UTF-8 for the engine's readers and writers: one character decoded and checked, and where a text
 // may be cut short without splitting a character.
 #include <base/utf8.h>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 namespace base {
 
@@ -58,6 +61,34 @@ size_t cutUtf8(const char* text, size_t length, size_t most) {
 		return start;
 	}
 	return end;
+}
+
+String escapeText(const char* text, bool (*shown)(unsigned codePoint, const void* context), const void* context) {
+	if(!text) return String();
+	size_t size = strlen(text);
+	// An escape is at most 10 bytes ("\u{10ffff}") for every byte of the text
+	char* out = (char*)malloc(size * 10 + 1);
+	char* o = out;
+	const char* end = text + size;
+	for(const char* s = text; *s;) {
+		unsigned codePoint;
+		int length = decodeUtf8(s, end - s, codePoint);
+		if(!length) o += snprintf(o, 5, "\\x%02x", (unsigned char)*s++);
+		else {
+			if(codePoint == '\\') *o++ = '\\', *o++ = '\\';
+			else if(shown(codePoint, context)) memcpy(o, s, length), o += length;
+			else o += snprintf(o, 11, "\\u{%x}", codePoint);
+			s += length;
+		}
+	}
+	*o = 0;
+	String result(out);
+	free(out);
+	return result;
+}
+
+String printableName(const char* name) {
+	return escapeText(name, [](unsigned c, const void*) { return c >= 0x20 && !(c >= 0x7f && c <= 0x9f); });
 }
 
 }

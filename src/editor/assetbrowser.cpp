@@ -9,6 +9,7 @@
 #include "editor/datapath.h"
 #include "editor/particleeditorcomponent.h"
 #include "editor/sceneeditor.h"
+#include <base/utf8.h>
 #include <base/cameracontrol.h>
 #include <base/compositorchain.h>
 #include <base/directory.h>
@@ -230,7 +231,8 @@ void AssetBrowser::show() {
 }
 
 void AssetBrowser::report(const base::String& line) {
-	printf("%s\n", line.str());
+	// The names in it are the folder's: a control character in one would act on a terminal
+	printf("%s\n", base::printableName(line).str());
 	showStatus(line);
 }
 

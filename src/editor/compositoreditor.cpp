@@ -1,10 +1,12 @@
 #include "editor/compositoreditor.h"
 #include "editor/sceneeditor.h"
+#include "editor/statusline.h"
 #include <base/compositor.h>
 #include <base/compositorchain.h>
 #include <base/compositorgraph.h>
 #include <base/compositorpass.h>
 #include <base/gui/button.h>
+#include <base/gui/label.h>
 #include <base/gui/listbox.h>
 #include <base/gui/spinbox.h>
 #include <base/gui/button.h>
@@ -21,6 +23,15 @@
 
 namespace editor {
 
+/// A fault's line without its "Error: " or "Warning: ", to be told inside another line
+static const char* withoutPrefix(const char* line) {
+	for(const char* prefix : { "Error: ", "Warning: " }) {
+		size_t n = strlen(prefix);
+		if(strncmp(line, prefix, n) == 0) return line + n;
+	}
+	return line;
+}
+
 /// Rows one under the other
 static void stackRows(gui::Widget* list) {
 	int y = 0;
@@ -33,7 +44,7 @@ static void stackRows(gui::Widget* list) {
 CompositorEditor::CompositorEditor(gui::Root* root)
 	: m_root(root), m_window(nullptr), m_passTypes(nullptr), m_nodeTemplate(nullptr), m_graphList(nullptr), m_nodeList(nullptr),
 	  m_formatList(new gui::ItemList()), m_targetList(new gui::ItemList()), m_currentGraph(nullptr), m_currentCompositor(nullptr), m_graphEditor(nullptr),
-	  m_selectedGraph(-1), m_dragged(false), m_detailsGap(0), m_chain(nullptr) {
+	  m_selectedGraph(-1), m_dragged(false), m_detailsGap(0), m_chain(nullptr), m_status(nullptr), m_refused(false) {
 }
 
 CompositorEditor::~CompositorEditor() {
@@ -59,6 +70,7 @@ void CompositorEditor::initialise() {
 // Before any layout, whose nodes are of these classes
 void CompositorEditor::registerClasses() {
 	gui::Root::registerWidget<CompositorNode>();
+	gui::Root::registerWidget<StatusLine>();
 	nodegraph::registerWidgets();
 }
 
@@ -79,6 +91,7 @@ bool CompositorEditor::setup(gui::Widget* window) {
 	gui::Widget* node = m_root ? m_root->getTemplate("graphnode") : nullptr;
 	if(node && node->cast<CompositorNode>()) m_nodeTemplate = node->clone();
 	m_passTypes = m_window->getWidget<gui::Popup>("passtypes");
+	m_status = m_window->getWidget<gui::Label>("status");
 	gui::Widget* graph = m_window->findWidget("graph");
 	gui::Widget* details = m_window->findWidget("details");
 	if(graph && details) m_detailsGap = details->getPosition().x - (graph->getPosition().x + graph->getSize().x);
@@ -550,11 +563,11 @@ base::CompositorGraph* CompositorEditor::buildGraph(bool* complete) {
 			// A connector removed from its compositor since the node was made would link by names instead
 			bool missing = false;
 			if(node->compositor->findOutput(outName) < 0) {
-				printf("Error: Compositor %s has no output %s\n", getNodeName(node->compositor, "out"), outName);
+				problem(base::String::format("Error: Compositor %s has no output %s", getNodeName(node->compositor, "out"), outName));
 				missing = true;
 			}
 			if(in->compositor->findInput(inName) < 0) {
-				printf("Error: Compositor %s has no input %s\n", getNodeName(in->compositor, "out"), inName);
+				problem(base::String::format("Error: Compositor %s has no input %s", getNodeName(in->compositor, "out"), inName));
 				missing = true;
 			}
 			if(missing) {
@@ -573,13 +586,13 @@ bool CompositorEditor::validate(const base::CompositorGraph* graph) const {
 	std::vector<std::vector<int>> next(count);
 	for(const base::CompositorGraph::Link& link : graph->getLinks()) {
 		if(link.a >= (uint64_t)count || link.b >= (uint64_t)count) {
-			printf("Error: Compositor link to missing node\n");
+			problem("Error: Compositor link to missing node");
 			return false;
 		}
 		const base::Compositor* a = graph->getNode((int)link.a);
 		const base::Compositor* b = graph->getNode((int)link.b);
 		if(link.output >= (int)a->getOutputs().size() || link.input >= (int)b->getInputs().size()) {
-			printf("Error: Compositor link to missing connector %s -> %s\n", getNodeName(a, "out"), getNodeName(b, "out"));
+			problem(base::String::format("Error: Compositor link to missing connector %s -> %s", getNodeName(a, "out"), getNodeName(b, "out")));
 			return false;
 		}
 		next[(int)link.a].push_back((int)link.b);
@@ -596,7 +609,7 @@ bool CompositorEditor::validate(const base::CompositorGraph* graph) const {
 			if(i < next[n].size()) {
 				int m = next[n][i++];
 				if(state[m] == 1) {
-					printf("Error: Compositor graph has a cycle through %s\n", getNodeName(graph->getNode(m), "out"));
+					problem(base::String::format("Error: Compositor graph has a cycle through %s", getNodeName(graph->getNode(m), "out")));
 					return false;
 				}
 				if(!state[m]) {
@@ -633,24 +646,59 @@ bool CompositorEditor::compile(base::CompositorGraph* graph) {
 		height = running->getHeight();
 	}
 	printf("[Compiling compositor graph: %s]\n", selectedGraphName());
-	if(!validate(graph)) return false;
+	if(!validate(graph)) return refuse();
 	base::CompositorChain* chain = new base::CompositorChain(graph);
-	if(!chain->build(width, height)) {
+	bool built = chain->build(width, height);
+	for(const base::String& line : chain->getProblems()) m_problems.push_back(line);
+	if(!built) {
 		delete chain;
-		return false;
+		return refuse();
 	}
-	printf("Compiled succesfully\n");
 	if(running) chain->copyCameras(running);
 	// In the game the scene's slot takes it; standing alone the editor keeps it
 	if(getOwner() && getOwner()->getCompositor()) getOwner()->setCompositor(chain);
 	else setChain(chain);
+	m_refused = false;
+	// The system's own words for a chain that took the whole graph; one that built around faults says so
+	if(m_problems.empty()) report("Compiled succesfully");
+	else {
+		size_t count = m_problems.size();
+		report(base::String::format("Warning: Compiled with %zu problem%s; the game runs it so: %s%s", count, count == 1 ? "" : "s",
+			withoutPrefix(m_problems[0]), count > 1 ? " (the others are in the console)" : ""));
+	}
 	printGraph(graph);
 	return true;
+}
+
+void CompositorEditor::problem(const base::String& line) const {
+	printf("%s\n", line.str());
+	m_problems.push_back(line);
+}
+
+void CompositorEditor::report(const base::String& line) {
+	printf("%s\n", line.str());
+	m_problems.clear();
+	if(!m_status) return;
+	m_status->setCaption(line);
+	m_status->setVisible(true);
+}
+
+bool CompositorEditor::refuse() {
+	// The graph drawn stays for the person to mend; the line says the game does not run it
+	m_refused = true;
+	size_t count = m_problems.size();
+	const char* first = count ? withoutPrefix(m_problems[0]) : "the chain did not build";
+	report(base::String::format("Error: Edit refused; the game runs the graph as it was: %s%s", first, count > 1 ? " (the others are in the console)" : ""));
+	return false;
 }
 
 void CompositorEditor::refresh() {
 	base::CompositorChain* running = getOwner() ? getOwner()->getCompositor() : nullptr;
 	if(!running || !running->getGraph()) return;
+	if(m_refused && running->getGraph() != m_currentGraph) {
+		m_refused = false;
+		report("Warning: The refused edit is gone: the graph shown is the one the game runs");
+	}
 	openGraph(GraphInfo{ running->getGraph(), {} });
 	for(size_t i = 0; i < m_graphs.size(); ++i) {
 		if(m_graphs[i].info.graph == running->getGraph()) m_selectedGraph = (int)i;
@@ -703,6 +751,7 @@ std::string CompositorEditor::printGraph(const base::CompositorGraph* graph) con
 }
 
 void CompositorEditor::onGraphChanged(nodegraph::NodeEditor*) {
+	m_problems.clear();
 	bool complete = true;
 	base::CompositorGraph* graph = buildGraph(&complete);
 	// The row holds the new graph before it is printed, so the printed graph keeps the row's name
@@ -712,7 +761,10 @@ void CompositorEditor::onGraphChanged(nodegraph::NodeEditor*) {
 	if(m_selectedGraph >= 0 && m_selectedGraph < (int)m_graphs.size()) m_graphs[m_selectedGraph].info = info;
 	m_currentGraph = graph;
 	if(complete) compile(graph);
-	else printf("[Compiling compositor graph: %s]\n", selectedGraphName());
+	else {
+		printf("[Compiling compositor graph: %s]\n", selectedGraphName());
+		refuse();
+	}
 }
 
 void CompositorEditor::onZoom(gui::Widget* widget, int delta) {
@@ -729,6 +781,7 @@ void CompositorEditor::selectGraph(int row) {
 	m_selectedGraph = row;
 	GraphInfo info = m_graphs[row].info;
 	openGraph(info);
+	m_problems.clear();
 	compile(info.graph);
 }
 

@@ -14,13 +14,15 @@ class CompositorChain;
 class CompositorGraph;
 class Resources;
 }
-namespace gui { class Root; class Widget; class Listbox; class ListItem; class ItemList; class Popup; }
+namespace gui { class Root; class Widget; class Label; class Listbox; class ListItem; class ItemList; class Popup; }
 
 namespace editor {
 
 /// Edits the render-pass graph of the running scene: a compositor graph shown as nodes and links.
-/// Every change is compiled at once into a new chain that replaces the installed one when it builds,
-/// and printed as graph XML. Nothing is written to a file.
+/// Every change to the graph is compiled at once into a new chain that replaces the installed one when
+/// it builds, and printed as graph XML; the window's status line says what came of it, and an edit
+/// the chain refused is said to be refused. Buffer and pass rows are shown, not applied. Nothing is
+/// written to a file.
 class CompositorEditor : public EditorComponent {
 	public:
 	/// A graph and where its nodes stood; empty positions mean lay it out
@@ -85,7 +87,11 @@ class CompositorEditor : public EditorComponent {
 	base::CompositorGraph* buildGraph(bool* complete = nullptr);
 	/// Cycles and links to missing nodes or connectors are reported
 	bool validate(const base::CompositorGraph* graph) const;
+	/// Installs the graph's chain when it builds; false when it was refused. Either way the status
+	/// line says what came of it
 	bool compile(base::CompositorGraph* graph);
+	/// The window's status line; null without it
+	gui::Label* getStatus() const { return m_status; }
 	/// Prints the graph as XML and returns the text
 	std::string printGraph(const base::CompositorGraph* graph) const;
 	const char* getNodeName(const base::Compositor* compositor, const char* fallback) const;
@@ -123,6 +129,12 @@ class CompositorEditor : public EditorComponent {
 	/// Shares the target rows with a pass row's "target" combo box and shows the target
 	void showTarget(gui::Widget* row, const char* target);
 	void onRemoveRow(gui::Button* button);
+	/// Prints a fault in the graph and keeps it for the outcome of the compile
+	void problem(const base::String& line) const;
+	/// Prints the outcome of a compile, shows it in the status line and forgets the faults kept
+	void report(const base::String& line);
+	/// The outcome of a compile the chain did not take
+	bool refuse();
 
 	gui::Root* m_root;
 	gui::Widget* m_window;
@@ -150,6 +162,11 @@ class CompositorEditor : public EditorComponent {
 	// Graphs and compositors made here live as long as the editor: chains and rows point at them
 	std::vector<base::CompositorGraph*> m_ownedGraphs;
 	std::vector<base::Compositor*> m_ownedCompositors;
+	gui::Label* m_status;
+	// Faults found since the last outcome, the first one first
+	mutable std::vector<base::String> m_problems;
+	// The graph shown holds an edit the chain refused: the game runs another one
+	bool m_refused;
 };
 
 }

@@ -6,6 +6,7 @@
 #include "editor/renderdoc.h"
 #include "editor/particleeditorcomponent.h"
 #include "editor/datapath.h"
+#include <base/utf8.h>
 #include <base/game.h>
 #include <base/input.h>
 #include <base/scene.h>
@@ -228,16 +229,17 @@ void SceneEditor::refuseFile(const char* path, const char* reason) {
 
 bool SceneEditor::openFileAndReport(const char* path, const char* name) {
 	bool opened = openFile(path);
-	if(opened) printf("Open file: %s\n", name);
-	else if(!m_refusal.empty()) printf("Error: Could not open %s\n", m_refusal.str());
-	else {
-		// No tool for a file that is not there says nothing of the file: the name was mistyped
-		struct stat s;
-		base::String file = base::String::format("%s%s", datapath::ROOT, path ? path : "");
-		if(lstat(file, &s) != 0 && errno == ENOENT) printf("Error: No file %s\n", file.str());
-		else printf("No file handlers for %s\n", name);
+	if(opened) {
+		printf("Open file: %s\n", base::printableName(name).str());
+		return true;
 	}
-	return opened;
+	// A file that is not there was mistyped, whichever tool would have taken its kind: one line says so
+	struct stat s;
+	base::String file = base::String::format("%s%s", datapath::ROOT, path ? path : "");
+	if(lstat(file, &s) != 0 && errno == ENOENT) printf("Error: No file %s\n", base::printableName(file).str());
+	else if(!m_refusal.empty()) printf("Error: Could not open %s\n", base::printableName(m_refusal).str());
+	else printf("No file handlers for %s\n", base::printableName(name).str());
+	return false;
 }
 
 bool SceneEditor::editFile(const char* name, int cutAt) {

@@ -94,3 +94,22 @@ TEST(Utf8, CutsAtOrBeforeALengthBetweenCharacters) {
 	};
 	for(const Case& c : cases) EXPECT_EQ(base::cutUtf8(c.text.data(), c.text.size(), c.most), c.kept) << c.what;
 }
+
+// What standard output gives of a name: nothing a terminal acts on, and no two names alike
+TEST(Utf8, PrintableNameEscapesWhatATerminalWouldActOn) {
+	struct Case { const char* name; const char* printed; const char* what; };
+	const Case cases[] = {
+		{ "fire.pt", "fire.pt", "a plain name" },
+		{ "caf\xc3\xa9 \xe8\x88\xb9.pt", "caf\xc3\xa9 \xe8\x88\xb9.pt", "letters outside ASCII stay" },
+		{ "\x1b[2J\x1b]0;own\x07.pt", "\\u{1b}[2J\\u{1b}]0;own\\u{7}.pt", "escape sequences and a bell" },
+		{ "two\nlines\r.pt", "two\\u{a}lines\\u{d}.pt", "a line feed and a carriage return" },
+		{ "a\tb\x7f", "a\\u{9}b\\u{7f}", "a tab and DEL" },
+		{ "\xc2\x9b" "2J", "\\u{9b}2J", "the one-byte control sequence introducer" },
+		{ "\xc2\xa0", "\xc2\xa0", "a no-break space is no control" },
+		{ "a\\u{1b}", "a\\\\u{1b}", "a written escape stays told apart" },
+		{ "caf\xe9", "caf\\xe9", "a byte that is no UTF-8" },
+		{ "", "", "nothing" },
+	};
+	for(const Case& c : cases) EXPECT_STREQ(base::printableName(c.name).str(), c.printed) << c.what;
+	EXPECT_STREQ(base::printableName(nullptr).str(), "");
+}

@@ -70,6 +70,11 @@ key Return
 printed '^Error: No file data/llll$' || fail "edit of a missing file did not say there is no such file"
 grep -q "^No file handlers for llll$" "$LOG" && fail "edit said no handler knows a file that is not there"
 grep -q "^No file handlers for \(aaa\|$\)" "$LOG" && fail "edit said no handler knows the file: $(grep "^No file handlers" "$LOG")"
+# A missing file of a kind a tool opens gets the same one answer, not the particle editor's refusal
+xdotool type --delay 60 "edit nosuch.pt"
+key Return
+printed '^Error: No file data/nosuch\.pt$' || fail "edit of a missing particle file did not say there is no such file"
+grep -q "Could not open nosuch\.pt" "$LOG" && fail "edit of a missing particle file said more than that it is not there: $(grep "nosuch" "$LOG")"
 
 # Closed with its window, the program ends with 0
 close_game

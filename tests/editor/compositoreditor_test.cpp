@@ -190,10 +190,17 @@ TEST_F(CompositorEditorTest, BrokenGraphsAreReportedAndTheWorkingChainStays) {
 	ASSERT_TRUE(na && nc);
 	view->link(na, 0, nc, 0);
 	view->link(nc, 0, out, 0);
+	// c's input "back" is left open: the chain runs, and the window says what it lacks
 	std::string printed = capture([&] { changed(); });
-	ASSERT_NE(printed.find("Compiled succesfully\n"), std::string::npos) << printed;
+	const char* lacking = "Warning: Compiled with 1 problem; the game runs it so: Compositior c input 'back' not connected\n";
+	EXPECT_NE(printed.find(lacking), std::string::npos) << printed;
+	EXPECT_EQ(printed.find("Compiled succesfully"), std::string::npos) << printed;
 	base::CompositorChain* working = editor->getChain();
 	ASSERT_TRUE(working);
+	gui::Label* status = editor->getStatus();
+	ASSERT_TRUE(status);
+	EXPECT_TRUE(status->isVisible());
+	EXPECT_EQ(std::string(status->getCaption()) + "\n", lacking);
 
 	struct Case { const char* what; std::function<void()> change; std::function<void()> undo; const char* message; } cases[] = {
 		{ "cycle", [&] { view->link(nc, 1, nc, 1); }, [&] { view->unlink(nc, 1, nc, 1); }, "Error: Compositor graph has a cycle through c\n" },
@@ -209,10 +216,17 @@ TEST_F(CompositorEditorTest, BrokenGraphsAreReportedAndTheWorkingChainStays) {
 		EXPECT_EQ(printed.find("Compiled succesfully"), std::string::npos) << k.what;
 		EXPECT_EQ(printed.find("<graph"), std::string::npos) << k.what;
 		EXPECT_EQ(editor->getChain(), working) << k.what;
+		// The window says the edit is refused, and why
+		std::string said = std::string("Error: Edit refused; the game runs the graph as it was: ") + (strchr(k.message, ' ') + 1);
+		EXPECT_EQ(std::string(status->getCaption()) + "\n", said) << k.what;
+		EXPECT_NE(printed.find(said), std::string::npos) << k.what << ": " << printed;
 		k.undo();
 	}
+	// Every input linked: the system's own words for a whole success, in the window too
+	view->link(na, 0, nc, 1);
 	printed = capture([&] { changed(); });
 	EXPECT_NE(printed.find("Compiled succesfully\n"), std::string::npos) << printed;
+	EXPECT_STREQ(status->getCaption(), "Compiled succesfully");
 	EXPECT_NE(editor->getChain(), working);
 	EXPECT_EQ(editor->getChain()->getWidth(), 256);
 	// The printed graph carries the name of its row, so it reads back under that name

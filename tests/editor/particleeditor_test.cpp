@@ -720,7 +720,7 @@ TEST_F(ParticleEditorTest, OpeningADamagedFileBlamesTheFile) {
 		{"empty.pt", "Error: Could not open data/empty.pt: the file is empty"},
 		{"nothing.pt", "Error: Could not open data/nothing.pt: it describes no particle system"},
 		{"folder.pt", "Error: Could not open data/folder.pt: not a regular file"},
-		{"missing.pt", "Error: Could not open missing.pt: no such file"},
+		{"missing.pt", "Error: No file data/missing.pt"},
 		{"notes.txt", "No file handlers for notes.txt"},
 		{"spray.pt", "Open file: spray.pt"},
 	};

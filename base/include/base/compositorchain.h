@@ -27,6 +27,10 @@ class CompositorChain {
 
 	/// Prints the reason and returns false on failure; a failed chain is left empty
 	bool build(int width, int height);
+	/// The lines the last build printed about faults in the graph (errors, inputs not connected,
+	/// compositors left without passes), without their line feeds: a chain that built may still lack
+	/// what the graph meant
+	const std::vector<String>& getProblems() const { return m_problems; }
 	/// Frees the frame buffers and compiled passes; camera bindings stay
 	void clear();
 
@@ -80,6 +84,7 @@ class CompositorChain {
 	std::vector<CompiledPass> m_passes;
 	bool m_built = false;
 	int m_width = 0, m_height = 0;
+	std::vector<String> m_problems;
 };
 
 }

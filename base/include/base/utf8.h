@@ -1,5 +1,6 @@
 #pragma once
 
+#include <base/string.h>
 #include <cstddef>
 
 namespace base {
@@ -16,5 +17,15 @@ int decodeUtf8(const char* text, size_t length, unsigned& codePoint);
 /// whole, and so is one that the end of the text cuts short (a text already cut there, as a full
 /// buffer is, keeps no part of it). Bytes that are no character count as one byte each.
 size_t cutUtf8(const char* text, size_t length, size_t most);
+
+/// The text written out so that no two texts look alike and none moves a terminal's cursor: each
+/// character for which shown (given the context) is false becomes "\u{hex}", each byte that is no
+/// part of valid UTF-8 "\xNN", and a backslash "\\"; every other character stays as it is.
+String escapeText(const char* text, bool (*shown)(unsigned codePoint, const void* context), const void* context = nullptr);
+
+/// A name as standard output gives it: escapeText keeping every character but the control
+/// characters (below U+0020, U+007F and U+0080 to U+009F), which a terminal would act on. A name
+/// from the data folder goes through this before it is printed.
+String printableName(const char* name);
 
 }

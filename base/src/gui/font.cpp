@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <string>
 
 namespace gui {
 
@@ -112,29 +111,11 @@ Point Font::getTextSize(const char* text, int size, int length) const {
 }
 
 base::String Font::getPrintable(const char* text, int size) const {
-	if(!text) return base::String();
-	const Size* entry = findSize(size);
-	std::string out;
-	char escape[16];
-	const unsigned char* end = (const unsigned char*)text + strlen(text);
-	for(const unsigned char* s = (const unsigned char*)text; *s;) {
-		unsigned codePoint;
-		int length = base::decodeUtf8((const char*)s, end - s, codePoint);
-		if(!length) {
-			snprintf(escape, sizeof(escape), "\\x%02x", *s);
-			out += escape;
-			++s;
-			continue;
-		}
-		if(codePoint == '\\') out += "\\\\";
-		else if(codePoint >= ' ' && (entry ? getGlyph(entry, codePoint).w > 0 : codePoint < 0x7f)) out.append((const char*)s, length);
-		else {
-			snprintf(escape, sizeof(escape), "\\u{%x}", codePoint);
-			out += escape;
-		}
-		s += length;
-	}
-	return base::String(out.c_str());
+	struct Shown { const Font* font; const Size* entry; } shown = { this, findSize(size) };
+	return base::escapeText(text, [](unsigned c, const void* context) {
+		const Shown& s = *(const Shown*)context;
+		return c >= ' ' && (s.entry ? s.font->getGlyph(s.entry, c).w > 0 : c < 0x7f);
+	}, &shown);
 }
 
 }

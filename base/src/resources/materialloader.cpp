@@ -1,4 +1,5 @@
 #include <base/resourceloaders.h>
+#include <base/utf8.h>
 #include <base/resources.h>
 #include <base/material.h>
 #include <base/shadervars.h>
@@ -11,7 +12,7 @@ namespace base {
 Material* MaterialLoader::load(const char* name, ResourceManager<Material>* manager) {
 	char path[1024];
 	if(!manager->findFile(name, path, sizeof(path))) {
-		printf("MaterialLoader: File not found %s\n", name);
+		printf("MaterialLoader: File not found %s\n", printableName(name).str());
 		return nullptr;
 	}
 	// A material that extends itself, directly or through others, would load forever
@@ -31,7 +32,7 @@ Material* MaterialLoader::load(const char* name, ResourceManager<Material>* mana
 		const char* first = document.child("material").attribute("name", "");
 		material = manager->getExisting(first);
 		// An empty or foreign file has already been named by the XML reader
-		if(!material && document.name() && !document.child("material").name()) printf("Error: '%s' defines no material\n", path);
+		if(!material && document.name() && !document.child("material").name()) printf("Error: '%s' defines no material\n", printableName(path).str());
 	}
 	m_loading.pop_back();
 	return material;

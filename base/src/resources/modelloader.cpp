@@ -1,4 +1,5 @@
 #include <base/resourceloaders.h>
+#include <base/utf8.h>
 #include <base/resources.h>
 #include <base/material.h>
 #include <base/model.h>
@@ -13,7 +14,7 @@ namespace {
 Model* readModelFormat(const XMLElement& root, const char* path) {
 	// An empty or damaged file has no model root and is no model
 	if(root != "model") {
-		printf("Invalid model file '%s'\n", path ? path : "");
+		printf("Invalid model file '%s'\n", printableName(path).str());
 		return nullptr;
 	}
 	return Model::read(root, path);
@@ -36,7 +37,7 @@ Material* ModelLoader::findMaterial(Resources* hub, const char* model, const cha
 Model* ModelLoader::load(const char* name, ResourceManager<Model>* manager) {
 	char path[1024];
 	if(!manager->findFile(name, path, sizeof(path))) {
-		printf("ModelLoader: File not found %s\n", name);
+		printf("ModelLoader: File not found %s\n", printableName(name).str());
 		return nullptr;
 	}
 	XML document = XML::load(path);
@@ -48,10 +49,10 @@ Model* ModelLoader::load(const char* name, ResourceManager<Model>* manager) {
 	}
 	Model* model = modelReader ? modelReader(document, path) : nullptr;
 	if(!model) {
-		printf("Failed to load %s\n", path);
+		printf("Failed to load %s\n", printableName(path).str());
 		return nullptr;
 	}
-	printf("Loaded %s\n", path);
+	printf("Loaded %s\n", printableName(path).str());
 	for(int i = 0; i < model->getMeshCount(); ++i) {
 		Mesh* mesh = model->getMesh(i);
 		if(mesh->getVertexBuffer()) mesh->getVertexBuffer()->create();

@@ -1,4 +1,5 @@
 #include <base/model.h>
+#include <base/utf8.h>
 #include <base/animation.h>
 #include <base/hardwarebuffer.h>
 #include <base/mesh.h>
@@ -232,7 +233,7 @@ void Model::registerExtension(const char* name, ModelExtension* (*reader)(const 
 Model* Model::load(const char* path) {
 	XML xml = XML::load(path);
 	if(xml != "model") {
-		printf("Invalid model file '%s'\n", path ? path : "");
+		printf("Invalid model file '%s'\n", printableName(path).str());
 		return nullptr;
 	}
 	return read(xml, path);
@@ -249,6 +250,9 @@ Model* Model::parse(const char* text) {
 
 Model* Model::read(const XMLElement& root, const char* file) {
 	if(!file) file = "text";
+	// The name is only ever printed
+	String shown = printableName(file);
+	file = shown.str();
 	Model* model = new Model();
 	if(root.attribute("version", 1.0) < 2 && root.child("animation").name()) printf("Warning: Old model version. Animations will be broken\n");
 	for(const XMLElement& child : root) {

@@ -1,4 +1,5 @@
 #include <base/resourceloaders.h>
+#include <base/utf8.h>
 #include <base/resources.h>
 #include <base/texture.h>
 #include <base/ddsimage.h>
@@ -70,7 +71,7 @@ Texture* TextureLoader::load(const char* name, ResourceManager<Texture>* manager
 	if(strcmp(extension, ".dds") == 0) {
 		DDSImage image = DDSImage::load(path);
 		if(image.format == DDSImage::NONE) {
-			printf("Resource Error: Invalid png file '%s'\n", path);
+			printf("Resource Error: Invalid dds file '%s'\n", printableName(path).str());
 			return nullptr;
 		}
 		static const Texture::Type types[] = { Texture::TEX2D, Texture::CUBE, Texture::TEX3D, Texture::ARRAY2D };
@@ -98,13 +99,13 @@ Texture* TextureLoader::load(const char* name, ResourceManager<Texture>* manager
 		}
 		Texture texture;
 		if(!createFromImage(Image::loadPNG(path), texture)) {
-			printf("Resource Error: Invalid png file '%s'\n", path);
+			printf("Resource Error: Invalid png file '%s'\n", printableName(path).str());
 			return nullptr;
 		}
 		return new Texture(texture);
 	}
 
-	printf("Resource Error: Invalid image format '%s'\n", path);
+	printf("Resource Error: Invalid image format '%s'\n", printableName(path).str());
 	return nullptr;
 }
 
@@ -131,7 +132,7 @@ void TextureLoader::processBackground() {
 		request = m_requests.front();
 		m_requests.erase(m_requests.begin());
 	}
-	printf("Loading %s\n", request->path);
+	printf("Loading %s\n", printableName(request->path).str());
 	request->image = Image::loadPNG(request->path);
 	CriticalSection::Lock lock(Resources::getTextureLock());
 	m_finished.push_back(request);
@@ -140,13 +141,13 @@ void TextureLoader::processBackground() {
 uint64_t TextureLoader::update() {
 	CriticalSection::Lock lock(Resources::getTextureLock());
 	for(Request* request : m_finished) {
-		printf("Finished loading %s\n", request->path);
+		printf("Finished loading %s\n", printableName(request->path).str());
 		Texture texture;
 		if(createFromImage(request->image, texture)) {
 			request->texture->destroy();	// the placeholder's own texture
 			*request->texture = texture;
 		} else {
-			printf("Resource Error: Invalid png file '%s'\n", request->path);
+			printf("Resource Error: Invalid png file '%s'\n", printableName(request->path).str());
 		}
 		free(request->path);
 		delete request;

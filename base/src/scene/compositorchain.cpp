@@ -5,6 +5,7 @@
 #include <base/framebuffer.h>
 #include <base/opengl.h>
 #include <algorithm>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <deque>
@@ -68,8 +69,20 @@ class CompositorChainBuilder {
 
 	private:
 	bool fail(const char* message) {
-		printf("%s", message);
+		say("%s", message);
 		return false;
+	}
+	/// Prints a line and keeps it for whoever asked for the build
+	void say(const char* format, ...) __attribute__((format(printf, 2, 3))) {
+		char line[512];
+		va_list args;
+		va_start(args, format);
+		vsnprintf(line, sizeof(line), format, args);
+		va_end(args);
+		printf("%s", line);
+		size_t end = strlen(line);
+		while(end && line[end - 1] == '\n') line[--end] = 0;
+		if(end) m_chain.m_problems.push_back(String(line));
 	}
 	void connect(int a, int output, int b, int input);
 	bool makeLinks();
@@ -108,7 +121,7 @@ bool CompositorChainBuilder::makeLinks() {
 	int next = 1;
 	for(const CompositorGraph::Link& link : m_graph.getLinks()) {
 		if(link.a >= m_nodes.size() || link.b >= m_nodes.size()) {
-			printf("Error: Compositor link to missing node\n");
+			say("Error: Compositor link to missing node\n");
 			return false;
 		}
 		int a = (int)link.a, b = (int)link.b;
@@ -135,7 +148,7 @@ bool CompositorChainBuilder::makeLinks() {
 			LinkRecord& l = m_links[n.inputs[i]];
 			uint8_t out = m_nodes[l.source].compositor->getOutputs()[l.output].subscript;
 			uint8_t in = n.compositor->getInputs()[i].subscript;
-			if(out && in) printf("Error: Invalid compositor input %s:%s\n", n.compositor->getName(), n.compositor->getInputName(i));
+			if(out && in) say("Error: Invalid compositor input %s:%s\n", n.compositor->getName(), n.compositor->getInputName(i));
 			else l.subscript = out ? out : in;
 		}
 	}
@@ -222,7 +235,7 @@ bool CompositorChainBuilder::assignBuffers(int node) {
 		for(int l : list.links) {
 			DataRecord* d = m_links[l].data;
 			if(d && d != record && d->buffer && !compatible(d->buffer, record->buffer)) {
-				printf("Error: Buffer mismatch within links from %s : %s\n", c->getName(), text(c->getOutputName(m_links[l].output)));
+				say("Error: Buffer mismatch within links from %s : %s\n", c->getName(), text(c->getOutputName(m_links[l].output)));
 				return false;
 			}
 		}
@@ -233,7 +246,7 @@ bool CompositorChainBuilder::assignBuffers(int node) {
 			}
 			else if(!record->buffer) record->buffer = buffer;
 			else if(!compatible(record->buffer, buffer)) {
-				printf("Error: Buffer mismatch for %s:%s\n", c->getName(), list.name);
+				say("Error: Buffer mismatch for %s:%s\n", c->getName(), list.name);
 				return false;
 			}
 		}
@@ -250,16 +263,17 @@ bool CompositorChainBuilder::check() {
 	for(const LinkRecord& l : m_links) {
 		if(!l.data || !l.data->buffer) {
 			const Compositor* c = m_nodes[l.source].compositor;
-			printf("Error: Compositor output %s:%s has no data\n", c->getName(), text(c->getOutputName(l.output)));
+			say("Error: Compositor output %s:%s has no data\n", c->getName(), text(c->getOutputName(l.output)));
 			return false;
 		}
 	}
 	for(const NodeRecord& n : m_nodes) {
 		for(size_t i = 0; i < n.inputs.size(); ++i) {
-			if(n.inputs[i] < 0) printf("Warning: Compositior %s input '%s' not connected\n", n.compositor->getName(), n.compositor->getInputName(i));
+			if(n.inputs[i] < 0) say("Warning: Compositior %s input '%s' not connected\n", n.compositor->getName(), n.compositor->getInputName(i));
 		}
 	}
 	int skipped = (int)m_nodes.size() - 1 - (int)m_taken.size();
+	// Nodes that feed nothing are a graph being drawn, not a fault in it
 	if(skipped > 0) printf("Warning: Skipped %d compositors\n", skipped);
 	return true;
 }
@@ -344,7 +358,7 @@ void CompositorChainBuilder::compile(int node) {
 		if(link >= 0) {
 			DataRecord* record = m_links[link].data;
 			if(record->buffer->texture || m_links[link].subscript) {
-				printf("Error: Compositor target %s is read only in %s\n", target, c->getName());
+				say("Error: Compositor target %s is read only in %s\n", target, c->getName());
 				continue;
 			}
 			if(record->buffer != &outputBuffer && !record->frameBuffer) record->frameBuffer = createFrameBuffer(record->buffer, node);
@@ -354,11 +368,11 @@ void CompositorChainBuilder::compile(int node) {
 		else {
 			const Compositor::Buffer* buffer = c->findBuffer(target);
 			if(!buffer) {
-				printf("Error: Compositor has no target buffer %s\n", target);
+				say("Error: Compositor has no target buffer %s\n", target);
 				continue;
 			}
 			if(buffer->texture) {
-				printf("Error: Compositor target %s is read only in %s\n", target, c->getName());
+				say("Error: Compositor target %s is read only in %s\n", target, c->getName());
 				continue;
 			}
 			FrameBuffer*& slot = slotOf(buffer);
@@ -372,7 +386,7 @@ void CompositorChainBuilder::compile(int node) {
 		m_chain.m_passes.push_back(CompositorChain::CompiledPass { pass, fb, cameraIndex, {}, {} });
 	}
 	if(m_chain.m_passes.size() == first) {
-		printf("Compositor %s has no valid passes\n", c->getName());
+		say("Compositor %s has no valid passes\n", c->getName());
 		return;
 	}
 
@@ -453,8 +467,10 @@ void CompositorChain::clear() {
 
 bool CompositorChain::build(int width, int height) {
 	clear();
+	m_problems.clear();
 	if(!m_graph) {
 		printf("Error: No compositor data\n");
+		m_problems.push_back("Error: No compositor data");
 		return false;
 	}
 	Compositor* output = Compositor::getOutput();

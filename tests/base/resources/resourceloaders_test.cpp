@@ -13,7 +13,9 @@
 #include <base/xml.h>
 #include <base/particle/system.h>
 #include <base/thread.h>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <vector>
 #include <unistd.h>
 
@@ -106,9 +108,19 @@ TEST_F(HubTest, ImageTextures) {
 	EXPECT_EQ(hub->textures.get("missing.png"), nullptr);
 	std::string output = capturedOutput();
 	EXPECT_EQ(output, "Resource Error: Invalid image format '" + path("upper.PNG") + "'\n");
-	captureOutput();
-	EXPECT_EQ(hub->textures.get("broken.dds"), nullptr);
-	EXPECT_NE(capturedOutput().find("Resource Error: Invalid png file '" + path("broken.dds") + "'\n"), std::string::npos);
+	// A whole file cut short in its pixels, and one that is a header's start only
+	std::ifstream whole(path("small.dds"), std::ios::binary);
+	std::string bytes((std::istreambuf_iterator<char>(whole)), std::istreambuf_iterator<char>());
+	ASSERT_GT(bytes.size(), 140u);
+	write("cut.dds", bytes.substr(0, bytes.size() - 20));
+	for(const char* name : { "broken.dds", "cut.dds" }) {
+		captureOutput();
+		EXPECT_EQ(hub->textures.get(name), nullptr) << name;
+		// Named by its own kind: nobody looks for a fault in a PNG that is not there
+		std::string said = capturedOutput();
+		EXPECT_NE(said.find("Resource Error: Invalid dds file '" + path(name) + "'\n"), std::string::npos) << said;
+		EXPECT_EQ(said.find("png"), std::string::npos) << said;
+	}
 }
 
 TEST(TextureLoader, PlaceholderColourOfNormalMaps) {
@@ -233,6 +245,30 @@ TEST_F(HubTest, ModelAndParticleFilesThatAreMissing) {
 	EXPECT_EQ(hub->models.get("ship.xml"), nullptr);
 	EXPECT_EQ(hub->particles.get("smoke.txt"), nullptr);
 	EXPECT_EQ(capturedOutput(), "ModelLoader: File not found ship.xml\nParticleLoader: File not found smoke.txt\n");
+}
+
+// A name in the data folder may hold anything but "/": what the loaders print of it moves no terminal
+TEST_F(HubTest, NamesWithControlCharactersArePrintedEscaped) {
+	const std::string odd = "a\x1b[31m\nb";
+	const std::string shown = "a\\u{1b}[31m\\u{a}b";
+	write(odd + ".png", "no picture");
+	write(odd + ".dds", "DDS nothing");
+	write(odd + ".pt", "");
+	struct Case { std::function<bool()> load; std::string said; };
+	const Case cases[] = {
+		{ [&] { return hub->textures.get((odd + ".png").c_str()) != nullptr; }, "Resource Error: Invalid png file '" + path(shown + ".png") + "'\n" },
+		{ [&] { return hub->textures.get((odd + ".dds").c_str()) != nullptr; }, "Resource Error: Invalid dds file '" + path(shown + ".dds") + "'\n" },
+		{ [&] { return hub->particles.get((odd + ".pt").c_str()) != nullptr; }, "Error: '" + path(shown + ".pt") + "' is empty\n" },
+		{ [&] { return hub->particles.get((odd + "x.pt").c_str()) != nullptr; }, "ParticleLoader: File not found " + shown + "x.pt\n" },
+		{ [&] { return hub->models.get((odd + ".qmf").c_str()) != nullptr; }, "ModelLoader: File not found " + shown + ".qmf\n" },
+	};
+	for(const Case& c : cases) {
+		captureOutput();
+		EXPECT_FALSE(c.load());
+		std::string said = capturedOutput();
+		EXPECT_NE(said.find(c.said), std::string::npos) << c.said << "\nwas not in:\n" << said;
+		EXPECT_EQ(said.find('\x1b'), std::string::npos) << said;
+	}
 }
 
 namespace {
