@@ -501,9 +501,18 @@ void Demo::sailTo(const char* name) {
 	}
 	if(!town && begun.size() == 1) town = begun[0];
 	if(!town && begun.size() > 1) {
-		base::String names;
-		for(Town* t : begun) names = names.empty() ? base::String(t->getName()) : names + ", " + t->getName();
-		printf("Error: '%.*s' begins the names of several towns: %s\n", length, wanted, names.str());
+		// The console cuts a line at its right edge: the names follow on lines of their own, a few to a line
+		printf("Error: '%.*s' begins the names of several towns:\n", length, wanted);
+		base::String line;
+		for(size_t i = 0; i < begun.size(); ++i) {
+			base::String name = base::String(begun[i]->getName()) + (i + 1 < begun.size() ? "," : "");
+			if(!line.empty() && line.length() + 1 + name.length() > GOTO_LIST_WIDTH) {
+				printf("  %s\n", line.str());
+				line = base::String();
+			}
+			line = line.empty() ? name : line + " " + name;
+		}
+		printf("  %s\n", line.str());
 		return;
 	}
 	if(!town) {

@@ -27,6 +27,9 @@ class Demo : public base::GameState {
 
 	/// The GUI layout the program loads into the root the game is given
 	static constexpr const char* GUI_FILE = "data/gui.xml";
+	/// Characters of names on one line of the list "goto" gives of the towns a start names: well inside
+	/// the console of the smallest window
+	static constexpr size_t GOTO_LIST_WIDTH = 60;
 
 	Demo(script::Variable& data, gui::Root* gui);
 	~Demo() override;

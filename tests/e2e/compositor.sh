@@ -4,7 +4,8 @@
 # connector with a socket to be seen; a
 # compositor dragged out of the list becomes a node in the graph, and a link drawn from its output's
 # socket, found in a screenshot as a player finds it, recompiles the running chain and prints the graph
-# under its name; F12 closes the editor and the game shows again. Screenshots are kept as compositor-*.png in the output folder.
+# under its name, and the window's status line says that the new node's other input is not connected
+# (compositor-warned.png); F12 closes the editor and the game shows again. Screenshots are kept as compositor-*.png in the output folder.
 set -u
 GAME="$1"; OUT="${2:-/tmp}"
 
@@ -28,6 +29,9 @@ await panel 'grep -q "^------ EDITOR ------" "$LOG" && [ "$(changed game panel 1
 click 369 28
 await opened 'graphShown opened' || fail "the compositor button did not open the editor"
 grep -q "Error" "$LOG" && fail "errors while opening the editor"
+# The status line under the graph (its light text) says nothing before a compile
+STATUS="536 34 192 470"
+[ "$(bright opened $STATUS)" -lt 20 ] || fail "the status line shows text before anything was compiled: $(bright opened $STATUS) bright pixels"
 
 # The graph view (the window's middle column), as width, height, left and top; while no compositor's
 # details are shown it reaches across their column as well (WHOLE)
@@ -92,7 +96,12 @@ read -r toX toY <<< "$(centre "$top" 4)"
 # with the new node feeding "final"
 drag "$fromX" "$fromY" $((fromX + 20)) $((fromY - 40)) $(((fromX + toX) / 2)) $(((fromY + toY) / 2)) $((toX - 10)) $((toY + 10)) "$toX" "$toY"
 await linked 'grep -q "<link a=\"scene~[0-9]*\" b=\"final\" key=\"image\"/>" "$LOG" && grep -q "name=\"Main\"" "$LOG"' || fail "drawing a link from socket ($fromX, $fromY) to socket ($toX, $toY) did not link the new node to final"
-grep -q "Compiled succesfully" "$LOG" || fail "the new graph did not compile"
+# The new node's input "reflection" is left open, a mistake: the chain runs without it, and the window
+# says so in its status line rather than that all went well
+printed "^Warning: Compiled with 1 problem; the game runs it so: Compositior scene input 'reflection' not connected$" ||
+	fail "the compile did not say that the new node's input is not connected"
+grep -q "Compiled succesfully" "$LOG" && fail "a graph with an input not connected was said to have compiled successfully"
+await warned '[ "$(bright warned $STATUS)" -gt 150 ]' || fail "the window's status line does not show the compile's outcome: $(bright warned $STATUS) bright pixels"
 # The drag drew a link and did not pan the view: the sockets stand where they stood, once the view no
 # longer shows the drag (while a link is drawn, the outputs it cannot end on are dimmed)
 await unpanned '[ "$(sockets unpanned)" = "$after" ]' 60 || fail "the sockets moved while the link was drawn: $(sockets unpanned)"

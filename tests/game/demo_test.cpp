@@ -791,7 +791,7 @@ TEST_F(DemoTest, GotoLaysTheShipOffATown) {
 	struct Case { const char* typed; Town* town; const char* says; } cases[] = {
 		{ "qoy", towns[0], nullptr },
 		{ "QUILL H", towns[1], nullptr },
-		{ "quill", nullptr, "Error: 'quill' begins the names of several towns: " },
+		{ "quill", nullptr, "Error: 'quill' begins the names of several towns:\n" },
 		{ "Qoyllur Ellens", nullptr, "Error: no town named 'Qoyllur Ellens'\n" },
 	};
 	for(const Case& c : cases) {
@@ -813,6 +813,28 @@ TEST_F(DemoTest, GotoLaysTheShipOffATown) {
 	const std::string several = capturedOutput();
 	EXPECT_NE(several.find("Quill Harbour"), std::string::npos) << several;
 	EXPECT_NE(several.find("Quillon"), std::string::npos) << several;
+	// Every town beginning alike: the list goes over lines short enough for the console, and names
+	// each town once, whole
+	std::string all;
+	for(size_t i = 0; i < towns.size(); ++i) {
+		towns[i]->setName(("Port of the Long Name " + std::to_string(i)).c_str());
+		all += std::string(i ? ", " : "") + towns[i]->getName();
+	}
+	captureOutput();
+	demo->sailTo("port");
+	const std::string listed = capturedOutput();
+	std::string joined;
+	size_t lines = 0;
+	for(size_t at = listed.find('\n') + 1; at < listed.size(); ++lines) {
+		size_t end = listed.find('\n', at);
+		const std::string line = listed.substr(at, end - at);
+		EXPECT_LE(line.size(), 2 + Demo::GOTO_LIST_WIDTH) << line;
+		EXPECT_EQ(line.compare(0, 2, "  "), 0) << line;
+		joined += (joined.empty() ? "" : " ") + line.substr(2);
+		at = end + 1;
+	}
+	EXPECT_EQ(joined, all) << listed;
+	EXPECT_GT(lines, 1u) << listed;
 	// A whole name wins over a longer one it begins
 	towns[1]->setName("Quill");
 	captureOutput();
