@@ -1,5 +1,6 @@
 #pragma once
 
+#include <gtest/gtest.h>
 #include <cerrno>
 #include <cstdio>
 #include <string>
@@ -8,12 +9,16 @@
 
 // The tests' one way to see what the code under test prints on standard output. It goes through a
 // pipe, drained while the code runs: a limit on the size of files that a test sets leaves a pipe
-// alone, and so does a child process that inherits it.
+// alone, and so does a child process that inherits it. A failed assertion between captureOutput()
+// and capturedOutput() returns from the test with the capture open: the test's end closes it (a
+// listener of the test framework), and so does the next capture, so neither standard output nor the
+// pipe's thread outlives it.
 class PrintedOutput {
 	public:
 	/// Standard output goes to the pipe until take(); one capture at a time
 	static void start() {
 		State& s = state();
+		endLeftOpen();
 		fflush(stdout);
 		s.out.clear();
 		if(pipe(s.ends) != 0) {
@@ -44,6 +49,17 @@ class PrintedOutput {
 		close(s.ends[0]);
 		return s.out;
 	}
+	/// Ends a capture still open, as a failed assertion leaves it, and passes on what it caught, the
+	/// failure's own message among it, so nothing is lost from the test's output. What it caught; empty
+	/// when none was open
+	static std::string endLeftOpen() {
+		if(state().saved < 0) return std::string();
+		std::string out = take();
+		printf("Printed while the output was captured, until a failed assertion left it open:\n%s", out.c_str());
+		if(!out.empty() && out.back() != '\n') printf("\n");
+		fflush(stdout);
+		return out;
+	}
 
 	private:
 	struct State {
@@ -57,6 +73,13 @@ class PrintedOutput {
 		return s;
 	}
 };
+
+/// Ends at each test's end a capture its test left open. Its end comes before the printer's, which
+/// so reports the test on standard output itself
+class EndsPrintedOutput : public testing::EmptyTestEventListener {
+	void OnTestEnd(const testing::TestInfo&) override { PrintedOutput::endLeftOpen(); }
+};
+inline const bool endsPrintedOutput = (testing::UnitTest::GetInstance()->listeners().Append(new EndsPrintedOutput), true);
 
 inline void captureOutput() { PrintedOutput::start(); }
 inline std::string capturedOutput() { return PrintedOutput::take(); }

@@ -63,6 +63,7 @@ bool FileReplacer::fail(int error, Kind kind) {
 bool FileReplacer::write(const void* data, size_t size) {
 	if(m_error || m_fd < 0 || m_flushed) return false;
 	const char* bytes = (const char*)data;
+	m_hash = FileStamp::hashMore(m_hash, data, size);
 	while(size) {
 		ssize_t n = ::write(m_fd, bytes, size);
 		if(n < 0 && errno == EINTR) continue;
@@ -79,6 +80,9 @@ bool FileReplacer::flush() {
 	if(m_fd < 0) return fail(EINVAL);
 	// On the disk before it takes the old file's place: a crash after the rename finds the whole file
 	if(fsync(m_fd) != 0) fail(errno);
+	// What is written, seen on its own descriptor: once renamed, the path may already hold another
+	// program's change
+	if(!m_error && FileStamp::ofDescriptor(m_fd, m_stamp)) m_stamp.setHash(m_hash);
 	if(close(m_fd) != 0) fail(errno);
 	m_fd = -1;
 	m_flushed = !m_error;
@@ -113,7 +117,10 @@ const char* FileReplacer::reason() const {
 WriteResult FileReplacer::result() const {
 	WriteResult result;
 	result.written = m_replaced && !m_error;
-	if(m_replaced) result.path = m_path;
+	if(m_replaced) {
+		result.path = m_path;
+		result.stamp = m_stamp;
+	}
 	result.doubt = m_doubt;
 	result.error = m_error;
 	return result;

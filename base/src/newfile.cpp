@@ -76,6 +76,7 @@ bool NewFile::fail(int error) {
 
 bool NewFile::write(const void* data, size_t size) {
 	if(m_error || m_fd < 0) return false;
+	m_hash = FileStamp::hashMore(m_hash, data, size);
 	if(!filewriting::writeAll(m_fd, (const char*)data, size)) return fail(errno ? errno : EIO);
 	return true;
 }
@@ -97,6 +98,8 @@ bool NewFile::copyTo(const char* name) {
 		else copied = filewriting::writeAll(to, buffer, (size_t)n);
 	}
 	copied = copied && (m_mode == AS_CREATED || fchmod(to, m_mode) == 0) && fsync(to) == 0;
+	// The file placed is this one, not the hidden file
+	if(copied && FileStamp::ofDescriptor(to, m_stamp)) m_stamp.setHash(m_hash);
 	int error = errno;
 	if(close(to) != 0 && copied) {
 		copied = false;
@@ -133,6 +136,8 @@ WriteResult NewFile::place(const Delegate<String(int)>& name, int tries) {
 	// On the disk with its mode before it has a name of its own: a crash never finds it cut short
 	if(!m_error && m_mode != AS_CREATED && fchmod(m_fd, m_mode) != 0) fail(errno);
 	if(!m_error && fsync(m_fd) != 0) fail(errno);
+	// What is written, seen on its own descriptor before it has a name another program may write to
+	if(!m_error && FileStamp::ofDescriptor(m_fd, m_stamp)) m_stamp.setHash(m_hash);
 	if(m_fd >= 0 && close(m_fd) != 0) fail(errno);
 	m_fd = -1;
 	// link() and the rename never replace what is there, a dangling link included: a taken name tries
@@ -159,6 +164,7 @@ WriteResult NewFile::place(const Delegate<String(int)>& name, int tries) {
 	result.error = m_error;
 	if(m_error) return result;
 	result.path = placed;
+	result.stamp = m_stamp;
 	// The new entry on the disk as well; without it a crash may take the file away
 	String folder = filewriting::folderOf(placed);
 	if(int error = filewriting::syncFolder(folder)) {

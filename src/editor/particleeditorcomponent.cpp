@@ -405,20 +405,24 @@ ParticleEditorComponent::SaveOutcome ParticleEditorComponent::save(OpenFile& fil
 		Change meanwhile = SAME;
 		Delegate<bool()> check;
 		check.bind([&]() { return (meanwhile = lookAgain(file, disk)) == SAME; });
-		base::String doubt;	// written in place, but a crash may undo it
-		bool written = writeParticleSystem(file.system, file.path, check, &doubt);
+		base::WriteResult result;
+		bool written = writeParticleSystem(file.system, file.path, check, &result);
 		int error = errno;
+		// What the editor wrote is its own, as the writer saw it before the rename: the path may
+		// already hold another program's change, which the next save asks about
+		if(!result.path.empty()) {
+			file.known = true;
+			file.stamp = result.stamp;
+		}
 		if(written) {
 			if(disk.gone) printf("Warning: %s was gone from disk; it is made anew\n", file.path.str());
-			file.known = base::FileStamp::read(file.path, file.stamp);
 			file.unsaved = false;
 			return report(editor, SAVED, base::String::format("Saved %s", file.path.str()));
 		}
-		if(!doubt.empty()) {
-			// The new file took the old one's place: the next save is of this one, not another program's
+		if(!result.doubt.empty()) {
+			// In place but a crash may undo it: the next save is of this one, not another program's
 			// change to ask about. No save to report: the writer has said why, and the window says it too
-			file.known = base::FileStamp::read(file.path, file.stamp);
-			showStatus(editor, base::String("Error: ") + doubt);
+			showStatus(editor, base::String("Error: ") + result.doubt);
 			return DOUBTED;
 		}
 		if(meanwhile == SAME) return report(editor, FAILED, base::String::format("Error: Could not save %s: %s", file.path.str(), strerror(error)));

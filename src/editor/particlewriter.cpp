@@ -233,8 +233,8 @@ base::String fileHeader(const char* path) {
 }
 }
 
-bool writeParticleSystem(const particle::System* system, const char* path, const Delegate<bool()>& check, base::String* doubt) {
-	if(doubt) *doubt = base::String();
+bool writeParticleSystem(const particle::System* system, const char* path, const Delegate<bool()>& check, base::WriteResult* result) {
+	if(result) *result = base::WriteResult();
 	if(!system) {
 		errno = EINVAL;
 		return false;
@@ -248,12 +248,14 @@ bool writeParticleSystem(const particle::System* system, const char* path, const
 	// Checked once the text is on the disk, however long that took, right before the replace: a
 	// change made meanwhile is seen. The temporary goes with the replacer, the old file untouched
 	if(file.flush() && check && !check()) {
+		if(result) result->error = ECANCELED;
 		errno = ECANCELED;
 		return false;
 	}
-	if(file.commit()) return true;
+	bool written = file.commit();
+	if(result) *result = file.result();
+	if(written) return true;
 	// In place but not yet lasting: no save to report; the replacer has said so, naming the folder
-	if(doubt) *doubt = file.doubt();
 	errno = file.error();
 	return false;
 }

@@ -2,6 +2,7 @@
 
 #include <base/string.h>
 #include <base/delegate.h>
+#include <base/writeresult.h>
 
 namespace particle { class System; }
 
@@ -18,11 +19,12 @@ base::String particleSystemText(const particle::System* system);
 /// written through nor replaced), a path that is no regular file, a file that may not be written (no
 /// write bit counts as read-only) or a failed write; also when the folder could not be synced after
 /// the new file took the old one's place, which a line naming the folder reports, as a crash may
-/// yet undo that write; that line, without "Error: ", goes to doubt when given (else it is left
-/// empty). With a check, it is asked once the text is on the disk, right before the replace, so that
-/// it sees what changed while the disk took the text: false leaves the old file as it is and fails
-/// with ECANCELED.
-bool writeParticleSystem(const particle::System* system, const char* path, const Delegate<bool()>& check = Delegate<bool()>(), base::String* doubt = nullptr);
+/// yet undo that write. With a check, it is asked once the text is on the disk, right before the
+/// replace, so that it sees what changed while the disk took the text: false leaves the old file as
+/// it is and fails with ECANCELED. What the write did goes to result when given: for a file in place,
+/// doubted or not, the stamp of the text written (not of whatever the path holds by then), and for a
+/// doubt that line without "Error: ".
+bool writeParticleSystem(const particle::System* system, const char* path, const Delegate<bool()>& check = Delegate<bool()>(), base::WriteResult* result = nullptr);
 
 /// Writes the system, as writeParticleSystem would to the path, to a new file beside it for recovery
 /// (NewFile::writeCopy): "<name>.recovered", or "<name>.recovered.2" up to ".99" when that is

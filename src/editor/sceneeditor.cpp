@@ -115,16 +115,8 @@ void SceneEditor::update() {
 	// a colour box): the game behind would take it as its own. So does a question, until answered
 	bool typing = m_gui->isKeyboardTaken();
 	// Keys the console took stay out of the editor's text boxes
-	if(!isInputConsumed(base::INPUT_KEYBOARD)) {
-		for(int i = 0; i < input->getKeyPressCount(); ++i) {
-			const base::KeyPress& press = input->getKeyPresses()[i];
-			if(press.key == m_toggleKey) continue;
-			// With the modifiers held as the key went down, as the game's GUI takes it
-			m_gui->setKeyModifiers(base::GUIComponent::convertModifiers(press.modifiers));
-			m_gui->keyEvent(press.key, (uint16_t)(unsigned char)press.character);
-		}
-		m_gui->setKeyModifiers(base::GUIComponent::convertModifiers(input->getModifiers()));
-	}
+	// Every key as the game's GUI takes it, but the editor's own toggle
+	if(!isInputConsumed(base::INPUT_KEYBOARD)) base::GUIComponent::feedKeys(m_gui, *input, m_toggleKey);
 	m_gui->update();
 	for(EditorComponent* tool : m_tools) tool->update();
 	int flags = base::INPUT_EDITOR;

@@ -1,4 +1,5 @@
 #include <base/filereplacer.h>
+#include <base/filestamp.h>
 #include <base/ddsimage.h>
 #include <base/image.h>
 #include <base/inifile.h>
@@ -268,6 +269,47 @@ TEST_F(FileReplacerTest, TheHiddenNameFitsTheFoldersOwnLimit) {
 // After the rename the new file is in place, but until its folder is on the disk a crash may bring
 // the old one back: that is no save. Every writer says so in the same words, naming the folder, and
 // reports failure.
+// The result's stamp is of the bytes written, seen before the rename: another program's write right
+// after it never passes for them, in a save or a doubted one
+TEST_F(FileReplacerTest, TheResultStampsWhatWasWrittenNotWhatThePathHoldsLater) {
+	for(bool doubted : { false, true }) {
+		SCOPED_TRACE(doubted ? "doubted" : "written");
+		std::string file = path(doubted ? "doubted" : "written");
+		write(file, "the old file");
+		auto replace = [&] {
+			base::FileReplacer replacer(file.c_str());
+			replacer.write("new ", 4);
+			replacer.write("text", 4);
+			replacer.commit();
+			return replacer.result();
+		};
+		if(doubted) syscallhooks::failFolderSyncs(EIO);
+		base::WriteResult result;
+		printed([&] { result = replace(); });
+		base::FileStamp now;
+		ASSERT_TRUE(base::FileStamp::read(file.c_str(), now));
+		EXPECT_TRUE(result.stamp.hashed);
+		EXPECT_TRUE(now == result.stamp) << "the file as written is the file on disk";
+		syscallhooks::afterRename = [&](const char*, const char* to) {
+			if(file == to) write(to, "their text");
+		};
+		printed([&] { result = replace(); });
+		syscallhooks::afterRename = nullptr;
+		syscallhooks::syncError = nullptr;
+		EXPECT_EQ(result.written, !doubted);
+		EXPECT_EQ(describe(file), "file 0644 'their text'");
+		ASSERT_TRUE(base::FileStamp::read(file.c_str(), now));
+		EXPECT_TRUE(now.sameEntry(result.stamp));
+		EXPECT_FALSE(now == result.stamp) << "another program's write passed for the replacer's";
+		base::FileStamp written = now;
+		written.size = 8;
+		written.seconds = result.stamp.seconds;
+		written.nanoseconds = result.stamp.nanoseconds;
+		written.hashText("new text", 8);
+		EXPECT_TRUE(written == result.stamp) << "the stamp is of the bytes written";
+	}
+}
+
 TEST_F(FileReplacerTest, AFolderThatCannotBeSyncedIsNoSave) {
 	EngineDocuments documents;
 	ASSERT_TRUE(documents.ready);

@@ -657,6 +657,46 @@ TEST_F(ParticleEditorTest, ASaveThatACrashMayUndoLeavesTheFileTheEditorsOwn) {
 	EXPECT_FALSE(e->isModified());
 }
 
+// Another program writing the file right after a save put it in place, before the editor looked:
+// what the editor keeps is what it wrote, so the next Save asks rather than writing over the change.
+// So too after a save a crash may undo
+TEST_F(ParticleEditorTest, AChangeRightAfterASaveIsAskedAboutByTheNextSave) {
+	ScratchData scratch(hub);
+	gui::Widget* question = component->getOverwriteQuestion();
+	ASSERT_TRUE(question);
+	gui::Button* cancel = question->getWidget<gui::Button>("overwritecancel");
+	gui::Label* text = question->getWidget<gui::Label>("overwritetext");
+	ASSERT_TRUE(cancel && text);
+	const char* THEIRS = "system = { emitters[] = { type = \"PointEmitter\" rate = 4 } }";
+	struct Case {
+		const char* name;
+		bool doubted;
+	} cases[] = { { "saved", false }, { "doubted", true } };
+	for(const Case& c: cases) {
+		std::string name = std::string(c.name) + ".pt", file = "data/" + name;
+		scratch.write(file, SPRAY);
+		ParticleEditor* e = edit(name.c_str(), 9);
+		ASSERT_TRUE(e) << c.name;
+		if(c.doubted) syscallhooks::failFolderSyncs(EIO);
+		syscallhooks::afterRename = [&](const char*, const char* to) {
+			if(std::string(to) == file) scratch.write(file, THEIRS);
+		};
+		std::string out = saveAll();
+		syscallhooks::afterRename = nullptr;
+		syscallhooks::syncError = nullptr;
+		EXPECT_EQ(out.find(c.doubted ? "Error: Wrote '" + file + "', but a crash may undo it" : "Saved " + file), 0u) << c.name << ": " << out;
+		ASSERT_EQ(scratch.read(file), THEIRS) << c.name;
+		e->setModified();
+		EXPECT_EQ(saveAll(), "Warning: " + file + ": the file was changed since it was opened; overwrite it?\n") << c.name;
+		EXPECT_TRUE(question->isVisible()) << c.name;
+		EXPECT_EQ(std::string(text->getCaption()).find(file + " changed on disk since it was opened."), 0u) << c.name << ": " << text->getCaption();
+		EXPECT_EQ(scratch.read(file), THEIRS) << c.name;
+		capture([&] { cancel->eventPressed(cancel); });
+		e->clearModified();
+		close(e);
+	}
+}
+
 TEST_F(ParticleEditorTest, TheStatusLineCoversNothing) {
 	ParticleEditor* e = open("cannon.pt");
 	ASSERT_TRUE(e);

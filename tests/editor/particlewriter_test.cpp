@@ -544,16 +544,16 @@ TEST(ParticleWriter, AFolderThatCannotBeSyncedIsNoSave) {
 	syscallhooks::failFolderSyncs(EIO);
 	bool written = true;
 	int error = 0;
-	base::String doubt;
+	base::WriteResult result;
 	std::string out = printed([&] {
-		written = writeParticleSystem(&s, path.c_str(), Delegate<bool()>(), &doubt);
+		written = writeParticleSystem(&s, path.c_str(), Delegate<bool()>(), &result);
 		error = errno;
 	});
 	syscallhooks::syncError = nullptr;
 	EXPECT_FALSE(written);
 	EXPECT_EQ(error, EIO);
 	EXPECT_EQ(out, "Error: Wrote '" + path + "', but a crash may undo it: cannot sync the folder '" + folder.dir.string() + "/': " + strerror(EIO) + "\n");
-	EXPECT_EQ("Error: " + std::string(doubt.str()) + "\n", out);
+	EXPECT_EQ("Error: " + std::string(result.doubt.str()) + "\n", out);
 	EXPECT_EQ(readFile(path), textOf(&s));
 	s.removeEmitter(e);
 	delete e;

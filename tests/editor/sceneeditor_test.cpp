@@ -255,6 +255,28 @@ TEST_F(SceneEditorTest, AKeyThatEndsTypingStaysWithTheEditor) {
 	EXPECT_EQ(watcher->taken, 32);
 }
 
+// A chord pressed and let go within one step reaches the editor's box with the modifiers held as its
+// key went down, as in the game's GUI
+TEST_F(SceneEditorTest, AKeyKeepsTheModifiersItWasPressedWith) {
+	step(20, HEIGHT - 20, 0, { f12 });
+	ASSERT_TRUE(editor->isActive());
+	gui::Textbox* text = editor->getGUI()->createWidget<gui::Textbox>("textbox");
+	ASSERT_TRUE(text);
+	editor->getGUI()->getRootWidget()->add(text);
+	text->setText("hit.pt");
+	text->setFocus();
+	base::Input* input = base::Game::getInput();
+	input->update();
+	const unsigned CONTROL = 0x1D, A = 0x1E;
+	for(auto e : { std::make_pair(CONTROL, true), { A, true }, { A, false }, { CONTROL, false } }) input->keyEvent(e.first, e.second);
+	captureOutput();
+	state->updateComponents();
+	capturedOutput();
+	EXPECT_STREQ(text->getText(), "hit.pt");
+	EXPECT_STREQ(text->getSelectedText(), "hit.pt");
+	EXPECT_EQ(editor->getGUI()->getKeyModifiers(), 0u);
+}
+
 // The editor's questions keep the keyboard while they are asked, whatever has the focus: Return there
 // would start the voyage behind on the title, Escape end the program
 TEST_F(SceneEditorTest, AQuestionKeepsTheKeyboardUntilAnswered) {

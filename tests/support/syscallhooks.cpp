@@ -21,6 +21,7 @@ void failFolderSyncs(int error) {
 std::function<int(const char* path, int flags)> openError;
 std::function<int(const char* from, const char* to)> linkError;
 std::function<int(const char* from, const char* to, unsigned flags)> renameError;
+std::function<void(const char* from, const char* to)> afterRename;
 long nameMax = 0;
 int umaskCalls = 0;
 int errnoAfterClose = 0;
@@ -73,6 +74,16 @@ extern "C" int renameat2(int fromFolder, const char* from, int toFolder, const c
 		}
 	}
 	return (int)syscall(SYS_renameat2, fromFolder, from, toFolder, to, flags);
+}
+
+extern "C" int rename(const char* from, const char* to) {
+	int result = (int)syscall(SYS_renameat2, AT_FDCWD, from, AT_FDCWD, to, 0u);
+	if(result == 0 && syscallhooks::afterRename) {
+		int saved = errno;
+		syscallhooks::afterRename(from, to);
+		errno = saved;
+	}
+	return result;
 }
 
 extern "C" long pathconf(const char* path, int name) {

@@ -65,6 +65,8 @@ private:
 	String m_temporary;	// empty once renamed or removed
 	String m_reason;	// the words for a folder that could not be synced, naming it
 	String m_doubt;
+	FileStamp m_stamp;	// of the temporary once flushed, with its bytes
+	uint64_t m_hash = FileStamp::EMPTY_HASH;	// of the bytes written so far
 	int m_fd = -1;
 	bool m_flushed = false;
 	bool m_replaced = false;

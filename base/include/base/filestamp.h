@@ -30,6 +30,13 @@ struct FileStamp {
 	/// stamp of that very text, which a change after the read cannot take the place of. Hashed as read
 	/// hashes the file, so it equals a later read while the file holds those bytes.
 	void hashText(const void* bytes, size_t count);
+	/// The hash read and hashText give bytes, taken in pieces as a writer puts them down: start from
+	/// EMPTY_HASH and go on with each piece in order
+	static const uint64_t EMPTY_HASH;
+	static uint64_t hashMore(uint64_t hash, const void* bytes, size_t count);
+	/// Completes a stamp of the descriptor with the hash of all its bytes, taken with hashMore: the
+	/// stamp of what was written, equal to a later read while the file holds those bytes
+	void setHash(uint64_t hash);
 	/// Whether both are the same entry, whatever its bytes
 	bool sameEntry(const FileStamp& other) const { return device == other.device && inode == other.inode; }
 	/// Whether both describe the same file with the same bytes

@@ -6,6 +6,8 @@ namespace gui { class Root; }
 
 namespace base {
 
+class Input;
+
 /// Feeds a widget root the input earlier components left unclaimed, claims what the GUI used,
 /// draws the root each frame and resizes it with the window, optionally to a fixed virtual height.
 class GUIComponent : public GameStateComponent {
@@ -26,6 +28,10 @@ class GUIComponent : public GameStateComponent {
 
 	/// The input object's modifier mask as the GUI's bits (1 control, 2 shift, 4 alt, 8 system)
 	static unsigned convertModifiers(int mask);
+	/// Gives the root every key of the step in order, each with the modifiers held as it went down
+	/// (Control+A let go within the step is still Control+A), then the modifiers held now. A key to
+	/// skip, the editor's own toggle, is not given
+	static void feedKeys(gui::Root* root, const Input& input, int skip = 0);
 
 	private:
 	gui::Root* m_root;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <base/string.h>
+#include <base/filestamp.h>
 #include <base/writeresult.h>
 #include <base/delegate.h>
 #include <cstddef>
@@ -58,6 +59,8 @@ private:
 
 	String m_path;
 	String m_temporary;	// empty once renamed or removed
+	FileStamp m_stamp;	// of the file placed, once on the disk, with its bytes
+	uint64_t m_hash = FileStamp::EMPTY_HASH;	// of the bytes written so far
 	mode_t m_mode;
 	int m_fd = -1;
 	bool m_placed = false;

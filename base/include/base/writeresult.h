@@ -1,5 +1,6 @@
 #pragma once
 
+#include <base/filestamp.h>
 #include <base/string.h>
 
 namespace base {
@@ -16,6 +17,11 @@ struct WriteResult {
 	String doubt;
 	/// The errno of the first failure, that of the folder's sync for a doubt; 0 when written
 	int error = 0;
+	/// What was put in place, doubted or not: the file as its descriptor showed it once the bytes were
+	/// on the disk, before it took its name, and the hash of the bytes written. Another program's change
+	/// at the path after that never passes for it, as a new look at the path would. Empty while nothing
+	/// is in place
+	FileStamp stamp;
 };
 
 }

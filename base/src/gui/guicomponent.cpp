@@ -29,6 +29,16 @@ unsigned GUIComponent::convertModifiers(int mask) {
 	return (mask & 0x200 ? 1 : 0) | (mask & 0x400 ? 2 : 0) | (mask & 0x800 ? 4 : 0) | (mask & 0x1000 ? 8 : 0);
 }
 
+void GUIComponent::feedKeys(gui::Root* root, const Input& input, int skip) {
+	for(int i = 0; i < input.getKeyPressCount(); ++i) {
+		const KeyPress& press = input.getKeyPresses()[i];
+		if(press.key == skip) continue;
+		root->setKeyModifiers(convertModifiers(press.modifiers));
+		root->keyEvent(press.key, (uint16_t)(unsigned char)press.character);
+	}
+	root->setKeyModifiers(convertModifiers(input.getModifiers()));
+}
+
 void GUIComponent::update() {
 	Input* input = Game::getInput();
 	if(!m_root || !input) return;
@@ -45,16 +55,7 @@ void GUIComponent::update() {
 	// it while it is asked
 	bool typing = m_root->isKeyboardTaken();
 	// Every key of the step in order: quick typing can bring several between two steps
-	if(!isInputConsumed(INPUT_KEYBOARD)) {
-		for(int i = 0; i < input->getKeyPressCount(); ++i) {
-			const KeyPress& press = input->getKeyPresses()[i];
-			// Each key with the modifiers held as it went down: Control+A let go within the step is
-			// still Control+A
-			m_root->setKeyModifiers(convertModifiers(press.modifiers));
-			m_root->keyEvent(press.key, (uint16_t)(unsigned char)press.character);
-		}
-		m_root->setKeyModifiers(convertModifiers(input->getModifiers()));
-	}
+	if(!isInputConsumed(INPUT_KEYBOARD)) feedKeys(m_root, *input);
 	m_root->update();
 	// A drag that began on a widget stays the GUI's over the scene, until the button is let go
 	if(m_root->ownsMouse()) consumeInput(INPUT_MOUSE);

@@ -36,10 +36,21 @@ bool FileStamp::ofDescriptor(int fd, FileStamp& stamp) {
 	return true;
 }
 
-void FileStamp::hashText(const void* bytes, size_t count) {
-	if(!regular || size > HASHED_UP_TO || (!bytes && count)) return;
-	hash = hashBytes(FNV_START, (const unsigned char*)bytes, count);
+const uint64_t FileStamp::EMPTY_HASH = FNV_START;
+
+uint64_t FileStamp::hashMore(uint64_t hash, const void* bytes, size_t count) {
+	return bytes ? hashBytes(hash, (const unsigned char*)bytes, count) : hash;
+}
+
+void FileStamp::setHash(uint64_t bytesHash) {
+	if(!regular || size > HASHED_UP_TO) return;
+	hash = bytesHash;
 	hashed = true;
+}
+
+void FileStamp::hashText(const void* bytes, size_t count) {
+	if(!bytes && count) return;
+	setHash(hashBytes(FNV_START, (const unsigned char*)bytes, count));
 }
 
 bool FileStamp::read(const char* path, FileStamp& stamp, bool followLink) {
