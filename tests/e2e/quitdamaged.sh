@@ -53,10 +53,6 @@ fi
 
 start_game
 count_seven
-if [ "$DAMAGE" = buttons ]; then
-	grep -q '^Warning: The question particlequit in data/editor/particles\.xml has no button quitsave; it is not asked$' "$LOG" ||
-		fail "opening the editor did not say the question lacks its buttons"
-fi
 
 "$XCLOSE" "$wid"
 if [ "$DAMAGE" = nowhere ]; then
@@ -83,6 +79,10 @@ else
 	grep -q "are lost" "$LOG" && fail "closing said the edits are lost: $(grep "are lost" "$LOG")"
 	grep -q "save them before quitting" "$LOG" && fail "closing asked a question that has no buttons"
 	[ "$(flash_count data/cannon.pt.recovered)" = 7 ] || fail "the copy's flash count is $(flash_count data/cannon.pt.recovered), not 7"
+	if [ "$DAMAGE" = buttons ]; then
+		grep -q '^Warning: The question particlequit in data/editor/particles\.xml has no button quitsave; it is not asked$' "$LOG" ||
+			fail "opening the editor did not say the question lacks its buttons"
+	fi
 fi
 cmp -s data/cannon.pt original.pt || fail "closing wrote over data/cannon.pt"
 echo "closing with a damaged editor layout ($DAMAGE) test passed"
