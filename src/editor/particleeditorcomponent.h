@@ -59,8 +59,9 @@ class ParticleEditorComponent : public EditorComponent {
 	bool hasUnsavedChanges() const;
 	/// With unsaved edits the program asks first (Save, Discard, Cancel) and ends once Save wrote
 	/// them or Discard was chosen. Text typed into a box and not applied counts as an edit. Without
-	/// the question (a damaged layout) the edits go to recovery copies, as on a signal, and the
-	/// program ends; when no copy can be written it stays open, until asked to end once more.
+	/// the question (a damaged layout, or a question lacking one of its buttons) the edits go to
+	/// recovery copies, as on a signal, and the program ends; when some copy cannot be written it
+	/// stays open, until asked to end once more, which writes only the copies still missing.
 	bool quitRequested() override;
 	gui::Widget* getQuitQuestion() const { return m_question; }
 	/// Asked before a file that changed on disk is overwritten; shown while an answer is awaited
