@@ -54,22 +54,33 @@ void ParticleEditorComponent::initialise() {
 	m_window = loadLayout("particles.xml");
 	gui::Root* root = getOwner() ? getOwner()->getGUI() : nullptr;
 	// Asked before Save overwrites a file that another took the place of
-	m_overwrite = root ? root->getWidget<gui::Widget>("particleoverwrite") : nullptr;
+	const char* overwriteButtons[] = { "overwriteyes", "overwritecancel" };
+	m_overwrite = findQuestion(root, "particleoverwrite", overwriteButtons, 2);
 	if(m_overwrite) {
-		m_overwrite->setVisible(false);
-		if(gui::Button* button = m_overwrite->getWidget<gui::Button>("overwriteyes")) button->eventPressed.bind([this](gui::Button*) { answerOverwrite(true); });
-		if(gui::Button* button = m_overwrite->getWidget<gui::Button>("overwritecancel")) button->eventPressed.bind([this](gui::Button*) { answerOverwrite(false); });
+		m_overwrite->getWidget<gui::Button>("overwriteyes")->eventPressed.bind([this](gui::Button*) { answerOverwrite(true); });
+		m_overwrite->getWidget<gui::Button>("overwritecancel")->eventPressed.bind([this](gui::Button*) { answerOverwrite(false); });
 		if(gui::Window* w = gui::Widget::cast<gui::Window>(m_overwrite)) w->eventClosed.bind([this](gui::Window*) { answerOverwrite(false); });
 	}
 	// Asked before the program ends with edits unsaved, as the asset browser asks before a delete
-	m_question = root ? root->getWidget<gui::Widget>("particlequit") : nullptr;
-	if(!m_question) return;
-	m_question->setVisible(false);
 	const char* buttons[] = { "quitsave", "quitdiscard", "quitcancel" };
-	for(int i = 0; i < 3; ++i) {
-		if(gui::Button* button = m_question->getWidget<gui::Button>(buttons[i])) button->eventPressed.bind([this, i](gui::Button*) { answerQuit(i); });
-	}
+	m_question = findQuestion(root, "particlequit", buttons, 3);
+	if(!m_question) return;
+	for(int i = 0; i < 3; ++i) m_question->getWidget<gui::Button>(buttons[i])->eventPressed.bind([this, i](gui::Button*) { answerQuit(i); });
 	if(gui::Window* w = gui::Widget::cast<gui::Window>(m_question)) w->eventClosed.bind([this](gui::Window*) { answerQuit(QUIT_CANCEL); });
+}
+
+gui::Widget* ParticleEditorComponent::findQuestion(gui::Root* root, const char* name, const char* const* buttons, int count) {
+	gui::Widget* question = root ? root->getWidget<gui::Widget>(name) : nullptr;
+	if(!question) return nullptr;
+	question->setVisible(false);
+	// A question that cannot be answered would hold the program: without all its buttons it counts
+	// as missing, and what is done without it is done
+	for(int i = 0; i < count; ++i) {
+		if(question->getWidget<gui::Button>(buttons[i])) continue;
+		printf("Warning: The question %s in data/editor/particles.xml has no button %s; it is not asked\n", name, buttons[i]);
+		return nullptr;
+	}
+	return question;
 }
 
 bool ParticleEditorComponent::hasUnsavedChanges() const {
@@ -453,12 +464,22 @@ bool ParticleEditorComponent::writeRecoveryCopies() {
 			kept = false;
 			return;
 		}
+		// A close that could not keep every edit is asked again: what was copied then, and not edited
+		// since, is in its copy already and is not written once more
+		base::String text = particleSystemText(system);
+		for(const Copied& c: m_copied) {
+			if(c.system == system && c.text == text) return;
+		}
 		base::String copy = writeRecoveryCopy(system, file->path);
 		if(copy.empty()) {
 			printf("Error: Could not write a recovery copy of %s: %s; its unsaved changes are lost\n", file->path.str(), strerror(errno));
 			kept = false;
+			return;
 		}
-		else printf("Unsaved changes to %s saved as %s\n", file->path.str(), copy.str());
+		printf("Unsaved changes to %s saved as %s\n", file->path.str(), copy.str());
+		auto known = std::find_if(m_copied.begin(), m_copied.end(), [system](const Copied& c) { return c.system == system; });
+		if(known != m_copied.end()) known->text = text;
+		else m_copied.push_back(Copied{system, text});
 	};
 	for(ParticleEditor* e: m_editors) if(e->isModified()) recover(e->getSystem());
 	for(OpenFile& f: m_files) if(f.unsaved && hub && hub->particles.getName(f.system)) recover(f.system);

@@ -7,7 +7,7 @@
 #include <sys/types.h>
 #include <vector>
 
-namespace gui { class Widget; }
+namespace gui { class Root; class Widget; }
 namespace particle { class Manager; class System; }
 
 namespace editor {
@@ -59,8 +59,9 @@ class ParticleEditorComponent : public EditorComponent {
 	bool hasUnsavedChanges() const;
 	/// With unsaved edits the program asks first (Save, Discard, Cancel) and ends once Save wrote
 	/// them or Discard was chosen. Text typed into a box and not applied counts as an edit. Without
-	/// the question (a damaged layout) the edits go to recovery copies, as on a signal, and the
-	/// program ends; when no copy can be written it stays open, until asked to end once more.
+	/// the question (a damaged layout, or a question lacking one of its buttons) the edits go to
+	/// recovery copies, as on a signal, and the program ends; when some copy cannot be written it
+	/// stays open, until asked to end once more, which writes only the copies still missing.
 	bool quitRequested() override;
 	gui::Widget* getQuitQuestion() const { return m_question; }
 	/// Asked before a file that changed on disk is overwritten; shown while an answer is awaited
@@ -137,6 +138,9 @@ class ParticleEditorComponent : public EditorComponent {
 	/// Writes every system with unsaved edits to a recovery copy and says where; false when some edit
 	/// could not be kept
 	bool writeRecoveryCopies();
+	/// The question of that name in the editor's layout, hidden; null when it is missing or lacks one of
+	/// its buttons (said), since it could not be answered
+	static gui::Widget* findQuestion(gui::Root* root, const char* name, const char* const* buttons, int count);
 	/// Shows the question before quitting with its text; the answer ends the program or not
 	void askBeforeQuitting(const char* text);
 	void answerQuit(int answer);
@@ -155,6 +159,12 @@ class ParticleEditorComponent : public EditorComponent {
 	bool m_saveThenQuit;	// Save answered on quitting, and a file changed on disk awaits its own answer
 	gui::Widget* m_overwrite;	// asked before a file that changed on disk is overwritten
 	std::vector<Conflict> m_conflicts;	// awaiting an answer, the first one asked
+	/// A system written to a recovery copy, and its text then
+	struct Copied {
+		particle::System* system;
+		base::String text;
+	};
+	std::vector<Copied> m_copied;
 };
 
 }

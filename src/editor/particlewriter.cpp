@@ -1,6 +1,5 @@
 #include "editor/particlewriter.h"
 #include "editor/particletypes.h"
-#include <base/file.h>
 #include <base/filereplacer.h>
 #include <base/folders.h>
 #include <base/newfile.h>
@@ -17,9 +16,12 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <map>
 #include <string>
 #include <vector>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using particle::Affector;
 using particle::Emitter;
@@ -210,17 +212,35 @@ constexpr size_t HEADER_LIMIT = 64 * 1024;
 // The comments a person wrote at the top of the file being replaced, ending in a line break; empty
 // for a new file. The rest of the file is made anew from the system.
 base::String fileHeader(const char* path) {
-	// Anything but a regular file is refused, and said, unless it is missing
-	base::File file(path, base::File::READ, false);
-	if(!file.isOpen()) return base::String();
-	std::string text((size_t)std::min<int64_t>(file.size(), (int64_t)HEADER_LIMIT), '\0');
-	size_t n = file.read(&text[0], text.size());
-	if(n < text.size() && !file.eof()) {
-		printf("Warning: Cannot read %s to keep its leading comments: %s\n", path, strerror(errno ? errno : EIO));
+	// Never through a symbolic link: the copy and the file would take another file's comments. Nor
+	// from anything but a regular file; either is said, a missing file is not
+	int fd = open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+	if(fd < 0) {
+		if(errno == ELOOP) printf("Warning: %s is a symbolic link; its leading comments are not read\n", path);
+		else if(errno != ENOENT) printf("Warning: Cannot read %s to keep its leading comments: %s\n", path, strerror(errno));
 		return base::String();
 	}
+	struct stat st;
+	if(fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+		printf("Warning: Cannot read %s to keep its leading comments: not a regular file\n", path);
+		close(fd);
+		return base::String();
+	}
+	std::string text((size_t)std::min<int64_t>(st.st_size, (int64_t)HEADER_LIMIT), '\0');
+	size_t n = 0;
+	while(n < text.size()) {
+		ssize_t got = read(fd, &text[n], text.size() - n);
+		if(got > 0) n += (size_t)got;
+		else if(got == 0) break;
+		else if(errno != EINTR) {
+			printf("Warning: Cannot read %s to keep its leading comments: %s\n", path, strerror(errno));
+			close(fd);
+			return base::String();
+		}
+	}
+	close(fd);
 	text.resize(n);
-	bool cut = file.size() > (int64_t)text.size();
+	bool cut = st.st_size > (int64_t)text.size();
 	// A line cut at the limit is no whole line
 	if(cut) text.resize(text.rfind('\n') == std::string::npos ? 0 : text.rfind('\n') + 1);
 	// As the reader does, the text ends at a NUL

@@ -29,6 +29,7 @@ bool writeParticleSystem(const particle::System* system, const char* path, const
 /// Writes the system, as writeParticleSystem would to the path, to a new file beside it for recovery
 /// (NewFile::writeCopy): "<name>.recovered", or "<name>.recovered.2" up to ".99" when that is
 /// taken, never over or through anything, whole or not at all, with the mode of the file at the path.
+/// A symbolic link at the path is not followed for the leading comments: the copy has none then.
 /// Where the file's folder cannot take it, the copy goes to the program's folder in the user's data
 /// folder ("$XDG_DATA_HOME/sail/", else "~/.local/share/sail/"). Its path, or empty with errno; a
 /// copy whose folder could not be synced has its path, and a line says a crash may undo it.

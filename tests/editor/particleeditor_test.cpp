@@ -182,6 +182,19 @@ class ParticleEditorTest : public GLTest {
 		return list;
 	}
 	ParticleNode* systemNode(ParticleEditor* e) const { return nodes(e, ParticleEditor::SystemNode).at(0); }
+	// The editor over the game's data in the scratch folder, its particle layout given: a state of
+	// its own (the caller deletes it) and the tools in it
+	editor::SceneEditor* withLayout(ScratchData& scratch, const std::string& layout, base::GameState*& tools) {
+		std::string link = std::string("cd '") + scratch.data + "' && for f in " SAIL_SOURCE_DIR "/data/*; do [ \"${f##*/}\" = editor ] || ln -s \"$f\" .; done"
+			" && mkdir editor && ln -s " SAIL_SOURCE_DIR "/data/editor/* editor/ && rm editor/particles.xml";
+		EXPECT_EQ(system(link.c_str()), 0);
+		scratch.write("data/editor/particles.xml", layout.c_str());
+		tools = new base::GameState(true);
+		editor::SceneEditor* editors = new editor::SceneEditor();
+		tools->addComponent(editors);
+		layoutSaid = capture([&] { editors->setActive(true); });
+		return editors;
+	}
 	// A fresh system registered in the hub under a name
 	System* addSystem(const char* name, const char* text) {
 		script::Variable root = runScript(text);
@@ -201,6 +214,7 @@ class ParticleEditorTest : public GLTest {
 	Manager manager;
 	std::vector<TestInstance*> instances;
 	std::string opened;
+	std::string layoutSaid;	// what withLayout's editor said as it opened
 };
 
 const char* SHARED =
@@ -1429,15 +1443,9 @@ TEST_F(ParticleEditorTest, WithoutTheQuestionClosingKeepsTheEditsInRecoveryCopie
 	// The game's data in the scratch folder, its particle editor layout cut in half
 	std::string layout = readFileText(SAIL_SOURCE_DIR "/data/editor/particles.xml");
 	ASSERT_GT(layout.size(), 1000u);
-	std::string link = std::string("cd '") + scratch.data + "' && for f in " SAIL_SOURCE_DIR "/data/*; do [ \"${f##*/}\" = editor ] || ln -s \"$f\" .; done"
-		" && mkdir editor && ln -s " SAIL_SOURCE_DIR "/data/editor/* editor/ && rm editor/particles.xml";
-	ASSERT_EQ(system(link.c_str()), 0);
-	scratch.write("data/editor/particles.xml", layout.substr(0, layout.size() / 2).c_str());
 	scratch.write("data/spray.pt", SPRAY);
-	base::GameState* damaged = new base::GameState(true);
-	editor::SceneEditor* tools = new editor::SceneEditor();
-	damaged->addComponent(tools);
-	capture([&] { tools->setActive(true); });
+	base::GameState* damaged = nullptr;
+	editor::SceneEditor* tools = withLayout(scratch, layout.substr(0, layout.size() / 2), damaged);
 	editor::ParticleEditorComponent* particles = tools->getTool<editor::ParticleEditorComponent>();
 	ASSERT_TRUE(particles && particles->getWindow());
 	EXPECT_FALSE(particles->getQuitQuestion());
@@ -1485,6 +1493,123 @@ TEST_F(ParticleEditorTest, WithoutTheQuestionClosingKeepsTheEditsInRecoveryCopie
 		"Unsaved changes to data/spray.pt saved as data/spray.pt.recovered\n");
 	EXPECT_EQ(scratch.rate("data/spray.pt.recovered"), 7);
 	EXPECT_EQ(scratch.read("data/spray.pt"), THEIRS);
+	ending.setNext(nullptr);
+	capture([&] { ending.update(); delete damaged; });
+}
+
+// A question cut off before its buttons could not be answered, and would come back at every close:
+// it counts as missing, said as the editor opens, and closing keeps the edits in recovery copies.
+// The same for the question about a file changed on disk, without which Save refuses and says why.
+TEST_F(ParticleEditorTest, AQuestionWithoutItsButtonsCountsAsMissing) {
+	std::string layout = readFileText(SAIL_SOURCE_DIR "/data/editor/particles.xml");
+	struct Cut {
+		const char* before;	// the layout ends right before this
+		bool quit, overwrite;	// the questions left
+		const char* said;	// the warning as the editor opens
+	} cuts[] = {
+		{ "<widget template=\"button\" name=\"quitsave\"", false, false, "question particlequit in data/editor/particles.xml has no button quitsave" },
+		{ "<widget template=\"button\" name=\"quitcancel\"", false, false, "question particlequit in data/editor/particles.xml has no button quitcancel" },
+		{ "<widget template=\"button\" name=\"overwritecancel\"", true, false, "question particleoverwrite in data/editor/particles.xml has no button overwritecancel" },
+	};
+	for(const Cut& cut: cuts) {
+		SCOPED_TRACE(cut.before);
+		ScratchData scratch(hub);
+		size_t at = layout.find(cut.before);
+		ASSERT_NE(at, std::string::npos);
+		scratch.write("data/spray.pt", SPRAY);
+		base::GameState* damaged = nullptr;
+		editor::SceneEditor* tools = withLayout(scratch, layout.substr(0, at), damaged);
+		EXPECT_NE(layoutSaid.find(std::string("Warning: The ") + cut.said + "; it is not asked\n"), std::string::npos) << layoutSaid;
+		editor::ParticleEditorComponent* particles = tools->getTool<editor::ParticleEditorComponent>();
+		ASSERT_TRUE(particles && particles->getWindow());
+		EXPECT_EQ(particles->getQuitQuestion() != nullptr, cut.quit);
+		EXPECT_EQ(particles->getOverwriteQuestion() != nullptr, cut.overwrite);
+		particles->setParticleManager(&manager);
+		capture([&] { EXPECT_TRUE(tools->openFile("spray.pt")); });
+		ASSERT_EQ(particles->getEditors().size(), 1u);
+		ParticleEditor* e = particles->getEditors()[0];
+		static_cast<Emitter*>(e->getSystem()->getEmitters()[0])->rate = 7;
+		e->setModified();
+		// Nobody can be asked about a change on disk: Save says why and writes nothing
+		const char* THEIRS = "system = { emitters[] = { type = \"PointEmitter\" rate = 40 } }";
+		scratch.write("data/spray.pt", THEIRS);
+		std::string refused = capture([&] { particles->saveAll(); });
+		EXPECT_EQ(refused.find("Error: Could not save data/spray.pt: "), 0u) << refused;
+		EXPECT_EQ(scratch.read("data/spray.pt"), THEIRS);
+		base::GameStateManager ending;
+		ending.setNext(damaged);
+		capture([&] { ending.update(); });
+		bool ended = false;
+		std::string out = capture([&] { ended = ending.requestQuit(); });
+		if(cut.quit) {
+			// The question that has its buttons is asked
+			EXPECT_FALSE(ended);
+			EXPECT_TRUE(particles->getQuitQuestion()->isVisible());
+			EXPECT_FALSE(scratch.exists("data/spray.pt.recovered"));
+			out = capture([&] { particles->getQuitQuestion()->getWidget<gui::Button>("quitdiscard")->eventPressed(nullptr); });
+		}
+		else {
+			EXPECT_TRUE(ended);
+			EXPECT_EQ(out, "Warning: No question window to ask about unsaved changes to data/spray.pt; they are kept in recovery copies\n"
+				"Unsaved changes to data/spray.pt saved as data/spray.pt.recovered\n");
+			EXPECT_EQ(scratch.rate("data/spray.pt.recovered"), 7);
+		}
+		ending.setNext(nullptr);
+		capture([&] { ending.update(); delete damaged; });
+	}
+}
+
+// A close without the question that could keep only some edits stays open; closing again writes the
+// copies still missing, not a second copy of those already written
+TEST_F(ParticleEditorTest, ClosingAgainCopiesOnlyWhatIsNotYetCopied) {
+	ScratchData scratch(hub);
+	std::string layout = readFileText(SAIL_SOURCE_DIR "/data/editor/particles.xml");
+	scratch.write("data/spray.pt", SPRAY);
+	scratch.write("data/other.pt", SPRAY);
+	base::GameState* damaged = nullptr;
+	editor::SceneEditor* tools = withLayout(scratch, layout.substr(0, layout.find("particlequit")), damaged);
+	editor::ParticleEditorComponent* particles = tools->getTool<editor::ParticleEditorComponent>();
+	ASSERT_TRUE(particles && !particles->getQuitQuestion());
+	particles->setParticleManager(&manager);
+	for(const char* name: {"spray.pt", "other.pt"}) capture([&] { EXPECT_TRUE(tools->openFile(name)); });
+	ASSERT_EQ(particles->getEditors().size(), 2u);
+	for(ParticleEditor* e: particles->getEditors()) {
+		static_cast<Emitter*>(e->getSystem()->getEmitters()[0])->rate = 7;
+		e->setModified();
+	}
+	base::GameStateManager ending;
+	ending.setNext(damaged);
+	capture([&] { ending.update(); });
+	// Neither beside the file nor in the user's folder can other.pt's copy be placed
+	char* home = getenv("XDG_DATA_HOME");
+	std::string before = home ? home : "";
+	setenv("XDG_DATA_HOME", (std::string(scratch.dir) + "/share").c_str(), 1);
+	syscallhooks::linkError = [](const char*, const char* to) { return strstr(to, "other.pt") ? EIO : 0; };
+	syscallhooks::renameError = [](const char*, const char* to, unsigned) { return strstr(to, "other.pt") ? EIO : 0; };
+	bool ended = true;
+	std::string out = capture([&] { ended = ending.requestQuit(); });
+	EXPECT_FALSE(ended);
+	EXPECT_NE(out.find("Unsaved changes to data/spray.pt saved as data/spray.pt.recovered\n"), std::string::npos) << out;
+	EXPECT_NE(out.find("Error: Could not write a recovery copy of data/other.pt"), std::string::npos) << out;
+	out = capture([&] { ended = ending.requestQuit(); });
+	syscallhooks::linkError = nullptr;
+	syscallhooks::renameError = nullptr;
+	EXPECT_TRUE(ended);
+	EXPECT_EQ(out.find("data/spray.pt"), out.rfind("data/spray.pt")) << out;	// named once, in the warning
+	EXPECT_NE(out.find("Error: Could not write a recovery copy of data/other.pt"), std::string::npos) << out;
+	EXPECT_TRUE(scratch.exists("data/spray.pt.recovered"));
+	EXPECT_FALSE(scratch.exists("data/spray.pt.recovered.2"));
+	EXPECT_FALSE(scratch.exists("share/sail/spray.pt.recovered"));
+	EXPECT_EQ(scratch.rate("data/spray.pt.recovered"), 7);
+
+	// Edited since its copy, a system is copied anew: a signal now writes that edit
+	ending.setNext(damaged);
+	static_cast<Emitter*>(particles->getEditors()[0]->getSystem()->getEmitters()[0])->rate = 9;
+	out = capture([&] { ending.saveForRecovery(); });
+	if(home) setenv("XDG_DATA_HOME", before.c_str(), 1);
+	else unsetenv("XDG_DATA_HOME");
+	EXPECT_NE(out.find(".recovered.2\n"), std::string::npos) << out;
+	EXPECT_EQ(out.find("Unsaved changes to data/spray.pt saved as data/spray.pt.recovered\n"), std::string::npos) << out;
 	ending.setNext(nullptr);
 	capture([&] { ending.update(); delete damaged; });
 }

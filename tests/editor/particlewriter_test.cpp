@@ -703,6 +703,26 @@ TEST(ParticleWriter, RecoveryCopiesGoBesideTheFileWithItsLeadingComments) {
 	delete e;
 }
 
+// A file at the name that is a symbolic link is not read for the comments: they are another file's.
+// The copy gets its own name beside the link, and the target stays as it was.
+TEST(ParticleWriter, ARecoveryCopyOfALinkTakesNoCommentsThroughIt) {
+	WriterFolder folder("particlewriterrecoverylink");
+	std::ofstream(folder.path("target.pt")) << "// the target's own\nsystem = {}\n";
+	std::string path = folder.path("link.pt");
+	ASSERT_EQ(symlink("target.pt", path.c_str()), 0);
+	System s;
+	PointEmitter* e = make(s, new PointEmitter());
+	std::string copy;
+	std::string out = printed([&] { copy = writeRecoveryCopy(&s, path.c_str()).str(); });
+	EXPECT_EQ(out, "Warning: " + path + " is a symbolic link; its leading comments are not read\n");
+	EXPECT_EQ(copy, path + ".recovered");
+	EXPECT_EQ(readFile(copy), textOf(&s));
+	EXPECT_EQ(readFile(folder.path("target.pt")), "// the target's own\nsystem = {}\n");
+	EXPECT_TRUE(fs::is_symlink(path));
+	s.removeEmitter(e);
+	delete e;
+}
+
 // A folder that cannot take a new file at all (read-only, full) sends the copy to the program's
 // folder in the user's data folder
 TEST(ParticleWriter, RecoveryCopiesGoToTheUsersFolderWhenTheFilesCannotTakeThem) {

@@ -191,6 +191,11 @@ int SDLWindow::processEvents(Input* input) {
 		case SDL_WINDOWEVENT:
 			switch(e.window.event) {
 			case SDL_WINDOWEVENT_CLOSE:
+				// SDL follows the close of its last window with SDL_QUIT at once: one press is one request.
+				// An SDL_QUIT of its own, not right after a close, is still one
+				if(SDL_PeepEvents(&e, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0 && e.type == SDL_QUIT) {
+					SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_QUIT, SDL_QUIT);
+				}
 				return 256;
 			case SDL_WINDOWEVENT_SIZE_CHANGED:
 				// A minimised window reports nothing useful; later code divides by the height

@@ -163,6 +163,30 @@ TEST_F(Pump, CloseRequestReturnsQuitAndKeepsWindowAndLaterEvents) {
 	EXPECT_EQ(recorder->log, "resize 320x240;");
 }
 
+// SDL queues SDL_QUIT right after the close of its last window: the pair is one request, so that a
+// question shown for it is not asked again (or passed over) at the next step. Two presses are two,
+// and an SDL_QUIT alone is one.
+TEST_F(Pump, OneCloseWithItsQuitIsOneRequest) {
+	SDL_Event quit {};
+	quit.type = SDL_QUIT;
+	windowEvent(SDL_WINDOWEVENT_CLOSE);
+	SDL_PushEvent(&quit);
+	windowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
+	EXPECT_EQ(pump(), 256);
+	EXPECT_EQ(pump(), 0);
+	EXPECT_EQ(recorder->log, "blur;");
+	for(int press = 0; press < 2; ++press) {
+		windowEvent(SDL_WINDOWEVENT_CLOSE);
+		SDL_PushEvent(&quit);
+	}
+	EXPECT_EQ(pump(), 256);
+	EXPECT_EQ(pump(), 256);
+	EXPECT_EQ(pump(), 0);
+	SDL_PushEvent(&quit);
+	EXPECT_EQ(pump(), 256);
+	EXPECT_EQ(pump(), 0);
+}
+
 TEST_F(Pump, SamplesAndFullscreenKeepTheContextAndItsObjects) {
 	GLuint texture = 0;
 	glGenTextures(1, &texture);
