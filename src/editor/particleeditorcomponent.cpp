@@ -16,6 +16,7 @@
 #include <base/resources.h>
 #include <base/resourcemanager.h>
 #include <base/resourceloaders.h>
+#include <base/utf8.h>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -115,7 +116,7 @@ bool ParticleEditorComponent::quitRequested() {
 	if(!m_question) {
 		// Nobody can be asked (the editor's layout lacks the question): the edits are kept as on a
 		// signal, and the program ends as it was asked to
-		printf("Warning: No question window to ask about unsaved changes to %s; they are kept in recovery copies\n", unsavedFiles().str());
+		printf("Warning: No question window to ask about unsaved changes to %s; they are kept in recovery copies\n", base::printableName(unsavedFiles()).str());
 		if(writeRecoveryCopies() || m_lossTold) {
 			m_recovered = true;
 			return true;
@@ -126,7 +127,7 @@ bool ParticleEditorComponent::quitRequested() {
 		return false;
 	}
 	if(!m_question->isVisible()) {
-		printf("Warning: Unsaved changes to %s: save them before quitting?\n", unsavedFiles().str());
+		printf("Warning: Unsaved changes to %s: save them before quitting?\n", base::printableName(unsavedFiles()).str());
 		askBeforeQuitting(base::String::format("Save the changes to %s before quitting?", unsavedFiles().str()));
 	}
 	else m_question->raise();
@@ -160,7 +161,7 @@ void ParticleEditorComponent::answerQuit(int answer) {
 	}
 	m_question->setVisible(false);
 	if(answer == QUIT_CANCEL) return;
-	if(answer == QUIT_DISCARD) printf("Warning: Unsaved changes to %s discarded\n", unsavedFiles().str());
+	if(answer == QUIT_DISCARD) printf("Warning: Unsaved changes to %s discarded\n", base::printableName(unsavedFiles()).str());
 	endAfterQuestion();
 }
 
@@ -180,7 +181,7 @@ void ParticleEditorComponent::forgetEditor(ParticleEditor* editor) {
 	OpenFile* file = editor->isModified() && held ? findFile(editor->getSystem()) : nullptr;
 	if(file) {
 		file->unsaved = true;
-		if(!m_closing) printf("Warning: Unsaved changes to %s are kept for the next opening of the file\n", file->path.str());
+		if(!m_closing) printf("Warning: Unsaved changes to %s are kept for the next opening of the file\n", base::printableName(file->path).str());
 	}
 	else if(editor->isModified() && m_closing && !m_recovered) printf("Warning: Unsaved changes lost\n");
 	for(size_t i = 0; i < m_editors.size(); ++i) {
@@ -250,7 +251,7 @@ ParticleEditor* ParticleEditorComponent::openEditor(particle::System* system, co
 	Change change = changeOf(file, exists, now);
 	if(change != SAME && change != GONE) {
 		base::String line = base::String::format("Warning: %s changed on disk since it was read; the editor shows it as it was read, and Save asks before writing over the change", file.path.str());
-		printf("%s\n", line.str());
+		printf("%s\n", base::printableName(line).str());
 		showStatus(editor, line);
 	}
 	if(gui::Button* save = window->getWidget<gui::Button>("save")) save->eventPressed.bind([this](gui::Button*) { saveAll(); });
@@ -328,8 +329,8 @@ void ParticleEditorComponent::fileRenamed(dev_t device, ino_t inode, const char*
 			if(gui::Window* w = gui::Widget::cast<gui::Window>(e->getWindow())) w->setCaption(base::String::format("Particle Editor - %s", relative));
 		}
 		// Nothing was written: edits not yet saved go to the new name on the next Save
-		if(fileHasUnsavedEdits(device, inode)) printf("Particle system %s is saved to %s on the next Save\n", relative, f.path.str());
-		else printf("Particle system %s is now saved as %s\n", relative, f.path.str());
+		if(fileHasUnsavedEdits(device, inode)) printf("Particle system %s is saved to %s on the next Save\n", base::printableName(relative).str(), base::printableName(f.path).str());
+		else printf("Particle system %s is now saved as %s\n", base::printableName(relative).str(), base::printableName(f.path).str());
 	}
 }
 
@@ -356,7 +357,7 @@ void ParticleEditorComponent::fileDeleted(dev_t device, ino_t inode) {
 		}
 		if(!f.unsaved && !(open && open->isModified())) continue;
 		base::String line = base::String::format("Warning: %s was deleted; Save writes its unsaved changes to a new file", f.path.str());
-		printf("%s\n", line.str());
+		printf("%s\n", base::printableName(line).str());
 		showStatus(open, line);
 	}
 }
@@ -392,7 +393,7 @@ ParticleEditorComponent::Change ParticleEditorComponent::lookAgain(const OpenFil
 }
 
 ParticleEditorComponent::SaveOutcome ParticleEditorComponent::report(ParticleEditor* editor, SaveOutcome outcome, const char* line) {
-	printf("%s\n", line);
+	printf("%s\n", base::printableName(line).str());
 	showStatus(editor, line);
 	return outcome;
 }
@@ -426,7 +427,7 @@ ParticleEditorComponent::SaveOutcome ParticleEditorComponent::save(OpenFile& fil
 			file.stamp = result.stamp;
 		}
 		if(written) {
-			if(disk.gone) printf("Warning: %s was gone from disk; it is made anew\n", file.path.str());
+			if(disk.gone) printf("Warning: %s was gone from disk; it is made anew\n", base::printableName(file.path).str());
 			file.unsaved = false;
 			return report(editor, SAVED, base::String::format("Saved %s", file.path.str()));
 		}
@@ -472,11 +473,11 @@ bool ParticleEditorComponent::writeRecoveryCopies() {
 		}
 		base::String copy = writeRecoveryCopy(system, file->path);
 		if(copy.empty()) {
-			printf("Error: Could not write a recovery copy of %s: %s; its unsaved changes are lost\n", file->path.str(), strerror(errno));
+			printf("Error: Could not write a recovery copy of %s: %s; its unsaved changes are lost\n", base::printableName(file->path).str(), strerror(errno));
 			kept = false;
 			return;
 		}
-		printf("Unsaved changes to %s saved as %s\n", file->path.str(), copy.str());
+		printf("Unsaved changes to %s saved as %s\n", base::printableName(file->path).str(), base::printableName(copy).str());
 		auto known = std::find_if(m_copied.begin(), m_copied.end(), [system](const Copied& c) { return c.system == system; });
 		if(known != m_copied.end()) known->text = text;
 		else m_copied.push_back(Copied{system, text});
@@ -548,7 +549,7 @@ void ParticleEditorComponent::answerOverwrite(bool overwrite) {
 	}
 	else if(file) {
 		base::String line = base::String::format("Warning: %s not saved; the file on disk is left as it is and the edits stay unsaved", file->path.str());
-		printf("%s\n", line.str());
+		printf("%s\n", base::printableName(line).str());
 		showStatus(editor, line);
 		// The question on quitting was asked before this answer: no failure, the person's choice
 		m_saveThenQuit = false;

@@ -2,6 +2,7 @@
 #include "editor/particletypes.h"
 #include <base/filereplacer.h>
 #include <base/folders.h>
+#include <base/utf8.h>
 #include <base/newfile.h>
 #include <base/particle/affector.h>
 #include <base/particle/definition.h>
@@ -216,13 +217,13 @@ base::String fileHeader(const char* path) {
 	// from anything but a regular file; either is said, a missing file is not
 	int fd = open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
 	if(fd < 0) {
-		if(errno == ELOOP) printf("Warning: %s is a symbolic link; its leading comments are not read\n", path);
-		else if(errno != ENOENT) printf("Warning: Cannot read %s to keep its leading comments: %s\n", path, strerror(errno));
+		if(errno == ELOOP) printf("Warning: %s is a symbolic link; its leading comments are not read\n", base::printableName(path).str());
+		else if(errno != ENOENT) printf("Warning: Cannot read %s to keep its leading comments: %s\n", base::printableName(path).str(), strerror(errno));
 		return base::String();
 	}
 	struct stat st;
 	if(fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-		printf("Warning: Cannot read %s to keep its leading comments: not a regular file\n", path);
+		printf("Warning: Cannot read %s to keep its leading comments: not a regular file\n", base::printableName(path).str());
 		close(fd);
 		return base::String();
 	}
@@ -233,7 +234,7 @@ base::String fileHeader(const char* path) {
 		if(got > 0) n += (size_t)got;
 		else if(got == 0) break;
 		else if(errno != EINTR) {
-			printf("Warning: Cannot read %s to keep its leading comments: %s\n", path, strerror(errno));
+			printf("Warning: Cannot read %s to keep its leading comments: %s\n", base::printableName(path).str(), strerror(errno));
 			close(fd);
 			return base::String();
 		}
@@ -246,7 +247,7 @@ base::String fileHeader(const char* path) {
 	// As the reader does, the text ends at a NUL
 	size_t length = script::leadingComments(text.c_str());
 	if(!length) return base::String();
-	if(cut && length == text.size()) printf("Warning: Only the first %zu bytes of the leading comments of %s are kept\n", length, path);
+	if(cut && length == text.size()) printf("Warning: Only the first %zu bytes of the leading comments of %s are kept\n", length, base::printableName(path).str());
 	base::String header(text.c_str(), length);
 	if(text[length - 1] != '\n') header += "\n";
 	return header;

@@ -708,13 +708,14 @@ TEST(ParticleWriter, RecoveryCopiesGoBesideTheFileWithItsLeadingComments) {
 TEST(ParticleWriter, ARecoveryCopyOfALinkTakesNoCommentsThroughIt) {
 	WriterFolder folder("particlewriterrecoverylink");
 	std::ofstream(folder.path("target.pt")) << "// the target's own\nsystem = {}\n";
-	std::string path = folder.path("link.pt");
+	// A name that would act on a terminal is printed written out
+	std::string path = folder.path("link\x1b[2J\n.pt");
 	ASSERT_EQ(symlink("target.pt", path.c_str()), 0);
 	System s;
 	PointEmitter* e = make(s, new PointEmitter());
 	std::string copy;
 	std::string out = printed([&] { copy = writeRecoveryCopy(&s, path.c_str()).str(); });
-	EXPECT_EQ(out, "Warning: " + path + " is a symbolic link; its leading comments are not read\n");
+	EXPECT_EQ(out, "Warning: " + folder.path("link\\u{1b}[2J\\u{a}.pt") + " is a symbolic link; its leading comments are not read\n");
 	EXPECT_EQ(copy, path + ".recovered");
 	EXPECT_EQ(readFile(copy), textOf(&s));
 	EXPECT_EQ(readFile(folder.path("target.pt")), "// the target's own\nsystem = {}\n");
