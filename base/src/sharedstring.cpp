@@ -11,15 +11,6 @@ SharedString::SharedString(const char* text) : m_text(nullptr), m_count(nullptr)
 	set(text);
 }
 
-SharedString::SharedString(const SharedString& other) : m_text(other.m_text), m_count(other.m_count) {
-	if(m_count) ++*m_count;
-}
-
-SharedString::SharedString(SharedString&& other) noexcept : m_text(other.m_text), m_count(other.m_count) {
-	other.m_text = nullptr;
-	other.m_count = nullptr;
-}
-
 namespace {
 // The count and a copy of the text in one allocation
 char* allocate(size_t length, int*& count) {

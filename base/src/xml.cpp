@@ -15,6 +15,7 @@ namespace base {
 
 namespace {
 
+#if !defined(__SSE2__)
 // Bytes 0x21 to 0x7E except the punctuation that ends a name
 struct NameCharacters {
 	bool table[256] = {};
@@ -25,15 +26,36 @@ struct NameCharacters {
 	bool operator()(char c) const { return table[(unsigned char)c]; }
 };
 const NameCharacters isNameCharacter;
+#endif
 
 inline bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 inline char* skipSpace(char* p) {
 	while(isSpace(*p)) ++p;
 	return p;
 }
+// Whole groups of 16 bytes are read, as findValueStop does: a name ends at the text's terminator
+// at the latest, and the arena keeps 15 bytes of room after it
 inline char* skipName(char* p) {
+#if defined(__SSE2__)
+	// The name characters are '-' to ':' but '/', the letters of either case (a bit apart), and
+	// '_'. Bytes from 0x80 compare as negative and fall outside each range.
+	const __m128i caseBit = _mm_set1_epi8(0x20), beforeLetters = _mm_set1_epi8('a' - 1), afterLetters = _mm_set1_epi8('z' + 1);
+	const __m128i beforeDigits = _mm_set1_epi8('-' - 1), afterDigits = _mm_set1_epi8(':' + 1), underscore = _mm_set1_epi8('_'),
+	              slash = _mm_set1_epi8('/');
+	for(;; p += 16) {
+		const __m128i group = _mm_loadu_si128((const __m128i*)p);
+		const __m128i folded = _mm_or_si128(group, caseBit);
+		const __m128i letters = _mm_and_si128(_mm_cmpgt_epi8(folded, beforeLetters), _mm_cmplt_epi8(folded, afterLetters));
+		const __m128i digits = _mm_andnot_si128(_mm_cmpeq_epi8(group, slash),
+		                                        _mm_and_si128(_mm_cmpgt_epi8(group, beforeDigits), _mm_cmplt_epi8(group, afterDigits)));
+		const __m128i names = _mm_or_si128(_mm_or_si128(letters, digits), _mm_cmpeq_epi8(group, underscore));
+		const int stops = ~_mm_movemask_epi8(names) & 0xffff;
+		if(stops) return p + __builtin_ctz(stops);
+	}
+#else
 	while(isNameCharacter(*p)) ++p;
 	return p;
+#endif
 }
 
 // Writes a code point as UTF-8; false for values no character has
@@ -58,21 +80,33 @@ bool encodeCharacter(unsigned long code, char*& out) {
 	return true;
 }
 
-// Decodes the entity at in ('&') into out; false leaves it to be copied as written
-bool decodeEntity(const char* in, const char* end, char*& out, const char*& next) {
-	const char* semicolon = (const char*)memchr(in, ';', end - in < 12 ? end - in : 12);
-	if(!semicolon) return false;
+// Decodes the entity at in ('&') into out; false leaves it to be copied as written. A reference
+// to a line feed says so in lineFeeds.
+bool decodeEntity(const char* in, const char* end, char*& out, const char*& next, int& lineFeeds) {
+	// No reference is longer than "&#x10FFFF;" and a little: the ';' is looked for that far
+	const char* limit = end - in < 12 ? end : in + 12;
+	const char* semicolon = in + 1;
+	while(semicolon < limit && *semicolon != ';') ++semicolon;
+	if(semicolon == limit) return false;
 	const char* name = in + 1;
-	size_t length = semicolon - name;
+	const size_t length = semicolon - name;
 	next = semicolon + 1;
-	static const struct { const char* name; char c; } predefined[] = {
-		{ "lt", '<' }, { "gt", '>' }, { "amp", '&' }, { "quot", '"' }, { "apos", '\'' },
-	};
-	for(const auto& entity : predefined) {
-		if(strlen(entity.name) == length && memcmp(entity.name, name, length) == 0) {
-			*out++ = entity.c;
-			return true;
-		}
+	char predefined = 0;
+	switch(length) {
+	case 2:
+		if(name[1] == 't') predefined = name[0] == 'l' ? '<' : name[0] == 'g' ? '>' : 0;
+		break;
+	case 3:
+		if(memcmp(name, "amp", 3) == 0) predefined = '&';
+		break;
+	case 4:
+		if(memcmp(name, "quot", 4) == 0) predefined = '"';
+		else if(memcmp(name, "apos", 4) == 0) predefined = '\'';
+		break;
+	}
+	if(predefined) {
+		*out++ = predefined;
+		return true;
 	}
 	if(length < 2 || name[0] != '#') return false;
 	bool hex = name[1] == 'x';
@@ -89,18 +123,18 @@ bool decodeEntity(const char* in, const char* end, char*& out, const char*& next
 		code = code * (hex ? 16 : 10) + value;
 		if(code > 0x10ffff) return false;
 	}
+	lineFeeds += code == '\n';
 	// Never longer than the reference it replaces, so decoding in place is safe
 	return encodeCharacter(code, out);
 }
 
-// Decodes the entities of [start, end) in place; returns the new end
-char* decodeEntities(char* start, char* end) {
-	char* in = (char*)memchr(start, '&', end - start);
-	if(!in) return end;
+// Decodes the entities of [in, end) in place, in being the first '&'; returns the new end. The
+// line feeds that references decode to are added to lineFeeds.
+char* decodeEntities(char* in, char* end, int& lineFeeds) {
 	char* out = in;
 	while(in < end) {
 		const char* next;
-		if(*in == '&' && decodeEntity(in, end, out, next)) in = (char*)next;
+		if(*in == '&' && decodeEntity(in, end, out, next, lineFeeds)) in = (char*)next;
 		else *out++ = *in++;
 	}
 	return out;
@@ -211,20 +245,26 @@ private:
 		m_endedInside = true;
 		return fail(String::format("Expected '</%s>'", String::excerpt(m_open.back().name).str()), at);
 	}
-	// Decodes the entities of [start, end) in place and terminates what that gives, the terminator
-	// perhaps taking the byte at end, keeping count of the line feeds that changes for the messages
-	// that follow, which point beyond end.
-	void terminate(char* start, char* end) {
-		char* reference = (char*)memchr(start, '&', end - start);
-		if(!reference) {
-			if(*end == '\n') m_where.shifts.push_back(Location::Shift{ end + 1, -1 });
-			*end = 0;
-			return;
-		}
-		const int before = (int)std::count(reference, end + 1, '\n');
-		*decodeEntities(reference, end) = 0;
-		const int after = (int)std::count(reference, end + 1, '\n');
-		if(after != before) m_where.shifts.push_back(Location::Shift{ end + 1, after - before });
+	// Terminates a name or a trimmed text at end, where white space may stand. A line feed taken
+	// there is kept for the messages that follow; the path without one only compares a byte.
+	void terminate(char* end) {
+		if(__builtin_expect(*end == '\n', 0)) m_where.shifts.push_back(Location::Shift{ end + 1, -1 });
+		*end = 0;
+	}
+	// Decodes the entities of [reference, end) in place, reference being the first of them, and
+	// terminates what that gives. The messages that follow point beyond end, so the line feeds of
+	// [reference, end] are kept counted as the file has them: the decoded part gains the references
+	// to line feeds and loses none of its own, and the bytes after its terminator up to end are as
+	// they were but for a terminator over end itself, which only a part that kept every reference as
+	// written has.
+	__attribute__((noinline)) void decode(char* reference, char* end) {
+		const bool lineFeedAtEnd = *end == '\n';
+		int lines = 0;
+		char* decodedEnd = decodeEntities(reference, end, lines);
+		if(decodedEnd == end) lines -= lineFeedAtEnd;
+		else lines += (int)std::count(decodedEnd + 1, end, '\n');
+		*decodedEnd = 0;
+		if(lines) m_where.shifts.push_back(Location::Shift{ end + 1, lines });
 	}
 	// A child of the innermost open element
 	XMLElement& addChild(SharedString&& name, XMLElement::Type type) {
@@ -438,8 +478,10 @@ unsigned XMLReader::readNodes(XML& document) {
 				if(!reference) reference = close;
 				close = findValueStop(close + 1, quote);
 			}
-			terminate(attributeEnd, attributeEnd);	// already passed: the '=' has been read
-			terminate(reference ? reference : close, close);
+			terminate(attributeEnd);	// already passed: the '=' has been read
+			// The closing quote takes the terminator of a value without references
+			if(reference) decode(reference, close);
+			else *close = 0;
 			if(attributes.count == Attributes::MOST) setAttributes(*element, attributes);
 			attributes.names[attributes.count] = attributeName;
 			attributes.values[attributes.count++] = value;
@@ -460,7 +502,8 @@ unsigned XMLReader::readNodes(XML& document) {
 		if(!next) return ended();
 		char* end = next;
 		while(end > p && isSpace(end[-1])) --end;
-		terminate(p, end);
+		if(char* reference = (char*)memchr(p, '&', end - p)) decode(reference, end);
+		else terminate(end);
 		addChild(m_arena->share(p), XMLElement::TEXT);
 		// The terminator may have taken the '<'
 		nextTag = next;

@@ -2,6 +2,7 @@
 #include <base/xml.h>
 #include <base/random.h>
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <unistd.h>
@@ -70,6 +71,27 @@ TEST(XMLReader, ResultsAndMessages) {
 		EXPECT_EQ(parsed.output, c.output) << c.text;
 	}
 	EXPECT_EQ(parseText("<a>truncated text").document.size(), 0u);
+}
+
+// Names are read 16 bytes at a time: every byte, at every place in and past the first group, ends a
+// name or belongs to it as the set of name characters says
+TEST(XMLReader, EveryByteEndsANameOrBelongsToIt) {
+	auto isName = [](int c) { return c >= 0x21 && c <= 0x7e && !strchr("!\"#$%&'()*+,/;<=>?@[\\]^`{|}~", c); };
+	for(int c = 1; c < 256; ++c) {
+		for(size_t before : { 1, 14, 15, 16, 17, 31 }) {
+			const std::string name = std::string(before, 'n') + (char)c + "z";
+			const std::string element = "<" + name + " k=\"v\"/>", attribute = "<e " + name + "=\"v\"/>";
+			const Parsed tag = parseText(element.c_str()), value = parseText(attribute.c_str());
+			if(isName(c)) {
+				EXPECT_STREQ(tag.document.name(), name.c_str()) << "byte " << c << " after " << before;
+				EXPECT_STREQ(value.document.attribute(name.c_str(), nullptr), "v") << "byte " << c << " after " << before;
+			}
+			else {
+				EXPECT_STRNE(tag.document.name(), name.c_str()) << "byte " << c << " after " << before;
+				EXPECT_EQ(value.document.attribute(name.c_str(), nullptr), nullptr) << "byte " << c << " after " << before;
+			}
+		}
+	}
 }
 
 TEST(XMLReader, TreeTextsAndAttributes) {
@@ -470,6 +492,34 @@ TEST(XMLReader, MessagesNameTheFileAndLine) {
 	EXPECT_EQ(output, "XML Parse Error: Expected \" [2/>] (" + path + " line 6)\n");
 	EXPECT_EQ(line, 6);
 	EXPECT_STREQ(doc.attribute("c", ""), "1\n\n\n2&\n");
+}
+
+// The text is decoded and terminated in place as it is read; a message after that still names the
+// line the file has, here the line of the one unquoted value in each text ("1/>")
+TEST(XMLReader, MessagesAfterDecodedAndTerminatedPartsNameTheFilesLine) {
+	const char* texts[] = {
+		"<a>t\n<b c=1/></a>",
+		"<a>t&amp;\r\n\t<b c=1/></a>",
+		"<a>&lt;x\n\n<b c=1/></a>",
+		"<a>&amp;\n&amp;\n\n<b c=1/></a>",
+		"<a>&#10;&#10;<b c=1/></a>",
+		"<a>&#10;&nbsp;\n<b c=1/></a>",
+		"<a>&nbsp;\n<b c=1/></a>",
+		"<a>&nbsp;\n&#xA;\n<b c=1/></a>",
+		"<a>x &amp;&#10; y\n\n\n<b/>&lt;\n<b c=1/></a>",
+		"<a c=\"&lt;\n\"\nd=1/>",
+		"<a c=\"&#10;&#10;\" d=1/>",
+		"<a c=\"&quot;\n&#10;&apos;\n\" c\n=\"&gt;\n\"\n\nd=1/>",
+		"<a c\n=\"1\" d=1/>",
+		"<a\nc\n\n=\n\"1\"\nd\n=\n1/>",
+		"<a c='&amp;'\n><b>&#10;</b>\n<b\nc=1/></a>",
+	};
+	for(const char* text : texts) {
+		const std::string file = text;
+		const int line = 1 + (int)std::count(file.begin(), file.begin() + file.find("1/>"), '\n');
+		const std::string output = parseText(text).output;
+		EXPECT_NE(output.find("(text line " + std::to_string(line) + ")\n"), std::string::npos) << text << "\n" << output;
+	}
 }
 
 // A 0 byte ends what is read, and is named: the elements after it would otherwise go missing unseen

@@ -65,9 +65,16 @@ class TextArena;
 /// The count and the text share one allocation, or both live in a TextArena.
 class SharedString {
 public:
-	SharedString(const char* text = nullptr);
-	SharedString(const SharedString& other);
-	SharedString(SharedString&& other) noexcept;
+	// Inline, as every element, attribute and table entry makes one or more
+	SharedString() : m_text(nullptr), m_count(nullptr) {}
+	SharedString(const char* text);
+	SharedString(const SharedString& other) : m_text(other.m_text), m_count(other.m_count) {
+		if(m_count) ++*m_count;
+	}
+	SharedString(SharedString&& other) noexcept : m_text(other.m_text), m_count(other.m_count) {
+		other.m_text = nullptr;
+		other.m_count = nullptr;
+	}
 	~SharedString();
 
 	/// Drops this reference and leaves the string empty
