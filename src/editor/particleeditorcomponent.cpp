@@ -198,7 +198,15 @@ bool ParticleEditorComponent::openParticleFile(const char* name) {
 	if(length < 3 || strcmp(name + length - 3, ".pt") != 0) return false;
 	base::Resources* hub = base::Resources::getInstance();
 	if(!hub) return false;
-	particle::System* system = hub->particles.get(name);
+	// A name with no file and nothing kept of it was mistyped: the caller says so in one line, and the
+	// loader is not asked to say it again
+	particle::System* system = hub->particles.getExisting(name);
+	char found[PATH_MAX];
+	if(!system && !hub->particles.findFile(name, found, sizeof(found))) {
+		if(getOwner()) getOwner()->refuseFile(name, "no such file");
+		return false;
+	}
+	if(!system) system = hub->particles.get(name);
 	if(!system) {
 		// The loader said why when it tried; a name that failed before is not read again
 		const base::ParticleLoader* loader = dynamic_cast<const base::ParticleLoader*>(hub->particles.getDefaultLoader());

@@ -228,7 +228,8 @@ TEST_F(ParticleEditorTest, OpensParticleFilesAsGraphs) {
 	// Other files are left to the older handlers (the asset browser previews models)
 	EXPECT_FALSE(component->openParticleFile("cannon.qmf"));
 	EXPECT_FALSE(component->openParticleFile(".pt"));
-	EXPECT_FALSE(capture([&] { EXPECT_FALSE(component->openParticleFile("missing.pt")); }).empty());
+	// No file: the one who asked says so (see below), not the loader
+	EXPECT_EQ(capture([&] { EXPECT_FALSE(component->openParticleFile("missing.pt")); }), "");
 	System* s = addSystem("shared.pt", SHARED);
 	ParticleEditor* e = open("shared.pt");
 	ASSERT_TRUE(e);
@@ -791,6 +792,8 @@ TEST_F(ParticleEditorTest, OpeningADamagedFileBlamesTheFile) {
 			if(c.said.compare(0, 15, "No file handler") != 0) {
 				EXPECT_EQ(out.find("No file handlers"), std::string::npos) << out;
 			}
+			// A mistyped name is that one line, with nothing of the loader before it
+			if(c.name == std::string("missing.pt")) EXPECT_EQ(out, c.said + "\n");
 			// The line is the one the parser's own message gives
 			if(c.name == std::string("broken.pt") && !again) {
 				EXPECT_NE(out.find("Error: Unexpected operator on line 3\n"), std::string::npos) << out;
