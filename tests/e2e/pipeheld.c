@@ -1,0 +1,33 @@
+/* The bytes a named pipe holds, unread, and with a size its buffer made that small (the system rounds
+   it up to a page): pipeheld FIFO [SIZE]. Never reads the pipe; something else must keep it open
+   (bash's exec {fd}<> FIFO), or the pipe and its size are gone once this ends. */
+#define _GNU_SOURCE
+#include <fcntl.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+int main(int argc, char** argv) {
+	if(argc < 2 || argc > 3) {
+		fprintf(stderr, "usage: pipeheld FIFO [SIZE]\n");
+		return 2;
+	}
+	/* Opened to read without waiting for a writer; nothing is read */
+	int fd = open(argv[1], O_RDONLY | O_NONBLOCK);
+	if(fd < 0) {
+		perror("pipeheld: open");
+		return 1;
+	}
+	if(argc == 3 && fcntl(fd, F_SETPIPE_SZ, atoi(argv[2])) < 0) {
+		perror("pipeheld: F_SETPIPE_SZ");
+		return 1;
+	}
+	int held = 0;
+	if(ioctl(fd, FIONREAD, &held) < 0) {
+		perror("pipeheld: FIONREAD");
+		return 1;
+	}
+	printf("%d %d\n", held, fcntl(fd, F_GETPIPE_SZ));
+	return 0;
+}
