@@ -1,9 +1,12 @@
-/* The bytes a named pipe holds, unread, and with a size its buffer made that small (the system rounds
-   it up to a page): pipeheld FIFO [SIZE]. Never reads the pipe; something else must keep it open
-   (bash's exec {fd}<> FIFO), or the pipe and its size are gone once this ends. */
+/* Prints the bytes a named pipe holds unread, its buffer's size, and 1 when it has room for more, 0
+   when a writer would wait; with SIZE, its buffer made that small first (the system rounds it up to a
+   page): pipeheld FIFO [SIZE]. Never reads the pipe; something else must keep it open (bash's
+   exec {fd}<> FIFO), or the pipe and its size are gone once this ends. A pipe's buffer is counted in
+   pages, one a write at most, so a pipe of one page can be full with a few bytes in it. */
 #define _GNU_SOURCE
 #include <fcntl.h>
 #include <stdio.h>
+#include <poll.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -28,6 +31,13 @@ int main(int argc, char** argv) {
 		perror("pipeheld: FIONREAD");
 		return 1;
 	}
-	printf("%d %d\n", held, fcntl(fd, F_GETPIPE_SZ));
+	/* Opened to write too, which the reader opened above lets happen without waiting */
+	int writer = open(argv[1], O_WRONLY | O_NONBLOCK);
+	if(writer < 0) {
+		perror("pipeheld: open to write");
+		return 1;
+	}
+	struct pollfd room = { writer, POLLOUT, 0 };
+	printf("%d %d %d\n", held, fcntl(fd, F_GETPIPE_SZ), poll(&room, 1, 0) == 1 && (room.revents & POLLOUT));
 	return 0;
 }

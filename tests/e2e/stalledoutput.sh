@@ -21,8 +21,8 @@ cp data/cannon.pt original.pt
 # The output: a named pipe the test holds open and never reads, its buffer one page
 mkfifo "$PRIVATE/output" || fail "cannot make a named pipe"
 exec {holder}<> "$PRIVATE/output"
-read -r held size <<< "$("$PIPEHELD" "$PRIVATE/output" 4096)"
-[ -n "${size:-}" ] || fail "cannot make the pipe's buffer small"
+read -r held size room <<< "$("$PIPEHELD" "$PRIVATE/output" 4096)"
+[ "${room:-}" = 1 ] || fail "cannot make the pipe's buffer small"
 # start_game runs "$GAME" with its output in $LOG: this runs the game in its place (the same process)
 # with standard output into the pipe, standard error still in the log, and without the test's end
 PROGRAM=$GAME
@@ -33,17 +33,17 @@ place_window
 await drawn '[ "$(channel drawn 20 266 b)" -ge 90 ]' || fail "nothing drawn"
 
 # The console over the top 400 rows; its newest line just above the input line (0..948, 355..377).
-# help asked until the pipe holds all it can
+# help asked until the pipe takes no more, five times at least
 key grave
 await console '[ "$(level console 20 20 900 200)" -lt "$(level drawn 20 20 900 200)" ]' || fail "the console did not open"
 for asked in $(seq 100); do
-	read -r held size <<< "$("$PIPEHELD" "$PRIVATE/output")"
-	[ "$held" -lt "$size" ] || break
+	read -r held size room <<< "$("$PIPEHELD" "$PRIVATE/output")"
+	[ "$asked" -le 5 ] || [ "$room" = 1 ] || break
 	xdotool type --delay 30 "help"
 	xdotool key Return
 	drawn 2 || fail "no frames drawn after help was asked $asked times, the pipe holding $held of $size bytes"
 done
-[ "$held" -ge "$size" ] || fail "the pipe holds $held of its $size bytes after help was asked 100 times"
+[ "$room" = 0 ] || fail "the pipe still takes text after help was asked 100 times, holding $held of its $size bytes"
 
 # Full, it still takes nothing: the console answers, each answer drawn
 NEWEST="948 22 0 355"
@@ -55,8 +55,8 @@ for sum in 111111 222222 333333; do
 		fail "the console did not show $sum*7's answer with the pipe full: $(changed asked answered $NEWEST) pixels changed"
 done
 drawn 20 || fail "the game stopped drawing with its output full"
-read -r held size <<< "$("$PIPEHELD" "$PRIVATE/output")"
-[ "$held" -le "$size" ] || fail "the pipe holds $held bytes, more than its $size"
+read -r held size room <<< "$("$PIPEHELD" "$PRIVATE/output")"
+[ "$room" = 0 ] || fail "the pipe took text again, holding $held of its $size bytes"
 
 xdotool type --delay 60 "edit cannon.pt"
 key Return
