@@ -72,9 +72,13 @@ xdotool type --delay 60 8
 key Return
 shot edited
 
-# Ended within the program's own limit, and not by its watchdog, which writes no copy
+# Ended within the program's own limit of 10 s, before its watchdog (which ends it with the same
+# status): the copy is written by then, but the end would have waited on the output
+signalled=${EPOCHREALTIME/./}
 kill -s TERM "$game"
 ended SIGTERM 12 143
+took=$(( (${EPOCHREALTIME/./} - signalled) / 1000 ))
+[ "$took" -lt 10000 ] || fail "SIGTERM ended the game after $took ms: its watchdog did, at 10 s"
 copy=data/cannon.pt.recovered
 [ -f "$copy" ] || fail "no recovery copy at $copy"
 count=$(awk '/^[[:space:]]*count = / { print $3; exit }' "$copy")

@@ -147,9 +147,10 @@ TEST(ClosedOutput, ASigPipeHandlerOrIgnoreInstalledBeforeTheGameIsLeftAlone) {
 }
 
 namespace {
-// Reads what the reader end holds into text until it holds the line given, or for a minute
-bool readUntil(int reader, std::string& text, const char* line) {
-	for(int tenths = 0; tenths < 600 && text.find(line) == std::string::npos; ++tenths) {
+// Reads what the reader end holds into text until it holds the line given, or for the tenths of a
+// second given
+bool readUntil(int reader, std::string& text, const char* line, int tenths = 600) {
+	for(; tenths > 0 && text.find(line) == std::string::npos; --tenths) {
 		pollfd f = { reader, POLLIN, 0 };
 		if(poll(&f, 1, 100) != 1) continue;
 		char buffer[65536];
@@ -164,7 +165,8 @@ bool readUntil(int reader, std::string& text, const char* line) {
 // is the same to the program), a few bytes of room: printing megabytes and reading them back goes on
 // as ever, every line read back. What the output did not take is held up to a bound and the rest
 // dropped; once it is read, it gets what was held, in order and in whole lines, then one line saying
-// how much was dropped, then what is printed after.
+// how much was dropped, then what is printed after. Should it stop again, the capture's end drops what
+// it holds rather than wait, and so is what is printed after the end.
 TEST(StalledOutput, BlocksNeitherPrintingNorReadingBack) {
 	for(bool socket: { false, true }) {
 		SCOPED_TRACE(socket ? "a socket" : "a pipe");
@@ -218,7 +220,15 @@ TEST(StalledOutput, BlocksNeitherPrintingNorReadingBack) {
 			if(at > base::platform::OUTPUT_HELD_LIMIT + (64 << 10) || at < base::platform::OUTPUT_HELD_LIMIT / 2) tell("held " + std::to_string(at) + " bytes\n");
 			if(at && printed[at - 1] != '\n') tell("the held text ends inside a line\n");
 			if(passed != expected) tell("passed on " + std::to_string(passed.size()) + " bytes, not as expected; the note counts " + std::to_string(count) + "\n");
+			// The reader stops again: the end of the capture does not wait for it, nor does printing after
+			for(int i = 0; i < 60000; ++i) printf("line %d, which nobody reads any more\n", i);
+			base::platform::takeCapturedOutput(back);
 			base::platform::stopOutputCapture();
+			printf("after the end\n");
+			fflush(stdout);
+			passed.clear();
+			readUntil(ends[0], passed, "after the end\n", 10);
+			if(passed.find("after the end") != std::string::npos) tell("what was printed after the end was held back and passed on\n");
 			_exit(0);
 		}, out);
 		EXPECT_EQ(out, "read back whole\n");
