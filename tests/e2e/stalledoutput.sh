@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Whole-program test of the game's standard output piped to a reader that never reads, as with a
 # pager not scrolled or a terminal stopped by Ctrl+S, on a copy of data/: the pipe, made one page
-# small, fills with what the game prints at its start and with help's answers typed in the console,
-# and the game draws and answers on regardless, since nothing it does waits on that output. The
-# cannon's flash count is then edited in the particle editor and left unsaved, and SIGTERM ends the
+# small and filled to its last byte once the game has started, takes none of help's answers typed in
+# the console, and the game draws and answers on regardless, since nothing it does waits on that
+# output. The cannon's flash count is then edited in the particle editor and left unsaved, and SIGTERM ends the
 # game within its own limit of 10 s with SIGTERM's status, 143, the edit written to the recovery copy
 # data/cannon.pt.recovered (its name printed into the full pipe, so the copy itself is looked at).
 # Standard error is kept as the game's log. Screenshots: stalledoutput-*.png in the output folder.
@@ -31,19 +31,20 @@ GAME=piped
 start_game
 place_window
 await drawn '[ "$(channel drawn 20 266 b)" -ge 90 ]' || fail "nothing drawn"
+# Filled to its last byte once the game has started (a pipe counts its room in pages: one partly
+# filled reports no room, and yet a writer that waits could still add to its page): it takes no more
+read -r held size room <<< "$("$PIPEHELD" "$PRIVATE/output" fill)"
+[ "$held" = "$size" ] && [ "$room" = 0 ] || fail "the pipe holds $held of its $size bytes once filled, room $room"
 
 # The console over the top 400 rows; its newest line just above the input line (0..948, 355..377).
-# help asked until the pipe takes no more, five times at least
+# help asked ten times, each answer more for the pipe
 key grave
 await console '[ "$(level console 20 20 900 200)" -lt "$(level drawn 20 20 900 200)" ]' || fail "the console did not open"
-for asked in $(seq 100); do
-	read -r held size room <<< "$("$PIPEHELD" "$PRIVATE/output")"
-	[ "$asked" -le 5 ] || [ "$room" = 1 ] || break
+for asked in $(seq 10); do
 	xdotool type --delay 30 "help"
 	xdotool key Return
-	drawn 2 || fail "no frames drawn after help was asked $asked times, the pipe holding $held of $size bytes"
+	drawn 2 || fail "no frames drawn after help was asked $asked times"
 done
-[ "$room" = 0 ] || fail "the pipe still takes text after help was asked 100 times, holding $held of its $size bytes"
 
 # Full, it still takes nothing: the console answers, each answer drawn
 NEWEST="948 22 0 355"
@@ -56,7 +57,7 @@ for sum in 111111 222222 333333; do
 done
 drawn 20 || fail "the game stopped drawing with its output full"
 read -r held size room <<< "$("$PIPEHELD" "$PRIVATE/output")"
-[ "$room" = 0 ] || fail "the pipe took text again, holding $held of its $size bytes"
+[ "$held" = "$size" ] || fail "the pipe holds $held of its $size bytes: something read it"
 
 xdotool type --delay 60 "edit cannon.pt"
 key Return

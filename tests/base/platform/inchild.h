@@ -34,19 +34,24 @@ inline int inChild(const std::function<void()>& body, std::string& out, double& 
 	close(ends[1]);
 	if(child > 0) {
 		fcntl(ends[0], F_SETFL, O_NONBLOCK);
-		bool ended = false;
-		for(int tenths = 0; tenths < 3000 && !ended; ++tenths) {
+		bool ended = false, closed = false;
+		timespec now;
+		do {
 			if(waitpid(child, &status, WNOHANG) == child) ended = true;
 			else status = -1;
-			// What it printed, and, once it has ended, all it printed
+			// What it printed, and, once it has ended, all it printed; once it has closed its end
+			// (put another output on descriptor 1), only waiting
 			pollfd f = { ends[0], POLLIN, 0 };
-			if(!ended) poll(&f, 1, 100);
+			if(!ended && (closed || poll(&f, 1, 100) < 0)) usleep(100000);
 			char buffer[4096];
-			for(ssize_t n; (n = read(ends[0], buffer, sizeof(buffer))) != 0;) {
+			for(ssize_t n; !closed;) {
+				n = read(ends[0], buffer, sizeof(buffer));
 				if(n > 0) out.append(buffer, (size_t)n);
+				else if(n == 0) closed = true;
 				else if(errno != EINTR) break;
 			}
-		}
+			clock_gettime(CLOCK_MONOTONIC, &now);
+		} while(!ended && now.tv_sec - start.tv_sec < 300);
 		if(!ended) {
 			kill(child, SIGKILL);
 			waitpid(child, nullptr, 0);
