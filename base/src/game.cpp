@@ -27,6 +27,10 @@ Game* Game::create(int width, int height, int colourBits, bool fullscreen, unsig
 }
 
 Game::Game(int width, int height, int colourBits, bool fullscreen, int samples) : m_stateManager(nullptr) {
+	// Before anything is printed, the window's constructor's lines included: a pipe's reader gone
+	// (sail | less, quit) would otherwise end the program at its next line, and an end signal's
+	// recovery copies with it
+	platform::ignoreClosedOutput();
 	if(s_instance) {
 		printf("Warning: Cant have more than one Game instance\n");
 		return;
@@ -35,6 +39,7 @@ Game::Game(int width, int height, int colourBits, bool fullscreen, int samples) 
 }
 
 Game::Game(Window* window, Clock* clock) : m_stateManager(nullptr) {
+	platform::ignoreClosedOutput();
 	if(s_instance) {
 		printf("Warning: Cant have more than one Game instance\n");
 		delete window; // it was handed over to us
@@ -44,9 +49,6 @@ Game::Game(Window* window, Clock* clock) : m_stateManager(nullptr) {
 }
 
 void Game::initialise(Window* window, Clock* clock) {
-	// Before anything is printed: a pipe's reader gone (sail | less, quit) would otherwise end the
-	// program at its next line, and an end signal's recovery copies with it
-	platform::ignoreClosedOutput();
 	s_instance = this;
 	m_clock = clock;
 	m_updateRate = 0;

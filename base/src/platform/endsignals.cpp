@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <poll.h>
 #include <unistd.h>
 
 namespace base {
@@ -24,10 +25,13 @@ const int ENDS[] = { SIGTERM, SIGINT, SIGHUP };
 struct sigaction previous[3], previousAlarm;
 bool installed = false;
 
-// Async-signal-safe: write(2) and nothing that allocates or locks. Past the capture of standard
-// output, whose thread would not pass the line on before the end.
+// Async-signal-safe: poll(2), write(2) and nothing that allocates or locks. Past the capture of
+// standard output, whose thread would not pass the line on before the end. An output without room
+// now (a pager not scrolled, a terminal stopped) is not waited for: the line is dropped.
 void say(const char* line) {
-	ssize_t unused = write(uncapturedOutput(), line, strlen(line));
+	pollfd out = { uncapturedOutput(), POLLOUT, 0 };
+	if(poll(&out, 1, 0) != 1 || !(out.revents & POLLOUT)) return;
+	ssize_t unused = write(out.fd, line, strlen(line));
 	(void)unused;
 }
 

@@ -1,12 +1,15 @@
 #include "outputcapture.h"
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstring>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <fcntl.h>
 #include <mutex>
 #include <poll.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -18,19 +21,42 @@ namespace {
 
 // Text nobody took yet is kept up to this size; older lines go first
 const size_t PENDING_LIMIT = 4 << 20;
+// Text the original output has not taken yet is held up to OUTPUT_HELD_LIMIT; what comes after it is
+// dropped until the output has taken all that is held
+// When the capture ends, what is still held is passed on while the output takes it: dropped once it
+// has taken nothing for END_STALL_MS, and after END_BUDGET_MS in all
+const int END_STALL_MS = 100;
+const int END_BUDGET_MS = 1000;
+// A wait before trying again an output that said it had room and took nothing
+const int RETRY_MS = 20;
+
+// How text is written on to the original output without waiting on it
+enum Writing {
+	PLAIN,	// a file, or a pipe or terminal of our own opened without blocking: write(2) never waits
+	SENT,	// a socket: send(2) without waiting
+	POLLED	// a pipe or terminal shared with others, whose mode is theirs: written only as far as it has room
+};
 
 // One redirection of descriptor 1 and the thread that drains it
 struct Pipe {
 	int readEnd = -1;
-	int original = -1;	// the standard output we replaced, written on to
+	int original = -1;	// the standard output we replaced, put back at the end
+	int out = -1;	// where held text goes: the original, or our own description of it that never blocks
+	Writing writing = PLAIN;
 	int wake[2] = { -1, -1 };
 	dev_t device = 0;
 	ino_t inode = 0;
 	bool keep = true;	// false once nobody takes the text: it is only passed on
 	bool detached = false;	// its thread owns it and frees it when the last writer is gone
+	bool stopping = false;	// the capture ends: the thread passes on the last of it and ends
 	bool finished = false;	// its thread has ended
+	bool passOn = true;	// false once the output has failed for good (a reader gone, a terminal closed)
+	bool stalled = false;	// the capture ended with text the output would not take
 	std::thread drainer;
-	std::string pending;
+	std::string pending;	// for takeCapturedOutput
+	std::string held;	// for the original output, not taken yet
+	size_t dropped = 0;	// bytes dropped since the held text filled up
+	bool lineOpen = false;	// the last byte passed on did not end a line
 };
 
 struct Capture {
@@ -48,51 +74,182 @@ Capture& capture() {
 	return *c;
 }
 
-void writeAll(int fd, const char* data, size_t size) {
-	while(fd >= 0 && size) {
-		ssize_t n = write(fd, data, size);
-		if(n < 0) {
-			if(errno == EINTR) continue;
-			return;	// a closed terminal, a pipe whose reader is gone: the text still reaches the console
-		}
-		data += n;
-		size -= (size_t)n;
+int64_t milliseconds() {
+	timespec now;
+	clock_gettime(CLOCK_MONOTONIC, &now);
+	return (int64_t)now.tv_sec * 1000 + now.tv_nsec / 1000000;
+}
+
+// A pipe or terminal is opened again for our own description of it, which can be made non-blocking
+// without changing the one the shell and the terminal share with us. A file or a disk takes text at
+// once, and is not opened again: a description of our own would write at its own offset.
+void openOut(Pipe& p) {
+	p.out = p.original;
+	p.writing = PLAIN;
+	struct stat s;
+	if(p.original < 0 || fstat(p.original, &s) != 0) return;
+	if(S_ISSOCK(s.st_mode)) {
+		p.writing = SENT;
+		return;
+	}
+	if(!S_ISFIFO(s.st_mode) && !S_ISCHR(s.st_mode)) return;
+	char path[64];
+	snprintf(path, sizeof(path), "/proc/self/fd/%d", p.original);
+	int own = open(path, O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+	if(own >= 0) p.out = own;
+	else p.writing = POLLED;
+}
+
+// Writes what the output takes now, never waiting for it: the bytes written, 0 when it takes none
+// now, -1 when it never will
+ssize_t writeNow(const Pipe& p, const char* data, size_t size) {
+	if(p.writing == POLLED) {
+		pollfd f = { p.out, POLLOUT, 0 };
+		if(poll(&f, 1, 0) != 1) return 0;
+		if(f.revents & (POLLERR | POLLNVAL)) return -1;
+		if(!(f.revents & POLLOUT)) return 0;
+		// A pipe with room takes this much in one piece
+		if(size > PIPE_BUF) size = PIPE_BUF;
+	}
+	for(;;) {
+		ssize_t n = p.writing == SENT ? send(p.out, data, size, MSG_DONTWAIT | MSG_NOSIGNAL) : write(p.out, data, size);
+		if(n >= 0) return n;
+		if(errno == EINTR) continue;
+		return errno == EAGAIN || errno == EWOULDBLOCK ? 0 : -1;
 	}
 }
 
-// Reads whatever the pipe holds; the caller holds the lock
-void drainLocked(Pipe& p) {
+// Once the output has taken all that was held, it is told how much was dropped after it, once
+void noteDropped(Pipe& p) {
+	if(!p.held.empty() || !p.dropped) return;
+	char note[160];
+	snprintf(note, sizeof(note), "%sWarning: %zu bytes printed while the output took nothing are not shown here; the console shows them\n",
+	         p.lineOpen ? "\n" : "", p.dropped);
+	p.held = note;
+	p.dropped = 0;
+}
+
+// Text for the original output is held while it takes nothing, up to a bound; the caller holds the
+// lock. True when there was none held before, and the thread must be told.
+bool hold(Pipe& p, const char* data, size_t size) {
+	if(!p.passOn || p.out < 0 || !size) return false;
+	// What is held goes first, then the note, then new text
+	if(p.dropped) {
+		p.dropped += size;
+		return false;
+	}
+	bool first = p.held.empty();
+	if(p.held.size() + size <= OUTPUT_HELD_LIMIT) {
+		p.held.append(data, size);
+		return first;
+	}
+	// What fits is held up to its last whole line; the rest is dropped, and counted for the note
+	size_t keep = OUTPUT_HELD_LIMIT - p.held.size();
+	while(keep && data[keep - 1] != '\n') --keep;
+	p.held.append(data, keep);
+	p.dropped = size - keep;
+	noteDropped(p);
+	return first && !p.held.empty();
+}
+
+// Reads whatever the pipe holds; the caller holds the lock. True when text is held for the output
+// that was not before.
+bool drainLocked(Pipe& p) {
 	char buffer[65536];
+	bool first = false;
 	for(;;) {
 		ssize_t n = read(p.readEnd, buffer, sizeof(buffer));
 		if(n < 0 && errno == EINTR) continue;
 		if(n <= 0) break;
-		writeAll(p.original, buffer, (size_t)n);
+		if(hold(p, buffer, (size_t)n)) first = true;
 		if(p.keep) p.pending.append(buffer, (size_t)n);
 	}
 	if(p.pending.size() > PENDING_LIMIT) {
 		size_t cut = p.pending.find('\n', p.pending.size() - PENDING_LIMIT);
 		p.pending.erase(0, cut == std::string::npos ? p.pending.size() - PENDING_LIMIT : cut + 1);
 	}
+	return first;
+}
+
+// Passes held text on as far as the output takes it now. The lock is let go while writing, so that
+// the console and the printing threads never wait on the output; only this thread takes from the
+// front of what is held. At the end (last), it goes on while the output takes text, up to a bound.
+// False when the output took nothing.
+bool passOn(Pipe& p, std::unique_lock<std::mutex>& guard, bool last) {
+	char chunk[65536];
+	const int64_t end = last ? milliseconds() + END_BUDGET_MS : 0;
+	bool took = false;
+	while(p.passOn && !p.held.empty()) {
+		size_t size = p.held.size() < sizeof(chunk) ? p.held.size() : sizeof(chunk);
+		memcpy(chunk, p.held.data(), size);
+		guard.unlock();
+		ssize_t n = writeNow(p, chunk, size);
+		if(n == 0 && last) {
+			int left = (int)(end - milliseconds());
+			pollfd f = { p.out, POLLOUT, 0 };
+			if(left > 0 && poll(&f, 1, left < END_STALL_MS ? left : END_STALL_MS) == 1) n = writeNow(p, chunk, size);
+		}
+		guard.lock();
+		if(n < 0) {
+			// A reader gone, a terminal closed: the console still has every line
+			p.passOn = false;
+			p.held.clear();
+			p.dropped = 0;
+			break;
+		}
+		if(n == 0) break;
+		took = true;
+		p.lineOpen = chunk[n - 1] != '\n';
+		p.held.erase(0, (size_t)n);
+		noteDropped(p);
+	}
+	if(last && p.passOn && !p.held.empty()) p.stalled = true;
+	return took;
 }
 
 void closePipe(Pipe* p) {
 	for(int fd : { p->readEnd, p->wake[0], p->wake[1], p->original }) {
 		if(fd >= 0) close(fd);
 	}
+	if(p->out != p->original && p->out >= 0) close(p->out);
 	delete p;
 }
 
+// Wakes the thread to look again: more text held, or the capture ends. The pipe never blocks; a
+// full one wakes it anyway.
+void wake(Pipe& p) {
+	char byte = 1;
+	while(write(p.wake[1], &byte, 1) < 0 && errno == EINTR) {}
+}
+
+// Empties the pipe as text arrives and passes it on as the output takes it, never waiting on the
+// output while it holds the lock
 void drainLoop(Capture* c, Pipe* p) {
+	bool retry = false;
 	for(;;) {
-		pollfd fds[2] = { { p->readEnd, POLLIN, 0 }, { p->wake[0], POLLIN, 0 } };
-		int ready = poll(fds, 2, -1);
+		bool waiting;
+		{
+			std::lock_guard<std::mutex> guard(c->lock);
+			waiting = p->passOn && !p->held.empty();
+		}
+		// While there is text held, also for the output to take it (but for a moment after it said it
+		// had room and took nothing)
+		pollfd fds[3] = { { p->readEnd, POLLIN, 0 }, { p->wake[0], POLLIN, 0 }, { waiting && !retry ? p->out : -1, POLLOUT, 0 } };
+		int ready = poll(fds, 3, retry ? RETRY_MS : -1);
 		if(ready < 0 && errno == EINTR) continue;
-		if(fds[1].revents) return;	// woken by the stop, which then frees the pipe
+		retry = false;
+		if(fds[1].revents) {
+			char bytes[64];
+			while(read(p->wake[0], bytes, sizeof(bytes)) > 0) {}
+		}
 		std::unique_lock<std::mutex> guard(c->lock);
 		drainLocked(*p);
 		// Every writer gone (or the pipe unusable): nothing more will come
-		if(ready < 0 || ((fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) && !(fds[0].revents & POLLIN))) {
+		bool gone = ready < 0 || ((fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) && !(fds[0].revents & POLLIN));
+		if(p->stopping || gone) {
+			// What was written before descriptor 1 was put back is still in the pipe
+			drainLocked(*p);
+			passOn(*p, guard, true);
 			p->finished = true;
 			if(p->detached) {
 				guard.unlock();
@@ -100,6 +257,7 @@ void drainLoop(Capture* c, Pipe* p) {
 			}
 			return;
 		}
+		if(fds[2].revents && !passOn(*p, guard, false) && (fds[2].revents & POLLOUT)) retry = true;
 	}
 }
 
@@ -131,14 +289,23 @@ void stopLocked(Capture& c, std::unique_lock<std::mutex>& guard) {
 		else close(1);
 	}
 	if(!p->finished) {
-		char byte = 1;
-		while(write(p->wake[1], &byte, 1) < 0 && errno == EINTR) {}
+		p->stopping = true;
+		wake(*p);
 	}
-	// A finished thread has let go of the lock for good; a running one needs it to finish
+	// A finished thread has let go of the lock for good; a running one needs it to finish, and passes
+	// on the last of the text without waiting on the output beyond its bound
 	guard.unlock();
 	p->drainer.join();
 	guard.lock();
-	drainLocked(*p);	// what was written before the switch is still in the pipe
+	// An output that took nothing at the end takes nothing printed after it either: what the program
+	// prints as it ends is dropped too, rather than waiting for it
+	if(ours && p->stalled) {
+		int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+		if(null >= 0) {
+			dup2(null, 1);
+			close(null);
+		}
+	}
 	closePipe(p);
 }
 
@@ -182,11 +349,13 @@ bool startOutputCapture() {
 	int ends[2] = { -1, -1 };
 	if(pipe2(ends, O_CLOEXEC) != 0) return fail("no pipe", ends);
 	Pipe* p = new Pipe();
-	if(pipe2(p->wake, O_CLOEXEC) != 0) {
+	// Our own: telling the thread never waits
+	if(pipe2(p->wake, O_CLOEXEC | O_NONBLOCK) != 0) {
 		delete p;
 		return fail("no pipe", ends);
 	}
 	p->original = fcntl(1, F_DUPFD_CLOEXEC, 3);	// -1 when there was no standard output: nothing to pass on
+	openOut(*p);
 	fcntl(ends[0], F_SETFL, O_NONBLOCK);
 	fcntl(ends[1], F_SETPIPE_SZ, 1 << 20);	// fewer wake-ups; the system may refuse, which is fine
 	struct stat s;
@@ -198,7 +367,7 @@ bool startOutputCapture() {
 	p->readEnd = ends[0];
 	p->drainer = std::thread(drainLoop, &c, p);
 	c.pipe = p;
-	if(p->original >= 0) passedOnTo = p->original;
+	if(p->out >= 0) passedOnTo = p->out;
 	c.users = 1;
 	static bool registered = false;
 	if(!registered) {
@@ -232,7 +401,8 @@ void takeCapturedOutput(std::string& text) {
 	Capture& c = capture();
 	std::lock_guard<std::mutex> guard(c.lock);
 	if(!c.pipe) return;
-	drainLocked(*c.pipe);
+	// Text read here for the output is passed on by the thread, which may be waiting for the pipe alone
+	if(drainLocked(*c.pipe)) wake(*c.pipe);
 	text += c.pipe->pending;
 	c.pipe->pending.clear();
 }

@@ -6,10 +6,17 @@ namespace base {
 namespace platform {
 
 /// Redirects standard output (descriptor 1) into a pipe so the program can read back what it prints,
-/// whatever flushes the stream and whenever. A drain thread empties the pipe as text arrives and writes
-/// everything on to the original standard output at once, so a terminal still shows it and a full pipe
-/// never blocks the printing thread. Starts are counted; the last stop puts descriptor 1 back.
+/// whatever flushes the stream and whenever. A drain thread empties the pipe as text arrives and passes
+/// it on to the original standard output, so a terminal still shows it and a full pipe never blocks the
+/// printing thread. Nothing waits on the original output: text it does not take at once (a pager not
+/// scrolled, a terminal stopped by Ctrl+S) is held up to a bound and then dropped, and once it takes
+/// text again it is told how much was dropped; what is read back has every line. The shell's and the
+/// terminal's descriptors keep their mode: a pipe or terminal is written through a non-blocking
+/// description of our own. Starts are counted; the last stop puts descriptor 1 back, passing on what
+/// is held while the output takes it, for a second at most.
 bool startOutputCapture();
+/// How much text the original output has not taken is held for it before more is dropped
+const size_t OUTPUT_HELD_LIMIT = 1 << 20;
 void stopOutputCapture();
 bool isOutputCaptured();
 
@@ -17,7 +24,8 @@ bool isOutputCaptured();
 /// ends at once, without the exit handler that does so
 void endOutputCapture();
 /// The descriptor of the output the capture passes text on to, 1 while nothing is captured: a line
-/// written there straight from a signal handler is seen even as the program ends at once
+/// written there straight from a signal handler is seen even as the program ends at once. Poll it for
+/// room first: it may be the shared, blocking descriptor.
 int uncapturedOutput();
 
 /// Appends to text everything printed since the last call, in order, never blocking on the pipe.

@@ -2,6 +2,7 @@
 #include "inchild.h"
 #include <gtest/gtest.h>
 #include <csignal>
+#include <fcntl.h>
 #include <cstdio>
 #include <ctime>
 #include <functional>
@@ -91,4 +92,24 @@ TEST(EndSignals, AStuckLoopIsEndedByTheSignalAfterItsTime) {
 	EXPECT_TRUE(status != -1 && WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << described(status) << " after " << seconds << " s";
 	EXPECT_EQ(out, "Error: The program did not end within its time after the signal; it ends now\n");
 	EXPECT_GE(seconds, ENDING_SECONDS - 1.0) << "ended before its time";
+}
+
+// Its line goes to an output that may take nothing (a pager not scrolled, a terminal stopped by
+// Ctrl+S): the watchdog ends the program all the same, the line dropped
+TEST(EndSignals, TheWatchdogEndsTheProgramWhenItsOutputIsFull) {
+	std::string out;
+	double seconds = 0;
+	int status = inChild([] {
+		int ends[2];
+		if(pipe(ends) != 0) _exit(3);
+		fcntl(ends[1], F_SETFL, O_NONBLOCK);
+		while(write(ends[1], "full ", 5) > 0) {}
+		fcntl(ends[1], F_SETFL, 0);
+		dup2(ends[1], STDOUT_FILENO);
+		signal(SIGTERM, SIG_DFL);
+		catchEndSignals();
+		raise(SIGTERM);
+		for(;;) pause();
+	}, out, seconds);
+	EXPECT_TRUE(status != -1 && WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << described(status) << " after " << seconds << " s";
 }

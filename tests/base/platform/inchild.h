@@ -1,38 +1,63 @@
 #pragma once
 // Runs code that ends the process (by a signal, by _exit) in a child of the test, and reports how it ended.
 
-#include "printed.h"
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <ctime>
+#include <fcntl.h>
 #include <functional>
+#include <poll.h>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
 
 // Runs the body in a child process with its standard output in out; the child's status, or -1 when
-// it was still running after minutes (and was killed)
+// it was still running after minutes (and was killed). No thread of the test's runs while it forks: one
+// holding the sanitizer's allocator then would leave the child's first allocation waiting for ever.
 inline int inChild(const std::function<void()>& body, std::string& out, double& seconds) {
 	int status = -1;
+	out.clear();
 	timespec start, end;
 	clock_gettime(CLOCK_MONOTONIC, &start);
-	out = printed([&] {
-		pid_t child = fork();
-		if(child < 0) return;
-		if(child == 0) {
-			body();
-			_exit(0);
-		}
-		for(int tenths = 0; tenths < 3000; ++tenths) {
-			if(waitpid(child, &status, WNOHANG) == child) break;
-			status = -1;
-			usleep(100000);
-		}
-		if(status == -1) {
+	fflush(stdout);
+	int ends[2];
+	if(pipe(ends) != 0) return -1;
+	pid_t child = fork();
+	if(child == 0) {
+		close(ends[0]);
+		dup2(ends[1], STDOUT_FILENO);
+		close(ends[1]);
+		body();
+		_exit(0);
+	}
+	close(ends[1]);
+	if(child > 0) {
+		fcntl(ends[0], F_SETFL, O_NONBLOCK);
+		bool ended = false, closed = false;
+		timespec now;
+		do {
+			if(waitpid(child, &status, WNOHANG) == child) ended = true;
+			else status = -1;
+			// What it printed, and, once it has ended, all it printed; once it has closed its end
+			// (put another output on descriptor 1), only waiting
+			pollfd f = { ends[0], POLLIN, 0 };
+			if(!ended && (closed || poll(&f, 1, 100) < 0)) usleep(100000);
+			char buffer[4096];
+			for(ssize_t n; !closed;) {
+				n = read(ends[0], buffer, sizeof(buffer));
+				if(n > 0) out.append(buffer, (size_t)n);
+				else if(n == 0) closed = true;
+				else if(errno != EINTR) break;
+			}
+			clock_gettime(CLOCK_MONOTONIC, &now);
+		} while(!ended && now.tv_sec - start.tv_sec < 300);
+		if(!ended) {
 			kill(child, SIGKILL);
 			waitpid(child, nullptr, 0);
 		}
-	});
+	}
+	close(ends[0]);
 	clock_gettime(CLOCK_MONOTONIC, &end);
 	seconds = (end.tv_sec - start.tv_sec) + (end.tv_nsec - start.tv_nsec) / 1e9;
 	return status;
