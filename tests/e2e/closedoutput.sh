@@ -50,19 +50,7 @@ key Return
 await answered '[ "$(changed asked answered $NEWEST)" -gt 300 ] && [ "$(bright answered $NEWEST)" -gt 250 ]' ||
 	fail "the console did not show help's answer: $(changed asked answered $NEWEST) pixels changed, $(bright answered $NEWEST) bright"
 
-xdotool type --delay 60 "edit cannon.pt"
-key Return
-key grave
-await opened 'captioned opened 40 58' || fail "no particle editor window (awaited its caption)"
-# The flash's emitter picked in the graph, its count made 8 in place of 6 (775..910, 155..172)
-click 360 146
-await panel 'captioned panel 664 86' || fail "no property panel for the flash"
-click 840 163
-key End
-key BackSpace
-xdotool type --delay 60 8
-key Return
-shot edited
+count_eight_from_console
 
 kill -s INT "$game"
 ended SIGINT "" 130

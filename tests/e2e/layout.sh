@@ -48,8 +48,8 @@ click 369 28
 await compositor 'whole compositor 24 480 160 24' || fail "the compositor editor did not open whole: $(seen compositor 24 480 160 24)"
 expect_whole compositor 24 260 160 24
 # Where the details of no compositor are shown, the graph's view reaches across in its near-black,
-# and the title's text is hidden
-expect_solid compositor 180 250 740 220 '#0b1118'
+# and the title's text is hidden; its status line lies below it
+expect_solid compositor 180 240 740 220 '#0b1118'
 click 369 28
 click 403 28
 await browser 'whole browser 736 96 52 24' || fail "the asset browser did not open whole: $(seen browser 736 96 52 24)"

@@ -49,6 +49,23 @@ redden_flash() {
 	key_red 309
 	await "$1" "flash_red $1" || fail "the flash's colour did not turn red: $(red "$1" 150 8 775 297) red pixels"
 }
+# With the console open, "edit cannon.pt" typed and the console closed, and the flash's count box
+# (775..910, 155..172) made 8 in place of 6, applied with Return and left unsaved; shots "opened",
+# "panel" and "edited"
+count_eight_from_console() {
+	xdotool type --delay 60 "edit cannon.pt"
+	key Return
+	key grave
+	await opened 'captioned opened 40 58' || fail "no particle editor window (awaited its caption)"
+	click 360 146
+	await panel 'captioned panel 664 86' || fail "no property panel for the flash"
+	click 840 163
+	key End
+	key BackSpace
+	xdotool type --delay 60 8
+	key Return
+	shot edited
+}
 # Once the game has drawn, the cannon's effect opened and its flash's count box (775..910, 155..172)
 # made 7 in place of 6, applied with Return; shots "start", "opened", "panel" and "edited"
 count_seven() {

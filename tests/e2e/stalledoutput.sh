@@ -59,19 +59,7 @@ drawn 20 || fail "the game stopped drawing with its output full"
 read -r held size room <<< "$("$PIPEHELD" "$PRIVATE/output")"
 [ "$held" = "$size" ] || fail "the pipe holds $held of its $size bytes: something read it"
 
-xdotool type --delay 60 "edit cannon.pt"
-key Return
-key grave
-await opened 'captioned opened 40 58' || fail "no particle editor window (awaited its caption)"
-# The flash's emitter picked in the graph, its count made 8 in place of 6 (775..910, 155..172)
-click 360 146
-await panel 'captioned panel 664 86' || fail "no property panel for the flash"
-click 840 163
-key End
-key BackSpace
-xdotool type --delay 60 8
-key Return
-shot edited
+count_eight_from_console
 
 # Ended within the program's own limit of 10 s, before its watchdog (which ends it with the same
 # status): the copy is written by then, but the end would have waited on the output
