@@ -276,6 +276,7 @@ private:
 	struct Attributes {
 		static constexpr uint32_t MOST = 64;
 		const char* names[MOST];
+		uint32_t lengths[MOST];	// of the names
 		char* values[MOST];
 		uint32_t count = 0;
 	};
@@ -284,7 +285,7 @@ private:
 		if(!attributes.count) return;
 		element.m_attributes.borrowFrom(m_arena);
 		SharedString* values[Attributes::MOST];
-		element.m_attributes.insertAll(attributes.names, attributes.count, values);
+		element.m_attributes.insertAll(attributes.names, attributes.lengths, attributes.count, values);
 		// In order, so a repeated name keeps its last value
 		for(uint32_t i = 0; i < attributes.count; ++i) *values[i] = m_arena->share(attributes.values[i]);
 		attributes.count = 0;
@@ -484,6 +485,7 @@ unsigned XMLReader::readNodes(XML& document) {
 			else *close = 0;
 			if(attributes.count == Attributes::MOST) setAttributes(*element, attributes);
 			attributes.names[attributes.count] = attributeName;
+			attributes.lengths[attributes.count] = (uint32_t)(attributeEnd - attributeName);
 			attributes.values[attributes.count++] = value;
 			p = close + 1;
 		}

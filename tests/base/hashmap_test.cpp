@@ -349,15 +349,17 @@ TEST(HashMap, EntriesStayPutWhileGrowing) {
 }
 
 // Inserting a list at once leaves the map as inserting its keys one by one does: same slots,
-// growth and values, repeated keys included, for fresh, presized and already filled maps
+// growth and values, repeated keys included, for fresh, presized and already filled maps, whether
+// the keys' lengths are given or found
 TEST(HashMap, InsertAllMatchesOneByOne) {
 	std::mt19937 random(5);
 	for(int trial = 0; trial < 400; ++trial) {
 		const int n = (int)(random() % 72);
 		std::vector<std::string> keys;
 		for(int i = 0; i < n; ++i) {
-			// A few letters give repeats and shared home slots; now and then a key too long to pool
-			size_t length = random() % 16 == 0 ? 230 + random() % 4 : random() % 4;
+			// A few letters give repeats and shared home slots; now and then a longer key (each way
+			// of copying one) or one too long to pool
+			size_t length = random() % 16 == 0 ? 230 + random() % 4 : random() % 8 == 0 ? 4 + random() % 14 : random() % 4;
 			std::string key;
 			for(size_t c = 0; c < length; ++c) key += (char)('a' + random() % 3);
 			keys.push_back(key);
@@ -368,20 +370,29 @@ TEST(HashMap, InsertAllMatchesOneByOne) {
 			if(start == 3) map["filled"] = -1;
 			return map;
 		};
-		HashMap<int> single = make(), together = make();
+		HashMap<int> single = make();
 		for(int i = 0; i < n; ++i) single[keys[i].c_str()] = i;
-		std::vector<const char*> list;
-		for(const std::string& key : keys) list.push_back(key.c_str());
-		std::vector<int*> values(n);
-		together.insertAll(list.data(), (uint32_t)n, values.data());
-		for(int i = 0; i < n; ++i) *values[i] = i;
-		ASSERT_EQ(together.capacity(), single.capacity()) << trial;
-		ASSERT_EQ(together.size(), single.size()) << trial;
-		EXPECT_TRUE(together.check());
-		std::vector<std::pair<std::string, int>> a, b;
+		std::vector<std::pair<std::string, int>> a;
 		for(const auto& e : single) a.emplace_back(e.key, e.value);
-		for(const auto& e : together) b.emplace_back(e.key, e.value);
-		EXPECT_EQ(a, b) << trial;
+		std::vector<const char*> list;
+		std::vector<uint32_t> lengths;
+		for(const std::string& key : keys) {
+			list.push_back(key.c_str());
+			lengths.push_back((uint32_t)key.size());
+		}
+		for(bool givenLengths : { false, true }) {
+			HashMap<int> together = make();
+			std::vector<int*> values(n);
+			if(givenLengths) together.insertAll(list.data(), lengths.data(), (uint32_t)n, values.data());
+			else together.insertAll(list.data(), (uint32_t)n, values.data());
+			for(int i = 0; i < n; ++i) *values[i] = i;
+			ASSERT_EQ(together.capacity(), single.capacity()) << trial;
+			ASSERT_EQ(together.size(), single.size()) << trial;
+			EXPECT_TRUE(together.check());
+			std::vector<std::pair<std::string, int>> b;
+			for(const auto& e : together) b.emplace_back(e.key, e.value);
+			EXPECT_EQ(a, b) << trial << (givenLengths ? " with lengths" : "");
+		}
 	}
 }
 
