@@ -15,6 +15,7 @@
 //   tail       capacity <= 64: m_shapes, [shape x capacity] padded with EMPTY to whole groups
 //              else 16 x EMPTY
 //   entry      [Entry: key, value][key copy, 0]  one pool piece, the copy 8-aligned, rounded to 16
+//              or [Entry: key, value]           a key in the lender's memory (insertLent), not copied
 //
 // What each read relies on:
 //   probe      16 control bytes at any slot: the tail keeps the load inside; bytes past the last
@@ -24,9 +25,10 @@
 //              its slot holds the marker, so the walk stops there
 //   keyLength  the given key in aligned 16-byte loads, which never cross a page (the address
 //              checker is told to look away)
-//   sameKey    the key copy a word at a time: its piece holds the word after any matched word;
-//              the given key only within its length
-//   isPooled   the key copy a word at a time, up to the word holding its terminator
+//   sameKey    the entry's key a word at a time: a copy's piece holds the word after any matched
+//              word, and a lent key has 7 readable bytes after its terminator; the given key only
+//              within its length
+//   isPooled   a key copy a word at a time, up to the word holding its terminator
 
 #include <base/blockpool.h>
 #include <cassert>
@@ -245,7 +247,39 @@ public:
 
 	/// The same with each key's length given (no key holds a 0 byte before its length), which
 	/// spares finding the ends
-	void insertAll(const char* const* keys, const uint32_t* knownLengths, uint32_t n, V** values) {
+	void insertAll(const char* const* keys, const uint32_t* knownLengths, uint32_t n, V** values) { insertList(keys, knownLengths, n, values, false); }
+
+	/// The same for a map that borrows from a lender (borrowFrom) whose memory holds the keys,
+	/// unchanged while it lives, each with at least 7 readable bytes after its terminator: the
+	/// entries point at those keys, which the map keeps alive through the lender, rather than
+	/// holding copies. A map that does not borrow copies them.
+	void insertLent(const char* const* keys, const uint32_t* lengths, uint32_t n, V** values) { insertList(keys, lengths, n, values, m_pool.borrowing()); }
+
+	V& set(const char* key, const V& value) {
+		V& stored = (*this)[key];
+		stored = value;
+		return stored;
+	}
+
+	void erase(const char* key) {
+		uint32_t s = lookup(key);
+		if(s == NOT_FOUND) return;
+		destroyEntry(m_slots[s]);
+		vacate(s);
+		--m_count;
+		// Re-place the rest of the run so that no probe stops early at the new hole. Every slot
+		// from an entry's home up to the entry is occupied, bar the one hole, so an entry's probe
+		// ends at the hole when the hole lies between its home and itself, else where it is.
+		uint32_t hole = s, i = s + 1;
+		for(; i < m_capacity && m_slots[i]; ++i) replace(i, hole);
+		if(i == m_capacity && s > 0) {
+			for(i = 0; i < s && m_slots[i]; ++i) replace(i, hole);
+		}
+		runCheck();
+	}
+
+private:
+	void insertList(const char* const* keys, const uint32_t* knownLengths, uint32_t n, V** values, bool lent) {
 		// Short lists are laid out first in a table of their own: one owner byte per slot
 		const uint32_t LONGEST = 64, LARGEST_TABLE = 256;
 		if(!n) return;
@@ -260,7 +294,7 @@ public:
 		alignas(8) uint8_t owners[2][LARGEST_TABLE];	// 1 + index of the key in each slot, 0 for empty
 		uint8_t* table = owners[0];
 		uint32_t capacity = start, count = 0;
-		uint64_t divisor = ~(uint64_t)0 / capacity + 1;
+		uint64_t divisor = divisorOf(capacity);
 		clearOwners(table, capacity);
 		size_t bytes = 0;
 		bool repeated = false;
@@ -296,7 +330,7 @@ public:
 				}
 				uint8_t* rebuilt = table == owners[0] ? owners[1] : owners[0];
 				clearOwners(rebuilt, next);
-				const uint64_t nextDivisor = ~(uint64_t)0 / next + 1;
+				const uint64_t nextDivisor = divisorOf(next);
 				for(uint32_t k = 0; k < capacity; ++k) {
 					if(table[k]) rebuilt[firstFree(rebuilt, remainder(hashes[table[k] - 1], next, nextDivisor), next)] = table[k];
 				}
@@ -307,7 +341,7 @@ public:
 			}
 			table[s] = (uint8_t)(i + 1);
 			++count;
-			const size_t size = entrySize(lengths[i]);
+			const size_t size = lent ? LENT_ENTRY : entrySize(lengths[i]);
 			if(size <= BlockPool::LARGEST) bytes += size;
 		}
 		if(!m_slots || capacity != m_capacity) {
@@ -324,7 +358,7 @@ public:
 				continue;
 			}
 			const uint32_t i = table[s] - 1;
-			Entry* entry = createEntry(keys[i], lengths[i]);
+			Entry* entry = lent ? new(m_pool.take(LENT_ENTRY)) Entry(keys[i]) : createEntry(keys[i], lengths[i]);
 			fill(s, entry, hashes[i], [&] { return shapeOf(keys[i], lengths[i]); });
 			values[i] = &entry->value;
 		}
@@ -335,29 +369,7 @@ public:
 		runCheck();
 	}
 
-	V& set(const char* key, const V& value) {
-		V& stored = (*this)[key];
-		stored = value;
-		return stored;
-	}
-
-	void erase(const char* key) {
-		uint32_t s = lookup(key);
-		if(s == NOT_FOUND) return;
-		destroyEntry(m_slots[s]);
-		vacate(s);
-		--m_count;
-		// Re-place the rest of the run so that no probe stops early at the new hole. Every slot
-		// from an entry's home up to the entry is occupied, bar the one hole, so an entry's probe
-		// ends at the hole when the hole lies between its home and itself, else where it is.
-		uint32_t hole = s, i = s + 1;
-		for(; i < m_capacity && m_slots[i]; ++i) replace(i, hole);
-		if(i == m_capacity && s > 0) {
-			for(i = 0; i < s && m_slots[i]; ++i) replace(i, hole);
-		}
-		runCheck();
-	}
-
+public:
 	bool contains(const char* key) const { return lookup(key) != NOT_FOUND; }
 	const V& get(const char* key, const V& fallback) const {
 		uint32_t s = lookup(key);
@@ -444,6 +456,20 @@ private:
 
 	// h % capacity without a division (exact for all 32-bit values)
 	uint32_t home(uint32_t h) const { return remainder(h, m_capacity, m_divisor); }
+	// 2^64 / n rounded up, as remainder takes it: small tables' from a list made when compiling, as
+	// a division takes longer than all the rest of laying out a small table
+	static uint64_t divisorOf(uint32_t n) { return n < DIVISORS ? divisors().of[n] : ~(uint64_t)0 / n + 1; }
+	static constexpr uint32_t DIVISORS = 257;
+	struct Divisors {
+		uint64_t of[DIVISORS];
+		constexpr Divisors() : of() {
+			for(uint32_t n = 1; n < DIVISORS; ++n) of[n] = ~(uint64_t)0 / n + 1;
+		}
+	};
+	static const Divisors& divisors() {
+		static constexpr Divisors list;
+		return list;
+	}
 	// h % n, given divisor = 2^64 / n rounded up
 	static uint32_t remainder(uint32_t h, uint32_t n, uint64_t divisor) { return (uint32_t)(((unsigned __int128)(divisor * h) * n) >> 64); }
 
@@ -684,7 +710,7 @@ private:
 		for(size_t k = 0, tail = tailSize(capacity); k < tail; k += GROUP) memset(m_control + capacity + 1 + k, EMPTY, GROUP);
 		m_shapes = capacity <= SCAN_LIMIT ? m_control + capacity + 1 : nullptr;
 		m_capacity = capacity;
-		m_divisor = ~(uint64_t)0 / capacity + 1;
+		m_divisor = divisorOf(capacity);
 	}
 
 	void freeTable(Entry** table, uint32_t capacity) {
@@ -698,7 +724,7 @@ private:
 			Entry* e = m_slots[i];
 			if(!e) continue;
 			--left;
-			const bool pooled = isPooled(e->key);
+			const bool pooled = !hasCopy(e) || isPooled(e->key);
 			e->~Entry();
 			if(!pooled) free(e);
 		}
@@ -727,6 +753,10 @@ private:
 	}
 
 	static size_t entrySize(size_t length) { return BlockPool::round(sizeof(Entry) + length + 1); }
+	// The piece of an entry whose key is lent
+	static constexpr size_t LENT_ENTRY = (sizeof(Entry) + BlockPool::GRAIN - 1) & ~(BlockPool::GRAIN - 1);
+	// Whether the entry holds a copy of its key, right after itself, rather than a lent key
+	static bool hasCopy(const Entry* e) { return e->key == (const char*)e + sizeof(Entry); }
 	// Whether an entry with this key came from the pool: whether the key ends within the longest
 	// pooled key. It is read a word at a time: the copy starts 8-aligned right after its entry, in
 	// a piece rounded up to 16 bytes, so the word holding the terminator lies inside the piece,
@@ -770,24 +800,24 @@ private:
 		}
 	}
 	void destroyEntry(Entry* entry) {
-		size_t size = entrySize(strlen(entry->key));
+		size_t size = hasCopy(entry) ? entrySize(strlen(entry->key)) : LENT_ENTRY;
 		entry->~Entry();
 		m_pool.give(entry, size);
 	}
 
 	// Whether the entry's key is the given one of the given length. A tag or shape match makes this
 	// likely, so the bytes are compared a word at a time (four bytes below a word), straight from
-	// the key copy after the entry, the last word ending at the key's end and overlapping the one
-	// before. The copy starts on a word and its piece is rounded up to 16 bytes; once a word has
-	// matched, the copy runs past it, so its piece holds the word after it as well. The given key
-	// is read only within its length.
+	// the entry's key, the last word ending at the key's end and overlapping the one before. A copy
+	// starts on a word and its piece is rounded up to 16 bytes; once a word has matched, the key
+	// runs past it, so its piece holds the word after it as well, and a lent key has the 7 bytes
+	// after its terminator to be read. The given key is read only within its length.
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic push
 // Inlined with a short literal key, the word branches are dead code that the compiler still reports
 #pragma GCC diagnostic ignored "-Warray-bounds"
 #endif
 	static bool sameKey(const Entry* entry, const char* key, size_t n) {
-		const char* a = (const char*)entry + sizeof(Entry);
+		const char* a = entry->key;
 		if(n >= 8) {
 			if(load64(a) != load64(key)) return false;
 			for(size_t i = 8; i + 8 < n; i += 8) {
