@@ -396,6 +396,88 @@ TEST(HashMap, InsertAllMatchesOneByOne) {
 	}
 }
 
+namespace {
+// Lends from the heap and counts the references held on it
+struct HeapLender final : base::MemoryLender {
+	std::vector<void*> pieces;
+	int references = 0;
+	~HeapLender() {
+		for(void* p : pieces) free(p);
+	}
+	void* lend(size_t bytes) override {
+		pieces.push_back(aligned_alloc(16, (bytes + 15) & ~(size_t)15));
+		return pieces.back();
+	}
+	void retain() override { ++references; }
+	void release() override { --references; }
+};
+}
+
+// A map that borrows keeps the lent keys where they are, and then behaves as one holding copies:
+// lookups (keys sharing a start, a repeat, the empty key), erase, insert, copy, and what it
+// gives back when it goes. One that does not borrow copies them.
+TEST(HashMap, InsertLentKeepsKeysInPlace) {
+	// The keys one after another with room after the last, as a document's text has; one too
+	// long for a copy to be pooled
+	const std::string words[] = { "x", "width", "widths", "", "caption_of_it", "width", std::string(240, 'k'), "yy" };
+	const uint32_t n = 8;
+	std::string held;
+	for(const std::string& word : words) held += word + '\0';
+	held += std::string(8, '\0');
+	const char* text = held.c_str();
+	const char* keys[n];
+	uint32_t lengths[n];
+	for(uint32_t i = 0, at = 0; i < n; at += lengths[i++] + 1) {
+		keys[i] = text + at;
+		lengths[i] = (uint32_t)words[i].size();
+	}
+	HashMap<int> single;
+	for(uint32_t i = 0; i < n; ++i) single[keys[i]] = (int)i;
+	HeapLender lender;
+	for(bool borrowing : { true, false }) {
+		HashMap<int> map(0);	// as an element's: a map borrows before it has a table
+		if(borrowing) map.borrowFrom(&lender);
+		std::vector<int*> values(n);
+		map.insertLent(keys, lengths, n, values.data());
+		for(uint32_t i = 0; i < n; ++i) *values[i] = (int)i;
+		EXPECT_EQ(values[1], values[5]);	// a repeated key has one value
+		ASSERT_EQ(order(map), order(single));
+		EXPECT_TRUE(map.check());
+		for(uint32_t i = 0; i < n; ++i) {
+			auto found = map.find(keys[i]);
+			ASSERT_NE(found, map.end()) << keys[i];
+			EXPECT_EQ(found->value, single.get(keys[i], -1));
+			// The first occurrence's text is the key, or a copy of it
+			const char* firstAt = i == 5 ? keys[1] : keys[i];
+			EXPECT_EQ(found->key == firstAt, borrowing) << keys[i];
+		}
+		for(const char* absent : { "widt", "widthss", "wid", "caption_of_iT", "y" }) EXPECT_FALSE(map.contains(absent)) << absent;
+		{
+			HashMap<int> copy(map);
+			EXPECT_EQ(order(copy), order(map));
+			for(const auto& e : copy) EXPECT_FALSE(e.key >= text && e.key < text + held.size()) << e.key;
+			HashMap<int> whole(0);
+			if(borrowing) whole.borrowFrom(&lender);
+			whole.insertLent(keys, lengths, n, values.data());	// goes with every lent key in it
+		}
+		HashMap<int> copy;
+		// Erasing lent keys, a long one among them, gives their pieces back as they came
+		map.erase("width");
+		map.erase(keys[6]);
+		map["height"] = 9;
+		EXPECT_TRUE(map.contains("widths") && map.contains("") && map.contains("caption_of_it") && map.contains("height"));
+		EXPECT_FALSE(map.contains("width") || map.contains(keys[6]));
+		EXPECT_TRUE(map.check());
+		copy = map;
+		copy.clear();
+		EXPECT_EQ(copy.size(), 0u);
+		map.clear();
+		map["again"] = 1;
+		EXPECT_EQ(map.get("again", 0), 1);
+	}
+	EXPECT_EQ(lender.references, 0);
+}
+
 TEST(HashMap, ClearKeepsCapacity) {
 	HashMap<int> map(8);
 	for(int i = 0; i < 14; ++i) map[std::to_string(i).c_str()] = i;
