@@ -276,15 +276,18 @@ private:
 	struct Attributes {
 		static constexpr uint32_t MOST = 64;
 		const char* names[MOST];
+		uint32_t lengths[MOST];	// of the names
 		char* values[MOST];
 		uint32_t count = 0;
 	};
-	// Sets the attributes on the element, their table and entries taken from the arena
+	// Sets the attributes on the element, their table and entries taken from the arena. The names
+	// stay where they were read: they are terminated and nothing writes behind the reading, and
+	// the arena keeps room after the text's end.
 	void setAttributes(XMLElement& element, Attributes& attributes) {
 		if(!attributes.count) return;
 		element.m_attributes.borrowFrom(m_arena);
 		SharedString* values[Attributes::MOST];
-		element.m_attributes.insertAll(attributes.names, attributes.count, values);
+		element.m_attributes.insertLent(attributes.names, attributes.lengths, attributes.count, values);
 		// In order, so a repeated name keeps its last value
 		for(uint32_t i = 0; i < attributes.count; ++i) *values[i] = m_arena->share(attributes.values[i]);
 		attributes.count = 0;
@@ -484,6 +487,7 @@ unsigned XMLReader::readNodes(XML& document) {
 			else *close = 0;
 			if(attributes.count == Attributes::MOST) setAttributes(*element, attributes);
 			attributes.names[attributes.count] = attributeName;
+			attributes.lengths[attributes.count] = (uint32_t)(attributeEnd - attributeName);
 			attributes.values[attributes.count++] = value;
 			p = close + 1;
 		}

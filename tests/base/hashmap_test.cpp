@@ -349,15 +349,17 @@ TEST(HashMap, EntriesStayPutWhileGrowing) {
 }
 
 // Inserting a list at once leaves the map as inserting its keys one by one does: same slots,
-// growth and values, repeated keys included, for fresh, presized and already filled maps
+// growth and values, repeated keys included, for fresh, presized and already filled maps, whether
+// the keys' lengths are given or found
 TEST(HashMap, InsertAllMatchesOneByOne) {
 	std::mt19937 random(5);
 	for(int trial = 0; trial < 400; ++trial) {
 		const int n = (int)(random() % 72);
 		std::vector<std::string> keys;
 		for(int i = 0; i < n; ++i) {
-			// A few letters give repeats and shared home slots; now and then a key too long to pool
-			size_t length = random() % 16 == 0 ? 230 + random() % 4 : random() % 4;
+			// A few letters give repeats and shared home slots; now and then a longer key (each way
+			// of copying one) or one too long to pool
+			size_t length = random() % 16 == 0 ? 230 + random() % 4 : random() % 8 == 0 ? 4 + random() % 14 : random() % 4;
 			std::string key;
 			for(size_t c = 0; c < length; ++c) key += (char)('a' + random() % 3);
 			keys.push_back(key);
@@ -368,21 +370,112 @@ TEST(HashMap, InsertAllMatchesOneByOne) {
 			if(start == 3) map["filled"] = -1;
 			return map;
 		};
-		HashMap<int> single = make(), together = make();
+		HashMap<int> single = make();
 		for(int i = 0; i < n; ++i) single[keys[i].c_str()] = i;
-		std::vector<const char*> list;
-		for(const std::string& key : keys) list.push_back(key.c_str());
-		std::vector<int*> values(n);
-		together.insertAll(list.data(), (uint32_t)n, values.data());
-		for(int i = 0; i < n; ++i) *values[i] = i;
-		ASSERT_EQ(together.capacity(), single.capacity()) << trial;
-		ASSERT_EQ(together.size(), single.size()) << trial;
-		EXPECT_TRUE(together.check());
-		std::vector<std::pair<std::string, int>> a, b;
+		std::vector<std::pair<std::string, int>> a;
 		for(const auto& e : single) a.emplace_back(e.key, e.value);
-		for(const auto& e : together) b.emplace_back(e.key, e.value);
-		EXPECT_EQ(a, b) << trial;
+		std::vector<const char*> list;
+		std::vector<uint32_t> lengths;
+		for(const std::string& key : keys) {
+			list.push_back(key.c_str());
+			lengths.push_back((uint32_t)key.size());
+		}
+		for(bool givenLengths : { false, true }) {
+			HashMap<int> together = make();
+			std::vector<int*> values(n);
+			if(givenLengths) together.insertAll(list.data(), lengths.data(), (uint32_t)n, values.data());
+			else together.insertAll(list.data(), (uint32_t)n, values.data());
+			for(int i = 0; i < n; ++i) *values[i] = i;
+			ASSERT_EQ(together.capacity(), single.capacity()) << trial;
+			ASSERT_EQ(together.size(), single.size()) << trial;
+			EXPECT_TRUE(together.check());
+			std::vector<std::pair<std::string, int>> b;
+			for(const auto& e : together) b.emplace_back(e.key, e.value);
+			EXPECT_EQ(a, b) << trial << (givenLengths ? " with lengths" : "");
+		}
 	}
+}
+
+namespace {
+// Lends from the heap and counts the references held on it
+struct HeapLender final : base::MemoryLender {
+	std::vector<void*> pieces;
+	int references = 0;
+	~HeapLender() {
+		for(void* p : pieces) free(p);
+	}
+	void* lend(size_t bytes) override {
+		pieces.push_back(aligned_alloc(16, (bytes + 15) & ~(size_t)15));
+		return pieces.back();
+	}
+	void retain() override { ++references; }
+	void release() override { --references; }
+};
+}
+
+// A map that borrows keeps the lent keys where they are, and then behaves as one holding copies:
+// lookups (keys sharing a start, a repeat, the empty key), erase, insert, copy, and what it
+// gives back when it goes. One that does not borrow copies them.
+TEST(HashMap, InsertLentKeepsKeysInPlace) {
+	// The keys one after another with room after the last, as a document's text has; one too
+	// long for a copy to be pooled
+	const std::string words[] = { "x", "width", "widths", "", "caption_of_it", "width", std::string(240, 'k'), "yy" };
+	const uint32_t n = 8;
+	std::string held;
+	for(const std::string& word : words) held += word + '\0';
+	held += std::string(8, '\0');
+	const char* text = held.c_str();
+	const char* keys[n];
+	uint32_t lengths[n];
+	for(uint32_t i = 0, at = 0; i < n; at += lengths[i++] + 1) {
+		keys[i] = text + at;
+		lengths[i] = (uint32_t)words[i].size();
+	}
+	HashMap<int> single;
+	for(uint32_t i = 0; i < n; ++i) single[keys[i]] = (int)i;
+	HeapLender lender;
+	for(bool borrowing : { true, false }) {
+		HashMap<int> map(0);	// as an element's: a map borrows before it has a table
+		if(borrowing) map.borrowFrom(&lender);
+		std::vector<int*> values(n);
+		map.insertLent(keys, lengths, n, values.data());
+		for(uint32_t i = 0; i < n; ++i) *values[i] = (int)i;
+		EXPECT_EQ(values[1], values[5]);	// a repeated key has one value
+		ASSERT_EQ(order(map), order(single));
+		EXPECT_TRUE(map.check());
+		for(uint32_t i = 0; i < n; ++i) {
+			auto found = map.find(keys[i]);
+			ASSERT_NE(found, map.end()) << keys[i];
+			EXPECT_EQ(found->value, single.get(keys[i], -1));
+			// The first occurrence's text is the key, or a copy of it
+			const char* firstAt = i == 5 ? keys[1] : keys[i];
+			EXPECT_EQ(found->key == firstAt, borrowing) << keys[i];
+		}
+		for(const char* absent : { "widt", "widthss", "wid", "caption_of_iT", "y" }) EXPECT_FALSE(map.contains(absent)) << absent;
+		{
+			HashMap<int> copy(map);
+			EXPECT_EQ(order(copy), order(map));
+			for(const auto& e : copy) EXPECT_FALSE(e.key >= text && e.key < text + held.size()) << e.key;
+			HashMap<int> whole(0);
+			if(borrowing) whole.borrowFrom(&lender);
+			whole.insertLent(keys, lengths, n, values.data());	// goes with every lent key in it
+		}
+		HashMap<int> copy;
+		// Erasing lent keys, a long one among them, gives their pieces back as they came
+		map.erase("width");
+		map.erase(keys[6]);
+		map["height"] = 9;
+		EXPECT_TRUE(map.contains("widths") && map.contains("") && map.contains("caption_of_it") && map.contains("height"));
+		EXPECT_FALSE(map.contains("width") || map.contains(keys[6]));
+		EXPECT_TRUE(map.check());
+		copy = map;
+		copy.clear();
+		EXPECT_EQ(copy.size(), 0u);
+		map.clear();
+		map["again"] = 1;
+		EXPECT_EQ(map.get("again", 0), 1);
+	}
+	EXPECT_EQ(lender.references, 0);
 }
 
 TEST(HashMap, ClearKeepsCapacity) {

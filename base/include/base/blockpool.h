@@ -97,6 +97,9 @@ public:
 		if(m_blocks || m_lender) freeBlocks();
 	}
 
+	/// Whether pieces come from a lender
+	bool borrowing() const { return m_lender != nullptr; }
+
 	/// Takes later pieces from the lender's memory, holding one reference on it until reset;
 	/// only for a pool that holds nothing
 	void borrowFrom(MemoryLender* lender) {

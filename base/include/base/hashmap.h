@@ -15,6 +15,7 @@
 //   tail       capacity <= 64: m_shapes, [shape x capacity] padded with EMPTY to whole groups
 //              else 16 x EMPTY
 //   entry      [Entry: key, value][key copy, 0]  one pool piece, the copy 8-aligned, rounded to 16
+//              or [Entry: key, value]           a key in the lender's memory (insertLent), not copied
 //
 // What each read relies on:
 //   probe      16 control bytes at any slot: the tail keeps the load inside; bytes past the last
@@ -24,9 +25,10 @@
 //              its slot holds the marker, so the walk stops there
 //   keyLength  the given key in aligned 16-byte loads, which never cross a page (the address
 //              checker is told to look away)
-//   sameKey    the key copy a word at a time: its piece holds the word after any matched word;
-//              the given key only within its length
-//   isPooled   the key copy a word at a time, up to the word holding its terminator
+//   sameKey    the entry's key a word at a time: a copy's piece holds the word after any matched
+//              word, and a lent key has 7 readable bytes after its terminator; the given key only
+//              within its length
+//   isPooled   a key copy a word at a time, up to the word holding its terminator
 
 #include <base/blockpool.h>
 #include <cassert>
@@ -241,76 +243,17 @@ public:
 	/// with the same growth, but without building the tables passed through on the way. The value
 	/// of keys[i] goes to values[i] (a repeated key gives its one value each time). Meant for a
 	/// map that has no entries yet; into any other the keys go one by one.
-	void insertAll(const char* const* keys, uint32_t n, V** values) {
-		// Short lists are laid out first in a table of their own: one owner byte per slot
-		const uint32_t LONGEST = 64, LARGEST_TABLE = 256;
-		if(!n) return;
-		const uint32_t start = m_slots ? m_capacity : 8;
-		bool simple = m_count == 0 && n <= LONGEST && start <= LARGEST_TABLE;
-		for(uint32_t i = 0; simple && i < n; ++i) simple = keys[i] != nullptr;
-		if(!simple) {
-			for(uint32_t i = 0; i < n; ++i) values[i] = &(*this)[keys[i]];
-			return;
-		}
-		uint32_t hashes[LONGEST];
-		size_t lengths[LONGEST];
-		uint8_t first[LONGEST];	// the index of the key's first occurrence
-		uint8_t owners[2][LARGEST_TABLE];	// 1 + index of the key in each slot, 0 for empty
-		uint8_t* table = owners[0];
-		uint32_t capacity = start, count = 0;
-		uint64_t divisor = ~(uint64_t)0 / capacity + 1;
-		memset(table, 0, capacity);
-		size_t bytes = 0;
-		for(uint32_t i = 0; i < n; ++i) {
-			hashes[i] = hash(keys[i], lengths[i]);
-			first[i] = (uint8_t)i;
-			for(uint32_t j = 0; j < i; ++j) {
-				if(first[j] == j && hashes[j] == hashes[i] && lengths[j] == lengths[i] && memcmp(keys[j], keys[i], lengths[i]) == 0) {
-					first[i] = (uint8_t)j;
-					break;
-				}
-			}
-			if(first[i] != i) continue;
-			if(count * 1.5f > capacity) {
-				const uint32_t grown = (uint32_t)(capacity * 1.5f);
-				const uint32_t next = grown > count ? grown : count + 1;
-				if(next > LARGEST_TABLE) {
-					for(uint32_t k = 0; k < n; ++k) values[k] = &(*this)[keys[k]];
-					return;
-				}
-				uint8_t* rebuilt = table == owners[0] ? owners[1] : owners[0];
-				memset(rebuilt, 0, next);
-				const uint64_t nextDivisor = ~(uint64_t)0 / next + 1;
-				for(uint32_t s = 0; s < capacity; ++s) {
-					if(table[s]) rebuilt[firstFree(rebuilt, remainder(hashes[table[s] - 1], next, nextDivisor), next)] = table[s];
-				}
-				table = rebuilt;
-				capacity = next;
-				divisor = nextDivisor;
-			}
-			table[firstFree(table, remainder(hashes[i], capacity, divisor), capacity)] = (uint8_t)(i + 1);
-			++count;
-			const size_t size = entrySize(lengths[i]);
-			if(size <= BlockPool::LARGEST) bytes += size;
-		}
-		if(!m_slots || capacity != m_capacity) {
-			if(tableSize(capacity) <= BlockPool::LARGEST) bytes += tableSize(capacity);
-			m_pool.reserve(bytes);
-			freeTable(m_slots, m_capacity);
-			setTable(capacity);
-		}
-		else m_pool.reserve(bytes);
-		for(uint32_t s = 0; s < capacity; ++s) {
-			if(!table[s]) continue;
-			const uint32_t i = table[s] - 1;
-			Entry* entry = createEntry(keys[i], lengths[i]);
-			fill(s, entry, hashes[i], [&] { return shapeOf(keys[i], lengths[i]); });
-			values[i] = &entry->value;
-		}
-		for(uint32_t i = 0; i < n; ++i) values[i] = values[first[i]];
-		m_count = count;
-		runCheck();
-	}
+	void insertAll(const char* const* keys, uint32_t n, V** values) { insertAll(keys, nullptr, n, values); }
+
+	/// The same with each key's length given (no key holds a 0 byte before its length), which
+	/// spares finding the ends
+	void insertAll(const char* const* keys, const uint32_t* knownLengths, uint32_t n, V** values) { insertList(keys, knownLengths, n, values, false); }
+
+	/// The same for a map that borrows from a lender (borrowFrom) whose memory holds the keys,
+	/// unchanged while it lives, each with at least 7 readable bytes after its terminator: the
+	/// entries point at those keys, which the map keeps alive through the lender, rather than
+	/// holding copies. A map that does not borrow copies them.
+	void insertLent(const char* const* keys, const uint32_t* lengths, uint32_t n, V** values) { insertList(keys, lengths, n, values, m_pool.borrowing()); }
 
 	V& set(const char* key, const V& value) {
 		V& stored = (*this)[key];
@@ -335,6 +278,98 @@ public:
 		runCheck();
 	}
 
+private:
+	void insertList(const char* const* keys, const uint32_t* knownLengths, uint32_t n, V** values, bool lent) {
+		// Short lists are laid out first in a table of their own: one owner byte per slot
+		const uint32_t LONGEST = 64, LARGEST_TABLE = 256;
+		if(!n) return;
+		const uint32_t start = m_slots ? m_capacity : 8;
+		if(m_count != 0 || n > LONGEST || start > LARGEST_TABLE) {
+			oneByOne(keys, n, values);
+			return;
+		}
+		uint32_t hashes[LONGEST];
+		size_t lengths[LONGEST];
+		uint8_t first[LONGEST];	// the index of the key's first occurrence
+		alignas(8) uint8_t owners[2][LARGEST_TABLE];	// 1 + index of the key in each slot, 0 for empty
+		uint8_t* table = owners[0];
+		uint32_t capacity = start, count = 0;
+		uint64_t divisor = divisorOf(capacity);
+		clearOwners(table, capacity);
+		size_t bytes = 0;
+		bool repeated = false;
+		for(uint32_t i = 0; i < n; ++i) {
+			const char* key = keys[i];
+			if(!key) {
+				oneByOne(keys, n, values);
+				return;
+			}
+			const uint32_t h = knownLengths ? hashOf(key, lengths[i] = knownLengths[i]) : hash(key, lengths[i]);
+			hashes[i] = h;
+			first[i] = (uint8_t)i;
+			// A repeated key lies on its probe path, which ends at the first empty slot
+			uint32_t s = remainder(h, capacity, divisor);
+			for(uint32_t owner; (owner = table[s]); s = s + 1 == capacity ? 0 : s + 1) {
+				const uint32_t j = owner - 1;
+				if(hashes[j] == h && lengths[j] == lengths[i] && memcmp(keys[j], key, lengths[i]) == 0) {
+					first[i] = (uint8_t)j;
+					break;
+				}
+			}
+			if(first[i] != i) {
+				repeated = true;
+				continue;
+			}
+			// operator[]'s growth in whole numbers, exact at these sizes
+			if(3 * count > 2 * capacity) {
+				const uint32_t grown = capacity * 3 / 2;
+				const uint32_t next = grown > count ? grown : count + 1;
+				if(next > LARGEST_TABLE) {
+					oneByOne(keys, n, values);
+					return;
+				}
+				uint8_t* rebuilt = table == owners[0] ? owners[1] : owners[0];
+				clearOwners(rebuilt, next);
+				const uint64_t nextDivisor = divisorOf(next);
+				for(uint32_t k = 0; k < capacity; ++k) {
+					if(table[k]) rebuilt[firstFree(rebuilt, remainder(hashes[table[k] - 1], next, nextDivisor), next)] = table[k];
+				}
+				table = rebuilt;
+				capacity = next;
+				divisor = nextDivisor;
+				s = firstFree(table, remainder(h, capacity, divisor), capacity);
+			}
+			table[s] = (uint8_t)(i + 1);
+			++count;
+			const size_t size = lent ? LENT_ENTRY : entrySize(lengths[i]);
+			if(size <= BlockPool::LARGEST) bytes += size;
+		}
+		if(!m_slots || capacity != m_capacity) {
+			if(tableSize(capacity) <= BlockPool::LARGEST) bytes += tableSize(capacity);
+			m_pool.reserve(bytes);
+			freeTable(m_slots, m_capacity);
+			// Every slot is written below
+			setTable(capacity, false);
+		}
+		else m_pool.reserve(bytes);
+		for(uint32_t s = 0; s < capacity; ++s) {
+			if(!table[s]) {
+				vacate(s);
+				continue;
+			}
+			const uint32_t i = table[s] - 1;
+			Entry* entry = lent ? new(m_pool.take(LENT_ENTRY)) Entry(keys[i]) : createEntry(keys[i], lengths[i]);
+			fill(s, entry, hashes[i], [&] { return shapeOf(keys[i], lengths[i]); });
+			values[i] = &entry->value;
+		}
+		if(repeated) {
+			for(uint32_t i = 0; i < n; ++i) values[i] = values[first[i]];
+		}
+		m_count = count;
+		runCheck();
+	}
+
+public:
 	bool contains(const char* key) const { return lookup(key) != NOT_FOUND; }
 	const V& get(const char* key, const V& fallback) const {
 		uint32_t s = lookup(key);
@@ -421,6 +456,20 @@ private:
 
 	// h % capacity without a division (exact for all 32-bit values)
 	uint32_t home(uint32_t h) const { return remainder(h, m_capacity, m_divisor); }
+	// 2^64 / n rounded up, as remainder takes it: small tables' from a list made when compiling, as
+	// a division takes longer than all the rest of laying out a small table
+	static uint64_t divisorOf(uint32_t n) { return n < DIVISORS ? divisors().of[n] : ~(uint64_t)0 / n + 1; }
+	static constexpr uint32_t DIVISORS = 257;
+	struct Divisors {
+		uint64_t of[DIVISORS];
+		constexpr Divisors() : of() {
+			for(uint32_t n = 1; n < DIVISORS; ++n) of[n] = ~(uint64_t)0 / n + 1;
+		}
+	};
+	static const Divisors& divisors() {
+		static constexpr Divisors list;
+		return list;
+	}
 	// h % n, given divisor = 2^64 / n rounded up
 	static uint32_t remainder(uint32_t h, uint32_t n, uint64_t divisor) { return (uint32_t)(((unsigned __int128)(divisor * h) * n) >> 64); }
 
@@ -554,6 +603,33 @@ private:
 	static size_t keyLength(const char* key) { return strlen(key); }
 #endif
 
+	// The keys one at a time, where a list does not fit the owner tables
+	void oneByOne(const char* const* keys, uint32_t n, V** values) {
+		for(uint32_t i = 0; i < n; ++i) values[i] = &(*this)[keys[i]];
+	}
+
+	// hash() of a key whose length is known: the same rounds without looking for the end
+	static uint32_t hashOf(const char* key, size_t length) {
+		const signed char* c = (const signed char*)key;
+		uint32_t h = 0;
+		size_t i = 0;
+		for(; i + 4 <= length; i += 4) {
+			h = rotate(h) + (uint32_t)(int32_t)c[i];
+			h = rotate(h) + (uint32_t)(int32_t)c[i + 1];
+			h = rotate(h) + (uint32_t)(int32_t)c[i + 2];
+			h = rotate(h) + (uint32_t)(int32_t)c[i + 3];
+		}
+		for(; i < length; ++i) h = rotate(h) + (uint32_t)(int32_t)c[i];
+		return h;
+	}
+
+	// Empties the first capacity slots of an owner table 16 bytes at a time (the tables are
+	// whole groups long): the first tables take one or two stores
+	static void clearOwners(uint8_t* owners, uint32_t capacity) {
+		uint64_t zero[2] = {};
+		for(uint32_t k = 0; k < capacity; k += 16) memcpy(owners + k, zero, 16);
+	}
+
 	// First empty slot of an owner table from slot i on
 	static uint32_t firstFree(const uint8_t* owners, uint32_t i, uint32_t capacity) {
 		while(owners[i]) {
@@ -620,20 +696,21 @@ private:
 
 	// An empty table as drawn at the head of the file. The marker is never read as an entry:
 	// iterators stop there at the end.
-	void setTable(uint32_t capacity) {
+	// Without clear, the caller writes every slot, full or empty, itself.
+	void setTable(uint32_t capacity, bool clear = true) {
 		size_t slots = (size_t)(capacity + 1) * sizeof(Entry*), hashes = (size_t)capacity * sizeof(uint32_t);
 		m_slots = (Entry**)m_pool.take(tableSize(capacity));
-		memset(m_slots, 0, slots + hashes);
+		if(clear) memset(m_slots, 0, slots + hashes);
 		m_slots[capacity] = (Entry*)m_slots;
 		m_hashes = (uint32_t*)((char*)m_slots + slots);
 		m_control = (uint8_t*)m_hashes + hashes;
-		memset(m_control, EMPTY, capacity);
+		if(clear) memset(m_control, EMPTY, capacity);
 		m_control[capacity] = 0;
 		// A whole number of groups, at most four: stored a group at a time rather than by a call
 		for(size_t k = 0, tail = tailSize(capacity); k < tail; k += GROUP) memset(m_control + capacity + 1 + k, EMPTY, GROUP);
 		m_shapes = capacity <= SCAN_LIMIT ? m_control + capacity + 1 : nullptr;
 		m_capacity = capacity;
-		m_divisor = ~(uint64_t)0 / capacity + 1;
+		m_divisor = divisorOf(capacity);
 	}
 
 	void freeTable(Entry** table, uint32_t capacity) {
@@ -642,10 +719,12 @@ private:
 
 	// Ends every value and frees all memory; only pieces too large for the pool are freed one by one
 	void destroy() {
-		for(uint32_t i = 0; i < m_capacity; ++i) {
+		// Up to the last entry: the slots after it are empty
+		for(uint32_t i = 0, left = m_count; left; ++i) {
 			Entry* e = m_slots[i];
 			if(!e) continue;
-			const bool pooled = isPooled(e->key);
+			--left;
+			const bool pooled = !hasCopy(e) || isPooled(e->key);
 			e->~Entry();
 			if(!pooled) free(e);
 		}
@@ -674,6 +753,10 @@ private:
 	}
 
 	static size_t entrySize(size_t length) { return BlockPool::round(sizeof(Entry) + length + 1); }
+	// The piece of an entry whose key is lent
+	static constexpr size_t LENT_ENTRY = (sizeof(Entry) + BlockPool::GRAIN - 1) & ~(BlockPool::GRAIN - 1);
+	// Whether the entry holds a copy of its key, right after itself, rather than a lent key
+	static bool hasCopy(const Entry* e) { return e->key == (const char*)e + sizeof(Entry); }
 	// Whether an entry with this key came from the pool: whether the key ends within the longest
 	// pooled key. It is read a word at a time: the copy starts 8-aligned right after its entry, in
 	// a piece rounded up to 16 bytes, so the word holding the terminator lies inside the piece,
@@ -693,29 +776,48 @@ private:
 	Entry* createEntry(const char* key, size_t length, const V* value = nullptr) {
 		static_assert(alignof(Entry) <= BlockPool::GRAIN, "entries come from the block pool");
 		char* piece = (char*)m_pool.take(entrySize(length));
-		char* keyCopy = piece + sizeof(Entry);
-		memcpy(keyCopy, key, length + 1);
+		copyKey(piece + sizeof(Entry), key, length + 1);
+		const char* keyCopy = piece + sizeof(Entry);
 		return value ? new(piece) Entry(keyCopy, *value) : new(piece) Entry(keyCopy);
 	}
+	// n bytes of a short key in two overlapping loads and stores rather than a call: most keys are short
+	static void copyKey(char* to, const char* from, size_t n) {
+		if(n >= 16) memcpy(to, from, n);
+		else if(n >= 8) {
+			const uint64_t head = load64(from), tail = load64(from + n - 8);
+			memcpy(to, &head, 8);
+			memcpy(to + n - 8, &tail, 8);
+		}
+		else if(n >= 4) {
+			const uint32_t head = load32(from), tail = load32(from + n - 4);
+			memcpy(to, &head, 4);
+			memcpy(to + n - 4, &tail, 4);
+		}
+		else {
+			to[0] = from[0];
+			if(n > 1) to[1] = from[1];
+			if(n > 2) to[2] = from[2];
+		}
+	}
 	void destroyEntry(Entry* entry) {
-		size_t size = entrySize(strlen(entry->key));
+		size_t size = hasCopy(entry) ? entrySize(strlen(entry->key)) : LENT_ENTRY;
 		entry->~Entry();
 		m_pool.give(entry, size);
 	}
 
 	// Whether the entry's key is the given one of the given length. A tag or shape match makes this
 	// likely, so the bytes are compared a word at a time (four bytes below a word), straight from
-	// the key copy after the entry, the last word ending at the key's end and overlapping the one
-	// before. The copy starts on a word and its piece is rounded up to 16 bytes; once a word has
-	// matched, the copy runs past it, so its piece holds the word after it as well. The given key
-	// is read only within its length.
+	// the entry's key, the last word ending at the key's end and overlapping the one before. A copy
+	// starts on a word and its piece is rounded up to 16 bytes; once a word has matched, the key
+	// runs past it, so its piece holds the word after it as well, and a lent key has the 7 bytes
+	// after its terminator to be read. The given key is read only within its length.
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic push
 // Inlined with a short literal key, the word branches are dead code that the compiler still reports
 #pragma GCC diagnostic ignored "-Warray-bounds"
 #endif
 	static bool sameKey(const Entry* entry, const char* key, size_t n) {
-		const char* a = (const char*)entry + sizeof(Entry);
+		const char* a = entry->key;
 		if(n >= 8) {
 			if(load64(a) != load64(key)) return false;
 			for(size_t i = 8; i + 8 < n; i += 8) {
