@@ -2,6 +2,7 @@
 #include <base/file.h>
 #include <base/filereplacer.h>
 #include <base/string.h>
+#include <base/utf8.h>
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -157,12 +158,13 @@ struct Location {
 		}
 		return line;
 	}
-	const char* name() const { return source ? source : "text"; }
+	// As standard output may show it: a name from the data folder may hold control characters
+	String name() const { return printableName(source ? source : "text"); }
 };
 
 void parseError(const Location& where, const char* reason, const char* at) {
 	// The excerpt of a damaged file stops at its line and shows no raw bytes
-	printf("XML Parse Error: %s [%s] (%s line %d)\n", reason, String::excerpt(at).str(), where.name(), where.line(at));
+	printf("XML Parse Error: %s [%s] (%s line %d)\n", reason, String::excerpt(at).str(), where.name().str(), where.line(at));
 }
 
 }
@@ -355,7 +357,7 @@ unsigned XMLReader::readNodes(XML& document) {
 				char* close = strstr(start, "-->");
 				if(!close) return fail("Extected '-->'", start + strlen(start));
 				*close = 0;
-				if(m_open.empty()) printf("Warning: Comment outside root element (%s line %d)\n", m_where.name(), m_where.line(p));
+				if(m_open.empty()) printf("Warning: Comment outside root element (%s line %d)\n", m_where.name().str(), m_where.line(p));
 				else addChild(m_arena->share(start), XMLElement::COMMENT);
 				p = close + 3;
 			}
@@ -383,12 +385,12 @@ unsigned XMLReader::readNodes(XML& document) {
 			if(!gt) return fail("Extected '>'", name + strlen(name));
 			*gt = 0;
 			if(m_open.empty()) {
-				printf("XML: Invalid closing tag '%s'. No element is open (%s line %d)\n", String::excerpt(name).str(), m_where.name(), m_where.line(name));
+				printf("XML: Invalid closing tag '%s'. No element is open (%s line %d)\n", String::excerpt(name).str(), m_where.name().str(), m_where.line(name));
 				return stop(gt + 1);
 			}
 			const char* expected = m_open.back().name;
 			if(!expected || strcmp(name, expected) != 0) {
-				printf("XML: Invalid closing tag '%s'. Expected %s (%s line %d)\n", String::excerpt(name).str(), expected ? expected : "", m_where.name(), m_where.line(name));
+				printf("XML: Invalid closing tag '%s'. Expected %s (%s line %d)\n", String::excerpt(name).str(), expected ? expected : "", m_where.name().str(), m_where.line(name));
 				return stop(gt + 1);
 			}
 			close(document);
@@ -402,7 +404,7 @@ unsigned XMLReader::readNodes(XML& document) {
 		// A nameless element could only be written as an end tag
 		if(nameEnd == p) return fail("Expected a tag name", p);
 		if(m_open.size() >= XML::MAX_DEPTH) {
-			printf("XML Parse Error: Elements nested deeper than %u levels (%s line %d)\n", XML::MAX_DEPTH, m_where.name(), m_where.line(p));
+			printf("XML Parse Error: Elements nested deeper than %u levels (%s line %d)\n", XML::MAX_DEPTH, m_where.name().str(), m_where.line(p));
 			return stop(p);
 		}
 		// The name moves back over its '<' to make room for its terminator, so the character
@@ -544,7 +546,7 @@ XML XML::load(const char* path, int* damagedLine) {
 	File file(path, File::READ, false);
 	if(!file.isOpen() || file.size() < 0 || (uint64_t)file.size() >= SIZE_MAX / 2) return document;
 	if(file.size() == 0) {
-		printf("Error: '%s' is empty\n", path);
+		printf("Error: '%s' is empty\n", printableName(path).str());
 		return document;
 	}
 	// Read straight into the text the document's strings will point into
@@ -565,7 +567,7 @@ XML XML::load(const char* path, int* damagedLine) {
 		if(damagedLine && reader.stoppedAt() && !(zero && reader.endedInside())) *damagedLine = reader.line(reader.stoppedAt());
 	}
 	// Every reader of a file expects an element: one without names the file here
-	if(!document.name()) printf("Error: '%s' holds no XML element\n", path);
+	if(!document.name()) printf("Error: '%s' holds no XML element\n", printableName(path).str());
 	arena->release();
 	return document;
 }
@@ -749,7 +751,7 @@ bool XML::save(const char* path) const {
 	}
 	if(file.commit()) return true;
 	// In place but not lasting is said by the replacer
-	if(!file.replaced()) printf("Error: Cannot write '%s': %s\n", path, file.reason());
+	if(!file.replaced()) printf("Error: Cannot write '%s': %s\n", printableName(path).str(), file.reason());
 	return false;
 }
 

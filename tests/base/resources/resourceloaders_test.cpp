@@ -254,6 +254,7 @@ TEST_F(HubTest, NamesWithControlCharactersArePrintedEscaped) {
 	write(odd + ".png", "no picture");
 	write(odd + ".dds", "DDS nothing");
 	write(odd + ".pt", "");
+	write(odd + ".mat", "<material>\n<pass");
 	struct Case { std::function<bool()> load; std::string said; };
 	const Case cases[] = {
 		{ [&] { return hub->textures.get((odd + ".png").c_str()) != nullptr; }, "Resource Error: Invalid png file '" + path(shown + ".png") + "'\n" },
@@ -261,6 +262,8 @@ TEST_F(HubTest, NamesWithControlCharactersArePrintedEscaped) {
 		{ [&] { return hub->particles.get((odd + ".pt").c_str()) != nullptr; }, "Error: '" + path(shown + ".pt") + "' is empty\n" },
 		{ [&] { return hub->particles.get((odd + "x.pt").c_str()) != nullptr; }, "ParticleLoader: File not found " + shown + "x.pt\n" },
 		{ [&] { return hub->models.get((odd + ".qmf").c_str()) != nullptr; }, "ModelLoader: File not found " + shown + ".qmf\n" },
+		// A damaged material still gives one to draw with; the parser's line names the file
+		{ [&] { hub->materials.get((odd + ".mat").c_str()); return false; }, " (" + path(shown + ".mat") + " line 2)\n" },
 	};
 	for(const Case& c : cases) {
 		captureOutput();
