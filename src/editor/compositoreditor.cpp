@@ -185,6 +185,9 @@ void CompositorEditor::onCompositorDragged(gui::Widget* list, const Point& local
 	node->setSelected(true);
 	node->startDrag();
 	m_dragged = true;
+	// Not compiled yet: the chain would skip a node that feeds nothing, and a success said then
+	// would be about the graph without it
+	report(base::String::format("Added %s: it is compiled into the chain once a link joins it to the graph", getNodeName(m_currentCompositor, "Output")));
 }
 
 

@@ -84,6 +84,11 @@ after=$(sockets dropped)
 added=$(grep -vxF -f <(printf '%s\n' "$before") <<< "$after")
 [ "$(wc -l <<< "$added")" -eq 2 ] || fail "the new node has no input and output socket apart from the others: $added"
 read -r fromX fromY <<< "$(centre "$added" 2)"
+# Nothing is compiled for a node that feeds nothing yet, and the status line says so
+printed '^Added scene: it is compiled into the chain once a link joins it to the graph$' ||
+	fail "the status line did not say that the dropped node counts once linked"
+[ "$(bright dropped $STATUS)" -gt 150 ] || fail "the window's status line does not show the added node: $(bright dropped $STATUS) bright pixels"
+grep -q "Compiled" "$LOG" && fail "dropping a node that feeds nothing compiled the graph: $(grep Compiled "$LOG")"
 
 # The graph reads left to right reflection, scene, final, Output: the fourth socket of the top row is
 # the input of "final" (the Output node stands beyond the view's right edge once the dragged
