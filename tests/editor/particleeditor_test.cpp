@@ -195,6 +195,24 @@ class ParticleEditorTest : public GLTest {
 		layoutSaid = capture([&] { editors->setActive(true); });
 		return editors;
 	}
+	// spray.pt opened in the tools' particle editor, its first rate made 7 and left unsaved; then
+	// another program writes THEIRS over the file, and Save, with nobody to ask, refuses and says
+	// why: the editor, or null
+	static constexpr const char* THEIRS = "system = { emitters[] = { type = \"PointEmitter\" rate = 40 } }";
+	ParticleEditor* editThenSaveOverTheirs(ScratchData& scratch, editor::SceneEditor* tools, editor::ParticleEditorComponent* particles) {
+		particles->setParticleManager(&manager);
+		capture([&] { EXPECT_TRUE(tools->openFile("spray.pt")); });
+		EXPECT_EQ(particles->getEditors().size(), 1u);
+		if(particles->getEditors().size() != 1) return nullptr;
+		ParticleEditor* e = particles->getEditors()[0];
+		static_cast<Emitter*>(e->getSystem()->getEmitters()[0])->rate = 7;
+		e->setModified();
+		scratch.write("data/spray.pt", THEIRS);
+		std::string refused = capture([&] { particles->saveAll(); });
+		EXPECT_EQ(refused.find("Error: Could not save data/spray.pt: "), 0u) << refused;
+		EXPECT_EQ(scratch.read("data/spray.pt"), THEIRS);
+		return e;
+	}
 	// A fresh system registered in the hub under a name
 	System* addSystem(const char* name, const char* text) {
 		script::Variable root = runScript(text);
@@ -1453,18 +1471,9 @@ TEST_F(ParticleEditorTest, WithoutTheQuestionClosingKeepsTheEditsInRecoveryCopie
 	ASSERT_TRUE(particles && particles->getWindow());
 	EXPECT_FALSE(particles->getQuitQuestion());
 	EXPECT_FALSE(particles->getOverwriteQuestion());
-	particles->setParticleManager(&manager);
-	capture([&] { EXPECT_TRUE(tools->openFile("spray.pt")); });
-	ASSERT_EQ(particles->getEditors().size(), 1u);
-	ParticleEditor* e = particles->getEditors()[0];
-	static_cast<Emitter*>(e->getSystem()->getEmitters()[0])->rate = 7;
-	e->setModified();
 	// Nor can it ask before it overwrites a file changed on disk: Save says why and writes nothing
-	const char* THEIRS = "system = { emitters[] = { type = \"PointEmitter\" rate = 40 } }";
-	scratch.write("data/spray.pt", THEIRS);
-	std::string refused = capture([&] { particles->saveAll(); });
-	EXPECT_EQ(refused.find("Error: Could not save data/spray.pt: "), 0u) << refused;
-	EXPECT_EQ(scratch.read("data/spray.pt"), THEIRS);
+	ParticleEditor* e = editThenSaveOverTheirs(scratch, tools, particles);
+	ASSERT_TRUE(e);
 	EXPECT_TRUE(e->isModified());
 	base::GameStateManager ending;
 	ending.setNext(damaged);
@@ -1527,18 +1536,8 @@ TEST_F(ParticleEditorTest, AQuestionWithoutItsButtonsCountsAsMissing) {
 		ASSERT_TRUE(particles && particles->getWindow());
 		EXPECT_EQ(particles->getQuitQuestion() != nullptr, cut.quit);
 		EXPECT_EQ(particles->getOverwriteQuestion() != nullptr, cut.overwrite);
-		particles->setParticleManager(&manager);
-		capture([&] { EXPECT_TRUE(tools->openFile("spray.pt")); });
-		ASSERT_EQ(particles->getEditors().size(), 1u);
-		ParticleEditor* e = particles->getEditors()[0];
-		static_cast<Emitter*>(e->getSystem()->getEmitters()[0])->rate = 7;
-		e->setModified();
 		// Nobody can be asked about a change on disk: Save says why and writes nothing
-		const char* THEIRS = "system = { emitters[] = { type = \"PointEmitter\" rate = 40 } }";
-		scratch.write("data/spray.pt", THEIRS);
-		std::string refused = capture([&] { particles->saveAll(); });
-		EXPECT_EQ(refused.find("Error: Could not save data/spray.pt: "), 0u) << refused;
-		EXPECT_EQ(scratch.read("data/spray.pt"), THEIRS);
+		ASSERT_TRUE(editThenSaveOverTheirs(scratch, tools, particles));
 		base::GameStateManager ending;
 		ending.setNext(damaged);
 		capture([&] { ending.update(); });
