@@ -129,6 +129,12 @@ void noteDropped(Pipe& p) {
 	p.dropped = 0;
 }
 
+// The output has room now: it is only behind the printer (a file, a reader that reads), not stalled
+bool hasRoom(const Pipe& p) {
+	pollfd f = { p.out, POLLOUT, 0 };
+	return poll(&f, 1, 0) == 1 && (f.revents & POLLOUT) && !(f.revents & (POLLERR | POLLHUP | POLLNVAL));
+}
+
 // Text for the original output is held while it takes nothing, up to a bound; the caller holds the
 // lock. True when there was none held before, and the thread must be told.
 bool hold(Pipe& p, const char* data, size_t size) {
@@ -139,12 +145,16 @@ bool hold(Pipe& p, const char* data, size_t size) {
 		return false;
 	}
 	bool first = p.held.empty();
-	if(p.held.size() + size <= OUTPUT_HELD_LIMIT) {
+	// A burst read at once may outrun the thread's writing to an output that takes it all: that is
+	// no reason to drop any of it, only to hold more
+	size_t limit = OUTPUT_HELD_LIMIT;
+	if(p.held.size() + size > limit && hasRoom(p)) limit = OUTPUT_BEHIND_LIMIT;
+	if(p.held.size() + size <= limit) {
 		p.held.append(data, size);
 		return first;
 	}
 	// What fits is held up to its last whole line; the rest is dropped, and counted for the note
-	size_t keep = OUTPUT_HELD_LIMIT - p.held.size();
+	size_t keep = limit > p.held.size() ? limit - p.held.size() : 0;
 	while(keep && data[keep - 1] != '\n') --keep;
 	p.held.append(data, keep);
 	p.dropped = size - keep;

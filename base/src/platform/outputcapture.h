@@ -17,6 +17,8 @@ namespace platform {
 bool startOutputCapture();
 /// How much text the original output has not taken is held for it before more is dropped
 const size_t OUTPUT_HELD_LIMIT = 1 << 20;
+/// How much is held for an output that has room but is behind the printer, before more is dropped
+const size_t OUTPUT_BEHIND_LIMIT = 16 << 20;
 void stopOutputCapture();
 bool isOutputCaptured();
 
