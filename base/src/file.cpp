@@ -115,7 +115,7 @@ static FILE* openRegular(const char* path, int flags, const char* mode, int notR
 // whether it was optional; every other reason is said here, naming the file.
 bool File::fail(int error) {
 	m_error = error;
-	if(error != ENOENT) printf("Error: Cannot read '%s': %s\n", printableName(m_path).str(), reason());
+	if(error != ENOENT && !linked()) printf("Error: Cannot read '%s': %s\n", printableName(m_path).str(), reason());
 	close();
 	return false;
 }
@@ -167,16 +167,16 @@ bool File::open() {
 	close();
 	m_error = 0;
 	if(!m_path) return false;
-	switch(m_mode) {
+	switch(m_mode & ~NO_LINK) {
 	case READ:
 	case READ_ALL: {
 		int error = 0;
-		m_stream = openRegular(m_path, O_RDONLY, "rb", NOT_REGULAR, error);
+		m_stream = openRegular(m_path, O_RDONLY | (m_mode & NO_LINK ? O_NOFOLLOW : 0), "rb", NOT_REGULAR, error);
 		if(!m_stream) return fail(error);
 		int64_t size = regularFileSize(m_stream);
 		if(size < 0) return fail(NOT_REGULAR);
 		m_size = size;
-		if(m_mode == READ) return true;
+		if((m_mode & ~NO_LINK) == READ) return true;
 		m_data = (uint64_t)size < SIZE_MAX ? new(std::nothrow) char[size + 1] : nullptr;
 		if(!m_data) return fail(ENOMEM);
 		m_size = fread(m_data, 1, size, m_stream);

@@ -476,9 +476,9 @@ bool ParticleEditorComponent::writeRecoveryCopies() {
 		// A close that could not keep every edit is asked again: what was copied then, and not edited
 		// since, is in its copy already and is not written once more
 		base::String text = particleSystemText(system);
-		for(const Copied& c: m_copied) {
-			if(c.system == system && c.text == text) return;
-		}
+		Copied* known = nullptr;
+		for(Copied& c: m_copied) if(c.system == system) known = &c;
+		if(known && known->text == text) return;
 		base::String copy = writeRecoveryCopy(system, file->path);
 		if(copy.empty()) {
 			printf("Error: Could not write a recovery copy of %s: %s; its unsaved changes are lost\n", base::printableName(file->path).str(), strerror(errno));
@@ -486,8 +486,7 @@ bool ParticleEditorComponent::writeRecoveryCopies() {
 			return;
 		}
 		printf("Unsaved changes to %s saved as %s\n", base::printableName(file->path).str(), base::printableName(copy).str());
-		auto known = std::find_if(m_copied.begin(), m_copied.end(), [system](const Copied& c) { return c.system == system; });
-		if(known != m_copied.end()) known->text = text;
+		if(known) known->text = text;
 		else m_copied.push_back(Copied{system, text});
 	};
 	for(ParticleEditor* e: m_editors) if(e->isModified()) recover(e->getSystem());

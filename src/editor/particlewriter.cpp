@@ -1,5 +1,6 @@
 #include "editor/particlewriter.h"
 #include "editor/particletypes.h"
+#include <base/file.h>
 #include <base/filereplacer.h>
 #include <base/folders.h>
 #include <base/utf8.h>
@@ -17,12 +18,9 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <map>
 #include <string>
 #include <vector>
-#include <sys/stat.h>
-#include <unistd.h>
 
 using particle::Affector;
 using particle::Emitter;
@@ -214,34 +212,18 @@ constexpr size_t HEADER_LIMIT = 64 * 1024;
 // for a new file. The rest of the file is made anew from the system.
 base::String fileHeader(const char* path) {
 	// Never through a symbolic link: the copy and the file would take another file's comments. Nor
-	// from anything but a regular file; either is said, a missing file is not
-	int fd = open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-	if(fd < 0) {
-		if(errno == ELOOP) printf("Warning: %s is a symbolic link; its leading comments are not read\n", base::printableName(path).str());
-		else if(errno != ENOENT) printf("Warning: Cannot read %s to keep its leading comments: %s\n", base::printableName(path).str(), strerror(errno));
+	// from anything but a regular file, which the file refuses and says; a missing file is not said
+	base::File file(path, base::File::READ | base::File::NO_LINK, false);
+	if(file.linked()) printf("Warning: %s is a symbolic link; its leading comments are not read\n", base::printableName(path).str());
+	if(!file.isOpen()) return base::String();
+	std::string text((size_t)std::min<int64_t>(file.size(), (int64_t)HEADER_LIMIT), '\0');
+	size_t n = file.read(&text[0], text.size());
+	if(n < text.size() && !file.eof()) {
+		printf("Warning: Cannot read %s to keep its leading comments: %s\n", base::printableName(path).str(), strerror(errno ? errno : EIO));
 		return base::String();
 	}
-	struct stat st;
-	if(fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-		printf("Warning: Cannot read %s to keep its leading comments: not a regular file\n", base::printableName(path).str());
-		close(fd);
-		return base::String();
-	}
-	std::string text((size_t)std::min<int64_t>(st.st_size, (int64_t)HEADER_LIMIT), '\0');
-	size_t n = 0;
-	while(n < text.size()) {
-		ssize_t got = read(fd, &text[n], text.size() - n);
-		if(got > 0) n += (size_t)got;
-		else if(got == 0) break;
-		else if(errno != EINTR) {
-			printf("Warning: Cannot read %s to keep its leading comments: %s\n", base::printableName(path).str(), strerror(errno));
-			close(fd);
-			return base::String();
-		}
-	}
-	close(fd);
 	text.resize(n);
-	bool cut = st.st_size > (int64_t)text.size();
+	bool cut = file.size() > (int64_t)text.size();
 	// A line cut at the limit is no whole line
 	if(cut) text.resize(text.rfind('\n') == std::string::npos ? 0 : text.rfind('\n') + 1);
 	// As the reader does, the text ends at a NUL

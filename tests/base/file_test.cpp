@@ -108,6 +108,27 @@ TEST_F(FileTest, ModesReportWhetherTheyOpened) {
 	}
 }
 
+// NO_LINK opens no file through a link, in either mode, and leaves it to the caller to say, as a
+// missing file; the file itself still opens, and without the flag the link is followed
+TEST_F(FileTest, NoLinkRefusesALinkAndSaysNothing) {
+	std::string aim = write("aim.txt", "aimed at");
+	std::string link = dir + "/link.txt";
+	ASSERT_EQ(symlink(aim.c_str(), link.c_str()), 0);
+	for(int mode : { (int)base::File::READ, (int)base::File::READ_ALL }) {
+		captureOutput();
+		base::File linked(link.c_str(), mode | base::File::NO_LINK);
+		EXPECT_EQ(capturedOutput(), "");
+		EXPECT_FALSE(linked.isOpen()) << mode;
+		EXPECT_TRUE(linked.linked()) << mode;
+		base::File file(aim.c_str(), mode | base::File::NO_LINK);
+		EXPECT_TRUE(file.isOpen()) << mode;
+		EXPECT_FALSE(file.linked()) << mode;
+		base::File followed(link.c_str(), mode);
+		EXPECT_TRUE(followed.isOpen()) << mode;
+		EXPECT_FALSE(followed.linked()) << mode;
+	}
+}
+
 TEST_F(FileTest, ReadSeeksAndTells) {
 	std::string path = write("out.bin", "hello there");
 	base::File file(path.c_str(), base::File::READ);

@@ -13,7 +13,9 @@ namespace base {
 /// whole or left as it was, and never written in place, through a link or before it is checked.
 class File {
 public:
-	enum Mode { READ = 1, READ_ALL = 8 };
+	/// NO_LINK goes with either: a symbolic link at the path is not followed, and fails the open as
+	/// linked(), left to the caller as a missing file is
+	enum Mode { READ = 1, READ_ALL = 8, NO_LINK = 16 };
 
 	File();
 	/// Copies the name, resolves it through the search directories (not without search) and opens
@@ -37,6 +39,8 @@ public:
 	static FILE* openStream(const char* path);
 	/// True when the last open failed because nothing exists at the path
 	bool missing() const { return m_error == ENOENT; }
+	/// True when the last open, with NO_LINK, found a symbolic link at the path
+	bool linked() const { return m_error == ELOOP && (m_mode & NO_LINK); }
 	void close();
 
 	size_t read(void* buffer, size_t count);
