@@ -4,6 +4,7 @@
 #include <base/input.h>
 #include <base/clock.h>
 #include <base/opengl.h>
+#include <base/script/context.h>
 #include "platform/sdlwindow.h"
 #include "platform/platform.h"
 #include <cstdio>
@@ -107,8 +108,12 @@ void Game::run() {
 	glDepthFunc(GL_LEQUAL);
 	m_ending = false;
 	platform::catchEndSignals();
+	// A script running when the signal comes (a console line) halts at its next step, so the loop
+	// comes round to save the edits within its time
+	script::Context::setStopFlag(platform::endSignalFlag());
 	if(m_updateRate) runFixed();
 	else runVariable();
+	script::Context::setStopFlag(nullptr);
 	platform::releaseEndSignals();
 }
 

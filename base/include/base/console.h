@@ -14,7 +14,8 @@ namespace gui {
 class Font;
 class Renderer;
 }
-namespace script { class Function; }
+namespace script { class Function; class Context; }
+namespace base { class Clock; }
 
 /// The in-game text console: slides down on the grave key, shows what the program prints and runs
 /// commands and script expressions over its data value.
@@ -53,6 +54,8 @@ class Console {
 	static constexpr size_t PARTIAL_LIMIT = 65536;
 	/// Longest word or candidate name completion works on
 	static constexpr int COMPLETION_LENGTH = 136;
+	/// A line, command or completion that runs longer is stopped and said to be, so the game draws on
+	static constexpr int LINE_SECONDS = 3;
 
 	Console(gui::Font* font, const Point& size, int lines);
 	~Console();
@@ -81,6 +84,8 @@ class Console {
 	void open() { if(m_slideHeight < m_size.y) m_slideSpeed = 1; }
 	script::Variable& getData() { return m_data; }
 	void setFont(gui::Font* font, int size);
+	/// What LINE_SECONDS are measured by (the system's clock unless set; null sets it back)
+	void setClock(base::Clock* clock);
 	/// Width and fully open height; an open console shrinks with it at once
 	void setSize(const Point& size);
 	/// The size that suits a window: its full width, and at most 400 pixels but never more than
@@ -117,6 +122,9 @@ class Console {
 	void handleKey(int key, char character);
 	void editLine(int key, char character);
 	void setInput(const char* text);
+	/// Gives a run the line's time; after it, says so and returns false when the run was stopped
+	void startRun(script::Context& context);
+	bool finishRun(const script::Context& context);
 	void help(const char*);
 	void list(const char*);
 
@@ -138,4 +146,5 @@ class Console {
 	std::string m_partial;
 	std::vector<base::String> m_debugPrefixes;
 	bool m_debugOutput;
+	base::Clock* m_clock;
 };

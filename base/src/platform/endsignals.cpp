@@ -97,6 +97,8 @@ void ignoreClosedOutput() {
 
 int endSignal() { return caught; }
 
+const volatile sig_atomic_t* endSignalFlag() { return &caught; }
+
 const char* endSignalName(int sig) {
 	return sig == SIGTERM ? "SIGTERM" : sig == SIGINT ? "SIGINT" : sig == SIGHUP ? "SIGHUP" : "a signal";
 }

@@ -4,6 +4,7 @@
 // opened, written and renamed with POSIX calls where they are used (file.cpp, filereplacer.cpp,
 // path.cpp, the editor's writers).
 
+#include <csignal>
 #include <cstdint>
 
 namespace base {
@@ -29,6 +30,8 @@ void catchEndSignals();
 void releaseEndSignals();
 /// The end signal caught, 0 while there is none
 int endSignal();
+/// Where the handler notes it: work that runs long reads it to give way to the end at once
+const volatile sig_atomic_t* endSignalFlag();
 /// The end signal's name as a person knows it ("SIGTERM"), or "a signal" for any other
 const char* endSignalName(int sig);
 /// The main loop acts on the caught signal: it ends, and later signals wait for it

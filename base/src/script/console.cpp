@@ -1,4 +1,5 @@
 #include <base/console.h>
+#include <base/clock.h>
 #include <base/game.h>
 #include <base/input.h>
 #include <base/gui/font.h>
@@ -58,7 +59,7 @@ const char* Console::LineRing::get(int k) const {
 Console::Console(gui::Font* font, const Point& size, int lines)
     : m_output(lines > 0 ? lines : 1), m_history(12), m_font(font), m_renderer(nullptr), m_background { 0, 0, 0, 0.9f },
       m_textColour { 1, 1, 1, 1 }, m_fontSize(16), m_size(size), m_slideHeight(0), m_slideSpeed(0), m_cursor(0),
-      m_historyPosition(-1), m_commands(8), m_debugOutput(false) {
+      m_historyPosition(-1), m_commands(8), m_debugOutput(false), m_clock(base::Clock::system()) {
 	m_input[0] = 0;
 	// Standard output goes through a pipe that the console reads each step, so no flush anywhere
 	// can take text away from it; line buffering keeps a terminal behind it up to date
@@ -110,10 +111,33 @@ void Console::callFunction(const char* name, const char* text) {
 	script::Variable arguments;
 	if(!function->parameters.empty()) arguments[function->parameters[0]] = text ? text : "";
 	script::Context context(arguments);
+	startRun(context);
 	// A command may replace itself while it runs
 	function->addReference();
 	function->evaluate(context);
 	function->removeReference();
+	finishRun(context);
+}
+
+void Console::setClock(base::Clock* clock) {
+	m_clock = clock ? clock : base::Clock::system();
+}
+
+void Console::startRun(script::Context& context) {
+	context.setDeadline(m_clock, m_clock->counter() + LINE_SECONDS * m_clock->frequency());
+}
+
+bool Console::finishRun(const script::Context& context) {
+	switch(context.getStop()) {
+	case script::Context::STOPPED_LATE:
+		printf("Error: Line stopped after %d seconds\n", LINE_SECONDS);
+		return false;
+	case script::Context::STOPPED_ENDING:
+		printf("Warning: Line stopped: the program is ending\n");
+		return false;
+	default:
+		return true;
+	}
 }
 
 void Console::setFont(gui::Font* font, int size) {
@@ -127,7 +151,10 @@ void Console::help(const char*) {
 }
 
 void Console::list(const char*) {
-	printf("%s\n", m_data.toString(1, false, true).str());
+	base::String text;
+	// Listed up to the bound of texts: past it a line is of no use, and printing it would hold the game
+	if(!m_data.toBoundedText(text)) text += " ...";
+	printf("%s\n", text.str());
 }
 
 void Console::addLines(const char* text) {
@@ -316,8 +343,16 @@ void Console::execute(const char* line) {
 		return;
 	}
 	script::Context context(m_data);
+	startRun(context);
 	script::Variable result = expression->evaluate(context);
-	base::String text = result.toString(1, false, true);
+	base::String text;
+	if(!finishRun(context)) {
+		// Nothing of a stopped line is shown as its value
+		delete expression;
+		script::Variable::collectCycles();
+		return;
+	}
+	if(!result.toBoundedText(text)) text += " ...";
 	if(expression->isPure()) {
 		printf("%s = %s\n", line, text.str());
 	} else {
@@ -390,8 +425,10 @@ int Console::complete(char* line) {
 			printf("Invalid expression %s\n", word);
 		} else {
 			script::Context context(m_data);
+			startRun(context);
 			object = expression->evaluate(context);
 			delete expression;
+			if(!finishRun(context)) return 0;
 		}
 	} else {
 		// The argument path of the longest command the line begins with, else the word before its last dot

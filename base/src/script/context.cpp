@@ -1,8 +1,11 @@
 #include <base/script/context.h>
 #include <base/script/expression.h>
+#include <base/clock.h>
 #include <cstdio>
 
 namespace script {
+
+const volatile sig_atomic_t* Context::s_stopFlag = nullptr;
 
 Variable& Context::lookup(unsigned id) const {
 	for(int d = m_depth; d >= 0; --d) {
@@ -105,11 +108,28 @@ void Context::setExit(int code, const Variable& value) {
 }
 
 bool Context::enter() {
+	if(!step()) return false;
 	if(++m_nesting <= MAX_NESTING) return true;
 	--m_nesting;
 	if(m_exit != Block::EXIT_HALT) printf("Error: Script nesting too deep\n");
 	setExit(Block::EXIT_HALT);
 	return false;
+}
+
+}
+
+namespace script {
+
+bool Context::stop(int reason) {
+	m_stop = reason;
+	// Whatever else was pending gives way: the halt runs out through every enclosing statement list
+	m_exit = Block::EXIT_HALT;
+	return false;
+}
+
+bool Context::checkClock() {
+	if(m_clock->counter() < m_deadline) return true;
+	return stop(STOPPED_LATE);
 }
 
 }

@@ -40,7 +40,7 @@ template<class T> Variable numeric(int op, T x, T y) {
 	}
 }
 
-Variable arithmetic(int op, const Variable& a, const Variable& b) {
+Variable arithmetic(int op, const Variable& a, const Variable& b, Context& context) {
 	unsigned type = a.getType() > b.getType() ? a.getType() : b.getType();
 	switch(type) {
 	case Variable::TYPE_INT: {
@@ -97,9 +97,18 @@ Variable arithmetic(int op, const Variable& a, const Variable& b) {
 		}
 		return result;
 	}
-	case Variable::TYPE_STRING:
-		if(op == Expression::ADD) return Variable((a.toString() + b.toString()).str());
-		return Variable();
+	case Variable::TYPE_STRING: {
+		if(op != Expression::ADD) return Variable();
+		base::String x, y;
+		if(!a.toBoundedText(x) || !b.toBoundedText(y) || x.length() + y.length() > Variable::MAX_LENGTH) {
+			// The run stops, as at its other limits: a sum going on from the null would print it as
+			// text and grow to the bound again, once per few terms
+			printf("Error: String too large\n");
+			context.stop(Context::STOPPED_TOO_LARGE);
+			return Variable();
+		}
+		return Variable((x + y).str());
+	}
 	default:
 		return Variable();
 	}
@@ -227,7 +236,12 @@ Variable& Expression::Operand::getLValue(Context& context) const {
 			if(isNull(place)) return null();
 			if(place.isNull() && index.isNumber()) place.setType(Variable::TYPE_ARRAY);
 			if(place.isArray() && index.isNumber()) return place[(unsigned)index.toInt()];
-			return place[index.toString().str()];
+			base::String name;
+			if(!index.toBoundedText(name)) {
+				printf("Error: String too large\n");
+				return null();
+			}
+			return place[name.str()];
 		}
 		if(node->op == MEMBER) {
 			Variable* v = &node->left.getLValue(context);
@@ -293,14 +307,17 @@ Variable Expression::evaluate(Context& context) {
 		}
 	}
 	case ASSIGN: {
-		// The value first: evaluating it may add members and move the place
+		// The value first: evaluating it may add members and move the place. A run stopped from
+		// outside leaves the place as it was
 		Variable value = right.evaluate(context);
+		if(context.interrupted()) return Variable();
 		Variable& place = left.getLValue(context);
 		place.assignFrom(std::move(value));
 		return place;
 	}
 	case APPEND: {
 		Variable value = right.evaluate(context);
+		if(context.interrupted()) return Variable();
 		Variable& place = left.getLValue(context);
 		if(place.isArray()) place[place.size()] = value;
 		else if(place.isObject()) {}
@@ -318,7 +335,12 @@ Variable Expression::evaluate(Context& context) {
 		Variable a = left.evaluate(context);
 		Variable b = right.evaluate(context);
 		if(a.isArray() && b.isNumber()) return a.get((unsigned)b.toInt());
-		return a.find(b.toString().str());
+		base::String name;
+		if(!b.toBoundedText(name)) {
+			printf("Error: String too large\n");
+			return Variable();
+		}
+		return a.find(name.str());
 	}
 	case MEMBER: {
 		Variable a = left.evaluate(context);
@@ -341,6 +363,8 @@ Variable Expression::evaluate(Context& context) {
 
 	Variable a = left.evaluate(context);
 	Variable b = right.evaluate(context);
+	// Stopped on the way, the operands are cut short: nothing is made of them
+	if(context.getStop()) return Variable();
 	switch(op) {
 	case OR: return Variable(a.toBool() || b.toBool());
 	case AND: return Variable(a.toBool() && b.toBool());
@@ -350,7 +374,7 @@ Variable Expression::evaluate(Context& context) {
 	case GREATER_EQUAL: return Variable(Variable::compare(a, b) >= 0);
 	case LESS: return Variable(Variable::compare(a, b) < 0);
 	case LESS_EQUAL: return Variable(Variable::compare(a, b) < 1);
-	case ADD: case SUBTRACT: case MULTIPLY: case DIVIDE: return arithmetic(op, a, b);
+	case ADD: case SUBTRACT: case MULTIPLY: case DIVIDE: return arithmetic(op, a, b, context);
 	default: return Variable();
 	}
 }
@@ -364,7 +388,7 @@ bool Expression::isPure() const {
 void Expression::execute(Context& context) {
 	if(op == ASSIGN) {
 		Variable value = right.evaluate(context);
-		left.getLValue(context).assignFrom(std::move(value));
+		if(!context.interrupted()) left.getLValue(context).assignFrom(std::move(value));
 	}
 	else evaluate(context);
 }
@@ -416,7 +440,7 @@ Variable Block::evaluate(Context& context) {
 	}
 	Variable last;
 	for(Expression* statement: statements) {
-		if(context.getExit()) break;
+		if(context.getExit() || !context.step()) break;
 		// Only a block that returns needs the value of its statements
 		if(exitCode) last = statement->evaluate(context);
 		else statement->execute(context);
@@ -435,7 +459,7 @@ base::String Block::toString() const {
 Variable ArrayBlock::evaluate(Context& context) {
 	Variable result;
 	result.makeArray((unsigned)statements.size());
-	for(size_t i = 0; i < statements.size(); ++i) result[(unsigned)i].assignFrom(statements[i]->evaluate(context));
+	for(size_t i = 0; i < statements.size() && context.step(); ++i) result[(unsigned)i].assignFrom(statements[i]->evaluate(context));
 	return result;
 }
 
@@ -493,7 +517,7 @@ Variable Function::invoke(Variable* arguments, int count, Context& context) {
 	Variable scope;
 	scope.setType(Variable::TYPE_OBJECT);
 	for(int i = 0; i < count; ++i) scope[parameters[i]] = arguments[i];
-	if(!context.push(scope, false)) return Variable();
+	if(!context.step() || !context.push(scope, false)) return Variable();
 	Variable result = evaluate(context);
 	context.pop();
 	return result;

@@ -146,4 +146,11 @@ base::String Variable::toString(int depth, bool quoted, bool multiLine, int inde
 	return text.take();
 }
 
+bool Variable::toBoundedText(base::String& text) const {
+	TextBuffer buffer(MAX_LENGTH);
+	buffer.addValue(*this, 1, false, true, 0);
+	text = buffer.take();
+	return !buffer.full();
+}
+
 }

@@ -874,7 +874,17 @@ int Variable::compare(const Variable& a, const Variable& b) {
 		return 0;
 	}
 	case TYPE_STRING: {
-		int r = strcmp(a.toString().str(), b.toString().str());
+		int r;
+		if(a.isString() && b.isString()) r = strcmp(a.getString() ? a.getString() : "", b.getString() ? b.getString() : "");
+		else {
+			// A value printed past the bound of texts is not compared: its text could take minutes
+			base::String x, y;
+			if(!a.toBoundedText(x) || !b.toBoundedText(y)) {
+				printf("Error: String too large\n");
+				return 2;
+			}
+			r = strcmp(x.str(), y.str());
+		}
 		return r < 0 ? -1 : r > 0 ? 1 : 0;
 	}
 	default: return 2;

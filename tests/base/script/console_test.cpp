@@ -622,3 +622,48 @@ TEST_F(ConsoleTest, ALineLeavingAValueHoldingItselfFreesIt) {
 	// The array held itself and the outside value; freed, it lets go of both
 	EXPECT_EQ(outside.useCount(), 2);
 }
+
+namespace {
+// A clock a tenth of a second on at each reading, so a line runs out of time in a few thousand steps
+struct HurriedClock : FakeClock {
+	int readings = 0;
+	int64_t counter() override {
+		++readings;
+		ticks += freq / 10;
+		return ticks;
+	}
+};
+}
+
+// A line, a command or a completion that runs past LINE_SECONDS is stopped with one line saying so;
+// its target keeps its value, and the next line runs as ever
+TEST_F(ConsoleTest, ALineRunningTooLongIsStoppedAndSaysSo) {
+	HurriedClock clock;
+	console.setClock(&clock);
+	open();
+	script::Variable& data = console.getData();
+	data["r"] = 1;
+	// Eight calls a step, five deep: some 37000 calls, had the line not been stopped
+	enter("f = function(n) { return n > 0 ? f(n-1)+f(n-1)+f(n-1)+f(n-1)+f(n-1)+f(n-1)+f(n-1)+f(n-1) : 0 }");
+	clock.readings = 0;
+	auto printed = shown([&] { enter("r = f(5)"); });
+	EXPECT_EQ(printed, std::vector<std::string>({ "Error: Line stopped after 3 seconds" }));
+	EXPECT_EQ(data.get("r").toInt(), 1);
+	// Stopped at the first reading past the deadline
+	EXPECT_EQ(clock.readings, 1 + 3 * 10);
+
+	// A command runs over its argument alone
+	script::Function* slow = script::compileFunction("function(x) { g = function(n) { return n > 0 ? g(n-1)+g(n-1)+g(n-1)+g(n-1)+g(n-1)+g(n-1)+g(n-1)+g(n-1) : 0 } g(5) }");
+	ASSERT_TRUE(slow);
+	console.addFunction("slow", "Runs long", slow);
+	printed = shown([&] { enter("slow now"); });
+	EXPECT_EQ(printed, std::vector<std::string>({ "Error: Line stopped after 3 seconds" }));
+	printed = shown([&] { enter("x = 2 + 3"); });
+	EXPECT_EQ(printed, std::vector<std::string>({ "Set x  to 5" }));
+	// Completion runs the index before the dot
+	data["o"]["deep"] = 1;
+	char line[Console::INPUT_LENGTH] = "o[f(5)].";
+	printed = shown([&] { EXPECT_EQ(console.complete(line), 0); });
+	EXPECT_EQ(printed, std::vector<std::string>({ "Error: Line stopped after 3 seconds" }));
+}
+

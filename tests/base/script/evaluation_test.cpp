@@ -245,3 +245,85 @@ TEST(ScriptEvaluation, FunctionsBuiltFromText) {
 	EXPECT_FLOAT_EQ(root.get("o").toFloat(), 2);
 	EXPECT_FALSE(root.has("a"));
 }
+
+namespace {
+// Eight calls a step, n deep: 8^5 calls a fraction of a second, 8^12 hours
+const char* EIGHTFOLD = "f = function(n) { tick() return n > 0 ? f(n-1)+f(n-1)+f(n-1)+f(n-1)+f(n-1)+f(n-1)+f(n-1)+f(n-1) : 0 }\n";
+
+// A flag set while its object lives, as the game sets the signal handler's
+struct StopFlag {
+	volatile sig_atomic_t raised = 0;
+	StopFlag() { script::Context::setStopFlag(&raised); }
+	~StopFlag() { script::Context::setStopFlag(nullptr); }
+};
+}
+
+// An end asked for halts a run at its next step, however much it has left: the recursion stops at
+// once, nothing after it runs, and the run says why it halted
+TEST(ScriptEvaluation, AnEndAskedForHaltsTheRunAtItsNextStep) {
+	StopFlag flag;
+	int calls = 0;
+	Variable root;
+	root["tick"] = script::makeFunction<0>([&]() {
+		if(++calls == 1000) flag.raised = 1;
+		return Variable();
+	});
+	script::Script s;
+	ASSERT_TRUE(s.compile((std::string(EIGHTFOLD) + "r = f(5) after = 1").c_str()));
+	std::string out = printed([&] { s.run(root); });
+	EXPECT_EQ(out, "");
+	EXPECT_EQ(calls, 1000);
+	EXPECT_FALSE(root.has("r"));
+	EXPECT_FALSE(root.has("after"));
+
+	// Raised before a line, the flag halts it at its first node, and its target is left as it was
+	root["x"] = 5;
+	script::Expression* e = script::compileExpression("x = (x + 1) * 2", true);
+	ASSERT_TRUE(e);
+	script::Context context(root);
+	e->evaluate(context);
+	delete e;
+	EXPECT_EQ(root.get("x").toInt(), 5);
+	EXPECT_EQ(context.getStop(), script::Context::STOPPED_ENDING);
+	EXPECT_EQ(context.getExit(), script::Block::EXIT_HALT);
+}
+
+// Texts that evaluation makes stop at MAX_LENGTH, as arrays stop at MAX_ELEMENTS: past it the sum,
+// text index or text comparison says so and gives null (false for a comparison)
+TEST(ScriptEvaluation, TextsAreBounded) {
+	// 16 * 4^9 bytes: exactly the bound
+	Variable root = runScript("s = \"0123456789abcdef\" s = s+s+s+s s = s+s+s+s s = s+s+s+s s = s+s+s+s s = s+s+s+s "
+		"s = s+s+s+s s = s+s+s+s s = s+s+s+s s = s+s+s+s pair = [s, s] o = { k = 1 }");
+	ASSERT_EQ(strlen(root.get("s").getString()), (size_t)Variable::MAX_LENGTH);
+	struct Case { const char* text; const char* printed; const char* result; } cases[] = {
+		{ "x = s + \"\"", "", nullptr },
+		{ "x = s + \"!\"", "Error: String too large\n", "null" },
+		{ "x = 1 + s", "Error: String too large\n", "null" },
+		{ "x = pair + \"\"", "Error: String too large\n", "null" },
+		{ "x = o[pair]", "Error: String too large\n", "null" },
+		{ "o[pair] = 2", "Error: String too large\n", nullptr },
+		{ "x = pair == \"0\"", "Error: String too large\n", "false" },
+		{ "x = s == s", "", "true" },
+		{ "x = \"ab\" + 1", "", "\"ab1\"" },
+	};
+	for(const Case& c: cases) {
+		root["x"] = Variable();
+		std::string out = printed([&] { evaluate(c.text, root); });
+		EXPECT_EQ(out, c.printed) << c.text;
+		if(c.result) EXPECT_EQ(show(root.get("x")), c.result) << c.text;
+	}
+	EXPECT_EQ(root.get("o").size(), 1u);
+	// What is shown of such a value (the console's answer) stops at the bound
+	base::String text;
+	EXPECT_FALSE(root.get("pair").toBoundedText(text));
+	EXPECT_EQ(text.length(), (size_t)Variable::MAX_LENGTH);
+	// The console's line of a string that grows sixteenfold: the fifth time it would pass 16 MB
+	Variable line;
+	line.makeObject();
+	line["s"] = "0123456789abcdef";
+	std::string out;
+	for(int i = 0; i < 5; ++i) out += printed([&] { evaluate("s = s+s+s+s+s+s+s+s+s+s+s+s+s+s+s+s", line); });
+	// Said once: the run halts there, rather than going on to print the null as text
+	EXPECT_EQ(out, "Error: String too large\n");
+	EXPECT_TRUE(line.get("s").isNull());
+}

@@ -1,6 +1,10 @@
 #pragma once
 
 #include <base/script/variable.h>
+#include <csignal>
+#include <cstdint>
+
+namespace base { class Clock; }
 
 namespace script {
 
@@ -38,17 +42,50 @@ public:
 	void setExit(int code, const Variable& value = Variable());
 	void clearExit() { m_exit = 0; }
 
-	/// Guards native recursion of evaluation; false (after halting) when too deep
+	/// Guards native recursion of evaluation; false (after halting) when too deep or stopped (step)
 	bool enter();
 	void leave() { --m_nesting; }
 
+	/// Why a run was stopped: halted, and no node evaluates any more. An assignment whose value the
+	/// stop cut short does not land when the program is ending or the time is up
+	enum Stop { NOT_STOPPED, STOPPED_ENDING, STOPPED_LATE, STOPPED_TOO_LARGE };
+	/// Every run halts at its next step while the flag is not 0: the program is ending and a script
+	/// must not hold it. Read at each step, so it may be set by a signal handler. Null for none
+	static void setStopFlag(const volatile sig_atomic_t* flag) { s_stopFlag = flag; }
+	/// This run halts once the clock reaches the deadline, in the clock's ticks. The clock is asked
+	/// every CLOCK_STEPS steps, so one step must be short (strings and arrays have their bounds)
+	void setDeadline(base::Clock* clock, int64_t deadline) {
+		m_clock = clock;
+		m_deadline = deadline;
+	}
+	static constexpr unsigned CLOCK_STEPS = 256;
+	/// One step of evaluation (a node, a statement, a call): false, after halting, once stopped
+	bool step() {
+		if(m_stop) return false;
+		if(s_stopFlag && *s_stopFlag) return stop(STOPPED_ENDING);
+		if(m_clock && ++m_steps % CLOCK_STEPS == 0) return checkClock();
+		return true;
+	}
+	int getStop() const { return m_stop; }
+	/// Stops the run for the reason given; false
+	bool stop(int reason);
+	/// Whether the run was stopped from outside the script: what it was doing is left undone
+	bool interrupted() const { return m_stop == STOPPED_ENDING || m_stop == STOPPED_LATE; }
+
 private:
+	bool checkClock();
+	static const volatile sig_atomic_t* s_stopFlag;
+
 	Variable m_scopes[16];
 	int m_depth = 0;
 	int m_exit = 0;
 	unsigned m_isolated = 0;
 	unsigned m_bit = 1;
 	int m_nesting = 0;
+	int m_stop = NOT_STOPPED;
+	base::Clock* m_clock = nullptr;
+	int64_t m_deadline = 0;
+	unsigned m_steps = 0;
 };
 
 }

@@ -26,6 +26,9 @@ public:
 	static constexpr unsigned MAX_MEMBERS = 255;
 	/// Arrays grown by index stop here, so a stray index cannot ask for gigabytes
 	static constexpr unsigned MAX_ELEMENTS = 1u << 22;
+	/// Texts that evaluation makes (a sum, a text index, a text comparison) stop here, as arrays do: one
+	/// line cannot ask for gigabytes, and a step of it copies a few milliseconds' worth at most
+	static constexpr unsigned MAX_LENGTH = 1u << 22;
 	/// Printing and cloning follow containers this many levels deep at most
 	static constexpr int MAX_DEPTH = 256;
 	/// Types whose value field owns something: containers, strings and functions
@@ -203,6 +206,8 @@ public:
 	/// does the walk through the value, so a value shared many times over is cheap to print so far
 	base::String toString(int depth, bool quoted, bool multiLine, int indent = 0, size_t limit = SIZE_MAX) const;
 	base::String toString() const { return toString(1, false, true, 0); }
+	/// toString() up to MAX_LENGTH bytes; false when the text would be longer, and it holds what fits
+	bool toBoundedText(base::String& text) const;
 
 	void setChangeCallback(const ChangeCallback& callback);
 	void notifyChange();
