@@ -184,6 +184,8 @@ void ParticleEditorComponent::forgetEditor(ParticleEditor* editor) {
 		if(!m_closing) printf("Warning: Unsaved changes to %s are kept for the next opening of the file\n", base::printableName(file->path).str());
 	}
 	else if(editor->isModified() && m_closing && !m_recovered) printf("Warning: Unsaved changes lost\n");
+	// Let go of, the file's copy is not taken for that of what its path holds next
+	if(!m_closing) forgetCopy(getSavePath(editor->getSystem()));
 	for(size_t i = 0; i < m_editors.size(); ++i) {
 		if(m_editors[i] == editor) {
 			m_editors[i] = m_editors.back();
@@ -329,6 +331,7 @@ void ParticleEditorComponent::fileRenamed(dev_t device, ino_t inode, const char*
 	base::Resources* hub = base::Resources::getInstance();
 	for(OpenFile& f: m_files) {
 		if(!f.known || f.stamp.device != device || f.stamp.inode != inode) continue;
+		forgetCopy(f.path);
 		f.path = base::String::format("%s%s", datapath::ROOT, relative);
 		// The new name opens this system, not a second copy read from the file
 		if(hub) hub->particles.add(name ? name : relative, f.system);
@@ -437,6 +440,7 @@ ParticleEditorComponent::SaveOutcome ParticleEditorComponent::save(OpenFile& fil
 		if(written) {
 			if(disk.gone) printf("Warning: %s was gone from disk; it is made anew\n", base::printableName(file.path).str());
 			file.unsaved = false;
+			forgetCopy(file.path);
 			return report(editor, SAVED, base::String::format("Saved %s", file.path.str()));
 		}
 		if(!result.doubt.empty()) {
@@ -477,7 +481,7 @@ bool ParticleEditorComponent::writeRecoveryCopies() {
 		// since, is in its copy already and is not written once more
 		base::String text = particleSystemText(system);
 		Copied* known = nullptr;
-		for(Copied& c: m_copied) if(c.system == system) known = &c;
+		for(Copied& c: m_copied) if(c.path == file->path) known = &c;
 		if(known && known->text == text) return;
 		base::String copy = writeRecoveryCopy(system, file->path);
 		if(copy.empty()) {
@@ -487,12 +491,20 @@ bool ParticleEditorComponent::writeRecoveryCopies() {
 		}
 		printf("Unsaved changes to %s saved as %s\n", base::printableName(file->path).str(), base::printableName(copy).str());
 		if(known) known->text = text;
-		else m_copied.push_back(Copied{system, text});
+		else m_copied.push_back(Copied{file->path, text});
 	};
 	for(ParticleEditor* e: m_editors) if(e->isModified()) recover(e->getSystem());
 	for(OpenFile& f: m_files) if(f.unsaved && hub && hub->particles.getName(f.system)) recover(f.system);
 	fflush(stdout);
 	return kept;
+}
+
+void ParticleEditorComponent::forgetCopy(const base::String& path) {
+	for(size_t i = 0; i < m_copied.size(); ++i) {
+		if(m_copied[i].path != path) continue;
+		m_copied.erase(m_copied.begin() + i);
+		return;
+	}
 }
 
 void ParticleEditorComponent::saveForRecovery() {

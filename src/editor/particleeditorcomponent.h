@@ -159,12 +159,15 @@ class ParticleEditorComponent : public EditorComponent {
 	bool m_saveThenQuit;	// Save answered on quitting, and a file changed on disk awaits its own answer
 	gui::Widget* m_overwrite;	// asked before a file that changed on disk is overwritten
 	std::vector<Conflict> m_conflicts;	// awaiting an answer, the first one asked
-	/// A system written to a recovery copy, and its text then
+	/// A file whose edits went to a recovery copy, and their text then. Kept by the file, not the
+	/// system, whose address another system may take once it is gone; dropped when the file is saved,
+	/// renamed or closed, after which a copy is written anew
 	struct Copied {
-		particle::System* system;
+		base::String path;
 		base::String text;
 	};
 	std::vector<Copied> m_copied;
+	void forgetCopy(const base::String& path);
 };
 
 }

@@ -1616,6 +1616,34 @@ TEST_F(ParticleEditorTest, ClosingAgainCopiesOnlyWhatIsNotYetCopied) {
 	capture([&] { ending.update(); delete damaged; });
 }
 
+// The record of what went to recovery copies lasts while the file is open unsaved: once it is saved,
+// or its editor closed, the next end copies its edits anew, even with the text of the last copy
+// (which the person may have taken and removed meanwhile)
+TEST_F(ParticleEditorTest, ACopyIsRecordedUntilTheFileIsSavedOrClosed) {
+	ScratchData scratch(hub);
+	scratch.write("data/spray.pt", SPRAY);
+	states.setNext(state);
+	capture([&] { states.update(); });
+	ParticleEditor* e = edit("spray.pt", 7);
+	ASSERT_TRUE(e);
+	const char* COPIED = "Unsaved changes to data/spray.pt saved as data/spray.pt.recovered\n";
+	EXPECT_EQ(capture([&] { states.saveForRecovery(); }), COPIED);
+	EXPECT_EQ(capture([&] { states.saveForRecovery(); }), "");
+
+	EXPECT_EQ(saveAll(), "Saved data/spray.pt\n");
+	ASSERT_EQ(remove((scratch.data + "/spray.pt.recovered").c_str()), 0);
+	static_cast<Emitter*>(e->getSystem()->getEmitters()[0])->rate = 7;
+	e->setModified();
+	EXPECT_EQ(capture([&] { states.saveForRecovery(); }), COPIED);
+	EXPECT_EQ(scratch.rate("data/spray.pt.recovered"), 7);
+
+	ASSERT_EQ(remove((scratch.data + "/spray.pt.recovered").c_str()), 0);
+	close(e);
+	EXPECT_TRUE(component->hasUnsavedChanges());
+	EXPECT_EQ(capture([&] { states.saveForRecovery(); }), COPIED);
+	EXPECT_EQ(scratch.rate("data/spray.pt.recovered"), 7);
+}
+
 // A question waiting for its answer stays in front of a window opened or raised meanwhile (a file
 // opened from the console): hidden, it would still take every key
 TEST_F(ParticleEditorTest, AQuestionStaysInFrontOfWindowsOpenedOverIt) {
