@@ -116,10 +116,6 @@ bool Context::enter() {
 	return false;
 }
 
-}
-
-namespace script {
-
 bool Context::stop(int reason) {
 	m_stop = reason;
 	// Whatever else was pending gives way: the halt runs out through every enclosing statement list
