@@ -40,6 +40,14 @@ template<class T> Variable numeric(int op, T x, T y) {
 	}
 }
 
+// Texts are copied into an array whole, so a few elements of long text repeated many times could ask for
+// terabytes in one step: the bytes an array's texts copy are bounded as a text is
+size_t textBytes(const Variable& array) {
+	size_t bytes = 0;
+	for(const Variable::Entry& e: array) if(e.value->isString()) bytes += strlen(e.value->getString());
+	return bytes;
+}
+
 Variable arithmetic(int op, const Variable& a, const Variable& b, Context& context) {
 	unsigned type = a.getType() > b.getType() ? a.getType() : b.getType();
 	switch(type) {
@@ -74,7 +82,7 @@ Variable arithmetic(int op, const Variable& a, const Variable& b, Context& conte
 	case Variable::TYPE_ARRAY: {
 		Variable result;
 		if(op == Expression::ADD && a.isArray() && b.isArray()) {
-			if((size_t)a.size() + b.size() > Variable::MAX_ELEMENTS) {
+			if((size_t)a.size() + b.size() > Variable::MAX_ELEMENTS || textBytes(a) + textBytes(b) > Variable::MAX_ARRAY_TEXT) {
 				printf("Error: Array too large\n");
 				return result;
 			}
@@ -86,7 +94,8 @@ Variable arithmetic(int op, const Variable& a, const Variable& b, Context& conte
 			const Variable& array = a.isArray() ? a : b;
 			int count = (a.isArray() ? b : a).toInt();
 			// The count alone may ask for more repetitions than any array holds, even of nothing
-			if(count > 0 && ((unsigned)count > Variable::MAX_ELEMENTS || (size_t)array.size() * count > Variable::MAX_ELEMENTS)) {
+			if(count > 0 && ((unsigned)count > Variable::MAX_ELEMENTS || (size_t)array.size() * count > Variable::MAX_ELEMENTS
+				|| textBytes(array) > Variable::MAX_ARRAY_TEXT / (size_t)count)) {
 				printf("Error: Array too large\n");
 				return result;
 			}

@@ -305,6 +305,11 @@ TEST(ScriptEvaluation, TextsAreBounded) {
 		{ "x = pair == \"0\"", "Error: String too large\n", "false" },
 		{ "x = s == s", "", "true" },
 		{ "x = \"ab\" + 1", "", "\"ab1\"" },
+		// An array's texts are copied whole: a sum or repetition is bounded by the bytes it copies too
+		{ "x = [s] * 16", "", nullptr },
+		{ "x = [s] * 17", "Error: Array too large\n", "null" },
+		{ "x = [s] * 4000000", "Error: Array too large\n", "null" },
+		{ "x = pair * 8 + pair", "Error: Array too large\n", "null" },
 	};
 	for(const Case& c: cases) {
 		root["x"] = Variable();

@@ -29,6 +29,8 @@ public:
 	/// Texts that evaluation makes (a sum, a text index, a text comparison) stop here, as arrays do: one
 	/// line cannot ask for gigabytes, and a step of it copies a few milliseconds' worth at most
 	static constexpr unsigned MAX_LENGTH = 1u << 22;
+	/// The texts one array sum or repetition copies stop here: sixteen texts at the bound
+	static constexpr size_t MAX_ARRAY_TEXT = (size_t)MAX_LENGTH << 4;
 	/// Printing and cloning follow containers this many levels deep at most
 	static constexpr int MAX_DEPTH = 256;
 	/// Types whose value field owns something: containers, strings and functions
