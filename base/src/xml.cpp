@@ -1,6 +1,7 @@
 #include <base/xml.h>
 #include <base/file.h>
 #include <base/filereplacer.h>
+#include <base/print.h>
 #include <base/string.h>
 #include <base/utf8.h>
 #include <algorithm>
@@ -158,13 +159,12 @@ struct Location {
 		}
 		return line;
 	}
-	// As standard output may show it: a name from the data folder may hold control characters
-	String name() const { return printableName(source ? source : "text"); }
+	Name name() const { return Name(source ? source : "text"); }
 };
 
 void parseError(const Location& where, const char* reason, const char* at) {
 	// The excerpt of a damaged file stops at its line and shows no raw bytes
-	printf("XML Parse Error: %s [%s] (%s line %d)\n", reason, String::excerpt(at).str(), where.name().str(), where.line(at));
+	print("XML Parse Error: %s [%s] (%s line %d)\n", Plain(reason), Plain(String::excerpt(at)), where.name(), where.line(at));
 }
 
 }
@@ -357,7 +357,7 @@ unsigned XMLReader::readNodes(XML& document) {
 				char* close = strstr(start, "-->");
 				if(!close) return fail("Extected '-->'", start + strlen(start));
 				*close = 0;
-				if(m_open.empty()) printf("Warning: Comment outside root element (%s line %d)\n", m_where.name().str(), m_where.line(p));
+				if(m_open.empty()) print("Warning: Comment outside root element (%s line %d)\n", m_where.name(), m_where.line(p));
 				else addChild(m_arena->share(start), XMLElement::COMMENT);
 				p = close + 3;
 			}
@@ -385,12 +385,12 @@ unsigned XMLReader::readNodes(XML& document) {
 			if(!gt) return fail("Extected '>'", name + strlen(name));
 			*gt = 0;
 			if(m_open.empty()) {
-				printf("XML: Invalid closing tag '%s'. No element is open (%s line %d)\n", String::excerpt(name).str(), m_where.name().str(), m_where.line(name));
+				print("XML: Invalid closing tag '%s'. No element is open (%s line %d)\n", Plain(String::excerpt(name)), m_where.name(), m_where.line(name));
 				return stop(gt + 1);
 			}
 			const char* expected = m_open.back().name;
 			if(!expected || strcmp(name, expected) != 0) {
-				printf("XML: Invalid closing tag '%s'. Expected %s (%s line %d)\n", String::excerpt(name).str(), expected ? expected : "", m_where.name().str(), m_where.line(name));
+				print("XML: Invalid closing tag '%s'. Expected %s (%s line %d)\n", Plain(String::excerpt(name)), Name(expected), m_where.name(), m_where.line(name));
 				return stop(gt + 1);
 			}
 			close(document);
@@ -404,7 +404,7 @@ unsigned XMLReader::readNodes(XML& document) {
 		// A nameless element could only be written as an end tag
 		if(nameEnd == p) return fail("Expected a tag name", p);
 		if(m_open.size() >= XML::MAX_DEPTH) {
-			printf("XML Parse Error: Elements nested deeper than %u levels (%s line %d)\n", XML::MAX_DEPTH, m_where.name().str(), m_where.line(p));
+			print("XML Parse Error: Elements nested deeper than %u levels (%s line %d)\n", XML::MAX_DEPTH, m_where.name(), m_where.line(p));
 			return stop(p);
 		}
 		// The name moves back over its '<' to make room for its terminator, so the character
@@ -546,7 +546,7 @@ XML XML::load(const char* path, int* damagedLine) {
 	File file(path, File::READ, false);
 	if(!file.isOpen() || file.size() < 0 || (uint64_t)file.size() >= SIZE_MAX / 2) return document;
 	if(file.size() == 0) {
-		printf("Error: '%s' is empty\n", printableName(path).str());
+		print("Error: '%s' is empty\n", Name(path));
 		return document;
 	}
 	// Read straight into the text the document's strings will point into
@@ -567,7 +567,7 @@ XML XML::load(const char* path, int* damagedLine) {
 		if(damagedLine && reader.stoppedAt() && !(zero && reader.endedInside())) *damagedLine = reader.line(reader.stoppedAt());
 	}
 	// Every reader of a file expects an element: one without names the file here
-	if(!document.name()) printf("Error: '%s' holds no XML element\n", printableName(path).str());
+	if(!document.name()) print("Error: '%s' holds no XML element\n", Name(path));
 	arena->release();
 	return document;
 }
@@ -600,7 +600,8 @@ public:
 		append(tabs, depth < MAX_INDENT ? depth : MAX_INDENT);
 	}
 	// Characters that would end the text or value when read back become references; so does
-	// whitespace at either end of a text, which the reader would trim
+	// whitespace at either end of a text, which the reader would trim, and every other control
+	// character, which would act on a terminal showing the document
 	void escaped(const char* text, bool attribute) {
 		if(!text) return;
 		const char* last = text + strlen(text);
@@ -627,15 +628,22 @@ public:
 				}
 				// fall through
 			default:
-				if(c < first || c >= last) {
+				if(c < first || c >= last || (unsigned char)*c < 0x20 || *c == 0x7f) {
 					snprintf(reference, sizeof(reference), "&#%d;", *c);
 					entity = reference;
 				}
 			}
+			// U+0080 to U+009F, two bytes in UTF-8
+			bool c1 = (unsigned char)c[0] == 0xc2 && (unsigned char)c[1] >= 0x80 && (unsigned char)c[1] <= 0x9f;
+			if(c1) {
+				snprintf(reference, sizeof(reference), "&#%d;", (unsigned char)c[1]);
+				entity = reference;
+			}
 			if(!entity) continue;
 			append(run, c - run);
 			append(entity);
-			run = c + 1;
+			run = c + 1 + c1;
+			c += c1;
 		}
 		append(run);
 	}
@@ -751,7 +759,7 @@ bool XML::save(const char* path) const {
 	}
 	if(file.commit()) return true;
 	// In place but not lasting is said by the replacer
-	if(!file.replaced()) printf("Error: Cannot write '%s': %s\n", printableName(path).str(), file.reason());
+	if(!file.replaced()) print("Error: Cannot write '%s': %s\n", Name(path), Plain(file.reason()));
 	return false;
 }
 

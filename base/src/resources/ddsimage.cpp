@@ -1,4 +1,5 @@
 #include <base/file.h>
+#include <base/print.h>
 #include <base/utf8.h>
 #include <base/ddsimage.h>
 #include <base/filereplacer.h>
@@ -203,7 +204,7 @@ DDSImage DDSImage::load(const char* path) {
 		}
 	}
 	if(problem) {
-		printf("Error: DDS %s: %s\n", printableName(path).str(), problem);
+		print("Error: DDS %s: %s\n", Name(path), Plain(problem));
 		fclose(file);
 		return image;
 	}
@@ -211,7 +212,7 @@ DDSImage DDSImage::load(const char* path) {
 	image.type = type;
 	printf("DDS: %d surfaces, %d mipmaps\n", image.surfaces(), levels - 1);
 	if(!image.create((Format)format, (Type)type, w, h, d, levels - 1) || fseek(file, HEADER_END, SEEK_SET) != 0) {
-		printf("Error: DDS %s: out of memory\n", printableName(path).str());
+		print("Error: DDS %s: out of memory\n", Name(path));
 		image.clear();
 		fclose(file);
 		return image;
@@ -223,7 +224,7 @@ DDSImage DDSImage::load(const char* path) {
 			unsigned char* pixels = image.level(n, s);
 			size_t size = image.levelSize(n);
 			if(fread(pixels, 1, size, file) != size) {
-				printf("Error: DDS %s: read error\n", printableName(path).str());
+				print("Error: DDS %s: read error\n", Name(path));
 				image.clear();
 				fclose(file);
 				return image;
@@ -282,7 +283,7 @@ bool DDSImage::save(const char* path) const {
 	bool blueFirst = format == RGB8 || format == RGBA8;
 	unsigned char* swapped = blueFirst ? (unsigned char*)malloc(levelSize(0)) : nullptr;
 	if(blueFirst && !swapped) {
-		printf("Error: DDS %s: out of memory\n", printableName(path).str());
+		print("Error: DDS %s: out of memory\n", Name(path));
 		return false;
 	}
 	// The old file stays whole until the new one is on the disk
@@ -303,7 +304,7 @@ bool DDSImage::save(const char* path) const {
 	free(swapped);
 	if(file.commit()) return true;
 	// In place but not lasting is said by the replacer
-	if(!file.replaced()) printf("Error: DDS %s: cannot be written (%s)\n", printableName(path).str(), file.reason());
+	if(!file.replaced()) print("Error: DDS %s: cannot be written (%s)\n", Name(path), Plain(file.reason()));
 	return false;
 }
 

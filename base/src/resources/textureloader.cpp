@@ -1,4 +1,5 @@
 #include <base/resourceloaders.h>
+#include <base/print.h>
 #include <base/utf8.h>
 #include <base/resources.h>
 #include <base/texture.h>
@@ -71,7 +72,7 @@ Texture* TextureLoader::load(const char* name, ResourceManager<Texture>* manager
 	if(strcmp(extension, ".dds") == 0) {
 		DDSImage image = DDSImage::load(path);
 		if(image.format == DDSImage::NONE) {
-			printf("Resource Error: Invalid dds file '%s'\n", printableName(path).str());
+			print("Resource Error: Invalid dds file '%s'\n", Name(path));
 			return nullptr;
 		}
 		static const Texture::Type types[] = { Texture::TEX2D, Texture::CUBE, Texture::TEX3D, Texture::ARRAY2D };
@@ -99,13 +100,13 @@ Texture* TextureLoader::load(const char* name, ResourceManager<Texture>* manager
 		}
 		Texture texture;
 		if(!createFromImage(Image::loadPNG(path), texture)) {
-			printf("Resource Error: Invalid png file '%s'\n", printableName(path).str());
+			print("Resource Error: Invalid png file '%s'\n", Name(path));
 			return nullptr;
 		}
 		return new Texture(texture);
 	}
 
-	printf("Resource Error: Invalid image format '%s'\n", printableName(path).str());
+	print("Resource Error: Invalid image format '%s'\n", Name(path));
 	return nullptr;
 }
 
@@ -132,7 +133,7 @@ void TextureLoader::processBackground() {
 		request = m_requests.front();
 		m_requests.erase(m_requests.begin());
 	}
-	printf("Loading %s\n", printableName(request->path).str());
+	print("Loading %s\n", Name(request->path));
 	request->image = Image::loadPNG(request->path);
 	CriticalSection::Lock lock(Resources::getTextureLock());
 	m_finished.push_back(request);
@@ -141,13 +142,13 @@ void TextureLoader::processBackground() {
 uint64_t TextureLoader::update() {
 	CriticalSection::Lock lock(Resources::getTextureLock());
 	for(Request* request : m_finished) {
-		printf("Finished loading %s\n", printableName(request->path).str());
+		print("Finished loading %s\n", Name(request->path));
 		Texture texture;
 		if(createFromImage(request->image, texture)) {
 			request->texture->destroy();	// the placeholder's own texture
 			*request->texture = texture;
 		} else {
-			printf("Resource Error: Invalid png file '%s'\n", printableName(request->path).str());
+			print("Resource Error: Invalid png file '%s'\n", Name(request->path));
 		}
 		free(request->path);
 		delete request;
