@@ -9,6 +9,7 @@
 #include "editor/datapath.h"
 #include "editor/particleeditorcomponent.h"
 #include "editor/sceneeditor.h"
+#include <base/print.h>
 #include <base/utf8.h>
 #include <base/cameracontrol.h>
 #include <base/compositorchain.h>
@@ -232,7 +233,7 @@ void AssetBrowser::show() {
 
 void AssetBrowser::report(const base::String& line) {
 	// The names in it are the folder's: a control character in one would act on a terminal
-	printf("%s\n", base::printableName(line).str());
+	base::print("%s\n", base::Name(line));
 	showStatus(line);
 }
 
