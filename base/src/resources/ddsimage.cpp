@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace base {
 
@@ -151,10 +152,15 @@ static int readPixelFormat(const unsigned char* head) {
 	return DDSImage::NONE;
 }
 
-DDSImage DDSImage::load(const char* path) {
+DDSImage DDSImage::load(const char* path, String* reason) {
 	DDSImage image;
+	auto failed = [&](const char* why) {
+		if(reason) *reason = why;
+		return std::move(image);
+	};
 	FILE* file = File::openStream(path);
-	if(!file) return image;
+	// The stream's reader has said why, when it was more than that the file is not there
+	if(!file) return failed("it cannot be read");
 	unsigned char head[HEADER_END];
 	size_t got = fread(head, 1, HEADER_END, file);
 	long fileSize = fseek(file, 0, SEEK_END) == 0 ? ftell(file) : -1;
@@ -206,7 +212,7 @@ DDSImage DDSImage::load(const char* path) {
 	if(problem) {
 		print("Error: DDS %s: %s\n", Name(path), Plain(problem));
 		fclose(file);
-		return image;
+		return failed(problem);
 	}
 
 	image.type = type;
@@ -215,7 +221,7 @@ DDSImage DDSImage::load(const char* path) {
 		print("Error: DDS %s: out of memory\n", Name(path));
 		image.clear();
 		fclose(file);
-		return image;
+		return failed("out of memory");
 	}
 	// Blue-first files say so in their masks; images hold red first
 	bool blueFirst = (format == RGB8 || format == RGBA8) && read32(head + O_RED) == 0xff0000 && read32(head + O_BLUE) == 0xff;
@@ -227,7 +233,7 @@ DDSImage DDSImage::load(const char* path) {
 				print("Error: DDS %s: read error\n", Name(path));
 				image.clear();
 				fclose(file);
-				return image;
+				return failed("read error");
 			}
 			if(blueFirst) swapRedAndBlue(pixels, size, format);
 		}

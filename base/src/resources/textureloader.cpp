@@ -64,16 +64,18 @@ Texture* TextureLoader::load(const char* name, ResourceManager<Texture>* manager
 		return createFlat((unsigned)strtoul(name + 1, nullptr, 16), strlen(name + 1) > 6);
 	}
 
+	m_failures.erase(name);
 	char path[1024];
 	if(!manager->findFile(name, path, sizeof(path))) return nullptr;
 	const char* extension = strrchr(path, '.');
 	if(!extension) extension = "";
 
 	if(strcmp(extension, ".dds") == 0) {
-		DDSImage image = DDSImage::load(path);
+		String reason;
+		DDSImage image = DDSImage::load(path, &reason);
 		if(image.format == DDSImage::NONE) {
 			print("Resource Error: Invalid dds file '%s'\n", Name(path));
-			return nullptr;
+			return fail(name, path, reason);
 		}
 		static const Texture::Type types[] = { Texture::TEX2D, Texture::CUBE, Texture::TEX3D, Texture::ARRAY2D };
 		Texture::Type type = image.type >= 0 && image.type < 4 ? types[image.type] : Texture::TEX2D;
@@ -101,13 +103,23 @@ Texture* TextureLoader::load(const char* name, ResourceManager<Texture>* manager
 		Texture texture;
 		if(!createFromImage(Image::loadPNG(path), texture)) {
 			print("Resource Error: Invalid png file '%s'\n", Name(path));
-			return nullptr;
+			return fail(name, path, "not a PNG image it can read");
 		}
 		return new Texture(texture);
 	}
 
 	print("Resource Error: Invalid image format '%s'\n", Name(path));
+	return fail(name, path, "not an image format it reads");
+}
+
+Texture* TextureLoader::fail(const char* name, const char* path, const char* reason) {
+	m_failures.set(name, Failure{ path, reason && reason[0] ? reason : "it cannot be read" });
 	return nullptr;
+}
+
+const TextureLoader::Failure* TextureLoader::getFailure(const char* name) const {
+	HashMap<Failure>::const_iterator i = name ? m_failures.find(name) : m_failures.end();
+	return i == m_failures.end() ? nullptr : &i->value;
 }
 
 bool TextureLoader::reload(const char* name, Texture* texture, ResourceManager<Texture>* manager) {
