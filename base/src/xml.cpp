@@ -4,6 +4,7 @@
 #include <base/print.h>
 #include <base/string.h>
 #include <base/utf8.h>
+#include "xmlnames.h"
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -17,19 +18,6 @@ namespace base {
 
 namespace {
 
-#if !defined(__SSE2__)
-// Bytes 0x21 to 0x7E except the punctuation that ends a name
-struct NameCharacters {
-	bool table[256] = {};
-	NameCharacters() {
-		for(int c = 0x21; c <= 0x7e; ++c) table[c] = true;
-		for(const char* p = "!\"#$%&'()*+,/;<=>?@[\\]^`{|}~"; *p; ++p) table[(unsigned char)*p] = false;
-	}
-	bool operator()(char c) const { return table[(unsigned char)c]; }
-};
-const NameCharacters isNameCharacter;
-#endif
-
 inline bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 inline char* skipSpace(char* p) {
 	while(isSpace(*p)) ++p;
@@ -39,23 +27,12 @@ inline char* skipSpace(char* p) {
 // at the latest, and the arena keeps 15 bytes of room after it
 inline char* skipName(char* p) {
 #if defined(__SSE2__)
-	// The name characters are '-' to ':' but '/', the letters of either case (a bit apart), and
-	// '_'. Bytes from 0x80 compare as negative and fall outside each range.
-	const __m128i caseBit = _mm_set1_epi8(0x20), beforeLetters = _mm_set1_epi8('a' - 1), afterLetters = _mm_set1_epi8('z' + 1);
-	const __m128i beforeDigits = _mm_set1_epi8('-' - 1), afterDigits = _mm_set1_epi8(':' + 1), underscore = _mm_set1_epi8('_'),
-	              slash = _mm_set1_epi8('/');
 	for(;; p += 16) {
-		const __m128i group = _mm_loadu_si128((const __m128i*)p);
-		const __m128i folded = _mm_or_si128(group, caseBit);
-		const __m128i letters = _mm_and_si128(_mm_cmpgt_epi8(folded, beforeLetters), _mm_cmplt_epi8(folded, afterLetters));
-		const __m128i digits = _mm_andnot_si128(_mm_cmpeq_epi8(group, slash),
-		                                        _mm_and_si128(_mm_cmpgt_epi8(group, beforeDigits), _mm_cmplt_epi8(group, afterDigits)));
-		const __m128i names = _mm_or_si128(_mm_or_si128(letters, digits), _mm_cmpeq_epi8(group, underscore));
-		const int stops = ~_mm_movemask_epi8(names) & 0xffff;
+		const int stops = ~xmlnames::nameMask(p) & 0xffff;
 		if(stops) return p + __builtin_ctz(stops);
 	}
 #else
-	while(isNameCharacter(*p)) ++p;
+	while(xmlnames::isNameCharacter(*p)) ++p;
 	return p;
 #endif
 }
