@@ -616,6 +616,17 @@ TEST(XMLWriter, WhatCannotBeWrittenAsIsReadsBack) {
 	EXPECT_STREQ(back.document.begin()->text(), "x-- >y--");
 	EXPECT_TRUE(back.document.child("b").name());
 
+	// Other control characters would act on a terminal showing the text: references too
+	base::XML controls;
+	controls = base::XMLElement("c");
+	controls.setAttribute("v", "a\x1b[2J\x7f\xc2\x9b\xc2\xa0");
+	controls.addChild(base::XMLElement(base::XMLElement::TEXT)).setText("t\x1bu");
+	text = written(controls);
+	EXPECT_EQ(text, "<?xml version=\"1.0\"?>\n<c v=\"a&#27;[2J&#127;&#155;\xc2\xa0\">t&#27;u</c>\n");
+	Parsed controlsBack = parseText(text.c_str());
+	EXPECT_STREQ(controlsBack.document.attribute("v", ""), "a\x1b[2J\x7f\xc2\x9b\xc2\xa0");
+	EXPECT_STREQ(controlsBack.document.text(), "t\x1bu");
+
 	// A start tag without a name is refused instead of becoming a nameless element
 	Parsed nameless = parseText("<a><x/>< b='1'/></a>");
 	EXPECT_EQ(nameless.output, "XML Parse Error: Expected a tag name [ b='1'/></a>] (text line 1)\n");
