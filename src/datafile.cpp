@@ -1,5 +1,6 @@
 #include "datafile.h"
 #include <base/file.h>
+#include <base/print.h>
 #include <base/script/script.h>
 #include <base/script/variable.h>
 #include <cmath>
@@ -103,9 +104,9 @@ void checkValue(script::Variable* member, const Range& range, const char* path, 
 	if(value.isNumber()) {
 		double v = value.toDouble(), used;
 		if(!bringIntoRange(v, range, used)) return;
-		if(std::isnan(v)) printf("Warning: %s: %s = nan is not a number; %g used\n", path, key.str(), used);
-		else printf("Warning: %s: %s = %s is outside %g to %g; %g used\n", path, key.str(), numberText(v).str(), range.minimum, range.maximum,
-		       used);
+		if(std::isnan(v)) base::print("Warning: %s: %s = nan is not a number; %g used\n", base::Name(path), base::Name(key), used);
+		else base::print("Warning: %s: %s = %s is outside %g to %g; %g used\n", base::Name(path), base::Name(key), base::Plain(numberText(v)),
+		                 range.minimum, range.maximum, used);
 		value = (float)used;
 		return;
 	}
@@ -131,14 +132,15 @@ void checkValue(script::Variable* member, const Range& range, const char* path, 
 			was += numberText(c[i]) + (i + 1 < count ? ", " : ")");
 			now += numberText(used[i]) + (i + 1 < count ? ", " : ")");
 		}
-		printf("Warning: %s: %s = %s is outside %g to %g; %s used\n", path, key.str(), was.str(), outside->minimum, outside->maximum, now.str());
+		base::print("Warning: %s: %s = %s is outside %g to %g; %s used\n", base::Name(path), base::Name(key), base::Plain(was), outside->minimum,
+		            outside->maximum, base::Plain(now));
 		if(count == 2) value = vec2(used[0], used[1]);
 		else if(count == 3) value = vec3(used[0], used[1], used[2]);
 		else value = vec4(used[0], used[1], used[2], used[3]);
 		return;
 	}
 	base::String text = value.isNull() ? base::String("null (a name without a value)") : value.toString(1, true, false);
-	printf("Warning: %s: %s = %s is not a number; %g used\n", path, key.str(), text.str(), range.fallback);
+	base::print("Warning: %s: %s = %s is not a number; %g used\n", base::Name(path), base::Name(key), base::Name(text), range.fallback);
 	value = (float)range.fallback;
 }
 
@@ -204,11 +206,11 @@ bool loadDataFile(script::Variable& data, const char* path, base::String* reason
 	// The script text ends at a 0 byte, which text never holds: what follows it would go unread unseen
 	const char* zero = text ? (const char*)memchr(text, 0, file.size()) : nullptr;
 	if(!text) {
-		printf("Error: Failed to read %s\n", path);
+		base::print("Error: Failed to read %s\n", base::Name(path));
 		problem = fileFault::unreadable(file.reason());
 	}
 	else if(!zero && isBlank(text)) {
-		printf("Warning: %s is empty: it defines nothing\n", path);
+		base::print("Warning: %s is empty: it defines nothing\n", base::Name(path));
 		problem = fileFault::empty();
 	}
 	else {
@@ -216,7 +218,7 @@ bool loadDataFile(script::Variable& data, const char* path, base::String* reason
 		bool compiled = script.compile(text);
 		// The parser's message gives the line; this one gives the file
 		if(!compiled) {
-			printf("Error: %s: read only up to its first error\n", path);
+			base::print("Error: %s: read only up to its first error\n", base::Name(path));
 			problem = fileFault::stopsAt(script.getErrorLine());
 		}
 		else if(zero) {

@@ -1,4 +1,5 @@
 #include "inventory.h"
+#include <base/print.h>
 #include <base/random.h>
 #include <climits>
 #include <cmath>
@@ -27,15 +28,15 @@ bool hasValidCapacity(const script::Variable& item) {
 	int capacity = capacityOf(item);
 	if(capacity >= 0) return true;
 	const char* name = item.get("name").getString();
-	printf("Error: Item '%s' has capacity %d; a stack cannot hold fewer than 0\n", name ? name : "", capacity);
+	base::print("Error: Item '%s' has capacity %d; a stack cannot hold fewer than 0\n", base::Name(name), capacity);
 	return false;
 }
 
-/// An item as the data names it: its key in the item table, else (a town's own goods) its name
+/// An item as the data names it, printable: its key in the item table, else (a town's own goods) its name
 base::String describe(const script::Variable& item) {
 	const script::Variable& table = Inventory::getItemTable();
 	for(script::Variable::iterator i = table.begin(); i != table.end(); ++i) {
-		if(i->name && *i->value == item) return base::String::format("items.%s", i->name);
+		if(i->name && *i->value == item) return base::composeLine("items.%s", base::Name(i->name));
 	}
 	return base::String::format("\"%s\"", base::String::excerpt(item.get("name").getString(), 64).str());
 }
@@ -103,7 +104,7 @@ bool Inventory::addRandom(const script::Variable& item, const script::Variable& 
 	const int MAX_STACKS = 1000;
 	if(stacks > MAX_STACKS) {
 		// The definition files' counts are checked as they are read; this is a count set since
-		printf("Warning: %d stacks of %s asked for; %d added\n", stacks, describe(item).str(), MAX_STACKS);
+		base::print("Warning: %d stacks of %s asked for; %d added\n", stacks, base::Plain(describe(item)), MAX_STACKS);
 		stacks = MAX_STACKS;
 	}
 	int cap = capacityOf(item);

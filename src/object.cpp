@@ -9,6 +9,7 @@
 #include <base/material.h>
 #include <base/mesh.h>
 #include <base/model.h>
+#include <base/print.h>
 #include <base/resources.h>
 #include <base/skeleton.h>
 #include <base/string.h>
@@ -160,7 +161,7 @@ base::Material* Object::getMaterial(const char* name, int bones, const char* fal
 	bool known = failedBefore(hub, fallback && fallback[0] ? fallback : standardMaterial(bones));
 	base::Material* original = getMaterial(fallback, bones, nullptr);
 	if(!original) {
-		if(!known) printf("Error: No material for '%s'\n", name);
+		if(!known) base::print("Error: No material for '%s'\n", base::Name(name));
 		return nullptr;
 	}
 	material = original->clone();

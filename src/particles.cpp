@@ -4,6 +4,7 @@
 #include <base/hardwarebuffer.h>
 #include <base/mesh.h>
 #include <base/model.h>
+#include <base/print.h>
 #include <base/resources.h>
 #include <base/particle/manager.h>
 #include <base/particle/renderdata.h>
@@ -112,7 +113,7 @@ Particles::RendererDrawable* Particles::createDrawable(particle::RenderData* ren
 			record->drawable->setInstanceBuffer(buffer);
 			record->drawable->setInstanceCount(0);
 		}
-		else printf("Failed to load mesh '%s'\n", name ? name : "");
+		else base::print("Failed to load mesh '%s'\n", base::Name(name));
 	}
 	else {
 		static const int primitives[] = {base::Mesh::TRIANGLES, base::Mesh::QUADS, base::Mesh::TRIANGLE_STRIP, base::Mesh::POINTS};

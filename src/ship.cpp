@@ -13,6 +13,7 @@
 #include <base/layoutextension.h>
 #include <base/mesh.h>
 #include <base/model.h>
+#include <base/print.h>
 #include <base/random.h>
 #include <base/resources.h>
 #include <algorithm>
@@ -173,7 +174,7 @@ void Ship::damage(float amount) {
 	m_hull -= amount;
 	if(m_hull <= 0) {
 		if(!m_hold) createHold();
-		printf("%s Sunk\n", getName());
+		base::print("%s Sunk\n", base::Name(getName()));
 	}
 }
 
@@ -186,7 +187,7 @@ void Ship::createHold() {
 		if(!i->name) continue;
 		const script::Variable& item = items.get(i->name);
 		if(item.isNull()) {
-			printf("Error: Ship %s holds an unknown item '%s'\n", getName(), i->name);
+			base::print("Error: Ship %s holds an unknown item '%s'\n", base::Name(getName()), base::Name(i->name));
 			continue;
 		}
 		m_hold->addRandom(item, *i->value, m_controller != nullptr);

@@ -4,6 +4,7 @@
 #include "shipai.h"
 #include "world.h"
 #include <base/debuggeometry.h>
+#include <base/print.h>
 #include <base/random.h>
 #include <base/string.h>
 #include <algorithm>
@@ -137,13 +138,13 @@ Ship* Spawner::update(World& world, Ship* player, const script::Variable& ships,
 	ship->setController(new ShipAI(ship));
 	world.addObject(ship);
 
-	base::String report = base::String::format("%s%s ( ", REPORT, ship->getName());
+	base::String report = base::composeLine("%s%s ( ", base::Plain(REPORT), base::Name(ship->getName()));
 	float previous = 0;
 	for(const std::pair<float, script::Variable>& choice : choices) {
-		report += base::String::format("%s:%.0f%% ", choice.second.get("name").toString().str(), (choice.first - previous) / total * 100);
+		report += base::composeLine("%s:%.0f%% ", base::Name(choice.second.get("name").toString()), (choice.first - previous) / total * 100);
 		previous = choice.first;
 	}
-	printf("%s)\n", report.str());
+	base::print("%s)\n", base::Plain(report));
 
 	m_timer = 1;
 	if(m_marker) m_marker->addLine(point, point + vec3(0, 100, 0), 0xffff00);

@@ -6,6 +6,7 @@
 #include <base/layoutextension.h>
 #include <base/mesh.h>
 #include <base/model.h>
+#include <base/print.h>
 #include <base/resources.h>
 #include <cstdio>
 
@@ -88,7 +89,7 @@ Town::~Town() {
 
 bool Town::setGoods(const script::Variable& goodsTemplate) {
 	if(!goodsTemplate.toBool()) {
-		printf("Error: Town %s has no goods template\n", getName());
+		base::print("Error: Town %s has no goods template\n", base::Name(getName()));
 		return false;
 	}
 	m_goods = script::Variable();

@@ -1,5 +1,6 @@
 #include "townnames.h"
 #include <base/file.h>
+#include <base/print.h>
 #include <base/random.h>
 #include <base/utf8.h>
 #include <cstdio>
@@ -70,7 +71,7 @@ void loadTownNames(const char* path) {
 	// The file reader names a file that is there but cannot be read, with the reason
 	base::File file(path, base::File::READ_ALL, false);
 	if(!file.data()) {
-		if(file.missing()) printf("Warning: No town names in '%s': %s; towns are named \"Town\"\n", path, file.reason());
+		if(file.missing()) base::print("Warning: No town names in '%s': %s; towns are named \"Town\"\n", base::Name(path), base::Plain(file.reason()));
 		return;
 	}
 	readTownNames(file.data(), (size_t)file.size(), path);
@@ -91,7 +92,7 @@ void readTownNames(const char* text, size_t size, const char* path) {
 		if(length && text[length - 1] == '\r') --length;
 		base::String fault = length ? whyNotAName(text, length) : base::String();
 		if(!fault.empty()) {
-			printf("Warning: %s line %d is not a name: %s; the line is skipped\n", path, line, fault.str());
+			base::print("Warning: %s line %d is not a name: %s; the line is skipped\n", base::Name(path), line, base::Plain(fault));
 			skipped = true;
 		}
 		else {
@@ -102,8 +103,8 @@ void readTownNames(const char* text, size_t size, const char* path) {
 				base::String why = piece < length ? whyNotAName(text + at, piece) : base::String();
 				if(why.empty()) names.push_back(base::String(text + at, piece));
 				else {
-					printf("Warning: %s line %d, columns %d to %d, is not a name: %s; those columns are skipped\n", path, line, (int)at + 1,
-					       (int)(at + piece), why.str());
+					base::print("Warning: %s line %d, columns %d to %d, is not a name: %s; those columns are skipped\n", base::Name(path), line,
+					            (int)at + 1, (int)(at + piece), base::Plain(why));
 					skipped = true;
 				}
 				at += piece;
@@ -112,7 +113,7 @@ void readTownNames(const char* text, size_t size, const char* path) {
 		text = stop ? stop + 1 : end;
 	}
 	if(names.empty()) {
-		printf("Warning: No town names in '%s': %s; towns are named \"Town\"\n", path, skipped ? "no line is a name" : "the file is empty");
+		base::print("Warning: No town names in '%s': %s; towns are named \"Town\"\n", base::Name(path), base::Plain(skipped ? "no line is a name" : "the file is empty"));
 	}
 }
 

@@ -1,4 +1,5 @@
 #include <base/file.h>
+#include <base/print.h>
 #include <base/utf8.h>
 #include <cstdlib>
 #include <cstring>
@@ -115,7 +116,7 @@ static FILE* openRegular(const char* path, int flags, const char* mode, int notR
 // whether it was optional; every other reason is said here, naming the file.
 bool File::fail(int error) {
 	m_error = error;
-	if(error != ENOENT && !linked()) printf("Error: Cannot read '%s': %s\n", printableName(m_path).str(), reason());
+	if(error != ENOENT && !linked()) print("Error: Cannot read '%s': %s\n", Name(m_path), Plain(reason()));
 	close();
 	return false;
 }
@@ -129,7 +130,7 @@ FILE* File::openStream(const char* path) {
 		stream = nullptr;
 		error = NOT_REGULAR;
 	}
-	if(!stream && error != ENOENT) printf("Error: Cannot read '%s': %s\n", printableName(path).str(), error == NOT_REGULAR ? "not a regular file" : strerror(error));
+	if(!stream && error != ENOENT) print("Error: Cannot read '%s': %s\n", Name(path), Plain(error == NOT_REGULAR ? "not a regular file" : strerror(error)));
 	return stream;
 }
 
@@ -143,7 +144,7 @@ int File::zeroByteLine(const char* text, size_t length) {
 
 int File::sayZeroByte(const char* path, const char* text, size_t length) {
 	int line = zeroByteLine(text, length);
-	if(line >= 0) printf("Error: '%s': a 0 byte on line %d: the file is not text, and is read only up to it\n", printableName(path).str(), line);
+	if(line >= 0) print("Error: '%s': a 0 byte on line %d: the file is not text, and is read only up to it\n", Name(path), line);
 	return line;
 }
 

@@ -1,5 +1,6 @@
 #include "filewriting.h"
 #include <base/folders.h>
+#include <base/print.h>
 #include <base/utf8.h>
 #include <cerrno>
 #include <cstdio>
@@ -62,13 +63,14 @@ bool writeAll(int fd, const char* data, size_t size) {
 	return true;
 }
 
+// Reasons are printed as they stand: the names in them are made printable here
 String folderReason(const char* folder, int error) {
-	return String::format("cannot sync the folder '%s': %s", folder, strerror(error));
+	return composeLine("cannot sync the folder '%s': %s", Name(folder), Plain(strerror(error)));
 }
 
 String sayCrashMayUndo(const char* path, const String& folder, int error) {
-	String doubt = String::format("Wrote '%s', but a crash may undo it: %s", path, folderReason(folder, error).str());
-	printf("Error: %s\n", doubt.str());
+	String doubt = composeLine("Wrote '%s', but a crash may undo it: %s", Name(path), Plain(folderReason(folder, error)));
+	print("Error: %s\n", Plain(doubt));
 	return doubt;
 }
 

@@ -1,6 +1,7 @@
 #include <base/inifile.h>
 #include <base/file.h>
 #include <base/filereplacer.h>
+#include <base/print.h>
 #include <base/utf8.h>
 #include <cerrno>
 #include <climits>
@@ -343,7 +344,7 @@ bool INIFile::save(const char* path) const {
 	}
 	if(file.commit()) return true;
 	// In place but not lasting is said by the replacer
-	if(!file.replaced()) printf("Error: Cannot write '%s': %s\n", printableName(path).str(), file.reason());
+	if(!file.replaced()) print("Error: Cannot write '%s': %s\n", Name(path), Plain(file.reason()));
 	return false;
 }
 

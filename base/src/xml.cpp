@@ -1,8 +1,10 @@
 #include <base/xml.h>
 #include <base/file.h>
 #include <base/filereplacer.h>
+#include <base/print.h>
 #include <base/string.h>
 #include <base/utf8.h>
+#include "xmlnames.h"
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -16,19 +18,6 @@ namespace base {
 
 namespace {
 
-#if !defined(__SSE2__)
-// Bytes 0x21 to 0x7E except the punctuation that ends a name
-struct NameCharacters {
-	bool table[256] = {};
-	NameCharacters() {
-		for(int c = 0x21; c <= 0x7e; ++c) table[c] = true;
-		for(const char* p = "!\"#$%&'()*+,/;<=>?@[\\]^`{|}~"; *p; ++p) table[(unsigned char)*p] = false;
-	}
-	bool operator()(char c) const { return table[(unsigned char)c]; }
-};
-const NameCharacters isNameCharacter;
-#endif
-
 inline bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 inline char* skipSpace(char* p) {
 	while(isSpace(*p)) ++p;
@@ -38,23 +27,12 @@ inline char* skipSpace(char* p) {
 // at the latest, and the arena keeps 15 bytes of room after it
 inline char* skipName(char* p) {
 #if defined(__SSE2__)
-	// The name characters are '-' to ':' but '/', the letters of either case (a bit apart), and
-	// '_'. Bytes from 0x80 compare as negative and fall outside each range.
-	const __m128i caseBit = _mm_set1_epi8(0x20), beforeLetters = _mm_set1_epi8('a' - 1), afterLetters = _mm_set1_epi8('z' + 1);
-	const __m128i beforeDigits = _mm_set1_epi8('-' - 1), afterDigits = _mm_set1_epi8(':' + 1), underscore = _mm_set1_epi8('_'),
-	              slash = _mm_set1_epi8('/');
 	for(;; p += 16) {
-		const __m128i group = _mm_loadu_si128((const __m128i*)p);
-		const __m128i folded = _mm_or_si128(group, caseBit);
-		const __m128i letters = _mm_and_si128(_mm_cmpgt_epi8(folded, beforeLetters), _mm_cmplt_epi8(folded, afterLetters));
-		const __m128i digits = _mm_andnot_si128(_mm_cmpeq_epi8(group, slash),
-		                                        _mm_and_si128(_mm_cmpgt_epi8(group, beforeDigits), _mm_cmplt_epi8(group, afterDigits)));
-		const __m128i names = _mm_or_si128(_mm_or_si128(letters, digits), _mm_cmpeq_epi8(group, underscore));
-		const int stops = ~_mm_movemask_epi8(names) & 0xffff;
+		const int stops = ~xmlnames::nameMask(p) & 0xffff;
 		if(stops) return p + __builtin_ctz(stops);
 	}
 #else
-	while(isNameCharacter(*p)) ++p;
+	while(xmlnames::isNameCharacter(*p)) ++p;
 	return p;
 #endif
 }
@@ -158,13 +136,12 @@ struct Location {
 		}
 		return line;
 	}
-	// As standard output may show it: a name from the data folder may hold control characters
-	String name() const { return printableName(source ? source : "text"); }
+	Name name() const { return Name(source ? source : "text"); }
 };
 
 void parseError(const Location& where, const char* reason, const char* at) {
 	// The excerpt of a damaged file stops at its line and shows no raw bytes
-	printf("XML Parse Error: %s [%s] (%s line %d)\n", reason, String::excerpt(at).str(), where.name().str(), where.line(at));
+	print("XML Parse Error: %s [%s] (%s line %d)\n", Plain(reason), Plain(String::excerpt(at)), where.name(), where.line(at));
 }
 
 }
@@ -357,7 +334,7 @@ unsigned XMLReader::readNodes(XML& document) {
 				char* close = strstr(start, "-->");
 				if(!close) return fail("Extected '-->'", start + strlen(start));
 				*close = 0;
-				if(m_open.empty()) printf("Warning: Comment outside root element (%s line %d)\n", m_where.name().str(), m_where.line(p));
+				if(m_open.empty()) print("Warning: Comment outside root element (%s line %d)\n", m_where.name(), m_where.line(p));
 				else addChild(m_arena->share(start), XMLElement::COMMENT);
 				p = close + 3;
 			}
@@ -385,12 +362,12 @@ unsigned XMLReader::readNodes(XML& document) {
 			if(!gt) return fail("Extected '>'", name + strlen(name));
 			*gt = 0;
 			if(m_open.empty()) {
-				printf("XML: Invalid closing tag '%s'. No element is open (%s line %d)\n", String::excerpt(name).str(), m_where.name().str(), m_where.line(name));
+				print("XML: Invalid closing tag '%s'. No element is open (%s line %d)\n", Plain(String::excerpt(name)), m_where.name(), m_where.line(name));
 				return stop(gt + 1);
 			}
 			const char* expected = m_open.back().name;
 			if(!expected || strcmp(name, expected) != 0) {
-				printf("XML: Invalid closing tag '%s'. Expected %s (%s line %d)\n", String::excerpt(name).str(), expected ? expected : "", m_where.name().str(), m_where.line(name));
+				print("XML: Invalid closing tag '%s'. Expected %s (%s line %d)\n", Plain(String::excerpt(name)), Name(expected), m_where.name(), m_where.line(name));
 				return stop(gt + 1);
 			}
 			close(document);
@@ -404,7 +381,7 @@ unsigned XMLReader::readNodes(XML& document) {
 		// A nameless element could only be written as an end tag
 		if(nameEnd == p) return fail("Expected a tag name", p);
 		if(m_open.size() >= XML::MAX_DEPTH) {
-			printf("XML Parse Error: Elements nested deeper than %u levels (%s line %d)\n", XML::MAX_DEPTH, m_where.name().str(), m_where.line(p));
+			print("XML Parse Error: Elements nested deeper than %u levels (%s line %d)\n", XML::MAX_DEPTH, m_where.name(), m_where.line(p));
 			return stop(p);
 		}
 		// The name moves back over its '<' to make room for its terminator, so the character
@@ -546,7 +523,7 @@ XML XML::load(const char* path, int* damagedLine) {
 	File file(path, File::READ, false);
 	if(!file.isOpen() || file.size() < 0 || (uint64_t)file.size() >= SIZE_MAX / 2) return document;
 	if(file.size() == 0) {
-		printf("Error: '%s' is empty\n", printableName(path).str());
+		print("Error: '%s' is empty\n", Name(path));
 		return document;
 	}
 	// Read straight into the text the document's strings will point into
@@ -567,7 +544,7 @@ XML XML::load(const char* path, int* damagedLine) {
 		if(damagedLine && reader.stoppedAt() && !(zero && reader.endedInside())) *damagedLine = reader.line(reader.stoppedAt());
 	}
 	// Every reader of a file expects an element: one without names the file here
-	if(!document.name()) printf("Error: '%s' holds no XML element\n", printableName(path).str());
+	if(!document.name()) print("Error: '%s' holds no XML element\n", Name(path));
 	arena->release();
 	return document;
 }
@@ -600,7 +577,8 @@ public:
 		append(tabs, depth < MAX_INDENT ? depth : MAX_INDENT);
 	}
 	// Characters that would end the text or value when read back become references; so does
-	// whitespace at either end of a text, which the reader would trim
+	// whitespace at either end of a text, which the reader would trim, and every other control
+	// character, which would act on a terminal showing the document
 	void escaped(const char* text, bool attribute) {
 		if(!text) return;
 		const char* last = text + strlen(text);
@@ -627,15 +605,22 @@ public:
 				}
 				// fall through
 			default:
-				if(c < first || c >= last) {
+				if(c < first || c >= last || (unsigned char)*c < 0x20 || *c == 0x7f) {
 					snprintf(reference, sizeof(reference), "&#%d;", *c);
 					entity = reference;
 				}
 			}
+			// U+0080 to U+009F, two bytes in UTF-8
+			bool c1 = (unsigned char)c[0] == 0xc2 && (unsigned char)c[1] >= 0x80 && (unsigned char)c[1] <= 0x9f;
+			if(c1) {
+				snprintf(reference, sizeof(reference), "&#%d;", (unsigned char)c[1]);
+				entity = reference;
+			}
 			if(!entity) continue;
 			append(run, c - run);
 			append(entity);
-			run = c + 1;
+			run = c + 1 + c1;
+			c += c1;
 		}
 		append(run);
 	}
@@ -751,7 +736,7 @@ bool XML::save(const char* path) const {
 	}
 	if(file.commit()) return true;
 	// In place but not lasting is said by the replacer
-	if(!file.replaced()) printf("Error: Cannot write '%s': %s\n", printableName(path).str(), file.reason());
+	if(!file.replaced()) print("Error: Cannot write '%s': %s\n", Name(path), Plain(file.reason()));
 	return false;
 }
 

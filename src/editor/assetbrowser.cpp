@@ -9,6 +9,7 @@
 #include "editor/datapath.h"
 #include "editor/particleeditorcomponent.h"
 #include "editor/sceneeditor.h"
+#include <base/print.h>
 #include <base/utf8.h>
 #include <base/cameracontrol.h>
 #include <base/compositorchain.h>
@@ -25,6 +26,7 @@
 #include <base/model.h>
 #include <base/renderqueue.h>
 #include <base/resources.h>
+#include <base/resourceloaders.h>
 #include <base/scene.h>
 #include <base/texture.h>
 #include <base/gui/button.h>
@@ -232,7 +234,7 @@ void AssetBrowser::show() {
 
 void AssetBrowser::report(const base::String& line) {
 	// The names in it are the folder's: a control character in one would act on a terminal
-	printf("%s\n", base::printableName(line).str());
+	base::print("%s\n", base::Name(line));
 	showStatus(line);
 }
 
@@ -840,7 +842,14 @@ bool AssetBrowser::previewFile(const char* path) {
 		int image = renderer->findImage(path);
 		if(image < 0) {
 			base::Texture* texture = hub->textures.get(path);
-			if(texture) image = renderer->createImage(path, texture->getWidth(), texture->getHeight(), texture->getHandle());
+			if(!texture) {
+				// The browser's kind of file: the answer is why it cannot be shown, not that no tool knows it
+				const base::TextureLoader* loader = dynamic_cast<const base::TextureLoader*>(hub->textures.getDefaultLoader());
+				const base::TextureLoader::Failure* failure = loader ? loader->getFailure(path) : nullptr;
+				getOwner()->refuseFile(failure ? failure->path.str() : path, failure ? failure->reason.str() : "it cannot be loaded");
+				return false;
+			}
+			image = renderer->createImage(path, texture->getWidth(), texture->getHeight(), texture->getHandle());
 		}
 		if(image <= 0) return false;
 		window = m_prototype->clone();
@@ -860,7 +869,10 @@ bool AssetBrowser::previewFile(const char* path) {
 	}
 	else if(strcmp(extension, ".qmf") == 0) {
 		base::Model* model = hub->models.get(path);
-		if(!model) return false;
+		if(!model) {
+			getOwner()->refuseFile(path, "it cannot be loaded");
+			return false;
+		}
 		preview.scene = new base::Scene();
 		base::SceneNode* node = preview.scene->createNode("mesh");
 		base::Material* material = hub->materials.get("object.mat");

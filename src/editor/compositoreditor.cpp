@@ -13,6 +13,7 @@
 #include <base/gui/popup.h>
 #include <base/gui/textbox.h>
 #include <base/opengl.h>
+#include <base/print.h>
 #include <base/resources.h>
 #include <base/xml.h>
 #include <base/gui/root.h>
@@ -187,7 +188,7 @@ void CompositorEditor::onCompositorDragged(gui::Widget* list, const Point& local
 	m_dragged = true;
 	// Not compiled yet: the chain would skip a node that feeds nothing, and a success said then
 	// would be about the graph without it
-	report(base::String::format("Added %s: it is compiled into the chain once a link joins it to the graph", getNodeName(m_currentCompositor, "Output")));
+	report(base::composeLine("Added %s: it is compiled into the chain once a link joins it to the graph", base::Name(getNodeName(m_currentCompositor, "Output"))));
 }
 
 
@@ -566,11 +567,11 @@ base::CompositorGraph* CompositorEditor::buildGraph(bool* complete) {
 			// A connector removed from its compositor since the node was made would link by names instead
 			bool missing = false;
 			if(node->compositor->findOutput(outName) < 0) {
-				problem(base::String::format("Error: Compositor %s has no output %s", getNodeName(node->compositor, "out"), outName));
+				problem(base::composeLine("Error: Compositor %s has no output %s", base::Name(getNodeName(node->compositor, "out")), base::Name(outName)));
 				missing = true;
 			}
 			if(in->compositor->findInput(inName) < 0) {
-				problem(base::String::format("Error: Compositor %s has no input %s", getNodeName(in->compositor, "out"), inName));
+				problem(base::composeLine("Error: Compositor %s has no input %s", base::Name(getNodeName(in->compositor, "out")), base::Name(inName)));
 				missing = true;
 			}
 			if(missing) {
@@ -595,7 +596,7 @@ bool CompositorEditor::validate(const base::CompositorGraph* graph) const {
 		const base::Compositor* a = graph->getNode((int)link.a);
 		const base::Compositor* b = graph->getNode((int)link.b);
 		if(link.output >= (int)a->getOutputs().size() || link.input >= (int)b->getInputs().size()) {
-			problem(base::String::format("Error: Compositor link to missing connector %s -> %s", getNodeName(a, "out"), getNodeName(b, "out")));
+			problem(base::composeLine("Error: Compositor link to missing connector %s -> %s", base::Name(getNodeName(a, "out")), base::Name(getNodeName(b, "out"))));
 			return false;
 		}
 		next[(int)link.a].push_back((int)link.b);
@@ -612,7 +613,7 @@ bool CompositorEditor::validate(const base::CompositorGraph* graph) const {
 			if(i < next[n].size()) {
 				int m = next[n][i++];
 				if(state[m] == 1) {
-					problem(base::String::format("Error: Compositor graph has a cycle through %s", getNodeName(graph->getNode(m), "out")));
+					problem(base::composeLine("Error: Compositor graph has a cycle through %s", base::Name(getNodeName(graph->getNode(m), "out"))));
 					return false;
 				}
 				if(!state[m]) {
@@ -648,7 +649,7 @@ bool CompositorEditor::compile(base::CompositorGraph* graph) {
 		width = running->getWidth();
 		height = running->getHeight();
 	}
-	printf("[Compiling compositor graph: %s]\n", selectedGraphName());
+	base::print("[Compiling compositor graph: %s]\n", base::Name(selectedGraphName()));
 	if(!validate(graph)) return refuse();
 	base::CompositorChain* chain = new base::CompositorChain(graph);
 	bool built = chain->build(width, height);
@@ -666,20 +667,20 @@ bool CompositorEditor::compile(base::CompositorGraph* graph) {
 	if(m_problems.empty()) report("Compiled succesfully");
 	else {
 		size_t count = m_problems.size();
-		report(base::String::format("Warning: Compiled with %zu problem%s; the game runs it so: %s%s", count, count == 1 ? "" : "s",
-			withoutPrefix(m_problems[0]), count > 1 ? " (the others are in the console)" : ""));
+		report(base::composeLine("Warning: Compiled with %zu problem%s; the game runs it so: %s%s", count, base::Plain(count == 1 ? "" : "s"),
+			base::Plain(withoutPrefix(m_problems[0])), base::Plain(count > 1 ? " (the others are in the console)" : "")));
 	}
 	printGraph(graph);
 	return true;
 }
 
 void CompositorEditor::problem(const base::String& line) const {
-	printf("%s\n", line.str());
+	base::print("%s\n", base::Plain(line));
 	m_problems.push_back(line);
 }
 
 void CompositorEditor::report(const base::String& line) {
-	printf("%s\n", line.str());
+	base::print("%s\n", base::Plain(line));
 	m_problems.clear();
 	if(!m_status) return;
 	m_status->setCaption(line);
@@ -691,7 +692,7 @@ bool CompositorEditor::refuse() {
 	m_refused = true;
 	size_t count = m_problems.size();
 	const char* first = count ? withoutPrefix(m_problems[0]) : "the chain did not build";
-	report(base::String::format("Error: Edit refused; the game runs the graph as it was: %s%s", first, count > 1 ? " (the others are in the console)" : ""));
+	report(base::composeLine("Error: Edit refused; the game runs the graph as it was: %s%s", base::Plain(first), base::Plain(count > 1 ? " (the others are in the console)" : "")));
 	return false;
 }
 
@@ -749,7 +750,8 @@ std::string CompositorEditor::printGraph(const base::CompositorGraph* graph) con
 	char* text = document.toString();
 	std::string result = text ? text : "";
 	delete[] text;
-	printf("%s", result.c_str());
+	// The writer gives control characters in names as references, so the text prints as it is
+	base::print("%s", base::Plain(result.c_str()));
 	return result;
 }
 
@@ -765,7 +767,7 @@ void CompositorEditor::onGraphChanged(nodegraph::NodeEditor*) {
 	m_currentGraph = graph;
 	if(complete) compile(graph);
 	else {
-		printf("[Compiling compositor graph: %s]\n", selectedGraphName());
+		base::print("[Compiling compositor graph: %s]\n", base::Name(selectedGraphName()));
 		refuse();
 	}
 }

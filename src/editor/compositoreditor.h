@@ -129,9 +129,11 @@ class CompositorEditor : public EditorComponent {
 	/// Shares the target rows with a pass row's "target" combo box and shows the target
 	void showTarget(gui::Widget* row, const char* target);
 	void onRemoveRow(gui::Button* button);
-	/// Prints a fault in the graph and keeps it for the outcome of the compile
+	/// Prints a fault in the graph and keeps it for the outcome of the compile; the line is composed
+	/// by base::composeLine, which makes the names in it printable
 	void problem(const base::String& line) const;
-	/// Prints the outcome of a compile, shows it in the status line and forgets the faults kept
+	/// Prints the outcome of a compile, shows it in the status line and forgets the faults kept; the
+	/// line is composed as problem's is
 	void report(const base::String& line);
 	/// The outcome of a compile the chain did not take
 	bool refuse();

@@ -1,4 +1,5 @@
 #include "editor/particleeditor.h"
+#include "editor/assetbrowser.h"
 #include "editor/particleeditorcomponent.h"
 #include "editor/particlenode.h"
 #include "editor/particletypes.h"
@@ -236,11 +237,19 @@ void ParticleEditor::onZoom(gui::Widget* widget, int delta) {
 
 // ---- Building the graph ---------------------------------------------------------------------------
 
-void ParticleEditor::setSystem(particle::System* s, const char* name) {
-	if(gui::Window* w = gui::Widget::cast<gui::Window>(window)) {
-		if(name && *name) w->setCaption(base::String::format("Particle Editor - %s", name).str());
-		else w->setCaption("Particle Editor");
+void ParticleEditor::showFileName(const char* name) {
+	gui::Window* w = gui::Widget::cast<gui::Window>(window);
+	if(!w) return;
+	if(!name || !*name) {
+		w->setCaption("Particle Editor");
+		return;
 	}
+	gui::Widget* caption = w->getTemplateWidget<gui::Widget>("_caption");
+	w->setCaption(base::String::format("Particle Editor - %s", AssetBrowser::displayName(caption ? caption : w, name).str()));
+}
+
+void ParticleEditor::setSystem(particle::System* s, const char* name) {
+	showFileName(name);
 	if(graph) {
 		for(gui::Widget* child: *graph) {
 			if(ParticleNode* node = child->cast<ParticleNode>()) node->setObject(EmitterNode, nullptr, nullptr);

@@ -61,6 +61,9 @@ class ParticleEditor {
 	gui::Popup* getValueTypePopup() const { return valueTypePopup; }
 
 	void setSystem(particle::System* system, const char* name);
+	/// Names the file in the window's caption, as the asset browser's grid shows a name: what the
+	/// caption's font cannot draw (a control character among it) written out, not dropped
+	void showFileName(const char* name);
 	ParticleNode* addNode(int kind, const char* name, particle::Object* object);
 	void addObjectNode(ParticleNode* parent, particle::Object* object, int kind, Point& position);
 	/// The node that holds the object; null when none does

@@ -337,7 +337,7 @@ void ParticleEditorComponent::fileRenamed(dev_t device, ino_t inode, const char*
 		if(hub) hub->particles.add(name ? name : relative, f.system);
 		for(ParticleEditor* e: m_editors) {
 			if(e->getSystem() != f.system) continue;
-			if(gui::Window* w = gui::Widget::cast<gui::Window>(e->getWindow())) w->setCaption(base::String::format("Particle Editor - %s", relative));
+			e->showFileName(relative);
 		}
 		// Nothing was written: edits not yet saved go to the new name on the next Save
 		if(fileHasUnsavedEdits(device, inode)) printf("Particle system %s is saved to %s on the next Save\n", base::printableName(relative).str(), base::printableName(f.path).str());

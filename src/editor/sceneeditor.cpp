@@ -6,6 +6,7 @@
 #include "editor/renderdoc.h"
 #include "editor/particleeditorcomponent.h"
 #include "editor/datapath.h"
+#include <base/print.h>
 #include <base/utf8.h>
 #include <base/game.h>
 #include <base/input.h>
@@ -222,15 +223,15 @@ void SceneEditor::refuseFile(const char* path, const char* reason) {
 bool SceneEditor::openFileAndReport(const char* path, const char* name) {
 	bool opened = openFile(path);
 	if(opened) {
-		printf("Open file: %s\n", base::printableName(name).str());
+		base::print("Open file: %s\n", base::Name(name));
 		return true;
 	}
 	// A file that is not there was mistyped, whichever tool would have taken its kind: one line says so
 	struct stat s;
 	base::String file = base::String::format("%s%s", datapath::ROOT, path ? path : "");
-	if(lstat(file, &s) != 0 && errno == ENOENT) printf("Error: No file %s\n", base::printableName(file).str());
-	else if(!m_refusal.empty()) printf("Error: Could not open %s\n", base::printableName(m_refusal).str());
-	else printf("No file handlers for %s\n", base::printableName(name).str());
+	if(lstat(file, &s) != 0 && errno == ENOENT) base::print("Error: No file %s\n", base::Name(file));
+	else if(!m_refusal.empty()) base::print("Error: Could not open %s\n", base::Name(m_refusal));
+	else base::print("No file handlers for %s\n", base::Name(name));
 	return false;
 }
 

@@ -1,3 +1,5 @@
+#include "printed.h"
+#include <base/print.h>
 #include <base/utf8.h>
 #include <gtest/gtest.h>
 #include <string>
@@ -112,4 +114,27 @@ TEST(Utf8, PrintableNameEscapesWhatATerminalWouldActOn) {
 	};
 	for(const Case& c : cases) EXPECT_STREQ(base::printableName(c.name).str(), c.printed) << c.what;
 	EXPECT_STREQ(base::printableName(nullptr).str(), "");
+}
+
+// A format that does not take its arguments does not compile where clang sees it (diagnose_if);
+// these are the cases that check rests on
+static_assert(base::printing::fits<>("plain %% line\n"), "");
+static_assert(base::printing::fits<base::Name, int, base::Plain>("%s line %d: %s\n"), "");
+static_assert(base::printing::fits<size_t, long, long long, double, char, const void*>("%zu %ld %lld %.2f %c %p"), "");
+static_assert(base::printing::fits<int, int, base::Name>("%*.*s"), "");
+static_assert(!base::printing::fits<base::Name>("%d"), "a name for a number");
+static_assert(!base::printing::fits<int>("%s"), "a number for a text");
+static_assert(!base::printing::fits<int>("%zu"), "an int for a size");
+static_assert(!base::printing::fits<base::Name>("%s %s"), "too few");
+static_assert(!base::printing::fits<base::Name, base::Name>("%s"), "too many");
+static_assert(!base::printing::fits<const char*>("%s"), "a bare text");
+static_assert(!base::printing::fits<base::Name>("%n"), "a conversion it does not know");
+
+TEST(Print, NamesAreWrittenOutAndPlainTextsAndNumbersPrintAsTheyStand) {
+	std::string out = printed([] {
+		base::print("%s: %s %d%%, %zu, %.1f, '%s'\n", base::Name("a\x1b[2J\n\\b"), base::Plain("as\tis"), 42, (size_t)7, 2.5, base::Name(nullptr));
+	});
+	EXPECT_EQ(out, "a\\u{1b}[2J\\u{a}\\\\b: as\tis 42%, 7, 2.5, ''\n");
+	base::String line = base::composeLine("%s and %s", base::Name(base::String("x\x7f")), base::Plain(nullptr));
+	EXPECT_STREQ(line.str(), "x\\u{7f} and ");
 }

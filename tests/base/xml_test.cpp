@@ -1,4 +1,5 @@
 #include "printed.h"
+#include "xmlnames.h"
 #include <base/xml.h>
 #include <base/random.h>
 #include <gtest/gtest.h>
@@ -92,6 +93,38 @@ TEST(XMLReader, EveryByteEndsANameOrBelongsToIt) {
 			}
 		}
 	}
+}
+
+// The reader without SSE2 ends names with the table; with it, 16 bytes at a time: both must know
+// the same set, for every byte at every place of a group
+TEST(XMLReader, TheTableOfNameCharactersIsTheSetScannedSixteenAtATime) {
+#if defined(__SSE2__)
+	for(int c = 0; c < 256; ++c) {
+		for(int at = 0; at < 16; ++at) {
+			char group[16];
+			memset(group, 'n', sizeof(group));
+			group[at] = (char)c;
+			const int mask = base::xmlnames::nameMask(group);
+			EXPECT_EQ((mask >> at & 1) != 0, base::xmlnames::isNameCharacter((char)c)) << "byte " << c << " at " << at;
+			EXPECT_EQ(mask | 1 << at, 0xffff) << "byte " << c << " at " << at;
+		}
+	}
+#else
+	GTEST_SKIP() << "no SSE2: the table is the only set";
+#endif
+}
+
+// A name or value read 16 bytes at a time that runs to the end of the text starts its last group
+// at the terminator: that group ends on the arena's last byte of room, and reading any further
+// would be caught by the address sanitiser
+TEST(XMLReader, NamesAndValuesEndingWithTheTextStayWithinTheArenasRoom) {
+	const std::string sixteen = "abcdefghijklmnop";
+	for(const std::string& text : { "<" + sixteen, "<a " + sixteen, "<a v='" + sixteen, "<" + sixteen + sixteen }) {
+		Parsed parsed = parseText(text.c_str());
+		EXPECT_GT(parsed.result, 0u) << text;
+		EXPECT_NE(parsed.output.find("XML Parse Error"), std::string::npos) << text;
+	}
+	EXPECT_STREQ(parseText(("<" + sixteen).c_str()).document.name(), sixteen.c_str());
 }
 
 TEST(XMLReader, TreeTextsAndAttributes) {
@@ -582,6 +615,17 @@ TEST(XMLWriter, WhatCannotBeWrittenAsIsReadsBack) {
 	ASSERT_EQ(back.document.size(), 2u);
 	EXPECT_STREQ(back.document.begin()->text(), "x-- >y--");
 	EXPECT_TRUE(back.document.child("b").name());
+
+	// Other control characters would act on a terminal showing the text: references too
+	base::XML controls;
+	controls = base::XMLElement("c");
+	controls.setAttribute("v", "a\x1b[2J\x7f\xc2\x9b\xc2\xa0");
+	controls.addChild(base::XMLElement(base::XMLElement::TEXT)).setText("t\x1bu");
+	text = written(controls);
+	EXPECT_EQ(text, "<?xml version=\"1.0\"?>\n<c v=\"a&#27;[2J&#127;&#155;\xc2\xa0\">t&#27;u</c>\n");
+	Parsed controlsBack = parseText(text.c_str());
+	EXPECT_STREQ(controlsBack.document.attribute("v", ""), "a\x1b[2J\x7f\xc2\x9b\xc2\xa0");
+	EXPECT_STREQ(controlsBack.document.text(), "t\x1bu");
 
 	// A start tag without a name is refused instead of becoming a nameless element
 	Parsed nameless = parseText("<a><x/>< b='1'/></a>");

@@ -241,6 +241,49 @@ TEST_F(CompositorEditorTest, BrokenGraphsAreReportedAndTheWorkingChainStays) {
 	EXPECT_NE(printed.find("[Compiling compositor graph: New Graph]\n"), std::string::npos) << printed;
 }
 
+// Compositor and connector names come from data files: a control character in one is written out
+// in every line that names it, and given as a reference in the printed graph
+TEST_F(CompositorEditorTest, NamesWithControlCharactersArePrintedWrittenOut) {
+	const char* odd = "c\x1b[2J\n";
+	Compositor* a = source("a");
+	Compositor* c = new Compositor(odd);
+	c->addInput("o");
+	c->addInput("in\x1b\n");
+	c->addOutput("out\x1b\n");
+	c->addRelativeBuffer("o", 1, 1, base::Texture::RGBA8);
+	c->addPass("out\x1b\n", new base::CompositorPassClear(base::CompositorPassClear::COLOUR, 0xff0000u, 1.f));
+	hub->compositors.add(odd, c);
+	editor->fillLists(hub);
+	editor->newGraph();
+	CompositorNode* out = node(0);
+	CompositorNode* na = editor->createGraphNode(a, 1);
+	CompositorNode* nc = editor->createGraphNode(c, 2);
+	ASSERT_TRUE(na && nc);
+	view->link(na, 0, nc, 0);
+	view->link(nc, 0, out, 0);
+	const std::string shown = "c\\u{1b}[2J\\u{a}";
+	struct Case { const char* what; std::function<void()> change; std::function<void()> undo; std::string line; } cases[] = {
+		{ "open input", [] {}, [] {}, "Warning: Compositior " + shown + " input 'in\\u{1b}\\u{a}' not connected\n" },
+		{ "cycle", [&] { view->link(nc, 0, nc, 1); }, [&] { view->unlink(nc, 0, nc, 1); },
+		  "Error: Compositor graph has a cycle through " + shown + "\n" },
+		{ "missing connector", [&] { c->removeOutput("out\x1b\n"); }, [&] { c->addOutput("out\x1b\n"); },
+		  "Error: Compositor " + shown + " has no output out\\u{1b}\\u{a}\n" },
+	};
+	for(const Case& k : cases) {
+		k.change();
+		std::string printed = capture([&] { changed(); });
+		EXPECT_NE(printed.find(k.line), std::string::npos) << k.what << ": " << printed;
+		EXPECT_EQ(printed.find('\x1b'), std::string::npos) << k.what << ": " << printed;
+		k.undo();
+	}
+	std::string printed = capture([&] { editor->printGraph(editor->buildGraph()); });
+	EXPECT_NE(printed.find("a=\"c&#27;[2J&#10;\""), std::string::npos) << printed;
+	EXPECT_EQ(printed.find('\x1b'), std::string::npos) << printed;
+	CompositorGraph* back = reread(printed);
+	ASSERT_TRUE(back);
+	EXPECT_GE(back->findNode(c), 0);
+}
+
 }
 
 namespace {

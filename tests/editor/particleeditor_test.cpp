@@ -844,6 +844,25 @@ TEST_F(ParticleEditorTest, EditSaysWhatIsWrongWithTheName) {
 	}
 }
 
+// The caption names the file as printed lines and the asset browser's grid do: an escape in the
+// name is written out, on opening and when the file is renamed
+TEST_F(ParticleEditorTest, TheCaptionWritesOutControlCharactersInTheFileName) {
+	ScratchData scratch(hub);
+	scratch.write("data/sp\x1b[2Jray.pt", SPRAY);
+	ParticleEditor* e = open("sp\x1b[2Jray.pt");
+	ASSERT_TRUE(e);
+	gui::Window* w = gui::Widget::cast<gui::Window>(e->getWindow());
+	ASSERT_TRUE(w);
+	EXPECT_STREQ(w->getCaption(), "Particle Editor - sp\\u{1b}[2Jray.pt");
+	editor::AssetBrowser* browser = scene->getTool<editor::AssetBrowser>();
+	ASSERT_TRUE(browser);
+	capture([&] {
+		browser->setRootPath("./data/");
+		EXPECT_TRUE(browser->renameFile("sp\x1b[2Jray.pt", "mi\x1bst.pt"));
+	});
+	EXPECT_STREQ(w->getCaption(), "Particle Editor - mi\\u{1b}st.pt");
+}
+
 TEST_F(ParticleEditorTest, ARenamedFileIsSavedUnderItsNewNameAndAFileGoneIsMadeAnew) {
 	ScratchData scratch(hub);
 	scratch.write("data/spray.pt", SPRAY);

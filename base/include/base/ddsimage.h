@@ -4,6 +4,8 @@
 
 namespace base {
 
+class String;
+
 /// The surfaces of a DDS file: one surface or six cube faces, each with its chain of mip levels.
 class DDSImage {
 public:
@@ -18,8 +20,9 @@ public:
 	DDSImage& operator=(const DDSImage&) = delete;
 	~DDSImage();
 
-	/// Format NONE when the file is missing, malformed or of an unsupported pixel format.
-	static DDSImage load(const char* path);
+	/// Format NONE when the file is missing, malformed or of an unsupported pixel format, which is
+	/// said; reason, when given, then receives why in a few words ("truncated header")
+	static DDSImage load(const char* path, String* reason = nullptr);
 	bool save(const char* path) const;
 	/// Flips every level of every surface vertically. Block-compressed levels taller than one block
 	/// row whose height is not a multiple of 4 cannot be flipped in place: the image is left unchanged

@@ -28,6 +28,12 @@ public:
 		char* path;
 		Image image;
 	};
+	/// Why a name's load failed: the file found for it and the reason
+	struct Failure {
+		String path;
+		String reason;
+	};
+
 	~TextureLoader() override;
 	Texture* load(const char* name, ResourceManager<Texture>* manager) override;
 	bool reload(const char* name, Texture* texture, ResourceManager<Texture>* manager) override;
@@ -38,10 +44,16 @@ public:
 	/// 0x8080ff, a flat normal, for names that read as normal maps ("_n", "-norm", " normal" before the
 	/// extension), else white; 0xRRGGBB
 	static unsigned placeholderColour(const char* path);
+	/// Why the last load of a name failed on a file that is there, or null. The manager does not
+	/// load a failed name again, so whoever asks for it later (an editor opening the file) learns
+	/// the reason here.
+	const Failure* getFailure(const char* name) const;
 
 private:
 	/// As load; a PNG queued for the loader thread puts its placeholder into the target record when one is given
 	Texture* load(const char* name, ResourceManager<Texture>* manager, Texture* target);
+	Texture* fail(const char* name, const char* path, const char* reason);
+	HashMap<Failure> m_failures;
 	std::vector<Request*> m_requests;
 	std::vector<Request*> m_finished;
 };

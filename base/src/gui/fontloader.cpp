@@ -1,5 +1,6 @@
 #include <base/gui/fontloader.h>
 #include <base/image.h>
+#include <base/print.h>
 #include <base/opengl.h>
 #include "platform/fontface.h"
 #include <cmath>
@@ -125,7 +126,7 @@ bool SystemFont::build(int size) {
 	if(m_ranges.empty()) return false;
 	base::FontFace face;
 	if(!face.open(m_face, size)) {
-		printf("Error: Font face '%s' could not be opened at size %d\n", m_face, size);
+		base::print("Error: Font face '%s' could not be opened at size %d\n", base::Name(m_face), size);
 		return false;
 	}
 	return buildFromFace(face, size);
@@ -189,7 +190,7 @@ bool BitmapFont::build(int size) {
 	base::Image image = base::Image::loadPNG(m_file);
 	int channels = image.channels();
 	if(image.empty() || channels < 1 || channels > 4) {
-		printf("Failed to load bitmap font '%s'\n", m_file);
+		base::print("Failed to load bitmap font '%s'\n", base::Name(m_file));
 		return false;
 	}
 	// Glyph cells are found by comparing whole RGBA pixels
@@ -242,7 +243,7 @@ bool FreeTypeFont::build(int size) {
 	if(m_ranges.empty()) return false;
 	base::FontFace face;
 	if(!face.openFile(m_file, size)) {
-		printf("Error: Font file '%s' could not be opened at size %d\n", m_file, size);
+		base::print("Error: Font file '%s' could not be opened at size %d\n", base::Name(m_file), size);
 		return false;
 	}
 	return buildFromFace(face, size);

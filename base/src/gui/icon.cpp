@@ -4,6 +4,7 @@
 #include <base/gui/skin.h>
 #include <base/gui/iconlist.h>
 #include <base/gui/renderer.h>
+#include <base/print.h>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -54,7 +55,7 @@ void Icon::setIcon(const char* name) {
 	int index = -1;
 	if(name && name[0]) {
 		index = m_icons ? m_icons->getIconIndex(name) : -1;
-		if(index < 0) printf("Error: Icon %s not found\n", name);
+		if(index < 0) base::print("Error: Icon %s not found\n", base::Name(name));
 	}
 	setIcon(index);
 }

@@ -9,6 +9,7 @@
 #include <base/gui/parse.h>
 #include <base/gui/renderer.h>
 #include <base/input.h>
+#include <base/print.h>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -18,7 +19,7 @@ namespace gui {
 namespace {
 int checkedRowHeight(int height, const char* name) {
 	if(height >= 1) return height;
-	printf("Warning: Row height %d of list '%s' is too small; using 1 pixel\n", height, name);
+	base::print("Warning: Row height %d of list '%s' is too small; using 1 pixel\n", height, base::Name(name));
 	return 1;
 }
 }

@@ -4,6 +4,7 @@
 #include <base/gui/font.h>
 #include <base/gui/iconlist.h>
 #include <base/gui/widgets.h>
+#include <base/print.h>
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -304,7 +305,7 @@ Widget* Root::createWidget(const char* templateName, const char* className, cons
 		if(forceClass) {
 			const char* own = source->getTypeName();
 			if(source->getType() != Widget::staticType() && (!className || strcmp(own, className) != 0)) {
-				printf("Warning: Creating %s widget as %s\n", own, className ? className : own);
+				base::print("Warning: Creating %s widget as %s\n", base::Plain(own), base::Name(className ? className : own));
 			}
 			widget = source->clone(className);
 		}
@@ -314,7 +315,7 @@ Widget* Root::createWidget(const char* templateName, const char* className, cons
 		Skin* skin = getSkin(templateName);
 		if(skin) widget = constructWidget(className, Rect(0, 0, 100, 100), skin);
 		if(!widget) {
-			printf("Error: widget template %s not found\n", templateName ? templateName : "");
+			base::print("Error: widget template %s not found\n", base::Name(templateName));
 			return nullptr;
 		}
 		widget->initialise(this, PropertyMap());

@@ -10,6 +10,7 @@
 #include <base/gui/fontloader.h>
 #include <base/gui/iconlist.h>
 #include <base/gui/imagegenerator.h>
+#include <base/print.h>
 #include <base/xml.h>
 #include <cstdio>
 #include <cstdlib>
@@ -65,14 +66,14 @@ const char* text(const base::XMLElement& e, const char* name, const char* fallba
 
 Widget* Root::load(const char* path, Widget* parent, unsigned flags) {
 	if(!path) path = "";
-	printf("Loading gui %s\n", path);
+	base::print("Loading gui %s\n", base::Name(path));
 	int damagedLine;
 	base::XML xml = base::XML::load(path, &damagedLine);
 	m_damagedLines.set(path, damagedLine);
 	// Everything the file defines is missing after this, so it is named with the reason; the
 	// reader has already said why a file that is there could not be read
 	struct stat info;
-	if(!xml.name() && stat(path, &info) != 0) printf("Error: Cannot read '%s': %s\n", path, strerror(errno));
+	if(!xml.name() && stat(path, &info) != 0) base::print("Error: Cannot read '%s': %s\n", base::Name(path), base::Plain(strerror(errno)));
 	return loadDocument(xml, parent ? parent : m_rootWidget, flags);
 }
 
@@ -162,7 +163,7 @@ void Root::loadFont(const base::XMLElement& e, unsigned flags) {
 		const char* source = face->attribute("source", face == &e ? name : nullptr);
 		if(!source || !source[0] || size <= 0) continue;
 		if(size > FONT_SIZE_LIMIT) {
-			printf("Error: Font '%s' size %d is larger than %d\n", name, size, FONT_SIZE_LIMIT);
+			base::print("Error: Font '%s' size %d is larger than %d\n", base::Name(name), size, FONT_SIZE_LIMIT);
 			continue;
 		}
 		const char* characters = face->attribute("characters", (const char*)nullptr);
@@ -182,7 +183,7 @@ void Root::loadFont(const base::XMLElement& e, unsigned flags) {
 		delete loader;
 	}
 	if(!built) {
-		printf("Error: Font '%s' has no valid faces\n", name);
+		base::print("Error: Font '%s' has no valid faces\n", base::Name(name));
 		delete font;
 		return;
 	}
@@ -220,14 +221,14 @@ void Root::loadSkin(const base::XMLElement& e, unsigned flags) {
 	Skin* existing = getSkin(name);
 	if(existing) {
 		if(!(flags & LOAD_REPLACE)) return;
-		printf("Replacing skin %s\n", name);
+		base::print("Replacing skin %s\n", base::Name(name));
 	}
 	Skin* skin;
 	const char* inherit = text(e, "inherit");
 	if(inherit[0]) {
 		if(Skin* base = getSkin(inherit)) skin = new Skin(*base);
 		else {
-			printf("Skin '%s' not found when creating '%s'\n", inherit, name);
+			base::print("Skin '%s' not found when creating '%s'\n", base::Name(inherit), base::Name(name));
 			skin = new Skin(0);
 		}
 	}
@@ -243,7 +244,7 @@ void Root::loadSkin(const base::XMLElement& e, unsigned flags) {
 			const char* stateName = text(c, "name", "normal");
 			int index = parseSkinState(stateName);
 			if(index < 0) {
-				printf("Error: Invalid skin state: %s\n", text(c, "name"));
+				base::print("Error: Invalid skin state: %s\n", base::Name(text(c, "name")));
 				continue;
 			}
 			if(skin->getStateCount() == 0) setBlankState(skin);
@@ -269,7 +270,7 @@ void Root::loadSkin(const base::XMLElement& e, unsigned flags) {
 		else if(c == "image") {
 			const char* file = text(c, "file");
 			skin->image = findOrLoadImage(file);
-			if(skin->image < 0) printf("Failed to load image '%s' for skin '%s'\n", file, name);
+			if(skin->image < 0) base::print("Failed to load image '%s' for skin '%s'\n", base::Name(file), base::Name(name));
 		}
 		else if(c == "generate") printf("Error: Old gui image generator was removed\n");
 	}
@@ -308,7 +309,7 @@ void Root::loadGeneratedImage(const base::XMLElement& e) {
 			else if(c == "state") {
 				int index = parseSkinState(text(c, "name", "normal"));
 				if(index < 0) {
-					printf("Error: Invalid skin state: %s\n", text(c, "name"));
+					base::print("Error: Invalid skin state: %s\n", base::Name(text(c, "name")));
 					continue;
 				}
 				gen.colours[index].fill = c.attribute("back", 0u);
@@ -348,7 +349,7 @@ void Root::loadIconList(const base::XMLElement& e, unsigned flags) {
 		else if(c == "image") {
 			const char* file = text(c, "file");
 			int image = findOrLoadImage(file);
-			if(image < 0) printf("Failed to load image '%s' for icon set '%s'\n", file, name);
+			if(image < 0) base::print("Failed to load image '%s' for icon set '%s'\n", base::Name(file), base::Name(name));
 			icons->setImage(image);
 		}
 	}
@@ -362,7 +363,7 @@ void Root::loadTemplate(const base::XMLElement& e, unsigned flags) {
 	if(name && !(flags & LOAD_REPLACE) && m_templates.contains(name)) return;
 	Widget* tree = loadWidget(e, true);
 	if(!tree) {
-		printf("Failed to load template %s\n", name ? name : "");
+		base::print("Failed to load template %s\n", base::Name(name));
 		return;
 	}
 	if(!name || !name[0]) {
@@ -374,7 +375,7 @@ void Root::loadTemplate(const base::XMLElement& e, unsigned flags) {
 	markTemplateParts(tree);
 	Widget*& slot = m_templates[name];
 	if(slot) {
-		printf("Replacing template %s\n", name);
+		base::print("Replacing template %s\n", base::Name(name));
 		delete slot;
 	}
 	slot = tree;
@@ -389,7 +390,7 @@ bool Root::spendWidgets(int count, const char* what) {
 		return true;
 	}
 	if(!m_budgetReported) {
-		printf("Error: GUI document creates more than %d widgets; '%s' and the widgets after it are left out\n", DOCUMENT_WIDGET_LIMIT, what ? what : "");
+		base::print("Error: GUI document creates more than %d widgets; '%s' and the widgets after it are left out\n", DOCUMENT_WIDGET_LIMIT, base::Name(what));
 		m_budgetReported = true;
 	}
 	// Nothing more from this document, not even widgets that would still fit
@@ -408,16 +409,16 @@ Widget* Root::loadWidget(const base::XMLElement& e, bool asTemplate) {
 	if(templateName[0]) {
 		Widget* source = getTemplate(templateName);
 		if(!source) {
-			printf("Error: Can't find template '%s'\n", templateName);
+			base::print("Error: Can't find template '%s'\n", base::Name(templateName));
 			return nullptr;
 		}
 		if(!spendWidgets(countWidgets(source), templateName)) return nullptr;
 		const char* own = source->getTypeName();
 		const char* use = own;
 		if(className) {
-			if(!isWidgetRegistered(className)) printf("Error: Widget type %s not registered. Using %s as fallback\n", className, own);
+			if(!isWidgetRegistered(className)) base::print("Error: Widget type %s not registered. Using %s as fallback\n", base::Name(className), base::Plain(own));
 			else {
-				if(strcmp(className, own) != 0) printf("Changing type %s -> %s\n", own, className);
+				if(strcmp(className, own) != 0) base::print("Changing type %s -> %s\n", base::Plain(own), base::Name(className));
 				use = className;
 			}
 		}
@@ -435,10 +436,10 @@ Widget* Root::loadWidget(const base::XMLElement& e, bool asTemplate) {
 		if(!className) className = "Widget";
 		if(!spendWidgets(1, className)) return nullptr;
 		Skin* skin = getSkin(skinName);
-		if(!skin) printf("Error: Skin %s undefined for %s '%s'\n", skinName, className, name);
+		if(!skin) base::print("Error: Skin %s undefined for %s '%s'\n", base::Name(skinName), base::Name(className), base::Name(name));
 		widget = constructWidget(className, rect, skin);
 		if(!widget) {
-			printf("Error: Widget type %s not registered. Using %s as fallback\n", className, "Widget");
+			base::print("Error: Widget type %s not registered. Using Widget as fallback\n", base::Name(className));
 			widget = new Widget(rect, skin);
 		}
 		if(asTemplate) widget->setTemplateWidget();
@@ -482,7 +483,7 @@ Widget* Root::loadWidget(const base::XMLElement& e, bool asTemplate) {
 	if(const char* count = properties.value("count")) {
 		long n = strtol(count, nullptr, 10);
 		if(n >= ITEM_COUNT_LIMIT) {
-			printf("Error: Item count %s of '%s' is more than %d\n", count, name, ITEM_COUNT_LIMIT - 1);
+			base::print("Error: Item count %s of '%s' is more than %d\n", base::Name(count), base::Name(name), ITEM_COUNT_LIMIT - 1);
 			properties.erase("count");
 		}
 	}
@@ -502,13 +503,13 @@ Widget* Root::loadWidget(const base::XMLElement& e, bool asTemplate) {
 	if(e.hasAttribute("layout")) {
 		const char* layoutName = text(e, "layout");
 		Layout* layout = createLayout(layoutName, e.attribute("margin", 0), e.attribute("spacing", 0));
-		if(!layout) printf("Error: Layout '%s' undefined\n", layoutName);
+		if(!layout) base::print("Error: Layout '%s' undefined\n", base::Name(layoutName));
 		widget->setLayout(layout);
 	}
 	widget->resumeLayout(true);
 
 	if(!widget->getSkin() && widget->getType() != Widget::staticType()) {
-		printf("Error: widget '%s' [%s] has no skin\n", name, widget->getTypeName());
+		base::print("Error: widget '%s' [%s] has no skin\n", base::Name(name), base::Plain(widget->getTypeName()));
 	}
 	return widget;
 }

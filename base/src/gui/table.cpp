@@ -8,6 +8,7 @@
 #include <base/gui/textbox.h>
 #include <base/gui/parse.h>
 #include <base/gui/root.h>
+#include <base/print.h>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -73,7 +74,7 @@ void Table::initialise(Root* root, const PropertyMap& properties) {
 	if(const char* v = properties.value("rowheight")) {
 		int h = parseInt(v, 0, -PIXEL_LIMIT, PIXEL_LIMIT);
 		if(h < 1) {
-			printf("Warning: Row height %d of table '%s' is too small; using 1 pixel\n", h, getName());
+			base::print("Warning: Row height %d of table '%s' is too small; using 1 pixel\n", h, base::Name(getName()));
 			h = 1;
 		}
 		m_rowHeight = h;
@@ -449,7 +450,7 @@ void Table::refresh() {
 
 void Table::setRowHeight(int height) {
 	if(height < 1) {
-		printf("Warning: Row height %d of table '%s' is too small; using 1 pixel\n", height, getName());
+		base::print("Warning: Row height %d of table '%s' is too small; using 1 pixel\n", height, base::Name(getName()));
 		height = 1;
 	}
 	if(height == m_rowHeight) return;

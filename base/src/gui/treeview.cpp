@@ -4,6 +4,7 @@
 #include <base/gui/scrollbar.h>
 #include <base/gui/itemlist.h>
 #include <base/gui/parse.h>
+#include <base/print.h>
 #include <base/gui/root.h>
 #include <base/gui/skin.h>
 #include <base/gui/font.h>
@@ -320,7 +321,7 @@ void TreeView::expandAll() {
 
 void TreeView::setRowHeight(int height) {
 	if(height < 1) {
-		printf("Warning: Row height %d of tree '%s' is too small; using 1 pixel\n", height, getName());
+		base::print("Warning: Row height %d of tree '%s' is too small; using 1 pixel\n", height, base::Name(getName()));
 		height = 1;
 	}
 	m_rowHeight = height;

@@ -11,6 +11,7 @@
 #include <base/gui/layout.h>
 #include <base/gui/skin.h>
 #include <base/gui/renderer.h>
+#include <base/print.h>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -137,7 +138,7 @@ void Widget::add(Widget* child, unsigned index) {
 	if(!child) return;
 	for(const Widget* w = m_client; w; w = w->m_parent) {
 		if(w == child) {
-			printf("Error: Cannot add widget %s inside itself\n", child->getName());
+			base::print("Error: Cannot add widget %s inside itself\n", base::Name(child->getName()));
 			return;
 		}
 	}
@@ -467,18 +468,18 @@ void Widget::setAnchor(const char* letters) {
 		case 't': vertical |= 1; break;
 		case 'b': vertical |= 2; break;
 		case 'm': vertical |= 4; break;
-		default: printf("Invalid anchor %s\n", letters); return;
+		default: base::print("Invalid anchor %s\n", base::Name(letters)); return;
 		}
 	}
 	// Letter combination -> nibble; -1 invalid
 	static const int nibble[8] = { NEAR, NEAR, FAR, STRETCH, CENTRE, -1, -1, -1 };
 	if(nibble[horizontal] < 0) {
-		printf("Invalid anchor %s\n", letters);
+		base::print("Invalid anchor %s\n", base::Name(letters));
 		return;
 	}
 	m_anchor = (uint8_t)nibble[horizontal];
 	if(nibble[vertical] < 0) {
-		printf("Invalid anchor %s\n", letters);
+		base::print("Invalid anchor %s\n", base::Name(letters));
 		return;
 	}
 	m_anchor |= (uint8_t)(nibble[vertical] << 4);
@@ -861,7 +862,7 @@ Widget* Widget::clone(const char* className) const {
 	if(!className) className = getTypeName();
 	Widget* copy = Root::constructWidget(className, m_rect, m_skin);
 	if(!copy) {
-		printf("Error: Widget type %s not registered\n", className);
+		base::print("Error: Widget type %s not registered\n", base::Name(className));
 		copy = Root::constructWidget(getTypeName(), m_rect, m_skin);
 		if(!copy) return nullptr;
 	}

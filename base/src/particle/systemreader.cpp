@@ -5,6 +5,7 @@
 #include <base/particle/event.h>
 #include <base/particle/renderdata.h>
 #include <base/script/variable.h>
+#include <base/print.h>
 #include <cstdio>
 
 namespace particle {
@@ -62,7 +63,7 @@ T* ParticleSystemReader::create(const script::Variable& o, Kind kind, const Regi
 	const Definition<T>* definition = registry.get(type);
 	T* object = definition ? definition->create() : nullptr;
 	if(!object) {
-		printf("Particle error: Undefined %s type '%s'\n", KIND_WORDS[kind], type ? type : "");
+		base::print("Particle error: Undefined %s type '%s'\n", base::Plain(KIND_WORDS[kind]), base::Name(type));
 		return nullptr;
 	}
 	m_cache.push_back(Entry{o, object, kind});

@@ -5,6 +5,7 @@
 #include <base/compositortextureregistry.h>
 #include <base/hashmap.h>
 #include <base/material.h>
+#include <base/print.h>
 #include <base/shader.h>
 #include <base/xml.h>
 #include <cstdio>
@@ -31,7 +32,7 @@ Texture::Format toFormat(int index) {
 int Resources::parseTextureFormat(const char* text) {
 	if(!text) text = "";
 	int format = findTextureFormat(text);
-	if(format < 0) printf("Error: Invalid resource enum value '%s'\n", text);
+	if(format < 0) print("Error: Invalid resource enum value '%s'\n", Name(text));
 	return format;
 }
 
@@ -68,9 +69,9 @@ void readBuffer(const XMLElement& e, Compositor* compositor) {
 		factor[1] = factor[0];
 		pixels[1] = pixels[0];
 	}
-	if(read < 1) printf("Error: Invalid compositor buffer size for %s in %s\n", name, compositor->getName());
+	if(read < 1) print("Error: Invalid compositor buffer size for %s in %s\n", Name(name), Name(compositor->getName()));
 	else if(relative ? factor[0] == 0 || factor[1] == 0 : pixels[0] == 0 || pixels[1] == 0)
-		printf("Error: Invalid resolution for buffer %s of %s\n", name, compositor->getName());
+		print("Error: Invalid resolution for buffer %s of %s\n", Name(name), Name(compositor->getName()));
 
 	const char* first = e.hasAttribute("format1") ? e.attribute("format1", "") : e.attribute("format", "");
 	int formats[4] = { Resources::parseTextureFormat(first), Resources::parseTextureFormat(e.attribute("format2", "")),
@@ -79,7 +80,7 @@ void readBuffer(const XMLElement& e, Compositor* compositor) {
 	const char* depthText = e.attribute("depth", "");
 	Texture::Format depth = toFormat(findTextureFormat(depthText));
 	if(formats[0] < 0 || (formats[0] == 0 && !depthText[0]))
-		printf("Error: Invalid format for buffer %s if %s\n", name, compositor->getName());
+		print("Error: Invalid format for buffer %s if %s\n", Name(name), Name(compositor->getName()));
 
 	int unique = e.attribute("unique", 0) != 0;
 	Compositor::Buffer* buffer = relative
@@ -156,7 +157,7 @@ void Resources::readCompositorPass(Resources* hub, const XMLElement& e, Composit
 	} else if(strcmp(type, "copy") == 0) {
 		compositor->addPass(target, new CompositorPassCopy(e.attribute("source", ""), 0));
 	} else {
-		printf("Invalid compositor pass type '%s' in %s\n", type, compositor->getName());
+		print("Invalid compositor pass type '%s' in %s\n", Name(type), Name(compositor->getName()));
 	}
 }
 
@@ -169,14 +170,14 @@ Compositor* Resources::readCompositor(Resources* hub, const XMLElement& element)
 		} else if(e == "texture") {
 			const char* source = e.attribute("source", "");
 			if(const Texture* texture = hub->textures.get(source)) compositor->addTexture(e.attribute("name", ""), texture);
-			else printf("Error: Failed to load texture '%s' for compositor '%s'\n", source, compositor->getName());
+			else print("Error: Failed to load texture '%s' for compositor '%s'\n", Name(source), Name(compositor->getName()));
 		} else if(e == "pass") {
 			readCompositorPass(hub, e, compositor);
 		} else if(e == "input" || e == "output") {
 			const char* buffer = e.attribute("buffer", "");
 			const char* name = e.attribute("name", buffer);
 			bool input = e == "input";
-			if(!buffer[0] && !name[0]) printf("Compositor %s %s has no buffer\n", compositor->getName(), input ? "input" : "output");
+			if(!buffer[0] && !name[0]) print("Compositor %s %s has no buffer\n", Name(compositor->getName()), Plain(input ? "input" : "output"));
 			if(input) compositor->addInput(name, buffer);
 			else compositor->addOutput(name, buffer);
 		}
@@ -203,16 +204,16 @@ CompositorGraph* Resources::readCompositorGraph(Resources* hub, const XMLElement
 			const char* b = e.attribute("b", "");
 			int ia = resolve(a);
 			int ib = resolve(b);
-			if(ia < 0) printf("Error: Missing compositor %s\n", a);
-			if(ib < 0) printf("Error: Missing compositor %s\n", b);
+			if(ia < 0) print("Error: Missing compositor %s\n", Name(a));
+			if(ib < 0) print("Error: Missing compositor %s\n", Name(b));
 			if(ia < 0 || ib < 0) continue;
 			const char* sa = e.attribute("sa", "");
 			const char* sb = e.attribute("sb", "");
 			const char* key = e.attribute("key", "");
 			if(!(sa[0] && sb[0])) sa = sb = key;
 			if(sa[0]) {
-				if(graph->getNode(ia)->findOutput(sa) < 0) printf("Error: Compositor %s has no output %s\n", a, sa);
-				if(graph->getNode(ib)->findInput(sb) < 0) printf("Error: Compositor %s has no input %s\n", b, sb);
+				if(graph->getNode(ia)->findOutput(sa) < 0) print("Error: Compositor %s has no output %s\n", Name(a), Name(sa));
+				if(graph->getNode(ib)->findInput(sb) < 0) print("Error: Compositor %s has no input %s\n", Name(b), Name(sb));
 				graph->link(ia, ib, sa, sb);
 			} else {
 				graph->link(ia, ib);

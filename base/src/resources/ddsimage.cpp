@@ -1,4 +1,5 @@
 #include <base/file.h>
+#include <base/print.h>
 #include <base/utf8.h>
 #include <base/ddsimage.h>
 #include <base/filereplacer.h>
@@ -6,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace base {
 
@@ -150,10 +152,15 @@ static int readPixelFormat(const unsigned char* head) {
 	return DDSImage::NONE;
 }
 
-DDSImage DDSImage::load(const char* path) {
+DDSImage DDSImage::load(const char* path, String* reason) {
 	DDSImage image;
+	auto failed = [&](const char* why) {
+		if(reason) *reason = why;
+		return std::move(image);
+	};
 	FILE* file = File::openStream(path);
-	if(!file) return image;
+	// The stream's reader has said why, when it was more than that the file is not there
+	if(!file) return failed("it cannot be read");
 	unsigned char head[HEADER_END];
 	size_t got = fread(head, 1, HEADER_END, file);
 	long fileSize = fseek(file, 0, SEEK_END) == 0 ? ftell(file) : -1;
@@ -203,18 +210,18 @@ DDSImage DDSImage::load(const char* path) {
 		}
 	}
 	if(problem) {
-		printf("Error: DDS %s: %s\n", printableName(path).str(), problem);
+		print("Error: DDS %s: %s\n", Name(path), Plain(problem));
 		fclose(file);
-		return image;
+		return failed(problem);
 	}
 
 	image.type = type;
 	printf("DDS: %d surfaces, %d mipmaps\n", image.surfaces(), levels - 1);
 	if(!image.create((Format)format, (Type)type, w, h, d, levels - 1) || fseek(file, HEADER_END, SEEK_SET) != 0) {
-		printf("Error: DDS %s: out of memory\n", printableName(path).str());
+		print("Error: DDS %s: out of memory\n", Name(path));
 		image.clear();
 		fclose(file);
-		return image;
+		return failed("out of memory");
 	}
 	// Blue-first files say so in their masks; images hold red first
 	bool blueFirst = (format == RGB8 || format == RGBA8) && read32(head + O_RED) == 0xff0000 && read32(head + O_BLUE) == 0xff;
@@ -223,10 +230,10 @@ DDSImage DDSImage::load(const char* path) {
 			unsigned char* pixels = image.level(n, s);
 			size_t size = image.levelSize(n);
 			if(fread(pixels, 1, size, file) != size) {
-				printf("Error: DDS %s: read error\n", printableName(path).str());
+				print("Error: DDS %s: read error\n", Name(path));
 				image.clear();
 				fclose(file);
-				return image;
+				return failed("read error");
 			}
 			if(blueFirst) swapRedAndBlue(pixels, size, format);
 		}
@@ -282,7 +289,7 @@ bool DDSImage::save(const char* path) const {
 	bool blueFirst = format == RGB8 || format == RGBA8;
 	unsigned char* swapped = blueFirst ? (unsigned char*)malloc(levelSize(0)) : nullptr;
 	if(blueFirst && !swapped) {
-		printf("Error: DDS %s: out of memory\n", printableName(path).str());
+		print("Error: DDS %s: out of memory\n", Name(path));
 		return false;
 	}
 	// The old file stays whole until the new one is on the disk
@@ -303,7 +310,7 @@ bool DDSImage::save(const char* path) const {
 	free(swapped);
 	if(file.commit()) return true;
 	// In place but not lasting is said by the replacer
-	if(!file.replaced()) printf("Error: DDS %s: cannot be written (%s)\n", printableName(path).str(), file.reason());
+	if(!file.replaced()) print("Error: DDS %s: cannot be written (%s)\n", Name(path), Plain(file.reason()));
 	return false;
 }
 

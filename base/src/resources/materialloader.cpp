@@ -1,5 +1,5 @@
 #include <base/resourceloaders.h>
-#include <base/utf8.h>
+#include <base/print.h>
 #include <base/resources.h>
 #include <base/material.h>
 #include <base/shadervars.h>
@@ -12,13 +12,13 @@ namespace base {
 Material* MaterialLoader::load(const char* name, ResourceManager<Material>* manager) {
 	char path[1024];
 	if(!manager->findFile(name, path, sizeof(path))) {
-		printf("MaterialLoader: File not found %s\n", printableName(name).str());
+		print("MaterialLoader: File not found %s\n", Name(name));
 		return nullptr;
 	}
 	// A material that extends itself, directly or through others, would load forever
 	for(const String& loading : m_loading) {
 		if(loading == name) {
-			printf("Error: Material '%s' extends itself\n", name);
+			print("Error: Material '%s' extends itself\n", Name(name));
 			return nullptr;
 		}
 	}
@@ -32,7 +32,7 @@ Material* MaterialLoader::load(const char* name, ResourceManager<Material>* mana
 		const char* first = document.child("material").attribute("name", "");
 		material = manager->getExisting(first);
 		// An empty or foreign file has already been named by the XML reader
-		if(!material && document.name() && !document.child("material").name()) printf("Error: '%s' defines no material\n", printableName(path).str());
+		if(!material && document.name() && !document.child("material").name()) print("Error: '%s' defines no material\n", Name(path));
 	}
 	m_loading.pop_back();
 	return material;

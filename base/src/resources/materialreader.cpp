@@ -6,6 +6,7 @@
 #include <base/texture.h>
 #include <base/compositortextureregistry.h>
 #include <base/autovariablesource.h>
+#include <base/print.h>
 #include <base/xml.h>
 #include <cstdio>
 #include <cstdlib>
@@ -45,7 +46,7 @@ int Resources::lookupEnum(const char* text, int count, const char* const* keywor
 	for(int i = 0; i < count; ++i) {
 		if(strcmp(text, keywords[i]) == 0) return i;
 	}
-	if(text[0]) printf("Error: Invalid resource enum value '%s'\n", text);
+	if(text[0]) print("Error: Invalid resource enum value '%s'\n", Name(text));
 	return -1;
 }
 
@@ -58,10 +59,10 @@ Texture* Resources::getBufferTexture(const XMLElement& e) {
 bool Resources::compilePass(Pass* pass, const char* name) {
 	switch(pass->compile()) {
 	case Pass::FAILED:
-		printf("Failed to compile material %s\n", name);
+		print("Failed to compile material %s\n", Name(name));
 		return false;
 	case Pass::MISSING_VARIABLES:
-		printf("Warnings compiling material %s\n", name);
+		print("Warnings compiling material %s\n", Name(name));
 		return true;
 	default:
 		return true;
@@ -75,11 +76,11 @@ bool Resources::compileShader(Shader* shader, const char* name) {
 		fragment |= part->getType() == ShaderPart::FRAGMENT;
 	}
 	if(!vertex || !fragment) {
-		printf("Incomplete shader %s\n", name);
+		print("Incomplete shader %s\n", Name(name));
 	} else if(!shader->compile()) {
 		char log[2048];
 		shader->getErrors(log, sizeof(log));
-		printf("Errors compiling %s:\n", name);
+		print("Errors compiling %s:\n", Name(name));
 		printf("%s", log);
 	}
 	return shader->isCompiled();
@@ -95,7 +96,7 @@ void Resources::readShaderVariable(ShaderVars* vars, const XMLElement& e) {
 	} else if(strncmp(type, "vec", 3) == 0 && type[3] && !type[4]) {
 		int n = type[3] - '0';
 		if(n < 2 || n > 4) {
-			printf("Material Error: Invalid variable type '%s'\n", type);
+			print("Material Error: Invalid variable type '%s'\n", Name(type));
 			return;
 		}
 		float v[4];
@@ -120,9 +121,9 @@ void Resources::readShaderVariable(ShaderVars* vars, const XMLElement& e) {
 				return;
 			}
 		}
-		printf("Material Error: No such auto variable '%s'\n", value);
+		print("Material Error: No such auto variable '%s'\n", Name(value));
 	} else {
-		printf("Error: Invalid shader variable type %s for %s\n", type, name);
+		print("Error: Invalid shader variable type %s for %s\n", Name(type), Name(name));
 	}
 }
 
@@ -146,7 +147,7 @@ Shader* Resources::readInlineShader(Resources* hub, const XMLElement& e) {
 		String found;
 		char* text = ShaderLoader::readFile(name, &hub->shaders, &found);
 		// A file that is there but cannot be read has said why
-		if(!text && found.empty()) printf("Error: Shader file not found: %s\n", name);
+		if(!text && found.empty()) print("Error: Shader file not found: %s\n", Name(name));
 		if(text && !strstr(files.str(), found.str())) files = files.empty() ? found : files + ", " + found;
 		return text;
 	};
@@ -163,7 +164,7 @@ Shader* Resources::readInlineShader(Resources* hub, const XMLElement& e) {
 		int type = lookupEnum(source.attribute("type", ""), 3, sourceTypes);
 		const char* sourceFile = source.attribute("file", "");
 		char* text = type < 0 ? nullptr : read(sourceFile);
-		if(type < 0) printf("Invalid shader attachment type %s\n", source.attribute("type", ""));
+		if(type < 0) print("Invalid shader attachment type %s\n", Name(source.attribute("type", "")));
 		else if(text) hub->m_inlineParts.push_back(shader->attach(new ShaderPart((ShaderPart::Type)type, text, source.attribute("defines", defines))));
 		delete [] text;
 	}
@@ -185,7 +186,7 @@ void Resources::readMaterialPass(Resources* hub, const XMLElement& element, Pass
 			}
 			const char* file = e.attribute("file", "");
 			if(const Texture* texture = hub->textures.get(file)) pass->setTexture(sampler, texture);
-			else printf("Error: Texture '%s' not found\n", file);
+			else print("Error: Texture '%s' not found\n", Name(file));
 		} else if(e == "shader") {
 			pass->setShader(readInlineShader(hub, e));
 		} else if(e == "variable") {
@@ -193,7 +194,7 @@ void Resources::readMaterialPass(Resources* hub, const XMLElement& element, Pass
 		} else if(e == "shared") {
 			const char* name = e.attribute("name", "");
 			if(ShaderVars* vars = hub->shaderVars.get(name)) pass->addSharedVariables(vars);
-			else printf("Error: Missing shared shadervars %s\n", name);
+			else print("Error: Missing shared shadervars %s\n", Name(name));
 		} else if(e == "blend") {
 			int mode = lookupEnum(e.attribute("mode", ""), 4, blendModes);
 			int alpha = lookupEnum(e.attribute("alpha", ""), 4, blendModes);
@@ -224,7 +225,7 @@ Material* Resources::readMaterial(Resources* hub, const XMLElement& element, con
 	if(!isEmpty(extend)) {
 		Material* base = hub->materials.get(extend);
 		if(!base) {
-			printf("Error: Failed to find base material '%s' for material '%s'\n", extend, name);
+			print("Error: Failed to find base material '%s' for material '%s'\n", Name(extend), Name(name));
 			return nullptr;
 		}
 		material = base->clone();
@@ -249,7 +250,7 @@ Material* Resources::readMaterial(Resources* hub, const XMLElement& element, con
 			const char* other = scheme.attribute("material", "");
 			Material* source = hub->materials.get(other);
 			if(!source || !source->getPass(0)) {
-				printf("Could not locate material %s referenced by material %s\n", other, name);
+				print("Could not locate material %s referenced by material %s\n", Name(other), Name(name));
 				continue;
 			}
 			added = material->addPass(source->getPass(0), schemeName);

@@ -1,4 +1,5 @@
 #include <base/resourceloaders.h>
+#include <base/print.h>
 #include <base/utf8.h>
 #include <base/resources.h>
 #include <base/material.h>
@@ -14,7 +15,7 @@ namespace {
 Model* readModelFormat(const XMLElement& root, const char* path) {
 	// An empty or damaged file has no model root and is no model
 	if(root != "model") {
-		printf("Invalid model file '%s'\n", printableName(path).str());
+		print("Invalid model file '%s'\n", Name(path));
 		return nullptr;
 	}
 	return Model::read(root, path);
@@ -37,7 +38,7 @@ Material* ModelLoader::findMaterial(Resources* hub, const char* model, const cha
 Model* ModelLoader::load(const char* name, ResourceManager<Model>* manager) {
 	char path[1024];
 	if(!manager->findFile(name, path, sizeof(path))) {
-		printf("ModelLoader: File not found %s\n", printableName(name).str());
+		print("ModelLoader: File not found %s\n", Name(name));
 		return nullptr;
 	}
 	XML document = XML::load(path);
@@ -49,10 +50,10 @@ Model* ModelLoader::load(const char* name, ResourceManager<Model>* manager) {
 	}
 	Model* model = modelReader ? modelReader(document, path) : nullptr;
 	if(!model) {
-		printf("Failed to load %s\n", printableName(path).str());
+		print("Failed to load %s\n", Name(path));
 		return nullptr;
 	}
-	printf("Loaded %s\n", printableName(path).str());
+	print("Loaded %s\n", Name(path));
 	for(int i = 0; i < model->getMeshCount(); ++i) {
 		Mesh* mesh = model->getMesh(i);
 		if(mesh->getVertexBuffer()) mesh->getVertexBuffer()->create();

@@ -3,6 +3,7 @@
 #include <base/animation.h>
 #include <base/hardwarebuffer.h>
 #include <base/mesh.h>
+#include <base/print.h>
 #include <base/modelextension.h>
 #include <base/skeleton.h>
 #include <base/string.h>
@@ -70,7 +71,7 @@ bool attributeOf(const XMLElement& e, VertexAttribute::Semantic& semantic, int& 
 		components = e.attribute("elements", 3);
 		if(components == 0) return false;
 		if(components < 1 || components > 4) {
-			printf("QMF Error: %s: invalid tangent size %d in mesh '%s'\n", file, components, mesh);
+			print("QMF Error: %s: invalid tangent size %d in mesh '%s'\n", Name(file), components, Name(mesh));
 			return false;
 		}
 	}
@@ -117,7 +118,7 @@ bool countAttribute(const XMLElement& e, const char* attribute, int fallback, in
 		out = (int)value;
 		return true;
 	}
-	printf("QMF Error: %s: mesh '%s' has %s '%s' on '%s', which is not a count\n", file, mesh, attribute, String::excerpt(text).str(), e.name());
+	print("QMF Error: %s: mesh '%s' has %s '%s' on '%s', which is not a count\n", Name(file), Name(mesh), Plain(attribute), Plain(String::excerpt(text)), Name(e.name()));
 	return false;
 }
 
@@ -167,7 +168,7 @@ bool readSkin(const XMLElement& skin, Mesh* mesh, size_t count, const char* name
 	}
 	// Every skin bone is named by a group, so a larger size only asks for memory
 	if(groups != size && (groups > size || size > 65536)) {
-		printf("QMF Error: %s: mesh '%s' has %d skin groups for size %d\n", file, name, groups, size);
+		print("QMF Error: %s: mesh '%s' has %d skin groups for size %d\n", Name(file), Name(name), groups, size);
 		return false;
 	}
 	bool validWeights = n >= 1 && n <= 4;
@@ -175,7 +176,7 @@ bool readSkin(const XMLElement& skin, Mesh* mesh, size_t count, const char* name
 	int g = 0;
 	for(const XMLElement& c : skin) if(isTag(c, "group")) mesh->setSkinBoneName(g++, c.attribute("name", ""));
 	if(!validWeights) {
-		printf("QMF Error: %s: invalid skin weights per vertex %d in mesh '%s'\n", file, n, name);
+		print("QMF Error: %s: invalid skin weights per vertex %d in mesh '%s'\n", Name(file), n, Name(name));
 		return true;
 	}
 	if(!weights || !indices) {
@@ -187,14 +188,14 @@ bool readSkin(const XMLElement& skin, Mesh* mesh, size_t count, const char* name
 	char* data = allocate(count * stride);
 	uint16_t* boneIndices = (uint16_t*)allocate(values * 2);
 	if(!data || !boneIndices) {
-		printf("QMF Error: %s: mesh '%s' is too large\n", file, name);
+		print("QMF Error: %s: mesh '%s' is too large\n", Name(file), Name(name));
 		delete[] data;
 		delete[] (char*)boneIndices;
 		return false;
 	}
 	long bad = 0;
 	if(!readIndices(*indices, boneIndices, values, size, bad)) {
-		printf("QMF Error: %s: skin index %ld out of range in mesh '%s'\n", file, bad, name);
+		print("QMF Error: %s: skin index %ld out of range in mesh '%s'\n", Name(file), bad, Name(name));
 		delete[] data;
 		delete[] (char*)boneIndices;
 		return false;
@@ -233,7 +234,7 @@ void Model::registerExtension(const char* name, ModelExtension* (*reader)(const 
 Model* Model::load(const char* path) {
 	XML xml = XML::load(path);
 	if(xml != "model") {
-		printf("Invalid model file '%s'\n", printableName(path).str());
+		print("Invalid model file '%s'\n", Name(path));
 		return nullptr;
 	}
 	return read(xml, path);
@@ -250,9 +251,6 @@ Model* Model::parse(const char* text) {
 
 Model* Model::read(const XMLElement& root, const char* file) {
 	if(!file) file = "text";
-	// The name is only ever printed
-	String shown = printableName(file);
-	file = shown.str();
 	Model* model = new Model();
 	if(root.attribute("version", 1.0) < 2 && root.child("animation").name()) printf("Warning: Old model version. Animations will be broken\n");
 	for(const XMLElement& child : root) {
@@ -291,13 +289,13 @@ Mesh* Model::readMesh(const XMLElement& e, const char* file) {
 	size_t most = 0;
 	for(const AttributeSource& a : sources) most = std::max(most, capacity(*a.element) / a.components);
 	if(count > most) {
-		if(sources.empty()) printf("QMF Error: %s: mesh '%s' of %zu vertices has no vertex data\n", file, name, count);
-		else printf("QMF Error: %s: mesh '%s' claims %zu vertices, more than its data holds\n", file, name, count);
+		if(sources.empty()) print("QMF Error: %s: mesh '%s' of %zu vertices has no vertex data\n", Name(file), Name(name), count);
+		else print("QMF Error: %s: mesh '%s' claims %zu vertices, more than its data holds\n", Name(file), Name(name), count);
 		return nullptr;
 	}
 	char* data = allocate(count * stride);
 	if(!data) {
-		printf("QMF Error: %s: mesh '%s' is too large\n", file, name);
+		print("QMF Error: %s: mesh '%s' is too large\n", Name(file), Name(name));
 		return nullptr;
 	}
 	for(const AttributeSource& a : sources) {
@@ -308,7 +306,7 @@ Mesh* Model::readMesh(const XMLElement& e, const char* file) {
 			if(!numbers.next(*f)) break;
 		}
 		if(read == expected) continue;
-		printf("Error: mesh has incorrect number of '%s' values\n", a.element->name());
+		print("Error: mesh has incorrect number of '%s' values\n", Name(a.element->name()));
 		for(size_t v = 0; v < count; ++v) memset(data + v * stride + a.offset, 0, 4 * a.components);
 	}
 
@@ -331,12 +329,12 @@ Mesh* Model::readMesh(const XMLElement& e, const char* file) {
 		long bad = 0;
 		if(!valid) {}
 		else if(!indices) {
-			printf("QMF Error: %s: mesh '%s' has more polygons than its data holds\n", file, name);
+			print("QMF Error: %s: mesh '%s' has more polygons than its data holds\n", Name(file), Name(name));
 			valid = false;
 		}
 		else if(wide ? !readIndices(polygons, (uint32_t*)indices, indexCount, (long)count, bad)
 		             : !readIndices(polygons, (uint16_t*)indices, indexCount, (long)count, bad)) {
-			printf("QMF Error: %s: polygon index %ld out of range in mesh '%s' of %zu vertices\n", file, bad, name, count);
+			print("QMF Error: %s: polygon index %ld out of range in mesh '%s' of %zu vertices\n", Name(file), bad, Name(name), count);
 			delete[] indices;
 			valid = false;
 		}
@@ -365,7 +363,7 @@ Skeleton* Model::readSkeleton(const XMLElement& e, const char* file) {
 void Model::readBone(const XMLElement& e, Skeleton* skeleton, Bone* parent, const char* file) {
 	const XMLElement& matrix = e.child("matrix");
 	if(!matrix.name()) {
-		printf("QMF Error: %s: bone '%s' has no matrix\n", file, e.attribute("name", ""));
+		print("QMF Error: %s: bone '%s' has no matrix\n", Name(file), Name(e.attribute("name", "")));
 		return;
 	}
 	Matrix m;

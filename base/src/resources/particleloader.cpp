@@ -1,4 +1,5 @@
 #include <base/resourceloaders.h>
+#include <base/print.h>
 #include <base/utf8.h>
 #include <base/file.h>
 #include <base/script/script.h>
@@ -29,21 +30,21 @@ particle::System* ParticleLoader::load(const char* name, ResourceManager<particl
 	m_failures.erase(name);
 	char path[1024];
 	if(!manager->findFile(name, path, sizeof(path))) {
-		printf("ParticleLoader: File not found %s\n", printableName(name).str());
+		print("ParticleLoader: File not found %s\n", Name(name));
 		return fail(name, name, "no such file");
 	}
 	// A file that is there but cannot be read has said why
 	File file(path, File::READ_ALL, false);
 	if(!file.data()) return fail(name, path, file.reason());
 	if(file.size() == 0) {
-		printf("Error: '%s' is empty\n", printableName(path).str());
+		print("Error: '%s' is empty\n", Name(path));
 		return fail(name, path, "the file is empty");
 	}
 	script::Variable root;
 	script::Script script;
 	// The parser's message gives the line; this one gives the file
 	bool compiled = script.compile(file.data());
-	if(!compiled) printf("Error: %s: read only up to its first error\n", printableName(path).str());
+	if(!compiled) print("Error: %s: read only up to its first error\n", Name(path));
 	else file.sayZeroByte();
 	script.run(root);
 	particle::System* system = particleBuilder ? particleBuilder(root["system"]) : nullptr;
@@ -53,7 +54,7 @@ particle::System* ParticleLoader::load(const char* name, ResourceManager<particl
 		return system;
 	}
 	if(!compiled) return fail(name, path, String::format("parse error on line %d", script.getErrorLine()));
-	printf("Error: %s: describes no particle system\n", printableName(path).str());
+	print("Error: %s: describes no particle system\n", Name(path));
 	return fail(name, path, "it describes no particle system");
 }
 

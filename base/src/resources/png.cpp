@@ -1,5 +1,6 @@
 // PNG reading and writing for base::Image through libpng
 #include <base/file.h>
+#include <base/print.h>
 #include <base/utf8.h>
 #include <base/filereplacer.h>
 #include <base/image.h>
@@ -17,12 +18,12 @@ static const png_alloc_size_t MAX_PNG_CHUNK = 8 << 20;
 static const png_uint_32 MAX_PNG_CHUNKS = 256;
 
 static void pngError(png_structp png, png_const_charp message) {
-	printf("Error: PNG %s: %s\n", printableName((const char*)png_get_error_ptr(png)).str(), message);
+	print("Error: PNG %s: %s\n", Name((const char*)png_get_error_ptr(png)), Plain(message));
 	png_longjmp(png, 1);
 }
 
 static void pngWarning(png_structp png, png_const_charp message) {
-	printf("Warning: PNG %s: %s\n", printableName((const char*)png_get_error_ptr(png)).str(), message);
+	print("Warning: PNG %s: %s\n", Name((const char*)png_get_error_ptr(png)), Plain(message));
 }
 
 // Everything that must survive a long jump out of libpng lives here, not in locals
@@ -78,7 +79,7 @@ static bool decodePNG(PNGReadState& s, const char* path, Image& out) {
 	}
 	size_t stride = (size_t)width * channels;
 	if(bitDepth != 8 || png_get_rowbytes(s.png, s.info) != stride) {
-		printf("Error: PNG %s: unsupported pixel layout\n", printableName(path).str());
+		print("Error: PNG %s: unsupported pixel layout\n", Name(path));
 		return false;
 	}
 
@@ -168,7 +169,7 @@ int Image::savePNG(const char* path) const {
 	free(s.rows);
 	if(encoded && file.commit()) return 0;
 	// What libpng refused it has said itself, and in place but not lasting the replacer
-	if(file.failed() && !file.replaced()) printf("Error: PNG %s: cannot be written (%s)\n", printableName(path).str(), file.reason());
+	if(file.failed() && !file.replaced()) print("Error: PNG %s: cannot be written (%s)\n", Name(path), Plain(file.reason()));
 	return -1;
 }
 

@@ -4,6 +4,7 @@
 #include <base/compositorgraph.h>
 #include <base/shadervars.h>
 #include <base/path.h>
+#include <base/print.h>
 #include <base/xml.h>
 #include <cstdio>
 #include <cstring>
@@ -31,13 +32,13 @@ bool Resources::loadResourceFile(const char* path) {
 	normalisePath(path ? path : "", normal, sizeof(normal));
 	for(const String& reading : m_readingLists) {
 		if(reading == normal) {
-			printf("Error: Resource file %s includes itself\n", path);
+			print("Error: Resource file %s includes itself\n", Name(path));
 			return false;
 		}
 	}
 	XML document = XML::load(path);
 	if(document.size() == 0) {
-		printf("Error: Failed to load resource file: %s\n", path);
+		print("Error: Failed to load resource file: %s\n", Name(path));
 		return false;
 	}
 	m_readingLists.push_back(String(normal));
@@ -52,12 +53,12 @@ void Resources::readResourceList(Resources* hub, const XMLElement& list, const c
 		const char* tag = e.name();
 		const char* name = e.attribute("name", "");
 		bool named = strcmp(tag, "include") != 0;
-		if(named && !name[0]) printf("Warning: Unnamed %s in %s\n", tag, file ? file : "");
+		if(named && !name[0]) print("Warning: Unnamed %s in %s\n", Name(tag), Name(file));
 
 		if(e == "include") {
 			const char* include = e.attribute("file", "");
 			if(!isContainedPath(include)) {
-				printf("Error: Resource file outside the data folder: %s\n", include);
+				print("Error: Resource file outside the data folder: %s\n", Name(include));
 				continue;
 			}
 			const char* slash = file ? strrchr(file, '/') : nullptr;
@@ -66,7 +67,7 @@ void Resources::readResourceList(Resources* hub, const XMLElement& list, const c
 				String path = String::format("%.*s/%s", (int)(slash - file), file, include);
 				if(path.length() <= 511) loaded = hub->loadResourceFile(path);
 			}
-			if(!loaded && !hub->loadResourceFile(include)) printf("Failed to load resource file %s\n", include);
+			if(!loaded && !hub->loadResourceFile(include)) print("Failed to load resource file %s\n", Name(include));
 		} else if(e == "material") {
 			Material* material = readMaterial(hub, e, name[0] ? name : file);
 			hub->materials.add(name, material, nullptr, 1);
@@ -98,7 +99,7 @@ void Resources::readResourceList(Resources* hub, const XMLElement& list, const c
 		} else if(e == "graph") {
 			hub->graphs.add(name, readCompositorGraph(hub, e), nullptr, 1);
 		} else {
-			printf("Warning: Unknown resource type %s\n", tag);
+			print("Warning: Unknown resource type %s\n", Name(tag));
 		}
 	}
 }

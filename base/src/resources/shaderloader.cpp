@@ -1,6 +1,7 @@
 #include <base/resourceloaders.h>
 #include <base/shader.h>
 #include <base/file.h>
+#include <base/print.h>
 #include <cstdio>
 #include <cstring>
 
@@ -33,7 +34,7 @@ char* ShaderLoader::readFile(const char* name, const ResourceManagerBase* manage
 	if(!file.data()) return nullptr;
 	// No stage can be made of nothing; said here, where the file is known
 	if(file.size() == 0) {
-		printf("Error: '%s' is empty\n", path);
+		print("Error: '%s' is empty\n", Name(path));
 		return nullptr;
 	}
 	file.sayZeroByte();
@@ -59,7 +60,7 @@ ShaderPart* ShaderPartLoader::load(const char* name, ResourceManager<ShaderPart>
 		}
 	}
 	if(stage < 0) {
-		printf("Error: Could not determine type of shader part '%s'\n", name);
+		print("Error: Could not determine type of shader part '%s'\n", Name(name));
 		return nullptr;
 	}
 
@@ -83,7 +84,7 @@ ShaderPart* ShaderPartLoader::load(const char* name, ResourceManager<ShaderPart>
 	char* source = ShaderLoader::readFile(base.str(), m_shaders, &found);
 	if(!source) {
 		// A file that is there but cannot be read has said why
-		if(found.empty()) printf("Error: Missing shader file: '%s'\n", base.str());
+		if(found.empty()) print("Error: Missing shader file: '%s'\n", Name(base));
 		return nullptr;
 	}
 	ShaderPart* part = new ShaderPart((ShaderPart::Type)stage, source, defines);
@@ -128,7 +129,7 @@ Shader* ShaderLoader::load(const char* name, ResourceManager<Shader>* manager) {
 			}
 		}
 		if(!vertex || !fragment) {
-			printf("Failed to create shader %s\n", name);
+			print("Failed to create shader %s\n", Name(name));
 			delete shader;
 			return nullptr;
 		}

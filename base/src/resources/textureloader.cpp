@@ -1,4 +1,5 @@
 #include <base/resourceloaders.h>
+#include <base/print.h>
 #include <base/utf8.h>
 #include <base/resources.h>
 #include <base/texture.h>
@@ -63,16 +64,18 @@ Texture* TextureLoader::load(const char* name, ResourceManager<Texture>* manager
 		return createFlat((unsigned)strtoul(name + 1, nullptr, 16), strlen(name + 1) > 6);
 	}
 
+	m_failures.erase(name);
 	char path[1024];
 	if(!manager->findFile(name, path, sizeof(path))) return nullptr;
 	const char* extension = strrchr(path, '.');
 	if(!extension) extension = "";
 
 	if(strcmp(extension, ".dds") == 0) {
-		DDSImage image = DDSImage::load(path);
+		String reason;
+		DDSImage image = DDSImage::load(path, &reason);
 		if(image.format == DDSImage::NONE) {
-			printf("Resource Error: Invalid dds file '%s'\n", printableName(path).str());
-			return nullptr;
+			print("Resource Error: Invalid dds file '%s'\n", Name(path));
+			return fail(name, path, reason);
 		}
 		static const Texture::Type types[] = { Texture::TEX2D, Texture::CUBE, Texture::TEX3D, Texture::ARRAY2D };
 		Texture::Type type = image.type >= 0 && image.type < 4 ? types[image.type] : Texture::TEX2D;
@@ -99,14 +102,24 @@ Texture* TextureLoader::load(const char* name, ResourceManager<Texture>* manager
 		}
 		Texture texture;
 		if(!createFromImage(Image::loadPNG(path), texture)) {
-			printf("Resource Error: Invalid png file '%s'\n", printableName(path).str());
-			return nullptr;
+			print("Resource Error: Invalid png file '%s'\n", Name(path));
+			return fail(name, path, "not a PNG image it can read");
 		}
 		return new Texture(texture);
 	}
 
-	printf("Resource Error: Invalid image format '%s'\n", printableName(path).str());
+	print("Resource Error: Invalid image format '%s'\n", Name(path));
+	return fail(name, path, "not an image format it reads");
+}
+
+Texture* TextureLoader::fail(const char* name, const char* path, const char* reason) {
+	m_failures.set(name, Failure{ path, reason && reason[0] ? reason : "it cannot be read" });
 	return nullptr;
+}
+
+const TextureLoader::Failure* TextureLoader::getFailure(const char* name) const {
+	HashMap<Failure>::const_iterator i = name ? m_failures.find(name) : m_failures.end();
+	return i == m_failures.end() ? nullptr : &i->value;
 }
 
 bool TextureLoader::reload(const char* name, Texture* texture, ResourceManager<Texture>* manager) {
@@ -132,7 +145,7 @@ void TextureLoader::processBackground() {
 		request = m_requests.front();
 		m_requests.erase(m_requests.begin());
 	}
-	printf("Loading %s\n", printableName(request->path).str());
+	print("Loading %s\n", Name(request->path));
 	request->image = Image::loadPNG(request->path);
 	CriticalSection::Lock lock(Resources::getTextureLock());
 	m_finished.push_back(request);
@@ -141,13 +154,13 @@ void TextureLoader::processBackground() {
 uint64_t TextureLoader::update() {
 	CriticalSection::Lock lock(Resources::getTextureLock());
 	for(Request* request : m_finished) {
-		printf("Finished loading %s\n", printableName(request->path).str());
+		print("Finished loading %s\n", Name(request->path));
 		Texture texture;
 		if(createFromImage(request->image, texture)) {
 			request->texture->destroy();	// the placeholder's own texture
 			*request->texture = texture;
 		} else {
-			printf("Resource Error: Invalid png file '%s'\n", printableName(request->path).str());
+			print("Resource Error: Invalid png file '%s'\n", Name(request->path));
 		}
 		free(request->path);
 		delete request;

@@ -2,6 +2,7 @@
 #include <base/animation.h>
 #include <base/animationid.h>
 #include <base/animationmixer.h>
+#include <base/print.h>
 #include <base/model.h>
 #include <base/skeleton.h>
 #include <cmath>
@@ -198,7 +199,7 @@ void AnimationController::playAction(int identifier, int endAction, float speed,
 	if(!m_mixer) return;
 	const AnimationBank::Entry* entry = m_bank ? m_bank->pick(identifier, m_mask) : nullptr;
 	if(!entry) {
-		if(AnimationID::getName(identifier)) printf("Missing animation %s\n", AnimationID::getName(identifier));
+		if(AnimationID::getName(identifier)) print("Missing animation %s\n", Name(AnimationID::getName(identifier)));
 		validateActiveSlot();
 		return;
 	}

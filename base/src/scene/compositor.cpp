@@ -1,5 +1,6 @@
 #include <base/compositor.h>
 #include <base/compositorpass.h>
+#include <base/print.h>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -43,7 +44,7 @@ Compositor::Buffer* Compositor::appendBuffer(const char* name) {
 	Buffer* b = new Buffer();
 	copyName(b->name, name);
 	for(const Buffer* other : m_buffers) {
-		if(strcmp(other->name, b->name) == 0) printf("Error: Compositor %s already has a buffer named %s\n", m_name, b->name);
+		if(strcmp(other->name, b->name) == 0) base::print("Error: Compositor %s already has a buffer named %s\n", Name(m_name), Name(b->name));
 	}
 	m_buffers.push_back(b);
 	return b;
@@ -102,7 +103,7 @@ void Compositor::removeBuffer(const char* name) {
 void Compositor::addConnector(std::vector<Connector>& list, const char* name, const char* buffer) {
 	if(!name) name = "";
 	if(findConnector(list, name) >= 0) {
-		printf("Warning: Compositor '%s' already has connector '%s'\n", m_name, name);
+		print("Warning: Compositor '%s' already has connector '%s'\n", Name(m_name), Name(name));
 		return;
 	}
 	Connector c;
@@ -117,7 +118,7 @@ void Compositor::addConnector(std::vector<Connector>& list, const char* name, co
 		long n = strtol(sub, &end, 10);
 		if(strcmp(sub, "depth") == 0) c.subscript = 1;
 		else if(sub[0] >= '0' && sub[0] <= '9' && *end == 0 && n >= 0 && n <= 3) c.subscript = (uint8_t)(n + 2);
-		else printf("Error: Invalid connector subscript '%s'\n", sub);
+		else print("Error: Invalid connector subscript '%s'\n", Name(sub));
 	}
 	list.push_back(c);
 }

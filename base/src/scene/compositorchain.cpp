@@ -4,6 +4,7 @@
 #include <base/compositortextureregistry.h>
 #include <base/framebuffer.h>
 #include <base/opengl.h>
+#include <base/print.h>
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
@@ -57,8 +58,6 @@ bool compatible(const Compositor::Buffer* a, const Compositor::Buffer* b) {
 	for(int i = 0; i < 4; ++i) if(a->colour[i].format != b->colour[i].format) return false;
 	return !hasSource(a) && !hasSource(b) && a->texture == b->texture;
 }
-
-const char* text(const char* s) { return s ? s : ""; }
 }
 
 /// Build-time analysis of a graph; discarded when the build ends.
@@ -69,20 +68,15 @@ class CompositorChainBuilder {
 
 	private:
 	bool fail(const char* message) {
-		say("%s", message);
+		say(message);
 		return false;
 	}
-	/// Prints a line and keeps it for whoever asked for the build
-	void say(const char* format, ...) __attribute__((format(printf, 2, 3))) {
-		char line[512];
-		va_list args;
-		va_start(args, format);
-		vsnprintf(line, sizeof(line), format, args);
-		va_end(args);
-		printf("%s", line);
-		size_t end = strlen(line);
-		while(end && line[end - 1] == '\n') line[--end] = 0;
-		if(end) m_chain.m_problems.push_back(String(line));
+	/// Prints a line, composed as print does, and keeps it for whoever asked for the build
+	void say(const String& line) {
+		printf("%s", line.str());
+		size_t end = line.length();
+		while(end && line[end - 1] == '\n') --end;
+		if(end) m_chain.m_problems.push_back(String(line.str(), end));
 	}
 	void connect(int a, int output, int b, int input);
 	bool makeLinks();
@@ -121,7 +115,7 @@ bool CompositorChainBuilder::makeLinks() {
 	int next = 1;
 	for(const CompositorGraph::Link& link : m_graph.getLinks()) {
 		if(link.a >= m_nodes.size() || link.b >= m_nodes.size()) {
-			say("Error: Compositor link to missing node\n");
+			say(String("Error: Compositor link to missing node\n"));
 			return false;
 		}
 		int a = (int)link.a, b = (int)link.b;
@@ -148,7 +142,7 @@ bool CompositorChainBuilder::makeLinks() {
 			LinkRecord& l = m_links[n.inputs[i]];
 			uint8_t out = m_nodes[l.source].compositor->getOutputs()[l.output].subscript;
 			uint8_t in = n.compositor->getInputs()[i].subscript;
-			if(out && in) say("Error: Invalid compositor input %s:%s\n", n.compositor->getName(), n.compositor->getInputName(i));
+			if(out && in) say(composeLine("Error: Invalid compositor input %s:%s\n", Name(n.compositor->getName()), Name(n.compositor->getInputName(i))));
 			else l.subscript = out ? out : in;
 		}
 	}
@@ -235,7 +229,7 @@ bool CompositorChainBuilder::assignBuffers(int node) {
 		for(int l : list.links) {
 			DataRecord* d = m_links[l].data;
 			if(d && d != record && d->buffer && !compatible(d->buffer, record->buffer)) {
-				say("Error: Buffer mismatch within links from %s : %s\n", c->getName(), text(c->getOutputName(m_links[l].output)));
+				say(composeLine("Error: Buffer mismatch within links from %s : %s\n", Name(c->getName()), Name(c->getOutputName(m_links[l].output))));
 				return false;
 			}
 		}
@@ -246,7 +240,7 @@ bool CompositorChainBuilder::assignBuffers(int node) {
 			}
 			else if(!record->buffer) record->buffer = buffer;
 			else if(!compatible(record->buffer, buffer)) {
-				say("Error: Buffer mismatch for %s:%s\n", c->getName(), list.name);
+				say(composeLine("Error: Buffer mismatch for %s:%s\n", Name(c->getName()), Name(list.name)));
 				return false;
 			}
 		}
@@ -263,13 +257,13 @@ bool CompositorChainBuilder::check() {
 	for(const LinkRecord& l : m_links) {
 		if(!l.data || !l.data->buffer) {
 			const Compositor* c = m_nodes[l.source].compositor;
-			say("Error: Compositor output %s:%s has no data\n", c->getName(), text(c->getOutputName(l.output)));
+			say(composeLine("Error: Compositor output %s:%s has no data\n", Name(c->getName()), Name(c->getOutputName(l.output))));
 			return false;
 		}
 	}
 	for(const NodeRecord& n : m_nodes) {
 		for(size_t i = 0; i < n.inputs.size(); ++i) {
-			if(n.inputs[i] < 0) say("Warning: Compositior %s input '%s' not connected\n", n.compositor->getName(), n.compositor->getInputName(i));
+			if(n.inputs[i] < 0) say(composeLine("Warning: Compositior %s input '%s' not connected\n", Name(n.compositor->getName()), Name(n.compositor->getInputName(i))));
 		}
 	}
 	int skipped = (int)m_nodes.size() - 1 - (int)m_taken.size();
@@ -358,7 +352,7 @@ void CompositorChainBuilder::compile(int node) {
 		if(link >= 0) {
 			DataRecord* record = m_links[link].data;
 			if(record->buffer->texture || m_links[link].subscript) {
-				say("Error: Compositor target %s is read only in %s\n", target, c->getName());
+				say(composeLine("Error: Compositor target %s is read only in %s\n", Name(target), Name(c->getName())));
 				continue;
 			}
 			if(record->buffer != &outputBuffer && !record->frameBuffer) record->frameBuffer = createFrameBuffer(record->buffer, node);
@@ -368,11 +362,11 @@ void CompositorChainBuilder::compile(int node) {
 		else {
 			const Compositor::Buffer* buffer = c->findBuffer(target);
 			if(!buffer) {
-				say("Error: Compositor has no target buffer %s\n", target);
+				say(composeLine("Error: Compositor has no target buffer %s\n", Name(target)));
 				continue;
 			}
 			if(buffer->texture) {
-				say("Error: Compositor target %s is read only in %s\n", target, c->getName());
+				say(composeLine("Error: Compositor target %s is read only in %s\n", Name(target), Name(c->getName())));
 				continue;
 			}
 			FrameBuffer*& slot = slotOf(buffer);
@@ -386,7 +380,7 @@ void CompositorChainBuilder::compile(int node) {
 		m_chain.m_passes.push_back(CompositorChain::CompiledPass { pass, fb, cameraIndex, {}, {} });
 	}
 	if(m_chain.m_passes.size() == first) {
-		say("Compositor %s has no valid passes\n", c->getName());
+		say(composeLine("Compositor %s has no valid passes\n", Name(c->getName())));
 		return;
 	}
 

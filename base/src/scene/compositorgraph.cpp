@@ -1,6 +1,7 @@
 #include <base/compositorgraph.h>
 #include <base/compositor.h>
 #include <base/compositorpass.h>
+#include <base/print.h>
 #include <cstdio>
 
 namespace base {
@@ -37,11 +38,11 @@ void CompositorGraph::link(int a, int b, const char* output, const char* input) 
 	int out = -1, in = -1;
 	if(output) {
 		out = from ? from->findOutput(output) : -1;
-		if(out < 0) printf("Link: No compositor output '%s'\n", output);
+		if(out < 0) print("Link: No compositor output '%s'\n", Name(output));
 	}
 	if(input) {
 		in = to ? to->findInput(input) : -1;
-		if(in < 0) printf("Link: No compositor input '%s'\n", input);
+		if(in < 0) print("Link: No compositor input '%s'\n", Name(input));
 	}
 	m_links.push_back(Link { (uint64_t)a, (uint64_t)b, out, in });
 }

@@ -1,5 +1,6 @@
 #include <base/compositortextureregistry.h>
 #include <base/framebuffer.h>
+#include <base/print.h>
 #include <cstdio>
 
 namespace base {
@@ -44,8 +45,8 @@ void CompositorTextureRegistry::bindFrameBuffer(int index, const FrameBuffer* fr
 		const Texture& source = p.attachment == DEPTH ? frameBuffer->getDepthTexture() : frameBuffer->getTexture(p.attachment);
 		*p.texture = source;
 		if(!source.getHandle()) {
-			printf("Error: Compositor exposed texture not part of framebuffer %s:%c\n", getName(index),
-			       p.attachment == DEPTH ? 'd' : '0' + p.attachment);
+			print("Error: Compositor exposed texture not part of framebuffer %s:%c\n", Name(getName(index)),
+			      p.attachment == DEPTH ? 'd' : '0' + p.attachment);
 		}
 	}
 }

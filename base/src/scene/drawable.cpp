@@ -2,6 +2,7 @@
 #include <base/hardwarebuffer.h>
 #include <base/material.h>
 #include <base/shader.h>
+#include <base/print.h>
 #include <base/opengl.h>
 #include <cstdint>
 #include <cstdio>
@@ -59,7 +60,7 @@ void Drawable::bindVertexBuffer(VertexBuffer* buffer) {
 			}
 			location = pass && pass->getShader() && a.name ? pass->getShader()->getAttributeLocation(a.name) : -1;
 			if(location < 1) {
-				printf("Error: Custom shader attribute '%s' not found.\n", a.name ? a.name : "");
+				print("Error: Custom shader attribute '%s' not found.\n", Name(a.name));
 				continue;
 			}
 		}

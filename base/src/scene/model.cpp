@@ -2,6 +2,7 @@
 #include "ownedtext.h"
 #include <base/animation.h>
 #include <base/mesh.h>
+#include <base/print.h>
 #include <base/modelextension.h>
 #include <base/skeleton.h>
 #include <cstdio>
@@ -16,7 +17,7 @@ int* base::createSkinBoneMap(const Skeleton* skeleton, const Mesh* mesh) {
 	for(int i = 0; i < count; ++i) {
 		const char* name = mesh->getSkinBoneName(i);
 		int bone = skeleton->getBoneIndex(name);
-		if(bone < 0) printf("Error: No bone for skin %s\n", name ? name : "");
+		if(bone < 0) print("Error: No bone for skin %s\n", Name(name));
 		map[i] = bone < 0 ? 0 : bone;
 	}
 	return map;

@@ -1,6 +1,7 @@
 #include <base/scenenode.h>
 #include "ownedtext.h"
 #include <cstdio>
+#include <base/print.h>
 #include <base/scene.h>
 #include <cstring>
 
@@ -139,7 +140,7 @@ void SceneNode::addChild(SceneNode* node) {
 	if(!node || node->m_parent == this) return;
 	for(const SceneNode* n = this; n; n = n->m_parent) {
 		if(n == node) {
-			printf("Error: Cannot add scene node %s inside itself\n", node->getName());
+			print("Error: Cannot add scene node %s inside itself\n", Name(node->getName()));
 			return;
 		}
 	}

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <base/hardwarebuffer.h>
 #include <base/opengl.h>
+#include <base/print.h>
 #include <cstdio>
 #include <cstring>
 #include <utility>
@@ -475,7 +476,7 @@ std::vector<Shader::UniformInfo> Shader::getUniforms() const {
 		GLint size = 0;
 		GLenum type = 0;
 		glGetActiveUniform(program, i, (GLsizei)name.size(), &length, &size, &type, name.data());
-		if(length >= (GLsizei)sizeof(info.name)) printf("Warning: Uniform name %s cut to %d characters\n", name.data(), (int)sizeof(info.name) - 1);
+		if(length >= (GLsizei)sizeof(info.name)) print("Warning: Uniform name %s cut to %d characters\n", Name(name.data()), (int)sizeof(info.name) - 1);
 		snprintf(info.name, sizeof info.name, "%s", name.data());
 		info.type = type;
 		info.size = size;

@@ -2,6 +2,7 @@
 #include <base/shader.h>
 #include <base/autovariablesource.h>
 #include <base/opengl.h>
+#include <base/print.h>
 #include <cstdio>
 #include <cstring>
 
@@ -131,7 +132,7 @@ int ShaderVars::findLocations(Shader* shader, int* locations, int length, bool r
 		}
 		locations[v.slot] = shader->getUniformLocation(e.key);
 		if(locations[v.slot] >= 0) ++found;
-		else if(reportMissing) printf("Missing shader variable %s\n", e.key);
+		else if(reportMissing) print("Missing shader variable %s\n", Name(e.key));
 	}
 	return found;
 }

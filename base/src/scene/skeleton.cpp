@@ -1,5 +1,6 @@
 #include <base/skeleton.h>
 #include <base/animation.h>
+#include <base/print.h>
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -46,7 +47,7 @@ Skeleton::~Skeleton() {
 
 Bone* Skeleton::addBone(Bone* parent, const char* name, const float* matrix, float length) {
 	if(parent && parent->m_skeleton != this) {
-		printf("Warning: Parent '%s' for bone '%s' is invalid\n", parent->getName(), name ? name : "");
+		print("Warning: Parent '%s' for bone '%s' is invalid\n", Name(parent->getName()), Name(name));
 		parent = nullptr;
 	}
 	Bone* bone = new Bone();

@@ -295,6 +295,29 @@ TEST_F(LoaderTest, FontsAndBadRanges) {
 	EXPECT_FALSE(root->getFont("file"));
 }
 
+// Names come from data files: each line that names a skin, icon set, font or file writes a control
+// character in one out, so the name cannot act on the terminal or break the line in two
+TEST_F(LoaderTest, NamesWithControlCharactersArePrintedWrittenOut) {
+	struct Case { const char* document; std::vector<std::string> lines; } cases[] = {
+		{ R"(<gui><skin name="s&#27;[2J&#10;"><image file="no&#27;&#10;.png"/></skin></gui>)",
+		  { "Failed to load image 'no\\u{1b}\\u{a}.png' for skin 's\\u{1b}[2J\\u{a}'\n" } },
+		{ R"(<gui><iconlist name="i&#27;[2J&#10;"><image file="no&#27;&#10;.png"/></iconlist></gui>)",
+		  { "Failed to load image 'no\\u{1b}\\u{a}.png' for icon set 'i\\u{1b}[2J\\u{a}'\n" } },
+		{ R"(<gui><font name="f&#27;[2J&#10;" source="/nonexistent/f&#27;&#10;.ttf"/></gui>)",
+		  { "Error: Font file '/nonexistent/f\\u{1b}\\u{a}.ttf' could not be opened at size 16\n",
+		    "Error: Font 'f\\u{1b}[2J\\u{a}' has no valid faces\n" } },
+		{ R"(<gui><font name="b&#27;&#10;" source="/nonexistent/b&#27;&#10;.png"/></gui>)",
+		  { "Failed to load bitmap font '/nonexistent/b\\u{1b}\\u{a}.png'\n", "Error: Font 'b\\u{1b}\\u{a}' has no valid faces\n" } },
+		{ R"(<gui><font name="l&#27;&#10;" source="DejaVu Sans" size="100000"/></gui>)",
+		  { "Error: Font 'l\\u{1b}\\u{a}' size 100000 is larger than 512\n" } },
+	};
+	for(const Case& c : cases) {
+		std::string out = load(c.document);
+		for(const std::string& line : c.lines) EXPECT_NE(out.find(line), std::string::npos) << line << "in:\n" << out;
+		EXPECT_EQ(out.find('\x1b'), std::string::npos) << out;
+	}
+}
+
 TEST_F(LoaderTest, TrueTypeFilesRasterise) {
 	load(R"(<gui><font name="mono" source="/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf" size="14"/></gui>)");
 	gui::Font* mono = root->getFont("mono");
