@@ -124,8 +124,9 @@ void openOut(Pipe& p) {
 ssize_t writeNow(const Pipe& p, const char* data, size_t size) {
 	if(p.writing == POLLED && p.terminal) {
 		// A terminal with room has room for a character, and says no more: a write past its room would
-		// wait, so one goes at a time while it has room
+		// wait, so one goes at a time while it has room, a page's worth a call at most
 		size_t done = 0;
+		if(size > PIPE_BUF) size = PIPE_BUF;
 		while(done < size) {
 			pollfd f = { p.out, POLLOUT, 0 };
 			if(poll(&f, 1, 0) < 0 && errno != EINTR) break;

@@ -32,8 +32,8 @@ const int OUTPUT_END_MS = 5000;
 void stopOutputCapture();
 bool isOutputCaptured();
 
-/// Puts descriptor 1 back as the last stop does, passing on what was printed as the last stop does:
-/// for a program that ends at once, without the exit handler that does so
+/// Puts descriptor 1 back and passes on what is held as the last stop does: for a program that ends
+/// at once, without the exit handler that does so
 void endOutputCapture();
 /// The descriptor of the output the capture passes text on to, 1 while nothing is captured: a line
 /// written there straight from a signal handler is seen even as the program ends at once. Poll it for
