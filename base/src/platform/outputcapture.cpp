@@ -1,6 +1,9 @@
 #include "outputcapture.h"
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <climits>
+#include <condition_variable>
 #include <csignal>
 #include <cstring>
 #include <cstdio>
@@ -11,24 +14,33 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/time.h>
+#include <sys/uio.h>
 #include <thread>
 #include <unistd.h>
 
 namespace base {
 namespace platform {
 
+int outputStallMilliseconds = 1000;
+
 namespace {
 
 // Text nobody took yet is kept up to this size; older lines go first
 const size_t PENDING_LIMIT = 4 << 20;
-// Text the original output has not taken yet is held up to OUTPUT_HELD_LIMIT; what comes after it is
-// dropped until the output has taken all that is held
-// When the capture ends, what is still held is passed on while the output takes it: dropped once it
-// has taken nothing for END_STALL_MS, and after END_BUDGET_MS in all
-const int END_STALL_MS = 100;
-const int END_BUDGET_MS = 1000;
+// Text the original output has not taken yet is held up to OUTPUT_HELD_LIMIT (OUTPUT_BEHIND_LIMIT while
+// it goes on taking text); what comes after it is dropped until the output has taken all that is held.
+// When the capture ends, what is still held is passed on while the output goes on taking it, within
+// OUTPUT_END_MS and a second before an alarm; then one last line says how much it did not take, for
+// which a reader still taking text gets NOTE_MS more. The thread doing so is waited for JOIN_MS after
+// that at most: a write to a descriptor shared with others may wait in spite of all.
+const int NOTE_MS = 250;
+const int JOIN_MS = 250;
+const int ALARM_MARGIN_MS = 1000;
 // A wait before trying again an output that said it had room and took nothing
 const int RETRY_MS = 20;
+// The most the thread reads from the pipe before it passes text on again
+const size_t READ_ROUND = 1 << 20;
 
 // How text is written on to the original output without waiting on it
 enum Writing {
@@ -43,6 +55,7 @@ struct Pipe {
 	int original = -1;	// the standard output we replaced, put back at the end
 	int out = -1;	// where held text goes: the original, or our own description of it that never blocks
 	Writing writing = PLAIN;
+	bool terminal = false;	// a character device: one polled takes a character at a time
 	int wake[2] = { -1, -1 };
 	dev_t device = 0;
 	ino_t inode = 0;
@@ -56,11 +69,16 @@ struct Pipe {
 	std::string pending;	// for takeCapturedOutput
 	std::string held;	// for the original output, not taken yet
 	size_t dropped = 0;	// bytes dropped since the held text filled up
+	size_t noteSize = 0;	// held starts with this much of the note on what was dropped
+	size_t noteCount = 0;	// the bytes that note counts
 	bool lineOpen = false;	// the last byte passed on did not end a line
+	int64_t progressAt = 0;	// when the output last took text, or text began to wait for it
+	int64_t endBy = 0;	// at the end: held text is passed on until then
 };
 
 struct Capture {
 	std::mutex lock;
+	std::condition_variable ended;	// a thread has finished
 	int users = 0;
 	Pipe* pipe = nullptr;
 };
@@ -93,6 +111,7 @@ void openOut(Pipe& p) {
 		return;
 	}
 	if(!S_ISFIFO(s.st_mode) && !S_ISCHR(s.st_mode)) return;
+	p.terminal = S_ISCHR(s.st_mode);
 	char path[64];
 	snprintf(path, sizeof(path), "/proc/self/fd/%d", p.original);
 	int own = open(path, O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
@@ -103,12 +122,38 @@ void openOut(Pipe& p) {
 // Writes what the output takes now, never waiting for it: the bytes written, 0 when it takes none
 // now, -1 when it never will
 ssize_t writeNow(const Pipe& p, const char* data, size_t size) {
+	if(p.writing == POLLED && p.terminal) {
+		// A terminal with room has room for a character, and says no more: a write past its room would
+		// wait, so one goes at a time while it has room, a page's worth a call at most
+		size_t done = 0;
+		if(size > PIPE_BUF) size = PIPE_BUF;
+		while(done < size) {
+			pollfd f = { p.out, POLLOUT, 0 };
+			if(poll(&f, 1, 0) < 0 && errno != EINTR) break;
+			if(f.revents & (POLLERR | POLLNVAL)) return done ? (ssize_t)done : -1;
+			if(!(f.revents & POLLOUT)) break;
+			ssize_t n = write(p.out, data + done, 1);
+			if(n == 1) ++done;
+			else if(n < 0 && errno != EINTR) return done || errno == EAGAIN ? (ssize_t)done : -1;
+		}
+		return (ssize_t)done;
+	}
 	if(p.writing == POLLED) {
+		// A pipe takes what fits without waiting when asked to; where the system cannot ask, a page once
+		// it has room, which a free page takes whole
+		iovec v = { const_cast<char*>(data), size };
+		for(;;) {
+			ssize_t n = pwritev2(p.out, &v, 1, -1, RWF_NOWAIT);
+			if(n >= 0) return n;
+			if(errno == EINTR) continue;
+			if(errno == EAGAIN) return 0;
+			if(errno != EOPNOTSUPP && errno != EINVAL && errno != ENOSYS) return -1;
+			break;
+		}
 		pollfd f = { p.out, POLLOUT, 0 };
 		if(poll(&f, 1, 0) != 1) return 0;
 		if(f.revents & (POLLERR | POLLNVAL)) return -1;
 		if(!(f.revents & POLLOUT)) return 0;
-		// A pipe with room takes this much in one piece
 		if(size > PIPE_BUF) size = PIPE_BUF;
 	}
 	for(;;) {
@@ -119,20 +164,33 @@ ssize_t writeNow(const Pipe& p, const char* data, size_t size) {
 	}
 }
 
-// Once the output has taken all that was held, it is told how much was dropped after it, once
+// Once the output has taken all that was held, it is told how much was dropped after it, once. The
+// console keeps only its last lines: the text is gone.
 void noteDropped(Pipe& p) {
 	if(!p.held.empty() || !p.dropped) return;
 	char note[160];
-	snprintf(note, sizeof(note), "%sWarning: %zu bytes printed while the output took nothing are not shown here; the console shows them\n",
+	snprintf(note, sizeof(note), "%sWarning: %zu bytes printed while the output took nothing were dropped; the console shows only the last lines printed\n",
 	         p.lineOpen ? "\n" : "", p.dropped);
 	p.held = note;
+	p.noteSize = p.held.size();
+	p.noteCount = p.dropped;
 	p.dropped = 0;
 }
 
-// The output has room now: it is only behind the printer (a file, a reader that reads), not stalled
-bool hasRoom(const Pipe& p) {
-	pollfd f = { p.out, POLLOUT, 0 };
-	return poll(&f, 1, 0) == 1 && (f.revents & POLLOUT) && !(f.revents & (POLLERR | POLLHUP | POLLNVAL));
+// The output took n bytes from the front of what is held, chunk being their copy
+void taken(Pipe& p, const char* chunk, size_t n) {
+	p.progressAt = milliseconds();
+	p.lineOpen = chunk[n - 1] != '\n';
+	p.held.erase(0, n);
+	p.noteSize -= std::min(p.noteSize, n);
+	noteDropped(p);
+}
+
+// Text has waited a whole stall time for the output and it took none: it takes nothing, rather than
+// being only behind the printer. Judged over time, not by whether it has room at one moment: a slow
+// reader has none most of the time.
+bool isStalled(const Pipe& p) {
+	return !p.held.empty() && milliseconds() - p.progressAt >= outputStallMilliseconds;
 }
 
 // Text for the original output is held while it takes nothing, up to a bound; the caller holds the
@@ -145,10 +203,11 @@ bool hold(Pipe& p, const char* data, size_t size) {
 		return false;
 	}
 	bool first = p.held.empty();
-	// A burst read at once may outrun the thread's writing to an output that takes it all: that is
-	// no reason to drop any of it, only to hold more
+	if(first) p.progressAt = milliseconds();
+	// A burst may outrun an output that goes on taking text (a file, a slow link): that is no reason
+	// to drop any of it, only to hold more
 	size_t limit = OUTPUT_HELD_LIMIT;
-	if(p.held.size() + size > limit && hasRoom(p)) limit = OUTPUT_BEHIND_LIMIT;
+	if(p.held.size() + size > limit && !isStalled(p)) limit = OUTPUT_BEHIND_LIMIT;
 	if(p.held.size() + size <= limit) {
 		p.held.append(data, size);
 		return first;
@@ -162,12 +221,12 @@ bool hold(Pipe& p, const char* data, size_t size) {
 	return first && !p.held.empty();
 }
 
-// Reads whatever the pipe holds; the caller holds the lock. True when text is held for the output
-// that was not before.
-bool drainLocked(Pipe& p) {
+// Reads whatever the pipe holds, up to the most given; the caller holds the lock. True when text is
+// held for the output that was not before.
+bool drainLocked(Pipe& p, size_t most = SIZE_MAX) {
 	char buffer[65536];
 	bool first = false;
-	for(;;) {
+	for(size_t got = 0; got < most; got += sizeof(buffer)) {
 		ssize_t n = read(p.readEnd, buffer, sizeof(buffer));
 		if(n < 0 && errno == EINTR) continue;
 		if(n <= 0) break;
@@ -183,22 +242,15 @@ bool drainLocked(Pipe& p) {
 
 // Passes held text on as far as the output takes it now. The lock is let go while writing, so that
 // the console and the printing threads never wait on the output; only this thread takes from the
-// front of what is held. At the end (last), it goes on while the output takes text, up to a bound.
-// False when the output took nothing.
-bool passOn(Pipe& p, std::unique_lock<std::mutex>& guard, bool last) {
+// front of what is held. False when the output took nothing.
+bool passOn(Pipe& p, std::unique_lock<std::mutex>& guard) {
 	char chunk[65536];
-	const int64_t end = last ? milliseconds() + END_BUDGET_MS : 0;
 	bool took = false;
 	while(p.passOn && !p.held.empty()) {
 		size_t size = p.held.size() < sizeof(chunk) ? p.held.size() : sizeof(chunk);
 		memcpy(chunk, p.held.data(), size);
 		guard.unlock();
 		ssize_t n = writeNow(p, chunk, size);
-		if(n == 0 && last) {
-			int left = (int)(end - milliseconds());
-			pollfd f = { p.out, POLLOUT, 0 };
-			if(left > 0 && poll(&f, 1, left < END_STALL_MS ? left : END_STALL_MS) == 1) n = writeNow(p, chunk, size);
-		}
 		guard.lock();
 		if(n < 0) {
 			// A reader gone, a terminal closed: the console still has every line
@@ -209,12 +261,81 @@ bool passOn(Pipe& p, std::unique_lock<std::mutex>& guard, bool last) {
 		}
 		if(n == 0) break;
 		took = true;
-		p.lineOpen = chunk[n - 1] != '\n';
-		p.held.erase(0, (size_t)n);
-		noteDropped(p);
+		taken(p, chunk, (size_t)n);
 	}
-	if(last && p.passOn && !p.held.empty()) p.stalled = true;
 	return took;
+}
+
+// Writes all of the text while the output takes it, until the time given (once, without waiting, for
+// 0); the lock is not held
+void writeUntil(const Pipe& p, const char* text, size_t size, int64_t until) {
+	bool room = false;
+	for(size_t done = 0; done < size;) {
+		ssize_t n = writeNow(p, text + done, size - done);
+		if(n < 0) return;
+		done += (size_t)n;
+		int64_t left = until - milliseconds();
+		if(done == size || left <= 0) return;
+		if(n > 0) room = false;
+		else if(room) {
+			// It said it had room and took nothing: a moment before it is tried again
+			poll(nullptr, 0, (int)std::min<int64_t>(left, RETRY_MS));
+			room = false;
+		} else {
+			pollfd f = { p.out, POLLOUT, 0 };
+			room = poll(&f, 1, (int)std::min<int64_t>(left, 100)) == 1;
+		}
+	}
+}
+
+// At the end, held text goes on while the output goes on taking it, until p.endBy: one that takes
+// nothing for a stall time is left at once. What it did not take is counted in one last line.
+void passOnAtEnd(Pipe& p, std::unique_lock<std::mutex>& guard) {
+	char chunk[65536];
+	bool taking = true;
+	while(p.passOn && !p.held.empty()) {
+		int64_t now = milliseconds();
+		if(now >= p.endBy) break;
+		if(isStalled(p)) {
+			taking = false;
+			break;
+		}
+		size_t size = p.held.size() < sizeof(chunk) ? p.held.size() : sizeof(chunk);
+		memcpy(chunk, p.held.data(), size);
+		int wait = (int)std::min<int64_t>(std::min(p.endBy, p.progressAt + outputStallMilliseconds) - now, 100);
+		guard.unlock();
+		ssize_t n = writeNow(p, chunk, size);
+		if(n == 0) {
+			// Room awaited, never past the bounds; an output that says it has room and takes nothing is
+			// tried again a moment later
+			pollfd f = { p.out, POLLOUT, 0 };
+			if(poll(&f, 1, wait) == 1) {
+				n = writeNow(p, chunk, size);
+				if(n == 0) poll(nullptr, 0, std::min(wait, RETRY_MS));
+			}
+		}
+		guard.lock();
+		if(n < 0) {
+			p.passOn = false;
+			p.held.clear();
+			p.dropped = 0;
+			return;
+		}
+		if(n > 0) taken(p, chunk, (size_t)n);
+	}
+	if(!p.passOn || p.held.empty()) return;
+	size_t left = p.held.size() - p.noteSize + p.dropped + (p.noteSize ? p.noteCount : 0);
+	char note[160];
+	int length = snprintf(note, sizeof(note), "%sWarning: %zu bytes printed were dropped as the program ended: the output did not take them in time\n",
+	                      p.lineOpen ? "\n" : "", left);
+	p.held.clear();
+	p.dropped = p.noteSize = 0;
+	p.stalled = true;
+	// A reader still taking text gets a moment more for the line
+	int64_t until = taking ? p.endBy + NOTE_MS : 0;
+	guard.unlock();
+	writeUntil(p, note, (size_t)length, until);
+	guard.lock();
 }
 
 void closePipe(Pipe* p) {
@@ -223,6 +344,19 @@ void closePipe(Pipe* p) {
 	}
 	if(p->out != p->original && p->out >= 0) close(p->out);
 	delete p;
+}
+
+// When the end stops passing text on: OUTPUT_END_MS from now, and a margin before an alarm that is
+// set (the end signals' watchdog), which ends the program when it comes
+int64_t endDeadline() {
+	int64_t now = milliseconds();
+	int64_t by = now + OUTPUT_END_MS;
+	itimerval timer;
+	if(getitimer(ITIMER_REAL, &timer) == 0 && (timer.it_value.tv_sec || timer.it_value.tv_usec)) {
+		int64_t due = now + (int64_t)timer.it_value.tv_sec * 1000 + timer.it_value.tv_usec / 1000;
+		by = std::min(by, due - ALARM_MARGIN_MS);
+	}
+	return by;
 }
 
 // Wakes the thread to look again: more text held, or the capture ends. The pipe never blocks; a
@@ -253,21 +387,23 @@ void drainLoop(Capture* c, Pipe* p) {
 			while(read(p->wake[0], bytes, sizeof(bytes)) > 0) {}
 		}
 		std::unique_lock<std::mutex> guard(c->lock);
-		drainLocked(*p);
+		drainLocked(*p, READ_ROUND);
 		// Every writer gone (or the pipe unusable): nothing more will come
 		bool gone = ready < 0 || ((fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) && !(fds[0].revents & POLLIN));
 		if(p->stopping || gone) {
 			// What was written before descriptor 1 was put back is still in the pipe
 			drainLocked(*p);
-			passOn(*p, guard, true);
+			if(!p->endBy) p->endBy = endDeadline();
+			passOnAtEnd(*p, guard);
 			p->finished = true;
+			c->ended.notify_all();
 			if(p->detached) {
 				guard.unlock();
 				closePipe(p);
 			}
 			return;
 		}
-		if(fds[2].revents && !passOn(*p, guard, false) && (fds[2].revents & POLLOUT)) retry = true;
+		if(fds[2].revents && !passOn(*p, guard) && (fds[2].revents & POLLOUT)) retry = true;
 	}
 }
 
@@ -300,13 +436,25 @@ void stopLocked(Capture& c, std::unique_lock<std::mutex>& guard) {
 	}
 	if(!p->finished) {
 		p->stopping = true;
+		p->endBy = endDeadline();
 		wake(*p);
 	}
-	// A finished thread has let go of the lock for good; a running one needs it to finish, and passes
-	// on the last of the text without waiting on the output beyond its bound
-	guard.unlock();
-	p->drainer.join();
-	guard.lock();
+	// A running thread passes on the last of the text within its bounds, and needs the lock to do so.
+	// One held in a write that waits after all (on a descriptor shared with others) is left to it: it
+	// frees the pipe once the write returns.
+	int64_t limit = p->endBy + NOTE_MS + JOIN_MS - milliseconds();
+	if(!c.ended.wait_for(guard, std::chrono::milliseconds(std::max<int64_t>(limit, 0)), [p] { return p->finished; })) {
+		p->keep = false;
+		p->detached = true;
+		p->pending.clear();
+		p->drainer.detach();
+		p->stalled = true;
+	} else {
+		// A finished thread has let go of the lock for good
+		guard.unlock();
+		p->drainer.join();
+		guard.lock();
+	}
 	// An output that took nothing at the end takes nothing printed after it either: what the program
 	// prints as it ends is dropped too, rather than waiting for it
 	if(ours && p->stalled) {
@@ -316,7 +464,7 @@ void stopLocked(Capture& c, std::unique_lock<std::mutex>& guard) {
 			close(null);
 		}
 	}
-	closePipe(p);
+	if(!p->detached) closePipe(p);
 }
 
 void stopAtExit() {

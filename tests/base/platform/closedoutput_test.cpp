@@ -166,7 +166,8 @@ bool readUntil(int reader, std::string& text, const char* line, int tenths = 600
 // as ever, every line read back. What the output did not take is held up to a bound and the rest
 // dropped; once it is read, it gets what was held, in order and in whole lines, then one line saying
 // how much was dropped, then what is printed after. Should it stop again, the capture's end drops what
-// it holds rather than wait, and so is what is printed after the end.
+// it holds rather than wait, and so is what is printed after the end. The stall time is made nothing:
+// the output counts as taking nothing as soon as text waits for it, whatever the machine's speed.
 TEST(StalledOutput, BlocksNeitherPrintingNorReadingBack) {
 	for(bool socket: { false, true }) {
 		SCOPED_TRACE(socket ? "a socket" : "a pipe");
@@ -174,6 +175,7 @@ TEST(StalledOutput, BlocksNeitherPrintingNorReadingBack) {
 		int status = inChild([socket] {
 			// Ended rather than waiting for minutes on the output
 			alarm(60);
+			base::platform::outputStallMilliseconds = 0;
 			int report = dup(STDOUT_FILENO);
 			auto tell = [report](const std::string& text) {
 				ssize_t unused = write(report, text.data(), text.size());
@@ -215,7 +217,7 @@ TEST(StalledOutput, BlocksNeitherPrintingNorReadingBack) {
 			if(at == std::string::npos) at = 0;
 			size_t count = strtoul(passed.c_str() + at + strlen(note), nullptr, 10);
 			std::string expected = printed.substr(0, at) + "Warning: " + std::to_string(printed.size() - at) +
-				" bytes printed while the output took nothing are not shown here; the console shows them\n" + after;
+				" bytes printed while the output took nothing were dropped; the console shows only the last lines printed\n" + after;
 			// Held: the bound's worth, less what did not make a whole line, and what the output itself holds
 			if(at > base::platform::OUTPUT_HELD_LIMIT + (64 << 10) || at < base::platform::OUTPUT_HELD_LIMIT / 2) tell("held " + std::to_string(at) + " bytes\n");
 			if(at && printed[at - 1] != '\n') tell("the held text ends inside a line\n");
