@@ -841,12 +841,16 @@ bool AssetBrowser::previewFile(const char* path) {
 	if(strcmp(extension, ".png") == 0 || strcmp(extension, ".dds") == 0) {
 		int image = renderer->findImage(path);
 		if(image < 0) {
+			// A name that failed before is not loaded again, and nothing says why but the answer
+			const base::TextureLoader* loader = dynamic_cast<const base::TextureLoader*>(hub->textures.getDefaultLoader());
+			const bool failedBefore = loader && loader->getFailure(path);
 			base::Texture* texture = hub->textures.get(path);
 			if(!texture) {
-				// The browser's kind of file: the answer is why it cannot be shown, not that no tool knows it
-				const base::TextureLoader* loader = dynamic_cast<const base::TextureLoader*>(hub->textures.getDefaultLoader());
+				// The browser's kind of file: the answer is why it cannot be shown, not that no tool knows it.
+				// A load tried now has said why in its own line
 				const base::TextureLoader::Failure* failure = loader ? loader->getFailure(path) : nullptr;
-				getOwner()->refuseFile(failure ? failure->path.str() : path, failure ? failure->reason.str() : "it cannot be loaded");
+				getOwner()->refuseFile(failure ? failure->path.str() : path, failure ? failure->reason.str() : "it cannot be loaded",
+					failure && !failedBefore);
 				return false;
 			}
 			image = renderer->createImage(path, texture->getWidth(), texture->getHeight(), texture->getHandle());

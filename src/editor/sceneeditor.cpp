@@ -216,7 +216,8 @@ bool SceneEditor::openFile(const char* path) {
 	return false;
 }
 
-void SceneEditor::refuseFile(const char* path, const char* reason) {
+void SceneEditor::refuseFile(const char* path, const char* reason, bool said) {
+	m_refusalSaid = said;
 	m_refusal = base::String::format("%s: %s", path && path[0] ? path : "the file", reason && reason[0] ? reason : "it cannot be opened");
 }
 
@@ -230,7 +231,9 @@ bool SceneEditor::openFileAndReport(const char* path, const char* name) {
 	struct stat s;
 	base::String file = base::String::format("%s%s", datapath::ROOT, path ? path : "");
 	if(lstat(file, &s) != 0 && errno == ENOENT) base::print("Error: No file %s\n", base::Name(file));
-	else if(!m_refusal.empty()) base::print("Error: Could not open %s\n", base::Name(m_refusal));
+	else if(!m_refusal.empty()) {
+		if(!m_refusalSaid) base::print("Error: Could not open %s\n", base::Name(m_refusal));
+	}
 	else base::print("No file handlers for %s\n", base::Name(name));
 	return false;
 }

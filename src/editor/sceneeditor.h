@@ -63,8 +63,9 @@ class SceneEditor : public base::GameStateComponent {
 	/// the kind of file but cannot open it says so with refuseFile, which ends the search.
 	bool openFile(const char* path);
 	/// Called by an open handler before it declines a file of its kind: the file it tried and why it
-	/// could not be opened (damaged, empty, unreadable), for the caller to report
-	void refuseFile(const char* path, const char* reason);
+	/// could not be opened (damaged, empty, unreadable), for the caller to report. Said: the loader
+	/// has just printed the reason in its own line, and the report adds none
+	void refuseFile(const char* path, const char* reason, bool said = false);
 	/// Why the last openFile was refused by a handler, as "path: reason"; empty when it was not
 	const char* getRefusal() const { return m_refusal.str(); }
 	/// openFile, then says what came of it: "Open file", an "Error:" line naming the file a handler
@@ -105,6 +106,7 @@ class SceneEditor : public base::GameStateComponent {
 	std::vector<Delegate<bool(const char*)>> m_openHandlers;
 	std::vector<Delegate<bool(const char*)>> m_dropHandlers;
 	base::String m_refusal;
+	bool m_refusalSaid = false;
 };
 
 /// The node owning the nearest depth-writing drawable under a window position (bottom-up pixels), or null

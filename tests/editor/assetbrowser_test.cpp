@@ -455,21 +455,21 @@ TEST_F(AssetBrowserTest, PreviewsAnImageOnceAndAModelRenderedOffscreen) {
 }
 
 // An image the browser cannot show is its kind of file all the same: the answer to opening it is why,
-// the first time after the loader's own lines, and alone when asked again
+// the first time in the loader's own lines alone, and in one line of its own when asked again
 TEST_F(AssetBrowserTest, ADamagedImageIsAnsweredWithItsReason) {
 	ASSERT_EQ(mkdir((scratch + "data").c_str(), 0755), 0);
 	ASSERT_EQ(chdir(scratch.c_str()), 0);
 	write("data/broken.dds", "DDS \x7c");
 	write("data/broken.png", "not a picture");
 	struct Case { const char* name; std::string loader, answer; } cases[] = {
-		{ "broken.dds", "Error: DDS data/broken.dds: truncated header\nResource Error: Invalid dds file 'data/broken.dds'\n",
+		{ "broken.dds", "Resource Error: Invalid dds file 'data/broken.dds': truncated header\n",
 		  "Error: Could not open data/broken.dds: truncated header\n" },
 		{ "broken.png", "Invalid PNG image\nResource Error: Invalid png file 'data/broken.png'\n",
 		  "Error: Could not open data/broken.png: not a PNG image it can read\n" },
 		{ "missing.dds", "", "Error: No file data/missing.dds\n" },
 	};
 	for(const Case& c : cases) {
-		EXPECT_EQ(quiet([&] { EXPECT_FALSE(editor->openFileAndReport(c.name, c.name)); }), c.loader + c.answer) << c.name;
+		EXPECT_EQ(quiet([&] { EXPECT_FALSE(editor->openFileAndReport(c.name, c.name)); }), c.loader.empty() ? c.answer : c.loader) << c.name;
 		EXPECT_EQ(quiet([&] { EXPECT_FALSE(editor->openFileAndReport(c.name, c.name)); }), c.answer) << c.name << " again";
 	}
 }

@@ -21,7 +21,8 @@ public:
 	~DDSImage();
 
 	/// Format NONE when the file is missing, malformed or of an unsupported pixel format, which is
-	/// said; reason, when given, then receives why in a few words ("truncated header")
+	/// said, unless reason is given: it then receives why in a few words ("truncated header") for the
+	/// caller to say
 	static DDSImage load(const char* path, String* reason = nullptr);
 	bool save(const char* path) const;
 	/// Flips every level of every surface vertically. Block-compressed levels taller than one block

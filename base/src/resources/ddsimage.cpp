@@ -210,7 +210,8 @@ DDSImage DDSImage::load(const char* path, String* reason) {
 		}
 	}
 	if(problem) {
-		print("Error: DDS %s: %s\n", Name(path), Plain(problem));
+		// A caller that takes the reason says it, in its own line
+		if(!reason) print("Error: DDS %s: %s\n", Name(path), Plain(problem));
 		fclose(file);
 		return failed(problem);
 	}
@@ -218,7 +219,7 @@ DDSImage DDSImage::load(const char* path, String* reason) {
 	image.type = type;
 	printf("DDS: %d surfaces, %d mipmaps\n", image.surfaces(), levels - 1);
 	if(!image.create((Format)format, (Type)type, w, h, d, levels - 1) || fseek(file, HEADER_END, SEEK_SET) != 0) {
-		print("Error: DDS %s: out of memory\n", Name(path));
+		if(!reason) print("Error: DDS %s: out of memory\n", Name(path));
 		image.clear();
 		fclose(file);
 		return failed("out of memory");
@@ -230,7 +231,7 @@ DDSImage DDSImage::load(const char* path, String* reason) {
 			unsigned char* pixels = image.level(n, s);
 			size_t size = image.levelSize(n);
 			if(fread(pixels, 1, size, file) != size) {
-				print("Error: DDS %s: read error\n", Name(path));
+				if(!reason) print("Error: DDS %s: read error\n", Name(path));
 				image.clear();
 				fclose(file);
 				return failed("read error");

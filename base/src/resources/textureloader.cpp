@@ -74,7 +74,8 @@ Texture* TextureLoader::load(const char* name, ResourceManager<Texture>* manager
 		String reason;
 		DDSImage image = DDSImage::load(path, &reason);
 		if(image.format == DDSImage::NONE) {
-			print("Resource Error: Invalid dds file '%s'\n", Name(path));
+			// One line with the reason: the reader leaves saying it to its caller
+			print("Resource Error: Invalid dds file '%s': %s\n", Name(path), Plain(reason.empty() ? "it cannot be read" : reason.str()));
 			return fail(name, path, reason);
 		}
 		static const Texture::Type types[] = { Texture::TEX2D, Texture::CUBE, Texture::TEX3D, Texture::ARRAY2D };

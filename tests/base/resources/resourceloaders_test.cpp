@@ -1,5 +1,6 @@
 #include "printed.h"
 #include "resourcefixture.h"
+#include <algorithm>
 #include <base/resourceloaders.h>
 #include <base/texture.h>
 #include <base/shader.h>
@@ -118,7 +119,9 @@ TEST_F(HubTest, ImageTextures) {
 		EXPECT_EQ(hub->textures.get(name), nullptr) << name;
 		// Named by its own kind: nobody looks for a fault in a PNG that is not there
 		std::string said = capturedOutput();
-		EXPECT_NE(said.find("Resource Error: Invalid dds file '" + path(name) + "'\n"), std::string::npos) << said;
+		// One line, with the reader's reason
+		EXPECT_EQ(said.rfind("Resource Error: Invalid dds file '" + path(name) + "': truncated", 0), 0u) << said;
+		EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
 		EXPECT_EQ(said.find("png"), std::string::npos) << said;
 	}
 }
@@ -258,7 +261,7 @@ TEST_F(HubTest, NamesWithControlCharactersArePrintedEscaped) {
 	struct Case { std::function<bool()> load; std::string said; };
 	const Case cases[] = {
 		{ [&] { return hub->textures.get((odd + ".png").c_str()) != nullptr; }, "Resource Error: Invalid png file '" + path(shown + ".png") + "'\n" },
-		{ [&] { return hub->textures.get((odd + ".dds").c_str()) != nullptr; }, "Resource Error: Invalid dds file '" + path(shown + ".dds") + "'\n" },
+		{ [&] { return hub->textures.get((odd + ".dds").c_str()) != nullptr; }, "Resource Error: Invalid dds file '" + path(shown + ".dds") + "': truncated header\n" },
 		{ [&] { return hub->particles.get((odd + ".pt").c_str()) != nullptr; }, "Error: '" + path(shown + ".pt") + "' is empty\n" },
 		{ [&] { return hub->particles.get((odd + "x.pt").c_str()) != nullptr; }, "ParticleLoader: File not found " + shown + "x.pt\n" },
 		{ [&] { return hub->models.get((odd + ".qmf").c_str()) != nullptr; }, "ModelLoader: File not found " + shown + ".qmf\n" },
