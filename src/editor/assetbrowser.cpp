@@ -929,7 +929,11 @@ bool AssetBrowser::previewFile(const char* path) {
 	}
 	window->setName("");
 	window->setVisible(true);
-	if(gui::Window* w = window->cast<gui::Window>()) w->setCaption(path);
+	if(gui::Window* w = window->cast<gui::Window>()) {
+		// Shown as the grid shows the name: a control character written out, not dropped
+		gui::Widget* caption = w->getTemplateWidget<gui::Widget>("_caption");
+		w->setCaption(displayName(caption ? caption : w, path));
+	}
 	preview.window = window;
 	m_previews.push_back(preview);
 	placePreview(window);

@@ -5,6 +5,7 @@
 #include "editor/particletypes.h"
 #include "editor/gradientbox.h"
 #include "editor/graphbox.h"
+#include <base/print.h>
 #include <base/gui/root.h>
 #include <base/gui/button.h>
 #include <base/gui/listbox.h>
@@ -338,7 +339,7 @@ void ParticleEditor::selectNode(gui::Widget* widget) {
 		clearPanel();
 		return;
 	}
-	printf("-- Node selected: %s --\n", node->getName());
+	base::print("-- Node selected: %s --\n", base::Name(node->getName()));
 	particle::Object* o = node->getObject();
 	switch(node->getNodeType()) {
 	case EmitterNode:
@@ -379,7 +380,7 @@ ParticleNode* ParticleEditor::createNode(int kind, const char* typeName) {
 	default: break;
 	}
 	if(!object) {
-		printf("Failed to create %s node %s\n", kind >= 0 && kind <= EventNode ? NODE_TYPE_NAMES[kind] : "", typeName);
+		base::print("Failed to create %s node %s\n", base::Plain(kind >= 0 && kind <= EventNode ? NODE_TYPE_NAMES[kind] : ""), base::Name(typeName));
 		return nullptr;
 	}
 	ParticleNode* node = addNode(kind, typeName, object);
@@ -559,7 +560,7 @@ void ParticleEditor::onNodeRemoved(nodegraph::Node* n) {
 	// Its links are gone, so the system no longer reaches the object; running instances may still
 	// hold it (emitter states, vertex buffers, queued events) until they are rebuilt
 	if(object && !manager) {
-		printf("Particle Manager not set - %s kept while the program runs\n", node->getName());
+		base::print("Particle Manager not set - %s kept while the program runs\n", base::Name(node->getName()));
 		keptObjects().push_back(object);
 		node->setObject(node->getNodeType(), node->getName(), nullptr);
 		return;

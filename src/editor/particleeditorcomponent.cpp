@@ -16,6 +16,7 @@
 #include <base/resources.h>
 #include <base/resourcemanager.h>
 #include <base/resourceloaders.h>
+#include <base/print.h>
 #include <base/utf8.h>
 #include <cerrno>
 #include <climits>
@@ -78,7 +79,7 @@ gui::Widget* ParticleEditorComponent::findQuestion(gui::Root* root, const char* 
 	// as missing, and what is done without it is done
 	for(int i = 0; i < count; ++i) {
 		if(question->getWidget<gui::Button>(buttons[i])) continue;
-		printf("Warning: The question %s in data/editor/particles.xml has no button %s; it is not asked\n", name, buttons[i]);
+		base::print("Warning: The question %s in data/editor/particles.xml has no button %s; it is not asked\n", base::Plain(name), base::Plain(buttons[i]));
 		return nullptr;
 	}
 	return question;
@@ -116,7 +117,7 @@ bool ParticleEditorComponent::quitRequested() {
 	if(!m_question) {
 		// Nobody can be asked (the editor's layout lacks the question): the edits are kept as on a
 		// signal, and the program ends as it was asked to
-		printf("Warning: No question window to ask about unsaved changes to %s; they are kept in recovery copies\n", base::printableName(unsavedFiles()).str());
+		base::print("Warning: No question window to ask about unsaved changes to %s; they are kept in recovery copies\n", base::Name(unsavedFiles()));
 		if(writeRecoveryCopies() || m_lossTold) {
 			m_recovered = true;
 			return true;
@@ -127,7 +128,7 @@ bool ParticleEditorComponent::quitRequested() {
 		return false;
 	}
 	if(!m_question->isVisible()) {
-		printf("Warning: Unsaved changes to %s: save them before quitting?\n", base::printableName(unsavedFiles()).str());
+		base::print("Warning: Unsaved changes to %s: save them before quitting?\n", base::Name(unsavedFiles()));
 		askBeforeQuitting(base::String::format("Save the changes to %s before quitting?", unsavedFiles().str()));
 	}
 	else m_question->raise();
@@ -161,7 +162,7 @@ void ParticleEditorComponent::answerQuit(int answer) {
 	}
 	m_question->setVisible(false);
 	if(answer == QUIT_CANCEL) return;
-	if(answer == QUIT_DISCARD) printf("Warning: Unsaved changes to %s discarded\n", base::printableName(unsavedFiles()).str());
+	if(answer == QUIT_DISCARD) base::print("Warning: Unsaved changes to %s discarded\n", base::Name(unsavedFiles()));
 	endAfterQuestion();
 }
 
@@ -181,7 +182,7 @@ void ParticleEditorComponent::forgetEditor(ParticleEditor* editor) {
 	OpenFile* file = editor->isModified() && held ? findFile(editor->getSystem()) : nullptr;
 	if(file) {
 		file->unsaved = true;
-		if(!m_closing) printf("Warning: Unsaved changes to %s are kept for the next opening of the file\n", base::printableName(file->path).str());
+		if(!m_closing) base::print("Warning: Unsaved changes to %s are kept for the next opening of the file\n", base::Name(file->path));
 	}
 	else if(editor->isModified() && m_closing && !m_recovered) printf("Warning: Unsaved changes lost\n");
 	// Let go of, the file's copy is not taken for that of what its path holds next
@@ -261,7 +262,7 @@ ParticleEditor* ParticleEditorComponent::openEditor(particle::System* system, co
 	Change change = changeOf(file, exists, now);
 	if(change != SAME && change != GONE) {
 		base::String line = base::String::format("Warning: %s changed on disk since it was read; the editor shows it as it was read, and Save asks before writing over the change", file.path.str());
-		printf("%s\n", base::printableName(line).str());
+		base::print("%s\n", base::Name(line));
 		showStatus(editor, line);
 	}
 	if(gui::Button* save = window->getWidget<gui::Button>("save")) save->eventPressed.bind([this](gui::Button*) { saveAll(); });
@@ -340,8 +341,8 @@ void ParticleEditorComponent::fileRenamed(dev_t device, ino_t inode, const char*
 			e->showFileName(relative);
 		}
 		// Nothing was written: edits not yet saved go to the new name on the next Save
-		if(fileHasUnsavedEdits(device, inode)) printf("Particle system %s is saved to %s on the next Save\n", base::printableName(relative).str(), base::printableName(f.path).str());
-		else printf("Particle system %s is now saved as %s\n", base::printableName(relative).str(), base::printableName(f.path).str());
+		if(fileHasUnsavedEdits(device, inode)) base::print("Particle system %s is saved to %s on the next Save\n", base::Name(relative), base::Name(f.path));
+		else base::print("Particle system %s is now saved as %s\n", base::Name(relative), base::Name(f.path));
 	}
 }
 
@@ -368,7 +369,7 @@ void ParticleEditorComponent::fileDeleted(dev_t device, ino_t inode) {
 		}
 		if(!f.unsaved && !(open && open->isModified())) continue;
 		base::String line = base::String::format("Warning: %s was deleted; Save writes its unsaved changes to a new file", f.path.str());
-		printf("%s\n", base::printableName(line).str());
+		base::print("%s\n", base::Name(line));
 		showStatus(open, line);
 	}
 }
@@ -404,7 +405,7 @@ ParticleEditorComponent::Change ParticleEditorComponent::lookAgain(const OpenFil
 }
 
 ParticleEditorComponent::SaveOutcome ParticleEditorComponent::report(ParticleEditor* editor, SaveOutcome outcome, const char* line) {
-	printf("%s\n", base::printableName(line).str());
+	base::print("%s\n", base::Name(line));
 	showStatus(editor, line);
 	return outcome;
 }
@@ -438,7 +439,7 @@ ParticleEditorComponent::SaveOutcome ParticleEditorComponent::save(OpenFile& fil
 			file.stamp = result.stamp;
 		}
 		if(written) {
-			if(disk.gone) printf("Warning: %s was gone from disk; it is made anew\n", base::printableName(file.path).str());
+			if(disk.gone) base::print("Warning: %s was gone from disk; it is made anew\n", base::Name(file.path));
 			file.unsaved = false;
 			forgetCopy(file.path);
 			return report(editor, SAVED, base::String::format("Saved %s", file.path.str()));
@@ -485,11 +486,11 @@ bool ParticleEditorComponent::writeRecoveryCopies() {
 		if(known && known->text == text) return;
 		base::String copy = writeRecoveryCopy(system, file->path);
 		if(copy.empty()) {
-			printf("Error: Could not write a recovery copy of %s: %s; its unsaved changes are lost\n", base::printableName(file->path).str(), strerror(errno));
+			base::print("Error: Could not write a recovery copy of %s: %s; its unsaved changes are lost\n", base::Name(file->path), base::Plain(strerror(errno)));
 			kept = false;
 			return;
 		}
-		printf("Unsaved changes to %s saved as %s\n", base::printableName(file->path).str(), base::printableName(copy).str());
+		base::print("Unsaved changes to %s saved as %s\n", base::Name(file->path), base::Name(copy));
 		if(known) known->text = text;
 		else m_copied.push_back(Copied{file->path, text});
 	};
@@ -568,7 +569,7 @@ void ParticleEditorComponent::answerOverwrite(bool overwrite) {
 	}
 	else if(file) {
 		base::String line = base::String::format("Warning: %s not saved; the file on disk is left as it is and the edits stay unsaved", file->path.str());
-		printf("%s\n", base::printableName(line).str());
+		base::print("%s\n", base::Name(line));
 		showStatus(editor, line);
 		// The question on quitting was asked before this answer: no failure, the person's choice
 		m_saveThenQuit = false;

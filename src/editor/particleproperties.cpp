@@ -15,8 +15,10 @@
 #include <base/particle/event.h>
 #include <base/particle/renderdata.h>
 #include <base/particle/value.h>
+#include <base/print.h>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <type_traits>
 
 namespace editor {
@@ -175,7 +177,17 @@ template<class T> void ParticleEditor::createPropertiesPanel(const particle::Def
 			script::Variable v = p->getter(object);
 			base::String name = p->name.toString();
 			int kind = p->kind >= 0 && p->kind <= 7 ? p->kind : 6;
-			printf("%s %s : %s\n", KIND_NAMES[kind], name.str(), v.toString(2, false, true, 0).str());
+			// The value's texts come from the file: each of its lines is written out as a name is
+			base::String value = v.toString(2, false, true, 0);
+			std::string shown;
+			for(const char* line = value.str() ? value.str() : ""; ; ) {
+				const char* end = strchr(line, '\n');
+				shown += base::printableName(end ? base::String(line, end - line).str() : line).str();
+				if(!end) break;
+				shown += '\n';
+				line = end + 1;
+			}
+			base::print("%s %s : %s\n", base::Plain(KIND_NAMES[kind]), base::Name(name), base::Plain(shown.c_str()));
 
 			gui::Widget* row = new gui::Widget(Rect(0, 0, 10, 10), nullptr);
 			row->setAnchor("lr");

@@ -3,6 +3,7 @@
 #include <base/file.h>
 #include <base/filereplacer.h>
 #include <base/folders.h>
+#include <base/print.h>
 #include <base/utf8.h>
 #include <base/newfile.h>
 #include <base/particle/affector.h>
@@ -214,12 +215,12 @@ base::String fileHeader(const char* path) {
 	// Never through a symbolic link: the copy and the file would take another file's comments. Nor
 	// from anything but a regular file, which the file refuses and says; a missing file is not said
 	base::File file(path, base::File::READ | base::File::NO_LINK, false);
-	if(file.linked()) printf("Warning: %s is a symbolic link; its leading comments are not read\n", base::printableName(path).str());
+	if(file.linked()) base::print("Warning: %s is a symbolic link; its leading comments are not read\n", base::Name(path));
 	if(!file.isOpen()) return base::String();
 	std::string text((size_t)std::min<int64_t>(file.size(), (int64_t)HEADER_LIMIT), '\0');
 	size_t n = file.read(&text[0], text.size());
 	if(n < text.size() && !file.eof()) {
-		printf("Warning: Cannot read %s to keep its leading comments: %s\n", base::printableName(path).str(), strerror(errno ? errno : EIO));
+		base::print("Warning: Cannot read %s to keep its leading comments: %s\n", base::Name(path), base::Plain(strerror(errno ? errno : EIO)));
 		return base::String();
 	}
 	text.resize(n);
@@ -229,7 +230,7 @@ base::String fileHeader(const char* path) {
 	// As the reader does, the text ends at a NUL
 	size_t length = script::leadingComments(text.c_str());
 	if(!length) return base::String();
-	if(cut && length == text.size()) printf("Warning: Only the first %zu bytes of the leading comments of %s are kept\n", length, base::printableName(path).str());
+	if(cut && length == text.size()) base::print("Warning: Only the first %zu bytes of the leading comments of %s are kept\n", length, base::Name(path));
 	base::String header(text.c_str(), length);
 	if(text[length - 1] != '\n') header += "\n";
 	return header;

@@ -474,6 +474,21 @@ TEST_F(AssetBrowserTest, ADamagedImageIsAnsweredWithItsReason) {
 	}
 }
 
+// A preview's caption writes out a control character in the file's name, as the grid does
+TEST_F(AssetBrowserTest, APreviewsCaptionWritesOutAControlCharacter) {
+	std::ifstream picture(std::string(SAIL_SOURCE_DIR) + "/data/particle.png", std::ios::binary);
+	const std::string bytes((std::istreambuf_iterator<char>(picture)), std::istreambuf_iterator<char>());
+	ASSERT_FALSE(bytes.empty());
+	ASSERT_EQ(mkdir((scratch + "data").c_str(), 0755), 0);
+	ASSERT_EQ(chdir(scratch.c_str()), 0);
+	write("data/odd\x1b[31m.png", bytes);
+	browser->show();
+	quiet([&] { EXPECT_TRUE(browser->previewFile("odd\x1b[31m.png")); });
+	gui::Window* window = gui::Widget::cast<gui::Window>(browser->getPreviewWindow("odd\x1b[31m.png"));
+	ASSERT_TRUE(window);
+	EXPECT_STREQ(window->getCaption(), "odd\\u{1b}[31m.png");
+}
+
 TEST_F(AssetBrowserTest, AConfirmedDeleteRemovesTheFileAskedAboutWhereverTheBrowserWent) {
 	ASSERT_EQ(mkdir((scratch + "A").c_str(), 0755), 0);
 	ASSERT_EQ(mkdir((scratch + "B").c_str(), 0755), 0);
