@@ -357,8 +357,10 @@ void Demo::setState(int state, const char* text) {
 	if(state == ESCAPED && text) setLabel(m_gui, "wintext", text);
 	if(state == SUNK) setLabel(m_gui, "sunkhint", sinking(m_player).str());
 	if(m_tradePanel) m_tradePanel->hide();
-	// Nothing of the voyage stays over an end screen
+	// Nothing of the voyage stays over an end screen: the chart would hide the banner and take the click
+	// that starts again
 	if(state >= SUNK && m_inventoryPanel) m_inventoryPanel->hide();
+	if(state >= SUNK && m_map) m_map->setVisible(false);
 	if(state >= SUNK) {
 		m_endedAt = m_gameTime;
 		// In the console too, for whoever looks back on what happened
@@ -686,7 +688,7 @@ void Demo::update() {
 		m_camera->update(4);
 		setZoom((m_camera->getPosition() - m_camera->getTarget()).length());
 	}
-	if(input->isActionPressed(5) && keyboard) {
+	if(input->isActionPressed(5) && keyboard && m_state < SUNK) {
 		m_map->setVisible(!m_map->isVisible());
 		m_map->centreOn(m_player->getPosition());
 	}

@@ -1143,6 +1143,69 @@ TEST_F(DemoTest, AClickOnAnEndingsBannerStartsAgain) {
 	stopRunning();
 }
 
+// An ending closes the chart, which would hide its banner and take the click that starts again: the
+// banner shows, M does not bring the chart back over it, and a click where the chart lay, R or Escape a
+// second later start again, as they do at an ending reached without the chart
+TEST_F(DemoTest, AnEndingClosesTheChart) {
+	base::Input* input = base::Game::getInput();
+	input->bindKey(5, base::KEY_M);
+	startRunning();
+	demo->addComponent(new base::GUIComponent(root, windowSize.y));
+	gui::Root* gui = root;
+	root = nullptr;	// the GUI component owns it now
+	// Over the chart's lower part, below every banner (y up)
+	const Point onChart(474, windowSize.y - 440);
+	const unsigned M = 0x32, R = 0x13, ESCAPE = 0x01;	// PC scan codes
+	auto press = [&](unsigned scan) {
+		input->update();
+		input->keyEvent(scan, true);
+		captureOutput();
+		manager.update();
+		capturedOutput();
+		input->update();
+		input->keyEvent(scan, false);
+		stepAt(onChart);
+	};
+	struct Ending { int state; const char* banner; };
+	struct Way { unsigned key; const char* name; };	// no key: a left click
+	for(Ending ending : { Ending{ Demo::SUNK, "sunk" }, Ending{ Demo::STARVED, "starved" }, Ending{ Demo::ESCAPED, "escaped" } }) {
+		for(Way way : { Way{ 0, "a click" }, Way{ R, "R" }, Way{ ESCAPE, "Escape" } }) {
+			Demo* current = dynamic_cast<Demo*>(manager.getCurrent());
+			ASSERT_NE(current, nullptr);
+			current->setState(Demo::PLAYING);
+			stepAt(onChart);
+			press(M);
+			ASSERT_TRUE(current->getMap()->isVisible()) << "M did not open the chart";
+			current->setState(ending.state);
+			stepAt(onChart);
+			EXPECT_FALSE(current->getMap()->isVisible()) << "the chart stayed over the " << ending.banner << " banner";
+			EXPECT_TRUE(gui->getWidget<gui::Widget>(ending.banner)->isVisible()) << ending.banner;
+			// (Before R only: M that opened the chart again would be the chart's own fault, and M that closed a
+			// chart left open would hide that fault from the click and Escape)
+			if(way.key == R) {
+				press(M);
+				EXPECT_FALSE(current->getMap()->isVisible()) << "M brought the chart back over the " << ending.banner << " banner";
+			}
+			for(int i = 0; i < 60; ++i) stepAt(onChart);
+			ASSERT_EQ(manager.getNext(), current);
+			if(way.key) {
+				press(way.key);
+			} else {
+				stepAt(onChart, 1, true);
+				stepAt(onChart, 1, false);
+			}
+			EXPECT_NE(manager.getCurrent(), current) << way.name << " a second after the " << ending.banner << " ending with the chart open did not start again";
+			// (started again by hand when it did not, so that the next way is tried on a fresh game)
+			if(manager.getCurrent() == current) {
+				current->restart();
+				stepAt(onChart);
+			}
+			EXPECT_EQ(dynamic_cast<Demo*>(manager.getCurrent())->getState(), Demo::TITLE);
+		}
+	}
+	stopRunning();
+}
+
 // A click on the title's words, the GUI taking what lies under the mouse as in the program, sets sail as
 // one on the sea does; the "Set sail" button there is still the button the mouse is over
 TEST_F(DemoTest, AClickOnTheTitlesWordsSetsSail) {
