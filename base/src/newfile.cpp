@@ -1,6 +1,8 @@
 #include <base/newfile.h>
 #include <base/folders.h>
 #include "filewriting.h"
+#include "platform/platform.h"
+#include <base/utf8.h>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -204,6 +206,43 @@ WriteResult NewFile::writeCopy(const char* path, const char* suffix, const void*
 	WriteResult elsewhere = copyInto(String(fallback), name, suffix, (const char*)data, size, mode);
 	if(elsewhere.path.empty()) elsewhere.error = copy.error;
 	return elsewhere;
+}
+
+void NewFile::keepCopyReady(const char* key, const char* path, const char* suffix, const void* data, size_t size,
+	const char* fallback, const char* said, const char* failed) {
+	if(!key || !path || !path[0] || !suffix || (!data && size)) return;
+	const char* slash = strrchr(path, '/');
+	const char* name = slash ? slash + 1 : path;
+	String folders[2] = { slash ? String(path, (int)(slash - path + 1)) : String(), String(fallback ? fallback : "") };
+	// The names as copyInto makes them, for a tail of the suffix alone, of ".2"-".9" and of ".10"-".99"
+	String stems[2][3], shown[2][3];
+	platform::ReadyCopy copy;
+	memset(&copy, 0, sizeof(copy));
+	copy.placeCount = fallback && fallback[0] ? 2 : 1;
+	for(int i = 0; i < copy.placeCount; ++i) {
+		size_t limit = nameLimit(folders[i].empty() ? String(".") : folders[i]);
+		copy.places[i].folder = folders[i].str() ? folders[i].str() : "";
+		for(int k = 0; k < 3; ++k) {
+			size_t tail = strlen(suffix) + (size_t)(k == 0 ? 0 : k + 1);
+			size_t room = limit > tail ? limit - tail : 0;
+			stems[i][k] = String::format("%s%.*s", folders[i].str() ? folders[i].str() : "", (int)filewriting::cutLength(name, room), name);
+			shown[i][k] = printableName(stems[i][k]);
+			copy.places[i].stem[k] = stems[i][k].str();
+			copy.places[i].shown[k] = shown[i][k].str();
+		}
+	}
+	struct stat original;
+	copy.mode = lstat(path, &original) == 0 && S_ISREG(original.st_mode) ? original.st_mode & 07777 : 0600;
+	copy.suffix = suffix;
+	copy.data = data;
+	copy.size = size;
+	copy.said = said;
+	copy.failed = failed;
+	platform::setReadyCopy(key, copy);
+}
+
+void NewFile::dropReadyCopy(const char* key) {
+	platform::dropReadyCopy(key);
 }
 
 }

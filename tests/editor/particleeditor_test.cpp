@@ -12,6 +12,7 @@
 #include "glfixture.h"
 #include "support/syscallhooks.h"
 #include <base/gamestate.h>
+#include <base/input.h>
 #include <base/resources.h>
 #include <base/resourcemanager.h>
 #include <base/gui/root.h>

@@ -51,6 +51,14 @@ public:
 	/// path's folder cannot take a new file at all (read-only, full, gone), the copy goes to the
 	/// fallback folder, when one is given, which is made when missing, for this user alone.
 	static WriteResult writeCopy(const char* path, const char* suffix, const void* data, size_t size, const char* fallback = nullptr);
+	/// Keeps what writeCopy would write ready under the key, for a program ended by the watchdog after
+	/// an end signal while its main loop does not come round: the watchdog writes it under the first
+	/// free name as writeCopy would, and prints said followed by the copy's name, or the failed line.
+	/// Both lines are printed as given (made printable by the caller). From the main thread only.
+	static void keepCopyReady(const char* key, const char* path, const char* suffix, const void* data, size_t size,
+		const char* fallback, const char* said, const char* failed);
+	/// What is kept under the key is not written (saved, or its copy written by the loop)
+	static void dropReadyCopy(const char* key);
 
 private:
 	bool fail(int error);

@@ -2,7 +2,8 @@
 // write what the person has not saved before it ends. The handler only notes the signal; the loop
 // acts on it at its next step. Repeats while it does so are the same request: a closing terminal
 // sends its hangup twice within microseconds. A watchdog ends a loop that has not ended within
-// ENDING_SECONDS, and once the loop is over the program ends as the signal would have ended it.
+// ENDING_SECONDS, writing first the copies of unsaved work kept ready for it (readycopies.cpp), and
+// once the loop is over the program ends as the signal would have ended it.
 // SIGPIPE, which would end it at the first line written to a pipe nobody reads any more, is ignored.
 #include "platform.h"
 #include "outputcapture.h"
@@ -20,6 +21,7 @@ enum { NONE, PENDING, ENDING };
 // Only these are touched by the handlers
 volatile sig_atomic_t state = NONE;
 volatile sig_atomic_t caught = 0;
+volatile sig_atomic_t endingSeconds = ENDING_SECONDS;
 
 const int ENDS[] = { SIGTERM, SIGINT, SIGHUP };
 struct sigaction previous[3], previousAlarm;
@@ -48,12 +50,13 @@ void onEndSignal(int sig) {
 	if(state != NONE) return;
 	caught = sig;
 	state = PENDING;
-	alarm(ENDING_SECONDS);
+	alarm((unsigned)endingSeconds);
 }
 
 void onAlarm(int) {
 	if(state == NONE) return;
 	say("Error: The program did not end within its time after the signal; it ends now\n");
+	writeReadyCopies();
 	endNow(caught);
 }
 }
@@ -96,6 +99,8 @@ void ignoreClosedOutput() {
 }
 
 int endSignal() { return caught; }
+
+void setEndingSecondsForTest(unsigned seconds) { endingSeconds = seconds ? (sig_atomic_t)seconds : (sig_atomic_t)ENDING_SECONDS; }
 
 const volatile sig_atomic_t* endSignalFlag() { return &caught; }
 

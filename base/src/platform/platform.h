@@ -5,6 +5,7 @@
 // path.cpp, the editor's writers).
 
 #include <csignal>
+#include <cstddef>
 #include <cstdint>
 
 namespace base {
@@ -41,6 +42,36 @@ void endingBySignal();
 void endBySignal(int sig);
 /// How long the loop may take to end after a signal
 const unsigned ENDING_SECONDS = 10;
+/// For tests: the watchdog's time from the next signal on (0 puts back ENDING_SECONDS)
+void setEndingSecondsForTest(unsigned seconds);
+
+/// A copy of unsaved work kept ready for the watchdog, which writes it itself before it ends a loop
+/// that did not come round. Its name is the first free one of stem + suffix, then suffix + ".2" up to
+/// ".99", tried in each place in turn as the loop's copy is (a place whose folder cannot take it
+/// leads to the next, whose folders are made). All is made printable beforehand: the handler only
+/// puts the parts together.
+struct ReadyCopy {
+	struct Place {
+		const char* folder;	// synced once the copy is in it; "" for the working folder, else ending in '/'
+		const char* stem[3];	// folder and name, cut for a tail of the suffix alone, of ".2"-".9", of ".10"-".99"
+		const char* shown[3];	// the same, printable
+	};
+	Place places[2];
+	int placeCount;
+	const char* suffix;
+	const void* data;
+	size_t size;
+	unsigned mode;
+	const char* said;	// printed before the copy's printable name, which ends the line
+	const char* failed;	// the whole line printed when no place took it
+};
+/// Keeps the copy ready under its key (replacing one kept so), or drops what is kept under it. From the
+/// main thread only; the watchdog reads them from any thread (see readycopies.cpp)
+void setReadyCopy(const char* key, const ReadyCopy& copy);
+void dropReadyCopy(const char* key);
+/// Writes the copies kept ready and says where, with async-signal-safe calls only. Once: what follows
+/// is the end of the program
+void writeReadyCopies();
 
 /// An output whose reader is gone (a pager quit, the tee behind it ended by the same Ctrl+C) never
 /// ends the program: SIGPIPE is ignored from here on, unless something handles it already, and writes

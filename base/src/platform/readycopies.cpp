@@ -1,0 +1,212 @@
+// Copies of unsaved work kept ready for the watchdog (endsignals.cpp), which ends a main loop stuck
+// elsewhere (a driver call that hangs, a long load) and would lose the edits the loop was to save.
+//
+// The watchdog's SIGALRM may land on any thread that does not block it, and the engine does not start
+// all of them (the audio, the GL driver's and the output capture's threads): blocking it everywhere
+// cannot be made sure of. So the handler only reads immutable entries published through an atomic
+// pointer. The main thread, the only one that changes them, publishes a new list and frees the one
+// it replaced unless the handler has begun to read: a handler never returns (the program ends after
+// it), so what it may hold is simply never freed. Both sides use sequentially consistent atomics:
+// either the handler sees the new list, or the main thread sees that the handler has begun.
+#include "platform.h"
+#include "outputcapture.h"
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace base {
+namespace platform {
+
+namespace {
+struct Entry {
+	std::string key;
+	struct Place {
+		std::string folder, stem[3], shown[3];
+	} places[2];
+	int placeCount;
+	std::string suffix, data, said, failed;
+	unsigned mode;
+};
+typedef std::vector<const Entry*> Entries;
+
+std::atomic<const Entries*> ready(nullptr);
+std::atomic<bool> writing(false);
+
+// Lock-free, or the handler could wait on a lock the thread it interrupted holds
+static_assert(std::atomic<const Entries*>::is_always_lock_free && std::atomic<bool>::is_always_lock_free, "");
+
+// The new list in place of the old one, and what it no longer holds freed while no handler can read it
+void publish(Entries* next, const Entry* retired) {
+	const Entries* old = ready.exchange(next->empty() ? nullptr : next);
+	if(next->empty()) delete next;
+	if(writing.load()) return;
+	delete old;
+	delete retired;
+}
+
+// As the watchdog's own lines: past the capture, and dropped when the output has no room now
+void sayPast(const char* text, size_t length) {
+	pollfd out = { uncapturedOutput(), POLLOUT, 0 };
+	if(poll(&out, 1, 0) != 1 || !(out.revents & POLLOUT)) return;
+	ssize_t unused = write(out.fd, text, length);
+	(void)unused;
+}
+
+// Async-signal-safe: no allocation, no locks, no stdio
+char line[65536];
+char path[8192];
+
+size_t append(size_t at, const char* text, size_t length) {
+	if(at + length >= sizeof(line)) length = at < sizeof(line) - 1 ? sizeof(line) - 1 - at : 0;
+	memcpy(line + at, text, length);
+	return at + length;
+}
+
+// ".2" ... ".99"
+size_t tailOf(int n, char* tail) {
+	if(n == 1) return 0;
+	size_t k = 0;
+	tail[k++] = '.';
+	if(n >= 10) tail[k++] = (char)('0' + n / 10);
+	tail[k++] = (char)('0' + n % 10);
+	return k;
+}
+
+bool writeAll(int fd, const char* data, size_t size) {
+	while(size) {
+		ssize_t n = write(fd, data, size);
+		if(n < 0 && errno == EINTR) continue;
+		if(n <= 0) return false;
+		data += n;
+		size -= (size_t)n;
+	}
+	return true;
+}
+
+// The folders of a place that is not the file's own, made as the loop makes them
+void makeFolders(const std::string& folder) {
+	if(folder.size() >= sizeof(path)) return;
+	memcpy(path, folder.c_str(), folder.size() + 1);
+	for(size_t i = 1; i < folder.size(); ++i) {
+		if(path[i] != '/') continue;
+		path[i] = 0;
+		mkdir(path, 0700);
+		path[i] = '/';
+	}
+}
+
+// The copy in the first free name of the place; the name's index, or 0
+int writeInPlace(const Entry& e, const Entry::Place& p) {
+	for(int n = 1; n <= 99; ++n) {
+		char tail[4];
+		size_t tailLength = tailOf(n, tail);
+		const std::string& stem = p.stem[n == 1 ? 0 : n < 10 ? 1 : 2];
+		if(stem.size() + e.suffix.size() + tailLength >= sizeof(path)) return 0;
+		memcpy(path, stem.data(), stem.size());
+		memcpy(path + stem.size(), e.suffix.data(), e.suffix.size());
+		memcpy(path + stem.size() + e.suffix.size(), tail, tailLength);
+		path[stem.size() + e.suffix.size() + tailLength] = 0;
+		int fd = open(path, O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW | O_CLOEXEC, 0600);
+		if(fd < 0 && errno == EEXIST) continue;
+		if(fd < 0) return 0;
+		bool done = writeAll(fd, e.data.data(), e.data.size()) && fchmod(fd, e.mode) == 0 && fsync(fd) == 0;
+		if(close(fd) != 0) done = false;
+		if(!done) {
+			unlink(path);
+			return 0;
+		}
+		// The new name on the disk as well
+		int folder = open(p.folder.empty() ? "." : p.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+		if(folder >= 0) {
+			fsync(folder);
+			close(folder);
+		}
+		return n;
+	}
+	return 0;
+}
+}
+
+void setReadyCopy(const char* key, const ReadyCopy& copy) {
+	if(!key) return;
+	Entry* e = new Entry;
+	e->key = key;
+	e->placeCount = copy.placeCount < 0 ? 0 : copy.placeCount > 2 ? 2 : copy.placeCount;
+	for(int i = 0; i < e->placeCount; ++i) {
+		const ReadyCopy::Place& from = copy.places[i];
+		Entry::Place& to = e->places[i];
+		to.folder = from.folder ? from.folder : "";
+		for(int k = 0; k < 3; ++k) {
+			to.stem[k] = from.stem[k] ? from.stem[k] : "";
+			to.shown[k] = from.shown[k] ? from.shown[k] : "";
+		}
+	}
+	e->suffix = copy.suffix ? copy.suffix : "";
+	e->data.assign((const char*)copy.data, copy.data ? copy.size : 0);
+	e->said = copy.said ? copy.said : "";
+	e->failed = copy.failed ? copy.failed : "";
+	e->mode = copy.mode & 07777;
+	const Entries* now = ready.load();
+	Entries* next = now ? new Entries(*now) : new Entries;
+	const Entry* retired = nullptr;
+	for(const Entry*& x: *next) {
+		if(x->key != e->key) continue;
+		retired = x;
+		x = e;
+	}
+	if(!retired) next->push_back(e);
+	publish(next, retired);
+}
+
+void dropReadyCopy(const char* key) {
+	const Entries* now = key ? ready.load() : nullptr;
+	if(!now) return;
+	Entries* next = new Entries;
+	const Entry* retired = nullptr;
+	for(const Entry* x: *now) {
+		if(x->key == key) retired = x;
+		else next->push_back(x);
+	}
+	if(!retired) {
+		delete next;
+		return;
+	}
+	publish(next, retired);
+}
+
+void writeReadyCopies() {
+	if(writing.exchange(true)) return;
+	const Entries* entries = ready.load();
+	if(!entries) return;
+	for(const Entry* e: *entries) {
+		int n = 0;
+		const Entry::Place* p = nullptr;
+		for(int i = 0; i < e->placeCount && !n; ++i) {
+			p = &e->places[i];
+			if(i > 0) makeFolders(p->folder);
+			n = writeInPlace(*e, *p);
+		}
+		if(!n) {
+			sayPast(e->failed.data(), e->failed.size());
+			continue;
+		}
+		char tail[4];
+		size_t tailLength = tailOf(n, tail);
+		const std::string& shown = p->shown[n == 1 ? 0 : n < 10 ? 1 : 2];
+		size_t at = append(0, e->said.data(), e->said.size());
+		at = append(at, shown.data(), shown.size());
+		at = append(at, e->suffix.data(), e->suffix.size());
+		at = append(at, tail, tailLength);
+		at = append(at, "\n", 1);
+		sayPast(line, at);
+	}
+}
+
+}
+}

@@ -1,0 +1,165 @@
+#include "platform/platform.h"
+#include "inchild.h"
+#include <base/newfile.h>
+#include <gtest/gtest.h>
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <pthread.h>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace base::platform;
+
+namespace {
+std::string contents(const std::string& path) {
+	std::ifstream in(path, std::ios::binary);
+	if(!in) return "(no file)";
+	std::stringstream s;
+	s << in.rdbuf();
+	return s.str();
+}
+
+bool exists(const std::string& path) {
+	struct stat s;
+	return lstat(path.c_str(), &s) == 0;
+}
+
+struct Folder {
+	std::string path;
+	Folder() {
+		char name[] = "/tmp/readycopiesXXXXXX";
+		path = mkdtemp(name) ? name : "";
+	}
+	~Folder() {
+		if(!path.empty()) system(("rm -rf '" + path + "'").c_str());
+	}
+};
+
+// The program as the watchdog finds it: end signals caught, the copy kept ready, the signal come and
+// a main loop that never comes round. The copy's lines are those the loop would print.
+int endStuck(const std::function<void()>& prepare, std::string& out, double& seconds) {
+	return inChild([&] {
+		signal(SIGTERM, SIG_DFL);
+		setEndingSecondsForTest(1);
+		catchEndSignals();
+		prepare();
+		raise(SIGTERM);
+		for(;;) pause();
+	}, out, seconds);
+}
+
+const char* const WATCHDOG = "Error: The program did not end within its time after the signal; it ends now\n";
+}
+
+// The copy goes under the first free name as the loop's would: one in the way, also a link that
+// leads elsewhere, is passed over and never written through; it gets the file's mode
+TEST(ReadyCopies, TheWatchdogWritesThemUnderTheFirstFreeNameAndEndsBySignal) {
+	const struct { const char* taken; const char* link; const char* written; } cases[] = {
+		{ nullptr, nullptr, "fire.pt.recovered" },
+		{ "fire.pt.recovered", nullptr, "fire.pt.recovered.2" },
+		{ nullptr, "fire.pt.recovered", "fire.pt.recovered.2" },
+	};
+	for(auto c: cases) {
+		SCOPED_TRACE(c.written);
+		Folder folder;
+		ASSERT_FALSE(folder.path.empty());
+		std::string file = folder.path + "/fire.pt", elsewhere = folder.path + "/elsewhere";
+		{ std::ofstream(file) << "old\n"; }
+		chmod(file.c_str(), 0640);
+		if(c.taken) std::ofstream(folder.path + "/" + c.taken) << "earlier copy\n";
+		if(c.link) ASSERT_EQ(symlink(elsewhere.c_str(), (folder.path + "/" + c.link).c_str()), 0);
+		std::string said = "Unsaved changes to " + file + " saved as ";
+		std::string out;
+		double seconds = 0;
+		int status = endStuck([&] {
+			base::NewFile::keepCopyReady(file.c_str(), file.c_str(), ".recovered", "edited\n", 7, nullptr, said.c_str(), "lost\n");
+		}, out, seconds);
+		EXPECT_TRUE(status != -1 && WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << described(status) << " after " << seconds << " s";
+		EXPECT_LT(seconds, ENDING_SECONDS - 1.0) << "the test's watchdog time was not taken";
+		std::string copy = folder.path + "/" + c.written;
+		EXPECT_EQ(contents(copy), "edited\n");
+		struct stat s;
+		EXPECT_TRUE(stat(copy.c_str(), &s) == 0 && (s.st_mode & 07777) == 0640) << std::oct << s.st_mode;
+		EXPECT_EQ(out, std::string(WATCHDOG) + said + copy + "\n");
+		EXPECT_EQ(contents(file), "old\n");
+		if(c.taken) EXPECT_EQ(contents(folder.path + "/" + c.taken), "earlier copy\n");
+		EXPECT_FALSE(exists(elsewhere)) << "written through a link";
+	}
+}
+
+// Where the file's folder cannot take it (gone), it goes to the fallback, whose folders are made; a
+// name that cannot be printed as it stands is said written out
+TEST(ReadyCopies, AFolderThatCannotTakeItLeadsToTheFallback) {
+	Folder folder;
+	ASSERT_FALSE(folder.path.empty());
+	std::string file = folder.path + "/gone/a\tb.pt", fallback = folder.path + "/user/sail/";
+	std::string out;
+	double seconds = 0;
+	int status = endStuck([&] {
+		base::NewFile::keepCopyReady("key", file.c_str(), ".recovered", "text", 4, fallback.c_str(), "Said ", "lost\n");
+	}, out, seconds);
+	EXPECT_TRUE(status != -1 && WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << described(status);
+	EXPECT_EQ(contents(fallback + "a\tb.pt.recovered"), "text");
+	EXPECT_EQ(out, std::string(WATCHDOG) + "Said " + fallback + "a\\u{9}b.pt.recovered\n");
+}
+
+// The loop came round and wrote the copy, or the edits were saved: nothing is written twice; a
+// copy kept anew replaces the one kept before under its key
+TEST(ReadyCopies, ADroppedOrReplacedCopyIsNotWritten) {
+	Folder folder;
+	ASSERT_FALSE(folder.path.empty());
+	std::string one = folder.path + "/one.pt", two = folder.path + "/two.pt";
+	std::string out;
+	double seconds = 0;
+	int status = endStuck([&] {
+		base::NewFile::keepCopyReady(one.c_str(), one.c_str(), ".recovered", "first", 5, nullptr, "One ", "lost\n");
+		base::NewFile::keepCopyReady(two.c_str(), two.c_str(), ".recovered", "old", 3, nullptr, "Two ", "lost\n");
+		base::NewFile::keepCopyReady(two.c_str(), two.c_str(), ".recovered", "newer", 5, nullptr, "Two ", "lost\n");
+		base::NewFile::dropReadyCopy(one.c_str());
+	}, out, seconds);
+	EXPECT_TRUE(status != -1 && WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << described(status);
+	EXPECT_FALSE(exists(one + ".recovered"));
+	EXPECT_EQ(contents(two + ".recovered"), "newer");
+	EXPECT_FALSE(exists(two + ".recovered.2"));
+	EXPECT_EQ(out, std::string(WATCHDOG) + "Two " + two + ".recovered\n");
+}
+
+// The watchdog may run on another thread while the main thread is still keeping copies ready: it
+// writes one of them whole, never one freed under it
+TEST(ReadyCopies, TheWatchdogOnAnotherThreadWritesAWholeCopyWhileTheMainThreadKeepsNewOnes) {
+	Folder folder;
+	ASSERT_FALSE(folder.path.empty());
+	std::string file = folder.path + "/busy.pt";
+	std::string out;
+	double seconds = 0;
+	int status = endStuck([&] {
+		sigset_t alarmOnly;
+		sigemptyset(&alarmOnly);
+		sigaddset(&alarmOnly, SIGALRM);
+		pthread_sigmask(SIG_BLOCK, &alarmOnly, nullptr);
+		pthread_t other;
+		pthread_create(&other, nullptr, [](void*) -> void* {
+			sigset_t alarmOnly;
+			sigemptyset(&alarmOnly);
+			sigaddset(&alarmOnly, SIGALRM);
+			pthread_sigmask(SIG_UNBLOCK, &alarmOnly, nullptr);
+			for(;;) pause();
+		}, nullptr);
+		raise(SIGTERM);
+		for(unsigned n = 0;; ++n) {
+			std::string text(1000 + n % 26 * 37, (char)('a' + n % 26));
+			base::NewFile::keepCopyReady(file.c_str(), file.c_str(), ".recovered", text.data(), text.size(), nullptr, "Kept ", "lost\n");
+		}
+	}, out, seconds);
+	EXPECT_TRUE(status != -1 && WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << described(status);
+	std::string copy = contents(file + ".recovered");
+	ASSERT_GE(copy.size(), 1000u) << copy;
+	EXPECT_EQ(copy, std::string(copy.size(), copy[0])) << "not one version whole";
+	EXPECT_EQ(copy.size(), 1000 + (size_t)(copy[0] - 'a') * 37) << "the text of one version with the length of another";
+}
