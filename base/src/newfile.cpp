@@ -245,4 +245,11 @@ void NewFile::dropReadyCopy(const char* key) {
 	platform::dropReadyCopy(key);
 }
 
+bool NewFile::isCopyReady(const char* key, String* data) {
+	size_t size = 0;
+	const void* bytes = platform::readyCopyData(key, size);
+	if(bytes && data) *data = String((const char*)bytes, size);
+	return bytes != nullptr;
+}
+
 }

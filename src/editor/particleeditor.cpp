@@ -428,6 +428,11 @@ void ParticleEditor::addTargetEmitters(ParticleNode* eventNode) {
 	if(added) restartInstances();
 }
 
+void ParticleEditor::edited() {
+	modified = true;
+	if(component) component->editApplied(system);
+}
+
 void ParticleEditor::linkAdded(const Link& link) {
 	ParticleNode* o = nodeOf(link.out);
 	ParticleNode* i = nodeOf(link.in);
@@ -440,7 +445,7 @@ void ParticleEditor::linkAdded(const Link& link) {
 		bool attached = false;
 		for(Affector* x: e->getAffectors()) attached |= x == a;
 		if(!attached) e->addAffector(a);
-		modified = true;
+		edited();
 	}
 	else if(from == EmitterNode && to == RenderDataNode) {
 		for(Link* other: LinkFilter(o, 1, 0).collect()) {
@@ -455,14 +460,14 @@ void ParticleEditor::linkAdded(const Link& link) {
 		e->setRenderer(r);
 		if(!isRendererUsed(system, r)) system->addRenderer(r);
 		// Also a renderer the system has already: the emitter draws with another one now
-		modified = true;
+		edited();
 		restartInstances();
 	}
 	else if(from == SystemNode && to == EmitterNode) {
 		Emitter* e = static_cast<Emitter*>(i->getObject());
 		e->eventOnly = false;
 		system->addEmitter(e);
-		modified = true;
+		edited();
 		restartInstances();
 	}
 	else if(from == EmitterNode && to == EventNode) {
@@ -473,7 +478,7 @@ void ParticleEditor::linkAdded(const Link& link) {
 		for(Event* x: e->getEvents()) attached |= x == ev;
 		if(!attached) e->addEvent(ev);
 		addTargetEmitters(i);
-		modified = true;
+		edited();
 	}
 	else if(from == EventNode && to == RenderDataNode) {
 		// A particle file has no place for it: the link would be lost on saving
@@ -490,7 +495,7 @@ void ParticleEditor::linkAdded(const Link& link) {
 				if(!attached) e->addEvent(ev);
 			}
 			addTargetEmitters(o);
-			modified = true;
+			edited();
 		}
 	}
 }
@@ -534,6 +539,8 @@ void ParticleEditor::linkRemoved(const Link& link) {
 		ev->target = nullptr;
 	}
 	removeUnreachableEmitters();
+	// The copy kept ready holds the system as the removal left it, emitters no longer reached gone too
+	if(modified) edited();
 }
 
 void ParticleEditor::removeUnreachableEmitters() {
@@ -581,7 +588,7 @@ void ParticleEditor::onNodeRemoved(nodegraph::Node* n) {
 		if(r->getSystem()) r->getSystem()->removeRenderer(r);
 	}
 	node->deleteObject();
-	modified = true;
+	edited();
 }
 
 }

@@ -53,6 +53,8 @@ class ParticleEditor {
 	bool isModified() const { return modified; }
 	void setModified() { modified = true; }
 	void clearModified() { modified = false; }
+	/// An edit was applied to the system: modified, and the copy kept ready for the watchdog made anew
+	void edited();
 	particle::System* getSystem() const { return system; }
 	gui::Widget* getWindow() const { return window; }
 	nodegraph::NodeEditor* getGraph() const { return graph; }

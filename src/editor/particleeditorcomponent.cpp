@@ -44,6 +44,7 @@ ParticleEditorComponent::~ParticleEditorComponent() {
 	m_closing = true;
 	// Each editor takes its window out of the editor's root, which outlives the tools
 	while(!m_editors.empty()) delete m_editors.back();
+	keepCopiesReady(nullptr, true);
 	// Nobody is left to act on an answer
 	if(m_overwrite) m_overwrite->setVisible(false);
 }
@@ -162,7 +163,10 @@ void ParticleEditorComponent::answerQuit(int answer) {
 	}
 	m_question->setVisible(false);
 	if(answer == QUIT_CANCEL) return;
-	if(answer == QUIT_DISCARD) base::print("Warning: Unsaved changes to %s discarded\n", base::Name(unsavedFiles()));
+	if(answer == QUIT_DISCARD) {
+		base::print("Warning: Unsaved changes to %s discarded\n", base::Name(unsavedFiles()));
+		keepCopiesReady(nullptr, true);
+	}
 	endAfterQuestion();
 }
 
@@ -191,9 +195,34 @@ void ParticleEditorComponent::forgetEditor(ParticleEditor* editor) {
 		if(m_editors[i] == editor) {
 			m_editors[i] = m_editors.back();
 			m_editors.pop_back();
-			return;
+			break;
 		}
 	}
+	if(!m_closing) keepCopiesReady();
+}
+
+void ParticleEditorComponent::editApplied(const particle::System* system) {
+	keepCopiesReady(system);
+}
+
+void ParticleEditorComponent::keepCopiesReady(const particle::System* edited, bool none) {
+	std::vector<base::String> now;
+	base::Resources* hub = base::Resources::getInstance();
+	auto keep = [&](const particle::System* system) {
+		const OpenFile* file = findFile(system);
+		if(!file || file->path.empty() || std::find(now.begin(), now.end(), file->path) != now.end()) return;
+		now.push_back(file->path);
+		bool kept = std::find(m_ready.begin(), m_ready.end(), file->path) != m_ready.end();
+		if(!edited || system == edited || !kept) keepRecoveryCopyReady(system, file->path);
+	};
+	if(!none) {
+		for(ParticleEditor* e: m_editors) if(e->isModified()) keep(e->getSystem());
+		for(OpenFile& f: m_files) if(f.unsaved && hub && hub->particles.getName(f.system)) keep(f.system);
+	}
+	for(const base::String& path: m_ready) {
+		if(std::find(now.begin(), now.end(), path) == now.end()) dropRecoveryCopyReady(path);
+	}
+	m_ready.swap(now);
 }
 
 bool ParticleEditorComponent::openParticleFile(const char* name) {
@@ -344,6 +373,7 @@ void ParticleEditorComponent::fileRenamed(dev_t device, ino_t inode, const char*
 		if(fileHasUnsavedEdits(device, inode)) base::print("Particle system %s is saved to %s on the next Save\n", base::Name(relative), base::Name(f.path));
 		else base::print("Particle system %s is now saved as %s\n", base::Name(relative), base::Name(f.path));
 	}
+	keepCopiesReady();
 }
 
 bool ParticleEditorComponent::fileHasUnsavedEdits(dev_t device, ino_t inode) const {
@@ -372,6 +402,8 @@ void ParticleEditorComponent::fileDeleted(dev_t device, ino_t inode) {
 		base::print("%s\n", base::Name(line));
 		showStatus(open, line);
 	}
+	// Its copy has no leading comments now, as the loop's would not
+	keepCopiesReady();
 }
 
 void ParticleEditorComponent::showStatus(ParticleEditor* editor, const char* line) {
@@ -483,8 +515,15 @@ bool ParticleEditorComponent::writeRecoveryCopies() {
 		base::String text = particleSystemText(system);
 		Copied* known = nullptr;
 		for(Copied& c: m_copied) if(c.path == file->path) known = &c;
-		if(known && known->text == text) return;
+		// Written by the loop, now or before: the watchdog is not to write it again. Kept for it
+		// while this write lasts, which may be what does not come round
+		auto written = [&] {
+			dropRecoveryCopyReady(file->path);
+			m_ready.erase(std::remove(m_ready.begin(), m_ready.end(), file->path), m_ready.end());
+		};
+		if(known && known->text == text) return written();
 		base::String copy = writeRecoveryCopy(system, file->path);
+		if(!copy.empty()) written();
 		if(copy.empty()) {
 			base::print("Error: Could not write a recovery copy of %s: %s; its unsaved changes are lost\n", base::Name(file->path), base::Plain(strerror(errno)));
 			kept = false;
@@ -587,6 +626,7 @@ void ParticleEditorComponent::answerOverwrite(bool overwrite) {
 		if(!hasUnsavedChanges()) endAfterQuestion();
 		else askBeforeQuitting(base::String::format("Could not save %s (the console says why). Save again, discard the changes or cancel?", unsavedFiles().str()));
 	}
+	keepCopiesReady();
 }
 
 void ParticleEditorComponent::saveAll() {
@@ -621,6 +661,7 @@ void ParticleEditorComponent::saveAll() {
 		printf("Nothing to save\n");
 		for(ParticleEditor* e: m_editors) showStatus(e, "Nothing to save");
 	}
+	keepCopiesReady();
 }
 
 bool ParticleEditorComponent::mouseEvent(const Point& position, int) {

@@ -77,6 +77,9 @@ class ParticleEditorComponent : public EditorComponent {
 	const std::vector<ParticleEditor*>& getEditors() const { return m_editors; }
 	/// Called by an editor that goes
 	void forgetEditor(ParticleEditor* editor);
+	/// Called by an editor that applied an edit to its system: the copy the watchdog writes, when the
+	/// program is ended by it after an end signal while the main loop is stuck, is made anew
+	void editApplied(const particle::System* system);
 
 	private:
 	/// A system opened from a file: where it goes back and which file that was
@@ -168,6 +171,11 @@ class ParticleEditorComponent : public EditorComponent {
 	};
 	std::vector<Copied> m_copied;
 	void forgetCopy(const base::String& path);
+	/// The copies kept ready for the watchdog follow the unsaved edits (those writeRecoveryCopies
+	/// writes): each file with some has its copy kept ready, made anew only for the edited system when
+	/// one is given; the others have none. Without a system that could have a copy, none is kept
+	void keepCopiesReady(const particle::System* edited = nullptr, bool none = false);
+	std::vector<base::String> m_ready;	// the files with a copy kept ready
 };
 
 }

@@ -206,7 +206,7 @@ template<class T> void ParticleEditor::createPropertiesPanel(const particle::Def
 			Setter set;
 			set.bind([this, p, object](const script::Variable& value) {
 				p->setter(object, value);
-				setModified();
+				edited();
 			});
 			switch(p->kind) {
 			case particle::PROPERTY_INT:
@@ -233,7 +233,7 @@ template<class T> void ParticleEditor::createPropertiesPanel(const particle::Def
 					box->eventChanged.bind([this, p, object, start](gui::Button* b) {
 						p->setter(object, script::Variable(b->isSelected()));
 						if(start) restartInstances();
-						setModified();
+						edited();
 					});
 					row->add(box);
 				}

@@ -210,17 +210,18 @@ namespace {
 constexpr size_t HEADER_LIMIT = 64 * 1024;
 
 // The comments a person wrote at the top of the file being replaced, ending in a line break; empty
-// for a new file. The rest of the file is made anew from the system.
-base::String fileHeader(const char* path) {
+// for a new file. The rest of the file is made anew from the system. Quiet for a copy kept ready after
+// each edit: the write itself says what is wrong.
+base::String fileHeader(const char* path, bool quiet = false) {
 	// Never through a symbolic link: the copy and the file would take another file's comments. Nor
 	// from anything but a regular file, which the file refuses and says; a missing file is not said
 	base::File file(path, base::File::READ | base::File::NO_LINK, false);
-	if(file.linked()) base::print("Warning: %s is a symbolic link; its leading comments are not read\n", base::Name(path));
+	if(file.linked() && !quiet) base::print("Warning: %s is a symbolic link; its leading comments are not read\n", base::Name(path));
 	if(!file.isOpen()) return base::String();
 	std::string text((size_t)std::min<int64_t>(file.size(), (int64_t)HEADER_LIMIT), '\0');
 	size_t n = file.read(&text[0], text.size());
 	if(n < text.size() && !file.eof()) {
-		base::print("Warning: Cannot read %s to keep its leading comments: %s\n", base::Name(path), base::Plain(strerror(errno ? errno : EIO)));
+		if(!quiet) base::print("Warning: Cannot read %s to keep its leading comments: %s\n", base::Name(path), base::Plain(strerror(errno ? errno : EIO)));
 		return base::String();
 	}
 	text.resize(n);
@@ -230,7 +231,7 @@ base::String fileHeader(const char* path) {
 	// As the reader does, the text ends at a NUL
 	size_t length = script::leadingComments(text.c_str());
 	if(!length) return base::String();
-	if(cut && length == text.size()) base::print("Warning: Only the first %zu bytes of the leading comments of %s are kept\n", length, base::Name(path));
+	if(cut && length == text.size() && !quiet) base::print("Warning: Only the first %zu bytes of the leading comments of %s are kept\n", length, base::Name(path));
 	base::String header(text.c_str(), length);
 	if(text[length - 1] != '\n') header += "\n";
 	return header;
@@ -274,4 +275,24 @@ base::String writeRecoveryCopy(const particle::System* system, const char* path)
 	base::WriteResult copy = base::NewFile::writeCopy(path, ".recovered", text.str(), text.length(), base::userDataFolder("sail"));
 	if(copy.path.empty()) errno = copy.error;
 	return copy.path;
+}
+
+base::String recoveryCopyText(const particle::System* system, const char* path) {
+	if(!system || !path || !path[0]) return base::String();
+	base::String text = fileHeader(path, true);
+	text += particleSystemText(system);
+	return text;
+}
+
+void keepRecoveryCopyReady(const particle::System* system, const char* path) {
+	if(!system || !path || !path[0]) return;
+	base::String text = recoveryCopyText(system, path);
+	// The lines the loop prints for its copy; no reason for a failure: strerror cannot be called then
+	base::String said = base::composeLine("Unsaved changes to %s saved as ", base::Name(path));
+	base::String failed = base::composeLine("Error: Could not write a recovery copy of %s; its unsaved changes are lost\n", base::Name(path));
+	base::NewFile::keepCopyReady(path, path, ".recovered", text.str(), text.length(), base::userDataFolder("sail"), said, failed);
+}
+
+void dropRecoveryCopyReady(const char* path) {
+	if(path) base::NewFile::dropReadyCopy(path);
 }

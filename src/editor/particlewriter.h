@@ -34,3 +34,12 @@ bool writeParticleSystem(const particle::System* system, const char* path, const
 /// folder ("$XDG_DATA_HOME/sail/", else "~/.local/share/sail/"). Its path, or empty with errno; a
 /// copy whose folder could not be synced has its path, and a line says a crash may undo it.
 base::String writeRecoveryCopy(const particle::System* system, const char* path);
+
+/// What writeRecoveryCopy would write now (its leading comments read without a word about them)
+base::String recoveryCopyText(const particle::System* system, const char* path);
+/// Keeps that copy ready, under the path, for a program ended by its watchdog after an end signal
+/// while the main loop is stuck (NewFile::keepCopyReady): written by the same names, said by the same
+/// line as writeRecoveryCopy's
+void keepRecoveryCopyReady(const particle::System* system, const char* path);
+/// Nothing is kept ready for the path any more: saved, closed, or its copy written
+void dropRecoveryCopyReady(const char* path);

@@ -3,6 +3,7 @@
 #include "editor/particleeditor.h"
 #include "editor/particleeditorcomponent.h"
 #include "editor/particlenode.h"
+#include "editor/particlewriter.h"
 #include "editor/gradientbox.h"
 #include "editor/graphbox.h"
 #include "editor/sceneeditor.h"
@@ -13,6 +14,7 @@
 #include "support/syscallhooks.h"
 #include <base/gamestate.h>
 #include <base/input.h>
+#include <base/newfile.h>
 #include <base/resources.h>
 #include <base/resourcemanager.h>
 #include <base/gui/root.h>
@@ -1785,4 +1787,44 @@ TEST_F(ParticleEditorTest, OverwriteHoldsOnlyForTheFileTheQuestionShowed) {
 	EXPECT_FALSE(question->isVisible());
 	EXPECT_FALSE(e->isModified());
 	EXPECT_EQ(scratch.rate("data/spray.pt"), 9);
+}
+
+// After each applied edit the copy the watchdog writes, should the loop not come round after an end
+// signal, is kept ready as the loop would write it, the file's leading comments included; it is
+// dropped once the edits are saved, and once the loop has written its own copy
+TEST_F(ParticleEditorTest, EachAppliedEditKeepsTheRecoveryCopyReadyUntilSavedOrWritten) {
+	ScratchData scratch(hub);
+	std::string text = std::string("// Sparks from the forge\n\n") + SPRITE;
+	scratch.write("data/spray.pt", text.c_str());
+	states.setNext(state);
+	capture([&] { states.update(); });
+	ParticleEditor* e = open("spray.pt");
+	ASSERT_TRUE(e);
+	const char* PATH = "data/spray.pt";
+	EXPECT_FALSE(base::NewFile::isCopyReady(PATH));
+	capture([&] { e->selectNode(e->findNode(e->getSystem()->getEmitters()[0])); });
+	gui::Widget* row = propertyRow(e, "rate");
+	gui::SpinboxFloat* rate = row ? row->getWidget<gui::SpinboxFloat>(1u) : nullptr;
+	ASSERT_TRUE(rate);
+	// What the loop writes is what is kept ready: each edit applied shows in it at once
+	for(float value: { 8.f, 9.f }) {
+		rate->setValue(value);
+		base::String ready;
+		ASSERT_TRUE(base::NewFile::isCopyReady(PATH, &ready)) << value;
+		base::String copy = writeRecoveryCopy(e->getSystem(), PATH);
+		ASSERT_FALSE(copy.empty());
+		EXPECT_EQ(std::string(ready.str()), scratch.read(copy.str()));
+		EXPECT_EQ(std::string(ready.str()).find("// Sparks from the forge\n"), 0u) << ready.str();
+		EXPECT_EQ(scratch.rate(copy.str()), value);
+		ASSERT_EQ(remove(copy.str()), 0);
+	}
+	EXPECT_EQ(saveAll(), "Saved data/spray.pt\n");
+	EXPECT_FALSE(base::NewFile::isCopyReady(PATH)) << "kept after the save";
+
+	// Kept while the edits are kept from the closed editor, and no longer once the loop wrote them
+	rate->setValue(10);
+	close(e);
+	EXPECT_TRUE(base::NewFile::isCopyReady(PATH));
+	EXPECT_EQ(capture([&] { states.saveForRecovery(); }), "Unsaved changes to data/spray.pt saved as data/spray.pt.recovered\n");
+	EXPECT_FALSE(base::NewFile::isCopyReady(PATH)) << "the watchdog would write it a second time";
 }

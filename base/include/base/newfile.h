@@ -59,6 +59,8 @@ public:
 		const char* fallback, const char* said, const char* failed);
 	/// What is kept under the key is not written (saved, or its copy written by the loop)
 	static void dropReadyCopy(const char* key);
+	/// Whether a copy is kept ready under the key, and its bytes then
+	static bool isCopyReady(const char* key, String* data = nullptr);
 
 private:
 	bool fail(int error);

@@ -69,6 +69,8 @@ struct ReadyCopy {
 /// main thread only; the watchdog reads them from any thread (see readycopies.cpp)
 void setReadyCopy(const char* key, const ReadyCopy& copy);
 void dropReadyCopy(const char* key);
+/// The bytes kept ready under the key, null when there are none (size set otherwise); main thread
+const void* readyCopyData(const char* key, size_t& size);
 /// Writes the copies kept ready and says where, with async-signal-safe calls only. Once: what follows
 /// is the end of the program
 void writeReadyCopies();

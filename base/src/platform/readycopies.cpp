@@ -180,6 +180,16 @@ void dropReadyCopy(const char* key) {
 	publish(next, retired);
 }
 
+const void* readyCopyData(const char* key, size_t& size) {
+	const Entries* now = key ? ready.load() : nullptr;
+	if(now) for(const Entry* x: *now) {
+		if(x->key != key) continue;
+		size = x->data.size();
+		return x->data.data();
+	}
+	return nullptr;
+}
+
 void writeReadyCopies() {
 	if(writing.exchange(true)) return;
 	const Entries* entries = ready.load();
