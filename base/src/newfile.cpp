@@ -215,7 +215,7 @@ void NewFile::keepCopyReady(const char* key, const char* path, const char* suffi
 	const char* name = slash ? slash + 1 : path;
 	String folders[2] = { slash ? String(path, (int)(slash - path + 1)) : String(), String(fallback ? fallback : "") };
 	// The names as copyInto makes them, for a tail of the suffix alone, of ".2"-".9" and of ".10"-".99"
-	String stems[2][3], shown[2][3];
+	String stems[2][3], shown[2][3], temporaries[2];
 	platform::ReadyCopy copy;
 	memset(&copy, 0, sizeof(copy));
 	copy.placeCount = fallback && fallback[0] ? 2 : 1;
@@ -230,6 +230,10 @@ void NewFile::keepCopyReady(const char* key, const char* path, const char* suffi
 			copy.places[i].stem[k] = stems[i][k].str();
 			copy.places[i].shown[k] = shown[i][k].str();
 		}
+		// "." + name + ".ready" within the folder's limit on a name
+		temporaries[i] = String::format("%s.%.*s.ready", folders[i].str() ? folders[i].str() : "",
+			(int)filewriting::cutLength(name, limit > 7 ? limit - 7 : 0), name);
+		copy.places[i].temporary = temporaries[i].str();
 	}
 	struct stat original;
 	copy.mode = lstat(path, &original) == 0 && S_ISREG(original.st_mode) ? original.st_mode & 07777 : 0600;

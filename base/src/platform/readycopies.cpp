@@ -17,6 +17,7 @@
 #include <poll.h>
 #include <string>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 #include <vector>
 
@@ -27,7 +28,7 @@ namespace {
 struct Entry {
 	std::string key;
 	struct Place {
-		std::string folder, stem[3], shown[3];
+		std::string folder, stem[3], shown[3], temporary;
 	} places[2];
 	int placeCount;
 	std::string suffix, data, said, failed;
@@ -101,35 +102,61 @@ void makeFolders(const std::string& folder) {
 	}
 }
 
-// The copy in the first free name of the place; the name's index, or 0
+// The copy in the first free name of the place; the name's index, or 0. Written whole under a hidden
+// name first and then linked to its own, which never replaces a file: a copy seen is always whole
 int writeInPlace(const Entry& e, const Entry::Place& p) {
-	for(int n = 1; n <= 99; ++n) {
+	const char* temporary = p.temporary.c_str();
+	// One left by a program ended while it wrote is ours to replace; a link there is removed, not followed
+	unlink(temporary);
+	int fd = open(temporary, O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW | O_CLOEXEC, 0600);
+	if(fd < 0) return 0;
+	bool done = writeAll(fd, e.data.data(), e.data.size()) && fchmod(fd, e.mode) == 0 && fsync(fd) == 0;
+	if(close(fd) != 0) done = false;
+	// As the loop places its copies: a folder without hard links renames without replacing, and one
+	// that cannot do that either takes the copy written straight under its name
+	enum { LINK, RENAME, DIRECT } way = LINK;
+	int placed = 0;
+	for(int n = 1; n <= 99 && done && !placed; ++n) {
 		char tail[4];
 		size_t tailLength = tailOf(n, tail);
 		const std::string& stem = p.stem[n == 1 ? 0 : n < 10 ? 1 : 2];
-		if(stem.size() + e.suffix.size() + tailLength >= sizeof(path)) return 0;
+		if(stem.size() + e.suffix.size() + tailLength >= sizeof(path)) break;
 		memcpy(path, stem.data(), stem.size());
 		memcpy(path + stem.size(), e.suffix.data(), e.suffix.size());
 		memcpy(path + stem.size() + e.suffix.size(), tail, tailLength);
 		path[stem.size() + e.suffix.size() + tailLength] = 0;
-		int fd = open(path, O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW | O_CLOEXEC, 0600);
-		if(fd < 0 && errno == EEXIST) continue;
-		if(fd < 0) return 0;
-		bool done = writeAll(fd, e.data.data(), e.data.size()) && fchmod(fd, e.mode) == 0 && fsync(fd) == 0;
-		if(close(fd) != 0) done = false;
-		if(!done) {
-			unlink(path);
-			return 0;
+		if(way == LINK) {
+			if(link(temporary, path) == 0) placed = n;
+			else if(errno == EEXIST) continue;
+			else if(errno == EPERM || errno == ENOTSUP || errno == EOPNOTSUPP || errno == ENOSYS) way = RENAME;
+			else break;
 		}
-		// The new name on the disk as well
-		int folder = open(p.folder.empty() ? "." : p.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-		if(folder >= 0) {
-			fsync(folder);
-			close(folder);
+		if(way == RENAME) {
+			if(syscall(SYS_renameat2, AT_FDCWD, temporary, AT_FDCWD, path, 1u /* RENAME_NOREPLACE */) == 0) placed = n;
+			else if(errno == EEXIST) continue;
+			else if(errno == EINVAL || errno == ENOSYS || errno == ENOTSUP || errno == EOPNOTSUPP) way = DIRECT;
+			else break;
 		}
-		return n;
+		if(way == DIRECT) {
+			int to = open(path, O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW | O_CLOEXEC, 0600);
+			if(to < 0 && errno == EEXIST) continue;
+			if(to < 0) break;
+			bool whole = writeAll(to, e.data.data(), e.data.size()) && fchmod(to, e.mode) == 0 && fsync(to) == 0;
+			if(close(to) != 0) whole = false;
+			if(whole) placed = n;
+			else unlink(path);
+			break;
+		}
 	}
-	return 0;
+	unlink(temporary);
+	if(!placed) return 0;
+	// The new name on the disk as well
+	int folder = open(p.folder.empty() ? "." : p.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+	if(folder >= 0) {
+		fsync(folder);
+		close(folder);
+	}
+	return placed;
 }
 }
 
@@ -146,6 +173,7 @@ void setReadyCopy(const char* key, const ReadyCopy& copy) {
 			to.stem[k] = from.stem[k] ? from.stem[k] : "";
 			to.shown[k] = from.shown[k] ? from.shown[k] : "";
 		}
+		to.temporary = from.temporary ? from.temporary : "";
 	}
 	e->suffix = copy.suffix ? copy.suffix : "";
 	e->data.assign((const char*)copy.data, copy.data ? copy.size : 0);

@@ -64,6 +64,9 @@ TEST(ReadyCopies, TheWatchdogWritesThemUnderTheFirstFreeNameAndEndsBySignal) {
 		{ nullptr, nullptr, "fire.pt.recovered" },
 		{ "fire.pt.recovered", nullptr, "fire.pt.recovered.2" },
 		{ nullptr, "fire.pt.recovered", "fire.pt.recovered.2" },
+		// The hidden name it is written under first, left by an earlier end or a link: replaced, not followed
+		{ ".fire.pt.ready", nullptr, "fire.pt.recovered" },
+		{ nullptr, ".fire.pt.ready", "fire.pt.recovered" },
 	};
 	for(auto c: cases) {
 		SCOPED_TRACE(c.written);
@@ -88,8 +91,10 @@ TEST(ReadyCopies, TheWatchdogWritesThemUnderTheFirstFreeNameAndEndsBySignal) {
 		EXPECT_TRUE(stat(copy.c_str(), &s) == 0 && (s.st_mode & 07777) == 0640) << std::oct << s.st_mode;
 		EXPECT_EQ(out, std::string(WATCHDOG) + said + copy + "\n");
 		EXPECT_EQ(contents(file), "old\n");
-		if(c.taken) EXPECT_EQ(contents(folder.path + "/" + c.taken), "earlier copy\n");
+		if(c.taken && c.taken[0] != '.') EXPECT_EQ(contents(folder.path + "/" + c.taken), "earlier copy\n");
 		EXPECT_FALSE(exists(elsewhere)) << "written through a link";
+		// Written whole under the hidden name, which is gone once the copy has its own
+		EXPECT_FALSE(exists(folder.path + "/.fire.pt.ready"));
 	}
 }
 
