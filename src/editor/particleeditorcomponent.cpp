@@ -523,12 +523,12 @@ bool ParticleEditorComponent::writeRecoveryCopies() {
 		};
 		if(known && known->text == text) return written();
 		base::String copy = writeRecoveryCopy(system, file->path);
-		if(!copy.empty()) written();
 		if(copy.empty()) {
 			base::print("Error: Could not write a recovery copy of %s: %s; its unsaved changes are lost\n", base::Name(file->path), base::Plain(strerror(errno)));
 			kept = false;
 			return;
 		}
+		written();
 		base::print("Unsaved changes to %s saved as %s\n", base::Name(file->path), base::Name(copy));
 		if(known) known->text = text;
 		else m_copied.push_back(Copied{file->path, text});

@@ -495,6 +495,12 @@ TEST_F(ParticleEditorTest, PropertyPanelsEditTheObject) {
 	material->setText("spray.mat");
 	material->eventLostFocus(material);
 	EXPECT_STREQ(sphere->getRenderer()->getMaterial(), "spray.mat");
+	// A value's text is the file's: its control characters are written out in the property's line
+	material->setText("odd\x1b[31m.mat");
+	material->eventLostFocus(material);
+	out = capture([&] { e->selectNode(e->findNode(sphere->getRenderer())); });
+	EXPECT_NE(out.find(" material : odd\\u{1b}[31m.mat\n"), std::string::npos) << out;
+	EXPECT_EQ(out.find('\x1b'), std::string::npos) << out;
 
 	// An enum shows its name only
 	addSystem("timer.pt", "system = { emitters[] = { events[] = { target = { type = \"DragForce\" } type = \"Timer\" } type = \"PointEmitter\" } }");
