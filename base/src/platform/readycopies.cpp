@@ -102,6 +102,15 @@ void makeFolders(const std::string& folder) {
 	}
 }
 
+// A system call alone, as a handler may make
+int renameNoReplace(const char* from, const char* to) {
+#ifdef RENAME_NOREPLACE
+	return renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE);
+#else
+	return (int)syscall(SYS_renameat2, AT_FDCWD, from, AT_FDCWD, to, 1u);
+#endif
+}
+
 // The copy in the first free name of the place; the name's index, or 0. Written whole under a hidden
 // name first and then linked to its own, which never replaces a file: a copy seen is always whole
 int writeInPlace(const Entry& e, const Entry::Place& p) {
@@ -132,7 +141,7 @@ int writeInPlace(const Entry& e, const Entry::Place& p) {
 			else break;
 		}
 		if(way == RENAME) {
-			if(syscall(SYS_renameat2, AT_FDCWD, temporary, AT_FDCWD, path, 1u /* RENAME_NOREPLACE */) == 0) placed = n;
+			if(renameNoReplace(temporary, path) == 0) placed = n;
 			else if(errno == EEXIST) continue;
 			else if(errno == EINVAL || errno == ENOSYS || errno == ENOTSUP || errno == EOPNOTSUPP) way = DIRECT;
 			else break;

@@ -1,5 +1,6 @@
 #include "platform/platform.h"
 #include "inchild.h"
+#include "support/syscallhooks.h"
 #include <base/newfile.h>
 #include <gtest/gtest.h>
 #include <atomic>
@@ -95,6 +96,32 @@ TEST(ReadyCopies, TheWatchdogWritesThemUnderTheFirstFreeNameAndEndsBySignal) {
 		EXPECT_FALSE(exists(elsewhere)) << "written through a link";
 		// Written whole under the hidden name, which is gone once the copy has its own
 		EXPECT_FALSE(exists(folder.path + "/.fire.pt.ready"));
+	}
+}
+
+// A folder without hard links takes the copy renamed without replacing; one that cannot rename so either
+// has it written straight under its name. Either way under the first free name, and nothing hidden left
+TEST(ReadyCopies, AFolderWithoutHardLinksStillTakesTheCopy) {
+	for(bool renames: { true, false }) {
+		SCOPED_TRACE(renames ? "renamed" : "written straight");
+		Folder folder;
+		ASSERT_FALSE(folder.path.empty());
+		std::string file = folder.path + "/fire.pt";
+		{ std::ofstream(folder.path + "/fire.pt.recovered") << "earlier copy\n"; }
+		syscallhooks::linkError = [](const char*, const char*) { return EPERM; };
+		if(!renames) syscallhooks::renameError = [](const char*, const char*, unsigned) { return EINVAL; };
+		std::string out;
+		double seconds = 0;
+		int status = endStuck([&] {
+			base::NewFile::keepCopyReady(file.c_str(), file.c_str(), ".recovered", "edited\n", 7, nullptr, "Kept ", "lost\n");
+		}, out, seconds);
+		syscallhooks::linkError = nullptr;
+		syscallhooks::renameError = nullptr;
+		EXPECT_TRUE(status != -1 && WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << described(status);
+		EXPECT_EQ(contents(file + ".recovered.2"), "edited\n");
+		EXPECT_EQ(contents(file + ".recovered"), "earlier copy\n");
+		EXPECT_FALSE(exists(folder.path + "/.fire.pt.ready"));
+		EXPECT_EQ(out, std::string(WATCHDOG) + "Kept " + file + ".recovered.2\n");
 	}
 }
 
