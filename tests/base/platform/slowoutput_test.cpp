@@ -111,8 +111,8 @@ TEST(SlowOutput, AtTheEndAReaderThatGoesOnTakingGetsAllOrALineOfWhatItDidNot) {
 		std::string out;
 		int status = inChild([&c] {
 			int report = dup(STDOUT_FILENO);
-			static volatile sig_atomic_t rang = 0;
-			signal(SIGALRM, [](int) { rang = 1; });
+			// The alarm is only the end's bound here; it does not end the child
+			signal(SIGALRM, [](int) {});
 			base::platform::outputStallMilliseconds = 60000;
 			int ends[2];
 			if(pipe(ends) != 0) _exit(3);
@@ -128,7 +128,6 @@ TEST(SlowOutput, AtTheEndAReaderThatGoesOnTakingGetsAllOrALineOfWhatItDidNot) {
 			if(c.alarmSeconds) base::platform::endOutputCapture();
 			else base::platform::stopOutputCapture();
 			int64_t took = nowMs() - start;
-			bool early = rang;
 			alarm(0);
 			close(STDOUT_FILENO);
 			std::string passed = reader.all();
@@ -138,7 +137,11 @@ TEST(SlowOutput, AtTheEndAReaderThatGoesOnTakingGetsAllOrALineOfWhatItDidNot) {
 			int64_t bound = c.alarmSeconds ? c.alarmSeconds * 1000 - 1500 : base::platform::OUTPUT_END_MS - 50;
 			if(wrong.empty() && passed != printed && took < bound)
 				tellParent(report, "the end left a reader that went on taking text after " + std::to_string(took) + " ms\n");
-			if(early) tellParent(report, "the alarm came before the end was over, after " + std::to_string(took) + " ms\n");
+			// The end stops a second before the alarm is due, where the reader alone would keep it for
+			// OUTPUT_END_MS: judged half way between, so a busy machine's delays cannot decide it
+			int64_t latest = ((int64_t)c.alarmSeconds * 1000 - 1000 + base::platform::OUTPUT_END_MS) / 2;
+			if(c.alarmSeconds && took >= latest)
+				tellParent(report, "the end did not stop before the alarm due in " + std::to_string(c.alarmSeconds) + " s: it took " + std::to_string(took) + " ms\n");
 			_exit(0);
 		}, out);
 		EXPECT_EQ(out, "");
