@@ -6,6 +6,7 @@
 #include "editor/datapath.h"
 #include "editor/gradientbox.h"
 #include "editor/sceneeditor.h"
+#include "editor/assetbrowser.h"
 #include "editor/statusline.h"
 #include <base/gui/root.h>
 #include <base/gui/button.h>
@@ -409,7 +410,8 @@ void ParticleEditorComponent::fileDeleted(dev_t device, ino_t inode) {
 void ParticleEditorComponent::showStatus(ParticleEditor* editor, const char* line) {
 	gui::Label* status = editor && editor->getWindow() ? editor->getWindow()->getWidget<gui::Label>("status") : nullptr;
 	if(!status) return;
-	status->setCaption(line);
+	// Names in it as the caption and the asset browser show them: a control character written out
+	status->setCaption(AssetBrowser::displayName(status, line));
 	status->setVisible(true);
 }
 

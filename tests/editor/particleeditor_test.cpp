@@ -853,8 +853,8 @@ TEST_F(ParticleEditorTest, EditSaysWhatIsWrongWithTheName) {
 	}
 }
 
-// The caption names the file as printed lines and the asset browser's grid do: an escape in the
-// name is written out, on opening and when the file is renamed
+// The caption and the status line name the file as printed lines and the asset browser's grid do: an
+// escape in the name is written out, on opening, on saving and when the file is renamed
 TEST_F(ParticleEditorTest, TheCaptionWritesOutControlCharactersInTheFileName) {
 	ScratchData scratch(hub);
 	scratch.write("data/sp\x1b[2Jray.pt", SPRAY);
@@ -863,6 +863,9 @@ TEST_F(ParticleEditorTest, TheCaptionWritesOutControlCharactersInTheFileName) {
 	gui::Window* w = gui::Widget::cast<gui::Window>(e->getWindow());
 	ASSERT_TRUE(w);
 	EXPECT_STREQ(w->getCaption(), "Particle Editor - sp\\u{1b}[2Jray.pt");
+	e->setModified();
+	EXPECT_EQ(saveAll(), "Saved data/sp\\u{1b}[2Jray.pt\n");
+	EXPECT_EQ(statusOf(e), "Saved data/sp\\u{1b}[2Jray.pt");
 	editor::AssetBrowser* browser = scene->getTool<editor::AssetBrowser>();
 	ASSERT_TRUE(browser);
 	capture([&] {
