@@ -2,6 +2,7 @@
 #include <base/folders.h>
 #include "filewriting.h"
 #include "platform/platform.h"
+#include "platform/placement.h"
 #include <base/utf8.h>
 #include <cerrno>
 #include <cstdio>
@@ -9,22 +10,13 @@
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace base {
 
+static_assert(NewFile::AS_CREATED == platform::Placement::AS_CREATED, "");
+
 namespace {
-
-// A folder whose file system has no hard links refuses a link with one of these
-bool refusesLinks(int error) {
-	return error == EPERM || error == ENOTSUP || error == EOPNOTSUPP || error == ENOSYS;
-}
-
-// A file system (or kernel) that cannot rename without replacing refuses with one of these
-bool refusesNoReplace(int error) {
-	return error == EINVAL || error == ENOSYS || error == ENOTSUP || error == EOPNOTSUPP;
-}
 
 /// Makes the folder and those above it that are missing, for this user alone
 void makeFolders(const String& folder) {
@@ -83,45 +75,8 @@ bool NewFile::write(const void* data, size_t size) {
 	return true;
 }
 
-bool NewFile::copyTo(const char* name) {
-	int from = open(m_temporary, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-	if(from < 0) return false;
-	int to = open(name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, m_mode == AS_CREATED ? 0666 : 0600);
-	if(to < 0) {
-		int error = errno;
-		close(from);
-		errno = error;
-		return false;
-	}
-	char buffer[65536];
-	bool copied = true;
-	for(ssize_t n; copied && (n = read(from, buffer, sizeof(buffer))) != 0;) {
-		if(n < 0) copied = errno == EINTR;
-		else copied = filewriting::writeAll(to, buffer, (size_t)n);
-	}
-	copied = copied && (m_mode == AS_CREATED || fchmod(to, m_mode) == 0) && fsync(to) == 0;
-	// The file placed is this one, not the hidden file
-	if(copied && FileStamp::ofDescriptor(to, m_stamp)) m_stamp.setHash(m_hash);
-	int error = errno;
-	if(close(to) != 0 && copied) {
-		copied = false;
-		error = errno;
-	}
-	close(from);
-	if(!copied) unlink(name);
-	errno = error;
-	return copied;
-}
-
 int renameWithoutReplacing(const char* from, const char* to) {
-#ifdef RENAME_NOREPLACE
-	return renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE);
-#elif defined(SYS_renameat2)
-	return (int)syscall(SYS_renameat2, AT_FDCWD, from, AT_FDCWD, to, 1u);
-#else
-	errno = ENOSYS;
-	return -1;
-#endif
+	return platform::renameWithoutReplacing(from, to);
 }
 
 WriteResult NewFile::create() {
@@ -136,32 +91,40 @@ WriteResult NewFile::place(const Delegate<String(int)>& name, int tries) {
 	if(m_placed) fail(EINVAL);
 	m_placed = true;
 	// On the disk with its mode before it has a name of its own: a crash never finds it cut short
-	if(!m_error && m_mode != AS_CREATED && fchmod(m_fd, m_mode) != 0) fail(errno);
-	if(!m_error && fsync(m_fd) != 0) fail(errno);
+	if(!m_error && !platform::Placement::finish(m_fd, m_mode)) fail(errno ? errno : EIO);
 	// What is written, seen on its own descriptor before it has a name another program may write to
 	if(!m_error && FileStamp::ofDescriptor(m_fd, m_stamp)) m_stamp.setHash(m_hash);
 	if(m_fd >= 0 && close(m_fd) != 0) fail(errno);
 	m_fd = -1;
-	// link() and the rename never replace what is there, a dangling link included: a taken name tries
-	// the next
-	enum { LINK, RENAME, FILL } way = LINK;
 	String placed;
-	for(int n = 1; !m_error && n <= tries;) {
-		String next = name(n);
-		bool done = way == LINK ? link(m_temporary, next) == 0 : way == RENAME ? renameWithoutReplacing(m_temporary, next) == 0 : copyTo(next);
-		int error = done ? 0 : errno;
-		if(done) {
-			placed = next;
-			if(way == RENAME) m_temporary = String();
-			break;
-		}
-		if(way == LINK && refusesLinks(error)) way = RENAME;
-		else if(way == RENAME && refusesNoReplace(error)) way = FILL;
-		else if(error == EEXIST) ++n;
-		else fail(error);
+	if(!m_error) {
+		struct Naming {
+			const Delegate<String(int)>& name;
+			String current;
+			NewFile& file;
+		} naming{ name, String(), *this };
+		char buffer[65536];
+		platform::Placement placement;
+		placement.hidden = m_temporary;
+		placement.mode = m_mode;
+		placement.name = [](int n, void* context) {
+			Naming& naming = *(Naming*)context;
+			naming.current = naming.name(n);
+			return naming.current.str();
+		};
+		placement.context = &naming;
+		placement.tries = tries;
+		placement.buffer = buffer;
+		placement.bufferSize = sizeof(buffer);
+		// The file placed is this one, not the hidden file
+		placement.filled = [](int fd, void* context) {
+			NewFile& file = ((Naming*)context)->file;
+			if(FileStamp::ofDescriptor(fd, file.m_stamp)) file.m_stamp.setHash(file.m_hash);
+		};
+		if(placement.place()) placed = naming.current;
+		else fail(errno ? errno : EEXIST);
 	}
-	if(!m_error && placed.empty()) fail(EEXIST);
-	if(!m_temporary.empty()) unlink(m_temporary);
+	else if(!m_temporary.empty()) unlink(m_temporary);
 	m_temporary = String();
 	result.error = m_error;
 	if(m_error) return result;

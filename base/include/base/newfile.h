@@ -64,8 +64,6 @@ public:
 
 private:
 	bool fail(int error);
-	/// Creates the name alone and fills it from the hidden file; a file not filled whole is removed
-	bool copyTo(const char* name);
 
 	String m_path;
 	String m_temporary;	// empty once renamed or removed

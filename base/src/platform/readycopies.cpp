@@ -10,6 +10,7 @@
 // either the handler sees the new list, or the main thread sees that the handler has begun.
 #include "platform.h"
 #include "outputcapture.h"
+#include "placement.h"
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -17,7 +18,6 @@
 #include <poll.h>
 #include <string>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 #include <vector>
 
@@ -102,62 +102,57 @@ void makeFolders(const std::string& folder) {
 	}
 }
 
-// A system call alone, as a handler may make
-int renameNoReplace(const char* from, const char* to) {
-#ifdef RENAME_NOREPLACE
-	return renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE);
-#else
-	return (int)syscall(SYS_renameat2, AT_FDCWD, from, AT_FDCWD, to, 1u);
-#endif
+// The n-th name of a place, made in path
+struct Naming {
+	const Entry* entry;
+	const Entry::Place* place;
+};
+
+const char* nameOf(int n, void* context) {
+	const Naming& naming = *(const Naming*)context;
+	char tail[4];
+	size_t tailLength = tailOf(n, tail);
+	const std::string& stem = naming.place->stem[n == 1 ? 0 : n < 10 ? 1 : 2];
+	const std::string& suffix = naming.entry->suffix;
+	if(stem.size() + suffix.size() + tailLength >= sizeof(path)) {
+		errno = ENAMETOOLONG;
+		return nullptr;
+	}
+	memcpy(path, stem.data(), stem.size());
+	memcpy(path + stem.size(), suffix.data(), suffix.size());
+	memcpy(path + stem.size() + suffix.size(), tail, tailLength);
+	path[stem.size() + suffix.size() + tailLength] = 0;
+	return path;
 }
 
+// What a name filled alone is copied through
+char copying[65536];
+
 // The copy in the first free name of the place; the name's index, or 0. Written whole under a hidden
-// name first and then linked to its own, which never replaces a file: a copy seen is always whole
+// name first and then given its own as the loop's copies are (placement.h): a copy seen is always whole
 int writeInPlace(const Entry& e, const Entry::Place& p) {
 	const char* temporary = p.temporary.c_str();
 	// One left by a program ended while it wrote is ours to replace; a link there is removed, not followed
 	unlink(temporary);
 	int fd = open(temporary, O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW | O_CLOEXEC, 0600);
 	if(fd < 0) return 0;
-	bool done = writeAll(fd, e.data.data(), e.data.size()) && fchmod(fd, e.mode) == 0 && fsync(fd) == 0;
+	bool done = writeAll(fd, e.data.data(), e.data.size()) && Placement::finish(fd, e.mode);
 	if(close(fd) != 0) done = false;
-	// As the loop places its copies: a folder without hard links renames without replacing, and one
-	// that cannot do that either takes the copy written straight under its name
-	enum { LINK, RENAME, DIRECT } way = LINK;
-	int placed = 0;
-	for(int n = 1; n <= 99 && done && !placed; ++n) {
-		char tail[4];
-		size_t tailLength = tailOf(n, tail);
-		const std::string& stem = p.stem[n == 1 ? 0 : n < 10 ? 1 : 2];
-		if(stem.size() + e.suffix.size() + tailLength >= sizeof(path)) break;
-		memcpy(path, stem.data(), stem.size());
-		memcpy(path + stem.size(), e.suffix.data(), e.suffix.size());
-		memcpy(path + stem.size() + e.suffix.size(), tail, tailLength);
-		path[stem.size() + e.suffix.size() + tailLength] = 0;
-		if(way == LINK) {
-			if(link(temporary, path) == 0) placed = n;
-			else if(errno == EEXIST) continue;
-			else if(errno == EPERM || errno == ENOTSUP || errno == EOPNOTSUPP || errno == ENOSYS) way = RENAME;
-			else break;
-		}
-		if(way == RENAME) {
-			if(renameNoReplace(temporary, path) == 0) placed = n;
-			else if(errno == EEXIST) continue;
-			else if(errno == EINVAL || errno == ENOSYS || errno == ENOTSUP || errno == EOPNOTSUPP) way = DIRECT;
-			else break;
-		}
-		if(way == DIRECT) {
-			int to = open(path, O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW | O_CLOEXEC, 0600);
-			if(to < 0 && errno == EEXIST) continue;
-			if(to < 0) break;
-			bool whole = writeAll(to, e.data.data(), e.data.size()) && fchmod(to, e.mode) == 0 && fsync(to) == 0;
-			if(close(to) != 0) whole = false;
-			if(whole) placed = n;
-			else unlink(path);
-			break;
-		}
+	if(!done) {
+		unlink(temporary);
+		return 0;
 	}
-	unlink(temporary);
+	Naming naming = { &e, &p };
+	Placement placement;
+	placement.hidden = temporary;
+	placement.mode = e.mode;
+	placement.name = nameOf;
+	placement.context = &naming;
+	placement.tries = 99;
+	placement.buffer = copying;
+	placement.bufferSize = sizeof(copying);
+	placement.filled = nullptr;
+	int placed = placement.place();
 	if(!placed) return 0;
 	// The new name on the disk as well
 	int folder = open(p.folder.empty() ? "." : p.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
