@@ -12,6 +12,7 @@
 #include <pthread.h>
 #include <sstream>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -97,6 +98,31 @@ TEST(ReadyCopies, TheWatchdogWritesThemUnderTheFirstFreeNameAndEndsBySignal) {
 		// Written whole under the hidden name, which is gone once the copy has its own
 		EXPECT_FALSE(exists(folder.path + "/.fire.pt.ready"));
 	}
+}
+
+// A write cut half way (here by the file size limit, which ends the program as a kill would) cuts the
+// hidden file: the copy's own name never holds half a copy that looks whole
+TEST(ReadyCopies, AWriteCutHalfWayLeavesNoHalfCopyUnderTheCopysName) {
+	Folder folder;
+	ASSERT_FALSE(folder.path.empty());
+	std::string file = folder.path + "/fire.pt", hidden = folder.path + "/.fire.pt.ready";
+	std::string edited(256 * 1024, 'e');
+	const size_t half = edited.size() / 2;
+	std::string out;
+	double seconds = 0;
+	int status = endStuck([&] {
+		base::NewFile::keepCopyReady(file.c_str(), file.c_str(), ".recovered", edited.data(), edited.size(), nullptr, "Kept ", "lost\n");
+		struct rlimit limit;
+		getrlimit(RLIMIT_FSIZE, &limit);
+		limit.rlim_cur = half;
+		setrlimit(RLIMIT_FSIZE, &limit);
+		struct rlimit noCore = { 0, 0 };
+		setrlimit(RLIMIT_CORE, &noCore);
+	}, out, seconds);
+	EXPECT_TRUE(status != -1 && WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << described(status) << "; awaited the end by the size limit";
+	EXPECT_EQ(contents(hidden), edited.substr(0, half)) << "the write was not cut where awaited";
+	EXPECT_FALSE(exists(file + ".recovered")) << "the copy's own name holds " << contents(file + ".recovered").size() << " of " << edited.size() << " bytes";
+	EXPECT_EQ(out, WATCHDOG);
 }
 
 // A folder without hard links takes the copy renamed without replacing; one that cannot rename so either
