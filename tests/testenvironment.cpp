@@ -1,5 +1,8 @@
 // Process set-up shared by every test, so the binary behaves the same under ctest, ./test.sh or by hand.
 #include "offscreengl.h"
+#include "platform/platform.h"
+#include <gtest/gtest.h>
+#include <string>
 
 extern "C" {
 // Scanning thread-local storage can crash the leak checker once GL drivers have added dynamic TLS
@@ -14,8 +17,25 @@ const char* __ubsan_default_options() { return "print_stacktrace=1:halt_on_error
 }
 
 namespace {
+// The copies kept ready for the watchdog are the process's: one a test leaves would be met by a later
+// test in the same process. The test that left it fails, naming it, and the next starts without it.
+// Called before the result printer's own end of the test, which then shows the failure under its name
+struct NoCopyLeftReady : testing::EmptyTestEventListener {
+	void OnTestEnd(const testing::TestInfo&) override {
+		std::string left;
+		for(const char* key; (key = base::platform::readyCopyKey(0));) {
+			left += std::string(left.empty() ? "" : ", ") + "'" + key + "'";
+			base::platform::dropReadyCopy(key);
+		}
+		if(!left.empty()) ADD_FAILURE() << "The test left copies kept ready for the watchdog under " << left << ": drop them before it ends";
+	}
+};
+
 struct TestEnvironment {
-	// OpenGL tests render offscreen; no display needed
-	TestEnvironment() { useOffscreenGL(); }
+	TestEnvironment() {
+		// OpenGL tests render offscreen; no display needed
+		useOffscreenGL();
+		testing::UnitTest::GetInstance()->listeners().Append(new NoCopyLeftReady);
+	}
 } environment;
 }

@@ -72,6 +72,8 @@ void setReadyCopy(const char* key, const ReadyCopy& copy);
 void dropReadyCopy(const char* key);
 /// The bytes kept ready under the key, null when there are none (size set otherwise); main thread
 const void* readyCopyData(const char* key, size_t& size);
+/// The key of the i-th copy kept ready, null past the last; main thread
+const char* readyCopyKey(size_t i);
 /// Writes the copies kept ready and says where, with async-signal-safe calls only. Once: what follows
 /// is the end of the program
 void writeReadyCopies();

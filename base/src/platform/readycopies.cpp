@@ -222,6 +222,11 @@ const void* readyCopyData(const char* key, size_t& size) {
 	return nullptr;
 }
 
+const char* readyCopyKey(size_t i) {
+	const Entries* now = ready.load();
+	return now && i < now->size() ? (*now)[i]->key.c_str() : nullptr;
+}
+
 void writeReadyCopies() {
 	if(writing.exchange(true)) return;
 	const Entries* entries = ready.load();
