@@ -94,6 +94,8 @@ WriteResult NewFile::place(const Delegate<String(int)>& name, int tries) {
 	if(!m_error && !platform::Placement::finish(m_fd, m_mode)) fail(errno ? errno : EIO);
 	// What is written, seen on its own descriptor before it has a name another program may write to
 	if(!m_error && FileStamp::ofDescriptor(m_fd, m_stamp)) m_stamp.setHash(m_hash);
+	// Read through when a name is filled alone: its mode may not let us open it again
+	int source = m_error ? -1 : fcntl(m_fd, F_DUPFD_CLOEXEC, 0);
 	if(m_fd >= 0 && close(m_fd) != 0) fail(errno);
 	m_fd = -1;
 	String placed;
@@ -106,6 +108,7 @@ WriteResult NewFile::place(const Delegate<String(int)>& name, int tries) {
 		char buffer[65536];
 		platform::Placement placement;
 		placement.hidden = m_temporary;
+		placement.source = source;
 		placement.mode = m_mode;
 		placement.name = [](int n, void* context) {
 			Naming& naming = *(Naming*)context;
@@ -125,6 +128,7 @@ WriteResult NewFile::place(const Delegate<String(int)>& name, int tries) {
 		else fail(errno ? errno : EEXIST);
 	}
 	else if(!m_temporary.empty()) unlink(m_temporary);
+	if(source >= 0) close(source);
 	m_temporary = String();
 	result.error = m_error;
 	if(m_error) return result;

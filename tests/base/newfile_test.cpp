@@ -202,6 +202,27 @@ TEST_F(NewFileTest, CopiesInAFolderWithoutHardLinks) {
 	}
 }
 
+// A copy whose mode does not let its owner read it (the file's) is still filled alone where the folder
+// can neither link nor rename without replacing: the hidden file is read through the descriptor it was
+// written by, as its name may no longer be opened
+TEST_F(NewFileTest, ACopyItsOwnerMayNotReadIsStillFilledAlone) {
+	std::string file = path("effect.pt");
+	write(file, "old", 0200);
+	// Root reads any file: it acts as the unprivileged user "nobody" here, in a folder it may write to
+	bool asNobody = geteuid() == 0;
+	chmod(dir.c_str(), 0777);
+	if(asNobody && seteuid(65534) != 0) GTEST_SKIP() << "running as root and cannot act as another user";
+	use(WAYS[2]);
+	base::WriteResult copy = base::NewFile::writeCopy(file.c_str(), ".copy", "copy", 4);
+	use(WAYS[0]);
+	if(asNobody) {
+		EXPECT_EQ(seteuid(0), 0);
+	}
+	EXPECT_TRUE(copy.written) << strerror(copy.error);
+	EXPECT_EQ(describe(file + ".copy"), "file 0200 'copy'");
+	for(const std::string& e : entries()) EXPECT_NE(e[0], '.') << e << ": a hidden file left";
+}
+
 // A folder that cannot take a new file at all (read-only, full) sends the copy to the fallback
 // folder, made when missing for this user alone, never over anything there either
 TEST_F(NewFileTest, CopiesGoToTheFallbackFolderWhenTheFilesCannotTakeThem) {

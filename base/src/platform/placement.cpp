@@ -40,19 +40,23 @@ bool fillAlone(const Placement& p, const char* name) {
 		errno = EINVAL;
 		return false;
 	}
-	int from = open(p.hidden, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+	int from = p.source >= 0 ? p.source : open(p.hidden, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
 	if(from < 0) return false;
 	int to = open(name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, p.mode == Placement::AS_CREATED ? 0666 : 0600);
 	if(to < 0) {
 		int error = errno;
-		close(from);
+		if(from != p.source) close(from);
 		errno = error;
 		return false;
 	}
 	bool copied = true;
-	for(ssize_t n; copied && (n = read(from, p.buffer, p.bufferSize)) != 0;) {
+	off_t at = 0;
+	for(ssize_t n; copied && (n = pread(from, p.buffer, p.bufferSize, at)) != 0;) {
 		if(n < 0) copied = errno == EINTR;
-		else copied = writeWhole(to, p.buffer, (size_t)n);
+		else {
+			copied = writeWhole(to, p.buffer, (size_t)n);
+			at += n;
+		}
 	}
 	copied = copied && Placement::finish(to, p.mode);
 	if(copied && p.filled) p.filled(to, p.context);
@@ -61,7 +65,7 @@ bool fillAlone(const Placement& p, const char* name) {
 		copied = false;
 		error = errno;
 	}
-	close(from);
+	if(from != p.source) close(from);
 	if(!copied) unlink(name);
 	errno = error;
 	return copied;

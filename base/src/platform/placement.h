@@ -22,7 +22,10 @@ struct Placement {
 	/// The mode a file gets from creating it (0666 under the umask)
 	static constexpr unsigned AS_CREATED = ~0u;
 
-	const char* hidden;	// written whole and on the disk (finish), closed
+	const char* hidden;	// written whole and on the disk (finish)
+	/// A descriptor the hidden file is read through when a name is filled alone, opened before it had
+	/// its mode (which may not let its owner read it); -1 to open it by name then
+	int source;
 	unsigned mode;	// of a name filled alone, as the hidden file has it
 	/// The n-th name, which stays valid until the next call; null with errno where none can be made
 	const char* (*name)(int n, void* context);

@@ -134,17 +134,21 @@ int writeInPlace(const Entry& e, const Entry::Place& p) {
 	const char* temporary = p.temporary.c_str();
 	// One left by a program ended while it wrote is ours to replace; a link there is removed, not followed
 	unlink(temporary);
-	int fd = open(temporary, O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW | O_CLOEXEC, 0600);
+	int fd = open(temporary, O_CREAT | O_EXCL | O_RDWR | O_NOFOLLOW | O_CLOEXEC, 0600);
 	if(fd < 0) return 0;
+	// Read through when a name is filled alone: its mode may not let us open it again
+	int source = fcntl(fd, F_DUPFD_CLOEXEC, 0);
 	bool done = writeAll(fd, e.data.data(), e.data.size()) && Placement::finish(fd, e.mode);
 	if(close(fd) != 0) done = false;
 	if(!done) {
+		if(source >= 0) close(source);
 		unlink(temporary);
 		return 0;
 	}
 	Naming naming = { &e, &p };
 	Placement placement;
 	placement.hidden = temporary;
+	placement.source = source;
 	placement.mode = e.mode;
 	placement.name = nameOf;
 	placement.context = &naming;
@@ -153,6 +157,7 @@ int writeInPlace(const Entry& e, const Entry::Place& p) {
 	placement.bufferSize = sizeof(copying);
 	placement.filled = nullptr;
 	int placed = placement.place();
+	if(source >= 0) close(source);
 	if(!placed) return 0;
 	// The new name on the disk as well
 	int folder = open(p.folder.empty() ? "." : p.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

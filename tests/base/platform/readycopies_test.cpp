@@ -126,25 +126,40 @@ TEST(ReadyCopies, AWriteCutHalfWayLeavesNoHalfCopyUnderTheCopysName) {
 }
 
 // A folder without hard links takes the copy renamed without replacing; one that cannot rename so either
-// has it written straight under its name. Either way under the first free name, and nothing hidden left
+// has it written straight under its name, also where the file's mode does not let its owner read it
+// (the hidden file is read through the descriptor it was written by). Either way under the first free
+// name, in the file's mode, and nothing hidden left
 TEST(ReadyCopies, AFolderWithoutHardLinksStillTakesTheCopy) {
-	for(bool renames: { true, false }) {
-		SCOPED_TRACE(renames ? "renamed" : "written straight");
+	const struct { const char* name; bool renames; mode_t mode; } cases[] = {
+		{ "renamed", true, 0640 },
+		{ "written straight", false, 0640 },
+		{ "written straight, its owner may not read it", false, 0200 },
+	};
+	for(auto c: cases) {
+		SCOPED_TRACE(c.name);
 		Folder folder;
 		ASSERT_FALSE(folder.path.empty());
 		std::string file = folder.path + "/fire.pt";
+		{ std::ofstream(file) << "old\n"; }
+		chmod(file.c_str(), c.mode);
 		{ std::ofstream(folder.path + "/fire.pt.recovered") << "earlier copy\n"; }
+		// Root reads any file: the child acts as the unprivileged user "nobody", in a folder it may write to
+		bool asNobody = !(c.mode & 0400) && geteuid() == 0;
+		if(asNobody) chmod(folder.path.c_str(), 0777);
 		syscallhooks::linkError = [](const char*, const char*) { return EPERM; };
-		if(!renames) syscallhooks::renameError = [](const char*, const char*, unsigned) { return EINVAL; };
+		if(!c.renames) syscallhooks::renameError = [](const char*, const char*, unsigned) { return EINVAL; };
 		std::string out;
 		double seconds = 0;
 		int status = endStuck([&] {
 			base::NewFile::keepCopyReady(file.c_str(), file.c_str(), ".recovered", "edited\n", 7, nullptr, "Kept ", "lost\n");
+			if(asNobody && seteuid(65534) != 0) _exit(3);
 		}, out, seconds);
 		syscallhooks::linkError = nullptr;
 		syscallhooks::renameError = nullptr;
 		EXPECT_TRUE(status != -1 && WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << described(status);
 		EXPECT_EQ(contents(file + ".recovered.2"), "edited\n");
+		struct stat s;
+		EXPECT_TRUE(stat((file + ".recovered.2").c_str(), &s) == 0 && (s.st_mode & 07777) == c.mode) << std::oct << s.st_mode;
 		EXPECT_EQ(contents(file + ".recovered"), "earlier copy\n");
 		EXPECT_FALSE(exists(folder.path + "/.fire.pt.ready"));
 		EXPECT_EQ(out, std::string(WATCHDOG) + "Kept " + file + ".recovered.2\n");
