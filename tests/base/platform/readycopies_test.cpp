@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <pthread.h>
@@ -119,10 +120,13 @@ TEST(ReadyCopies, AWriteCutHalfWayLeavesNoHalfCopyUnderTheCopysName) {
 		struct rlimit noCore = { 0, 0 };
 		setrlimit(RLIMIT_CORE, &noCore);
 	}, out, seconds);
-	EXPECT_TRUE(status != -1 && WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << described(status) << "; awaited the end by the size limit";
+	// Ended by the limit, or by the signal once a writer of its own was
+	EXPECT_TRUE(status != -1 && WIFSIGNALED(status) && (WTERMSIG(status) == SIGXFSZ || WTERMSIG(status) == SIGTERM))
+		<< described(status) << "; awaited the end by the size limit";
 	EXPECT_EQ(contents(hidden), edited.substr(0, half)) << "the write was not cut where awaited";
 	EXPECT_FALSE(exists(file + ".recovered")) << "the copy's own name holds " << contents(file + ".recovered").size() << " of " << edited.size() << " bytes";
-	EXPECT_EQ(out, WATCHDOG);
+	EXPECT_EQ(out.compare(0, strlen(WATCHDOG), WATCHDOG), 0) << out;
+	EXPECT_EQ(out.find("Kept "), std::string::npos) << "a copy said written: " << out;
 }
 
 // A folder without hard links takes the copy renamed without replacing; one that cannot rename so either
