@@ -8,6 +8,7 @@
 #include "benchcontext.h"
 #include <benchmark/benchmark.h>
 #include <memory>
+#include <sched.h>
 #include <vector>
 
 namespace {
@@ -92,6 +93,28 @@ void runFountain(benchmark::State& state, bool sprites, float dt) {
 // The whole step: emission, affectors, motion, deaths and the sprite vertices
 static void ParticleStep(benchmark::State& state) { runFountain(state, true, 1 / 60.f); }
 BENCHMARK(ParticleStep)->Arg(0)->Arg(1)->Arg(2)->Arg(4)->UseRealTime();
+
+// The whole step with the process held to two processors, as on a small machine or under taskset:
+// two workers and the calling thread share them, and must step at least as fast as the calling
+// thread alone (argument 0)
+static void ParticleStepOnTwoProcessors(benchmark::State& state) {
+	cpu_set_t allowed, two;
+	CPU_ZERO(&two);
+	int taken = 0;
+	if(sched_getaffinity(0, sizeof(allowed), &allowed) == 0) {
+		for(int i = 0; i < CPU_SETSIZE && taken < 2; ++i) {
+			if(CPU_ISSET(i, &allowed)) CPU_SET(i, &two), ++taken;
+		}
+	}
+	// The workers inherit the calling thread's processors as they start
+	if(taken < 2 || sched_setaffinity(0, sizeof(two), &two) != 0) {
+		state.SkipWithError("cannot hold the process to two processors");
+		return;
+	}
+	runFountain(state, true, 1 / 60.f);
+	sched_setaffinity(0, sizeof(allowed), &allowed);
+}
+BENCHMARK(ParticleStepOnTwoProcessors)->Arg(0)->Arg(2)->UseRealTime();
 
 // The simulation alone: no renderer
 static void ParticleSimulate(benchmark::State& state) { runFountain(state, false, 1 / 60.f); }

@@ -39,9 +39,14 @@ void ParticleEditorComponent::setDefaultManager(particle::Manager* manager) {
 }
 
 ParticleEditorComponent::ParticleEditorComponent()
-	: m_window(nullptr), m_manager(defaultManager), m_closing(false), m_question(nullptr), m_quitAllowed(false), m_recovered(false), m_lossTold(false), m_saveThenQuit(false), m_overwrite(nullptr) {}
+	: m_window(nullptr), m_manager(defaultManager), m_closing(false), m_question(nullptr), m_quitAllowed(false), m_recovered(false), m_lossTold(false), m_saveThenQuit(false), m_overwrite(nullptr) {
+	Delegate<void(const particle::System*)> destroyed;
+	destroyed.bind(this, &ParticleEditorComponent::systemDestroyed);
+	base::ParticleLoader::watchDestroyed(this, destroyed);
+}
 
 ParticleEditorComponent::~ParticleEditorComponent() {
+	base::ParticleLoader::unwatchDestroyed(this);
 	m_closing = true;
 	// Each editor takes its window out of the editor's root, which outlives the tools
 	while(!m_editors.empty()) delete m_editors.back();
@@ -316,13 +321,22 @@ ParticleEditor* ParticleEditorComponent::openEditor(particle::System* system, co
 }
 
 ParticleEditorComponent::OpenFile* ParticleEditorComponent::findFile(const particle::System* system) {
-	for(OpenFile& f: m_files) if(f.system == system) return &f;
+	for(OpenFile& f: m_files) if(system && f.system == system) return &f;
 	return nullptr;
 }
 
 const ParticleEditorComponent::OpenFile* ParticleEditorComponent::findFile(const particle::System* system) const {
-	for(const OpenFile& f: m_files) if(f.system == system) return &f;
+	for(const OpenFile& f: m_files) if(system && f.system == system) return &f;
 	return nullptr;
+}
+
+void ParticleEditorComponent::systemDestroyed(const particle::System* system) {
+	// Its records go with it: a system made later at the same address is another file's, and is not
+	// to be saved over this one. Only marked: the hub may destroy one while a loop here goes through
+	// the list (a rename binding a name)
+	for(OpenFile& f: m_files) if(f.system == system) f.system = nullptr;
+	for(Conflict& c: m_conflicts) if(c.system == system) c.system = nullptr;
+	keepCopiesReady();
 }
 
 const char* ParticleEditorComponent::getSavePath(const particle::System* system) const {
@@ -337,6 +351,7 @@ bool ParticleEditorComponent::hasUnsavedEdits(const particle::System* system) co
 
 ParticleEditorComponent::OpenFile& ParticleEditorComponent::recordFile(particle::System* system, const char* name) {
 	if(OpenFile* f = findFile(system)) return *f;
+	m_files.erase(std::remove_if(m_files.begin(), m_files.end(), [](const OpenFile& f) { return !f.system; }), m_files.end());
 	base::Resources* hub = base::Resources::getInstance();
 	const char* known = hub ? hub->particles.getName(system) : nullptr;
 	OpenFile f{system, base::String::format("%s%s", datapath::ROOT, known ? known : name ? name : ""), false, base::FileStamp(), false};
@@ -361,7 +376,7 @@ void ParticleEditorComponent::fileRenamed(dev_t device, ino_t inode, const char*
 	const char* relative = inside.str();
 	base::Resources* hub = base::Resources::getInstance();
 	for(OpenFile& f: m_files) {
-		if(!f.known || f.stamp.device != device || f.stamp.inode != inode) continue;
+		if(!f.system || !f.known || f.stamp.device != device || f.stamp.inode != inode) continue;
 		forgetCopy(f.path);
 		f.path = base::String::format("%s%s", datapath::ROOT, relative);
 		// The new name opens this system, not a second copy read from the file
@@ -379,7 +394,7 @@ void ParticleEditorComponent::fileRenamed(dev_t device, ino_t inode, const char*
 
 bool ParticleEditorComponent::fileHasUnsavedEdits(dev_t device, ino_t inode) const {
 	for(const OpenFile& f: m_files) {
-		if(!f.known || f.stamp.device != device || f.stamp.inode != inode) continue;
+		if(!f.system || !f.known || f.stamp.device != device || f.stamp.inode != inode) continue;
 		if(f.unsaved) return true;
 		for(const ParticleEditor* e: m_editors) {
 			if(e->getSystem() == f.system && e->isModified()) return true;
@@ -390,7 +405,7 @@ bool ParticleEditorComponent::fileHasUnsavedEdits(dev_t device, ino_t inode) con
 
 void ParticleEditorComponent::fileDeleted(dev_t device, ino_t inode) {
 	for(OpenFile& f: m_files) {
-		if(!f.known || f.stamp.device != device || f.stamp.inode != inode) continue;
+		if(!f.system || !f.known || f.stamp.device != device || f.stamp.inode != inode) continue;
 		// The system is all that is left of the file: a save makes it anew, and refuses a file that
 		// takes the name meanwhile
 		f.known = false;

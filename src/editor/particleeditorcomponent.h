@@ -84,7 +84,7 @@ class ParticleEditorComponent : public EditorComponent {
 	private:
 	/// A system opened from a file: where it goes back and which file that was
 	struct OpenFile {
-		particle::System* system;
+		particle::System* system;	// null once the hub destroyed it
 		base::String path;
 		bool known;	// the file existed when opened or last saved
 		base::FileStamp stamp;	// the file then
@@ -92,7 +92,7 @@ class ParticleEditorComponent : public EditorComponent {
 	};
 	/// A system whose file changed on disk, the question about it, and the file it showed
 	struct Conflict {
-		particle::System* system;
+		particle::System* system;	// null once the hub destroyed it
 		base::String text;
 		bool exists;	// there was a file at the path
 		base::FileStamp seen;	// and this was it
@@ -109,8 +109,11 @@ class ParticleEditorComponent : public EditorComponent {
 	/// Looks at the path again right before the edits take its place: SAME to go on (also when the
 	/// file went meanwhile), else the change, with disk now showing the file seen
 	static Change lookAgain(const OpenFile& file, OnDisk& disk);
+	/// The record of a system; those of systems the hub destroyed hold none
 	OpenFile* findFile(const particle::System* system);
 	const OpenFile* findFile(const particle::System* system) const;
+	/// The hub is about to destroy the system
+	void systemDestroyed(const particle::System* system);
 	/// The record of the file a system shows: the stamp of the text the hub read it from, so that a
 	/// change since, also one before the editor opened, is asked about; else the file as it is now
 	OpenFile& recordFile(particle::System* system, const char* name);

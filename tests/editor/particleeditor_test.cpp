@@ -16,6 +16,7 @@
 #include <base/input.h>
 #include <base/newfile.h>
 #include <base/resources.h>
+#include <base/resourceloaders.h>
 #include <base/resourcemanager.h>
 #include <base/gui/root.h>
 #include <base/gui/button.h>
@@ -34,6 +35,7 @@
 #include <cerrno>
 #include <cstring>
 #include <functional>
+#include <new>
 #include <string>
 #include <unistd.h>
 #include <sys/stat.h>
@@ -1836,4 +1838,49 @@ TEST_F(ParticleEditorTest, EachAppliedEditKeepsTheRecoveryCopyReadyUntilSavedOrW
 	EXPECT_TRUE(base::NewFile::isCopyReady(PATH));
 	EXPECT_EQ(capture([&] { states.saveForRecovery(); }), "Unsaved changes to data/spray.pt saved as data/spray.pt.recovered\n");
 	EXPECT_FALSE(base::NewFile::isCopyReady(PATH)) << "the watchdog would write it a second time";
+}
+
+static System* build(const script::Variable& v) {
+	registerTypes();
+	return createSystem(v);
+}
+
+// The hub destroys a system and makes another at its address: the file record of the first is not
+// taken for the second's, which would be saved over the first one's file
+TEST_F(ParticleEditorTest, ASystemMadeWhereADestroyedOneWasIsNotTakenForIt) {
+	ScratchData scratch(hub);
+	scratch.write("data/spray.pt", SPRAY);
+	scratch.write("data/other.pt", SPRAY);
+	// Systems made in one place, as an allocator may place a new one where one was freed
+	alignas(System) static unsigned char slot[sizeof(System)];
+	base::ParticleLoader::setBuilder(build, [](System* s) {
+		if((void*)s == (void*)slot) s->~System();
+		else destroySystem(s);
+	});
+	struct Restore { ~Restore() { base::ParticleLoader::setBuilder(build, destroySystem); } } restore;
+	component->setParticleManager(nullptr);
+	System* first = new(slot) System();
+	hub->particles.add("spray.pt", first);
+	capture([&] { EXPECT_TRUE(scene->openFile("spray.pt")); });
+	ASSERT_EQ(component->getEditors().size(), 1u);
+	component->getEditors()[0]->setModified();
+	close(component->getEditors()[0]);
+	ASSERT_TRUE(component->hasUnsavedEdits(first));
+	hub->particles.release(hub->particles.getEntry("spray.pt"), true);
+
+	System* second = new(slot) System();
+	ASSERT_EQ(second, first);
+	hub->particles.add("other.pt", second);
+	EXPECT_FALSE(component->hasUnsavedEdits(second));
+	EXPECT_FALSE(component->hasUnsavedChanges());
+	EXPECT_EQ(saveAll(), "Nothing to save\n");
+	EXPECT_EQ(scratch.read("data/spray.pt"), SPRAY);
+	// Opened, it is its own file's, with nothing unsaved
+	capture([&] { EXPECT_TRUE(scene->openFile("other.pt")); });
+	ASSERT_EQ(component->getEditors().size(), 1u);
+	EXPECT_FALSE(component->getEditors()[0]->isModified());
+	EXPECT_STREQ(component->getSavePath(second), "data/other.pt");
+
+	close(component->getEditors()[0]);
+	hub->particles.release(hub->particles.getEntry("other.pt"), true);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <base/resourcemanager.h>
+#include <base/delegate.h>
 #include <base/filestamp.h>
 #include <base/image.h>
 #include <base/string.h>
@@ -150,6 +151,12 @@ public:
 
 	/// Installed by the particle system: builds a system from a file's "system" value
 	static void setBuilder(Builder builder, Destroyer destroyer);
+
+	/// Whoever keeps records of systems by their address is told of each system any particle loader
+	/// is about to destroy, while it is still whole: another system may take the address next.
+	/// Process-wide, so that the watcher may outlive the hub or the hub the watcher.
+	static void watchDestroyed(const void* owner, const Delegate<void(const particle::System*)>& watcher);
+	static void unwatchDestroyed(const void* owner);
 
 private:
 	particle::System* fail(const char* name, const char* path, const char* reason);

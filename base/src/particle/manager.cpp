@@ -4,8 +4,10 @@
 #include <base/semaphore.h>
 #include <base/thread.h>
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <sched.h>
 
 namespace particle {
 
@@ -18,6 +20,21 @@ const std::chrono::microseconds SPIN_TIME(50);
 const std::chrono::microseconds LONG_SPIN(4000);
 /// How long this thread last waited at each of the two barriers
 thread_local std::chrono::nanoseconds t_lastWait[2];
+
+// The processors this thread may run on, which the workers it starts inherit; 0 when unknown
+int processorsAllowed() {
+	for(int n = CPU_SETSIZE; n <= 1 << 16; n *= 2) {
+		cpu_set_t* set = CPU_ALLOC(n);
+		if(!set) return 0;
+		size_t size = CPU_ALLOC_SIZE(n);
+		int result = sched_getaffinity(0, size, set);
+		int count = result == 0 ? CPU_COUNT_S(size, set) : 0;
+		CPU_FREE(set);
+		// Too small a set for the kernel's count fails with EINVAL
+		if(result == 0 || errno != EINVAL) return count;
+	}
+	return 0;
+}
 
 inline void pause() {
 #if defined(__x86_64__) || defined(__i386__)
@@ -84,11 +101,13 @@ void Manager::setThreadCount(int count) {
 	m_stride = 0;
 	if(!count) {
 		m_parties = 0;
+		m_spin = false;
 		for(Instance* instance: m_instances) instance->setThreadCount(1);
 		return;
 	}
 	m_arrived = 0;
 	m_phase = 0;
+	m_spin = count + 1 <= processorsAllowed();
 	m_semaphores[0] = new base::Semaphore(0, count + 1);
 	m_semaphores[1] = new base::Semaphore(0, count + 1);
 	m_running = true;
@@ -101,6 +120,7 @@ void Manager::setThreadCount(int count) {
 		if(!m_workers[i]->isRunning() && startWorker(m_workers[i], m_stride)) ++m_stride;
 	}
 	m_parties = m_stride + 1;
+	m_spin = m_stride + 1 <= processorsAllowed();
 	if(!m_stride) {
 		m_running = false;
 		m_parties = 0;
@@ -138,10 +158,13 @@ void Manager::barrier() {
 	// one count, so the semaphores count exactly as without the spin. Frames that follow each
 	// other closely (the last wait at this barrier was short) spin for about that long again, since
 	// being woken costs about as much as such a wait; long waits sleep after the short spin.
+	// Parties that share processors wait at once: a spinning one holds the processor another
+	// needs to arrive.
 	auto start = std::chrono::steady_clock::now();
 	std::chrono::nanoseconds& last = t_lastWait[phase & 1];
 	std::chrono::nanoseconds limit = last < LONG_SPIN ? std::min<std::chrono::nanoseconds>(std::max<std::chrono::nanoseconds>(SPIN_TIME, last * 2), LONG_SPIN) : SPIN_TIME;
-	for(int spin = 1; m_phase.load(std::memory_order_acquire) == phase; ++spin) {
+	bool spins = m_spin.load(std::memory_order_relaxed);
+	for(int spin = 1; spins && m_phase.load(std::memory_order_acquire) == phase; ++spin) {
 		pause();
 		if(spin % 64 == 0 && std::chrono::steady_clock::now() - start > limit) break;
 	}

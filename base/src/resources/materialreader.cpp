@@ -23,6 +23,12 @@ const char* const sourceTypes[] = { "vertex", "fragment", "geometry" };
 bool isEmpty(const char* text) {
 	return !text || !text[0];
 }
+
+// The file is there but its loader refused it (and said why when it tried): "not found" would be untrue
+bool textureFailed(Resources* hub, const char* name) {
+	const TextureLoader* loader = dynamic_cast<const TextureLoader*>(hub->textures.getDefaultLoader());
+	return loader && loader->getFailure(name);
+}
 }
 
 int Resources::parseNumbers(const char* text, float* values, int count) {
@@ -186,6 +192,7 @@ void Resources::readMaterialPass(Resources* hub, const XMLElement& element, Pass
 			}
 			const char* file = e.attribute("file", "");
 			if(const Texture* texture = hub->textures.get(file)) pass->setTexture(sampler, texture);
+			else if(textureFailed(hub, file)) print("Error: Texture '%s' could not be read\n", Name(file));
 			else print("Error: Texture '%s' not found\n", Name(file));
 		} else if(e == "shader") {
 			pass->setShader(readInlineShader(hub, e));

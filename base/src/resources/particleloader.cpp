@@ -19,6 +19,29 @@ particle::System* buildSystem(const script::Variable& system) {
 
 ParticleLoader::Builder particleBuilder = buildSystem;
 ParticleLoader::Destroyer particleDestroyer = particle::destroySystem;
+
+struct Watcher {
+	const void* owner;
+	Delegate<void(const particle::System*)> call;
+};
+std::vector<Watcher>& watchers() {
+	static std::vector<Watcher> list;
+	return list;
+}
+}
+
+void ParticleLoader::watchDestroyed(const void* owner, const Delegate<void(const particle::System*)>& watcher) {
+	unwatchDestroyed(owner);
+	watchers().push_back(Watcher{ owner, watcher });
+}
+
+void ParticleLoader::unwatchDestroyed(const void* owner) {
+	std::vector<Watcher>& list = watchers();
+	for(size_t i = 0; i < list.size(); ++i) {
+		if(list[i].owner != owner) continue;
+		list.erase(list.begin() + i);
+		return;
+	}
 }
 
 void ParticleLoader::setBuilder(Builder builder, Destroyer destroyer) {
@@ -85,8 +108,17 @@ void ParticleLoader::forget(const particle::System* system) {
 }
 
 void ParticleLoader::destroy(particle::System* system) {
-	// A new system may come to the same address
+	// A new system may come to the same address. Told from a copy of the list, each only while it
+	// still watches: a watcher may stop watching, or go, meanwhile
 	forget(system);
+	std::vector<Watcher> told = watchers();
+	for(const Watcher& w : told) {
+		for(const Watcher& now : watchers()) {
+			if(now.owner != w.owner) continue;
+			w.call(system);
+			break;
+		}
+	}
 	if(particleDestroyer) particleDestroyer(system);
 }
 

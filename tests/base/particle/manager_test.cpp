@@ -7,6 +7,7 @@
 #include <cstring>
 #include <functional>
 #include <mutex>
+#include <sched.h>
 #include <set>
 #include <thread>
 
@@ -214,6 +215,34 @@ TEST(ParticleManager, ThreadCountsChangeAndStop) {
 	EXPECT_EQ(manager.getThreadCount(), 0);
 	manager.update(0.1f, nullptr);
 	EXPECT_EQ(instance.uploads, 4);
+}
+
+// Parties spin at the barriers only while each has a processor of its own among those the starting
+// thread may run on, which the workers inherit: sharing one, a spinning party holds back the party
+// it waits for. The steps give the same particles either way.
+TEST(ParticleManager, WorkersSpinOnlyWithAProcessorEach) {
+	cpu_set_t allowed;
+	ASSERT_EQ(sched_getaffinity(0, sizeof(allowed), &allowed), 0);
+	std::vector<int> processors;
+	for(int i = 0; i < CPU_SETSIZE; ++i) if(CPU_ISSET(i, &allowed)) processors.push_back(i);
+	Outcome single = simulate(0, 30, 0, false, 2048);
+	struct Case { int processors, workers; bool spins; } cases[] = {
+		{1, 1, false}, {2, 1, true}, {2, 2, false}, {3, 2, true}, {2, 4, false}, {2, 0, false},
+	};
+	for(Case c: cases) {
+		if((int)processors.size() < c.processors) continue;
+		cpu_set_t some;
+		CPU_ZERO(&some);
+		for(int i = 0; i < c.processors; ++i) CPU_SET(processors[i], &some);
+		ASSERT_EQ(sched_setaffinity(0, sizeof(some), &some), 0);
+		bool spins = !c.spins;
+		Outcome run = simulate(c.workers, 30, 0, false, 2048, [&](Manager& manager, int step) {
+			if(step == 0) spins = manager.spinsAtBarriers();
+		});
+		ASSERT_EQ(sched_setaffinity(0, sizeof(allowed), &allowed), 0);
+		EXPECT_EQ(spins, c.spins) << c.workers << " workers on " << c.processors << " processors";
+		EXPECT_EQ(run.vertices, single.vertices) << c.workers << " workers on " << c.processors << " processors";
+	}
 }
 
 TEST(ParticleManager, InstancesAddRemoveAndCount) {

@@ -166,6 +166,27 @@ TEST_F(HubTest, MaterialsWithShadersTexturesAndSchemes) {
 	delete material;
 }
 
+// A texture that is there but cannot be read is not called missing, the first time (after the
+// loader's reason) or later (the manager does not try the name again)
+TEST_F(HubTest, TextureThatCannotBeReadIsNotCalledMissing) {
+	write("broken.dds", std::string("DDS ") + std::string(40, '\0'));
+	const char* text = "<material><texture name='map' file='broken.dds'/><texture name='lost' file='gone.dds'/></material>";
+	const std::string reason = "Resource Error: Invalid dds file '" + path("broken.dds") + "': truncated header\n";
+	const std::string expected[] = {
+		reason + "Error: Texture 'broken.dds' could not be read\nError: Texture 'gone.dds' not found\n",
+		"Error: Texture 'broken.dds' could not be read\nError: Texture 'gone.dds' not found\n",
+	};
+	for(const std::string& lines : expected) {
+		captureOutput();
+		base::Material* material = read(hub, text);
+		std::string output = capturedOutput();
+		ASSERT_NE(material, nullptr);
+		EXPECT_EQ(output, lines);
+		EXPECT_EQ(material->getPass(0)->getTexture("map"), nullptr);
+		delete material;
+	}
+}
+
 TEST_F(HubTest, ExtendedMaterials) {
 	write("flat.glsl", flatShader);
 	write("base.mat", "<material><shader file='flat.glsl'/><variable name='tint' type='vec3' value='1 0 0'/></material>");

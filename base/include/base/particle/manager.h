@@ -35,6 +35,10 @@ public:
 	void setThreadCount(int count);
 	/// Workers that run; 0 without workers
 	int getThreadCount() const { return m_stride; }
+	/// Whether a party waiting at a barrier spins before it sleeps: only while each party (the
+	/// workers and the caller) has a processor of its own among those the calling thread may run on
+	/// when the workers were started, which they inherit. Otherwise each waits at once.
+	bool spinsAtBarriers() const { return m_spin.load(); }
 	bool isRunning() const { return m_running.load(); }
 	void stop();
 	/// The frame step; camera is the 16-float camera matrix the renderers face
@@ -53,6 +57,7 @@ private:
 	std::atomic<uint64_t> m_parties{0};
 	base::Semaphore* m_semaphores[2] = {nullptr, nullptr};
 	std::atomic<bool> m_running;
+	std::atomic<bool> m_spin{false};
 	// Apart from each other and from the rest: every arrival writes the counter while the
 	// waiting parties keep reading the phase
 	alignas(64) std::atomic<unsigned> m_phase;
