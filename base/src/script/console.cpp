@@ -4,6 +4,7 @@
 #include <base/input.h>
 #include <base/gui/font.h>
 #include <base/gui/renderer.h>
+#include <base/print.h>
 #include <base/script/context.h>
 #include <base/script/expression.h>
 #include <base/script/parser.h>
@@ -12,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include "platform/outputcapture.h"
+#include "textbuffer.h"
 
 namespace {
 
@@ -147,14 +149,14 @@ void Console::setFont(gui::Font* font, int size) {
 
 void Console::help(const char*) {
 	printf("Commands:\n");
-	for(const auto& entry : m_commands) printf("  %s - %s\n", entry.key, entry.value.description ? entry.value.description : "");
+	for(const auto& entry : m_commands) base::print("  %s - %s\n", base::Plain(entry.key), base::Plain(entry.value.description));
 }
 
 void Console::list(const char*) {
 	base::String text;
 	// Listed up to the bound of texts: past it a line is of no use, and printing it would hold the game
-	if(!m_data.toBoundedText(text)) text += " ...";
-	printf("%s\n", text.str());
+	if(!script::toPrintedText(m_data, text)) text += " ...";
+	base::print("%s\n", base::Plain(text));
 }
 
 void Console::addLines(const char* text) {
@@ -352,13 +354,15 @@ void Console::execute(const char* line) {
 		script::Variable::collectCycles();
 		return;
 	}
-	if(!result.toBoundedText(text)) text += " ...";
+	// The answer's texts may come from data/: written out. The line is as typed, which holds no control
+	// character (neither typing nor completion puts one in)
+	if(!script::toPrintedText(result, text)) text += " ...";
 	if(expression->isPure()) {
-		printf("%s = %s\n", line, text.str());
+		base::print("%s = %s\n", base::Plain(line), base::Plain(text));
 	} else {
 		const char* equals = strchr(line, '=');
 		int length = equals ? (int)(equals - line) : (int)strlen(line);
-		printf("Set %.*s to %s\n", length, line, text.str());
+		base::print("Set %.*s to %s\n", length, base::Plain(line), base::Plain(text));
 	}
 	delete expression;
 	// A line such as "x = []  x.s = x  x = 0" leaves a value holding only itself
@@ -409,6 +413,8 @@ int Console::complete(char* line) {
 	bool found = false;
 	auto offer = [&](const char* candidate) {
 		if(!candidate || strncmp(candidate, prefix, prefixLength) != 0 || strlen(candidate) >= COMPLETION_LENGTH) return;
+		// A name that could not be typed is not put in the line, which is printed as typed
+		if(base::printableName(candidate) != candidate) return;
 		if(!found) strcpy(completion, candidate);
 		else extendCompletion(completion, candidate);
 		found = true;
@@ -422,7 +428,7 @@ int Console::complete(char* line) {
 		*dot = 0;
 		script::Expression* expression = script::compileExpression(word, false);
 		if(!expression) {
-			printf("Invalid expression %s\n", word);
+			base::print("Invalid expression %s\n", base::Plain(word));
 		} else {
 			script::Context context(m_data);
 			startRun(context);
