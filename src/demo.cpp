@@ -27,6 +27,7 @@
 #include <base/resources.h>
 #include <base/scene.h>
 #include <base/scenecomponent.h>
+#include <base/utf8.h>
 #include <base/gui/button.h>
 #include <base/gui/font.h>
 #include <base/gui/image.h>
@@ -86,9 +87,9 @@ void listItems(const script::Variable& items) {
 	for(script::Variable::iterator i = items.begin(); i != items.end(); ++i) {
 		if(!i->name || !i->value->isObject()) continue;
 		const char* shown = i->value->get("name").getString();
-		// Keys and names from data/, written out as the line is made
+		// Keys and names from data/, written out as the line is made; a long name is cut at 32 bytes
 		base::String entry = shown && *shown && strcasecmp(shown, i->name) != 0
-		                         ? base::composeLine("%s (%s)", base::Name(i->name), base::Plain(base::String::excerpt(shown, 32)))
+		                         ? base::composeLine("%s (%s)", base::Name(i->name), base::Name(base::String(shown, base::cutUtf8(shown, strlen(shown), 32))))
 		                         : base::printableName(i->name);
 		if(!line.empty() && line.length() + entry.length() > 75) {
 			base::print("  %s,\n", base::Plain(line));
