@@ -5,6 +5,7 @@
 #include <base/gui/font.h>
 #include <base/gui/renderer.h>
 #include <base/print.h>
+#include <base/utf8.h>
 #include <base/script/context.h>
 #include <base/script/expression.h>
 #include <base/script/parser.h>
@@ -23,6 +24,18 @@ char* copyText(const char* text) {
 	char* copy = new char[length + 1];
 	memcpy(copy, text, length + 1);
 	return copy;
+}
+
+// Typing puts none in a line; a line given by other code may hold one, which would act on a terminal
+bool holdsControl(const char* text) {
+	const char* end = text + strlen(text);
+	for(const char* c = text; *c;) {
+		unsigned code;
+		int length = base::decodeUtf8(c, (size_t)(end - c), code);
+		if(!length || code < 0x20 || (code >= 0x7f && code <= 0x9f)) return true;
+		c += length;
+	}
+	return false;
 }
 
 bool isIdentifier(char c) {
@@ -354,16 +367,14 @@ void Console::execute(const char* line) {
 		script::Variable::collectCycles();
 		return;
 	}
-	// The answer's texts may come from data/: written out. The line is as typed, which holds no control
-	// character (neither typing nor completion puts one in)
+	// The answer's texts may come from data/: written out. The line is shown as typed, unless it holds
+	// what no one types (neither typing nor completion puts a control character in)
 	if(!script::toPrintedText(result, text)) text += " ...";
-	if(expression->isPure()) {
-		base::print("%s = %s\n", base::Plain(line), base::Plain(text));
-	} else {
-		const char* equals = strchr(line, '=');
-		int length = equals ? (int)(equals - line) : (int)strlen(line);
-		base::print("Set %.*s to %s\n", length, base::Plain(line), base::Plain(text));
-	}
+	const char* equals = expression->isPure() ? nullptr : strchr(line, '=');
+	const base::String said(line, equals ? (size_t)(equals - line) : strlen(line));
+	const base::String shown = holdsControl(said) ? base::printableName(said) : said;
+	if(expression->isPure()) base::print("%s = %s\n", base::Plain(shown), base::Plain(text));
+	else base::print("Set %s to %s\n", base::Plain(shown), base::Plain(text));
 	delete expression;
 	// A line such as "x = []  x.s = x  x = 0" leaves a value holding only itself
 	script::Variable::collectCycles();

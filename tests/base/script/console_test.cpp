@@ -416,6 +416,9 @@ TEST_F(ConsoleTest, AnswersWriteOutTheControlCharactersOfTheirTexts) {
 	auto listed = shown([&] { enter("ls"); });
 	EXPECT_NE(std::find(listed.begin(), listed.end(), "  odd\\u{1b}[2J = 1"), listed.end());
 	EXPECT_NE(std::find(listed.begin(), listed.end(), "  x = \"Pro\\u{1b}[2Jvisions\""), listed.end());
+	// A line given by other code, not typed, that holds a control character is written out too
+	console.execute("x = \"a\\\\\"");
+	EXPECT_EQ(shown([&] { console.execute("x + \"\x1b[2J\""); }), std::vector<std::string>({ "x + \"\\u{1b}[2J\" = a\\\\\\u{1b}[2J" }));
 	for(const std::string& line : lines()) EXPECT_EQ(line.find_first_of("\x1b\a"), std::string::npos) << line;
 }
 
