@@ -425,7 +425,7 @@ int Console::complete(char* line) {
 	auto offer = [&](const char* candidate) {
 		if(!candidate || strncmp(candidate, prefix, prefixLength) != 0 || strlen(candidate) >= COMPLETION_LENGTH) return;
 		// A name that could not be typed is not put in the line, which is printed as typed
-		if(base::printableName(candidate) != candidate) return;
+		if(holdsControl(candidate)) return;
 		if(!found) strcpy(completion, candidate);
 		else extendCompletion(completion, candidate);
 		found = true;
