@@ -1,4 +1,5 @@
 #include "debugswitch.h"
+#include <base/print.h>
 #include "spawner.h"
 #include <base/console.h>
 #include <base/debuggeometry.h>
@@ -25,8 +26,8 @@ void DebugSwitch::command(const char* text) {
 	else if(length == 2 && strncmp(word, "on", 2) == 0) set(true);
 	else if(length == 3 && strncmp(word, "off", 3) == 0) set(false);
 	else {
-		printf("%s\n", USAGE);
+		base::print("%s\n", base::Plain(USAGE));
 		return;
 	}
-	printf("Debug lines and reports %s\n", m_on ? "on" : "off");
+	base::print("Debug lines and reports %s\n", base::Plain(m_on ? "on" : "off"));
 }

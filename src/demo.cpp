@@ -21,15 +21,19 @@
 #include <base/consolecomponent.h>
 #include <base/game.h>
 #include <base/input.h>
+#include <base/print.h>
 #include <base/particle/manager.h>
 #include <base/random.h>
 #include <base/resources.h>
 #include <base/scene.h>
 #include <base/scenecomponent.h>
+#include <base/utf8.h>
 #include <base/gui/button.h>
+#include <base/gui/font.h>
 #include <base/gui/image.h>
 #include <base/gui/label.h>
 #include <base/gui/root.h>
+#include <base/gui/skin.h>
 #include <base/gui/window.h>
 #include <cmath>
 #include <cstdio>
@@ -66,6 +70,16 @@ bool onPlane(const Ray& ray, vec2& hit) {
 	return t > 0;
 }
 
+// A name from data/ as a widget's font shows it: what the font cannot draw (a control character among
+// them) is written out, as printed lines write it, rather than dropped
+base::String shownName(const gui::Widget* widget, const char* name) {
+	const gui::Skin* skin = widget ? widget->getSkin() : nullptr;
+	const gui::Label* text = gui::Widget::cast<gui::Label>(const_cast<gui::Widget*>(widget));
+	int size = text && text->getFontSize() ? text->getFontSize() : skin ? (int)skin->fontSize : 0;
+	static const gui::Font none;
+	return (skin && skin->font ? skin->font : &none)->getPrintable(name, size);
+}
+
 // The items "give" takes, each key with the name the hold shows when that differs, a few to a line:
 // the console does not wrap its lines
 void listItems(const script::Variable& items) {
@@ -73,16 +87,17 @@ void listItems(const script::Variable& items) {
 	for(script::Variable::iterator i = items.begin(); i != items.end(); ++i) {
 		if(!i->name || !i->value->isObject()) continue;
 		const char* shown = i->value->get("name").getString();
+		// Keys and names from data/, written out as the line is made; a long name is cut at 32 bytes
 		base::String entry = shown && *shown && strcasecmp(shown, i->name) != 0
-		                         ? base::String::format("%s (%s)", i->name, base::String::excerpt(shown, 32).str())
-		                         : base::String(i->name);
+		                         ? base::composeLine("%s (%s)", base::Name(i->name), base::Name(base::String(shown, base::cutUtf8(shown, strlen(shown), 32))))
+		                         : base::printableName(i->name);
 		if(!line.empty() && line.length() + entry.length() > 75) {
-			printf("  %s,\n", line.str());
+			base::print("  %s,\n", base::Plain(line));
 			line = base::String();
 		}
 		line = line.empty() ? entry : line + ", " + entry;
 	}
-	printf("  %s\n", line.empty() ? "(there are no items)" : line.str());
+	base::print("  %s\n", base::Plain(line.empty() ? "(there are no items)" : line.str()));
 }
 
 // What the sunk banner says under its title: what took the last of her hull
@@ -261,7 +276,7 @@ void Demo::buildArchipelago() {
 }
 
 void Demo::refuse(const base::String& reason) {
-	printf("Error: %s; the game cannot start\n", reason.str());
+	base::print("Error: %s; the game cannot start\n", base::Plain(reason));
 	showRefusal(reason);
 }
 
@@ -329,8 +344,8 @@ void Demo::begin() {
 	}
 	if(m_lacksScreens) {
 		// Lines short enough for the console, which does not wrap them
-		if(!m_screenProblem.empty()) printf("Error: %s %s\n", GUI_FILE, m_screenProblem.str());
-		printf("Error: %s; the game cannot start\n", m_missingScreen.str());
+		if(!m_screenProblem.empty()) base::print("Error: %s %s\n", base::Plain(GUI_FILE), base::Plain(m_screenProblem));
+		base::print("Error: %s; the game cannot start\n", base::Plain(m_missingScreen));
 		printf("Press Escape to quit\n");
 	}
 	m_restarting = false;
@@ -364,7 +379,7 @@ void Demo::setState(int state, const char* text) {
 	if(state >= SUNK) {
 		m_endedAt = m_gameTime;
 		// In the console too, for whoever looks back on what happened
-		printf("The voyage ends: %s\n", state == SUNK ? "sunk" : state == STARVED ? "starved" : "escaped");
+		base::print("The voyage ends: %s\n", base::Plain(state == SUNK ? "sunk" : state == STARVED ? "starved" : "escaped"));
 	}
 	m_state = state;
 }
@@ -434,14 +449,15 @@ void Demo::give(const char* name) {
 			const char* shown = i->name && i->value->isObject() ? i->value->get("name").getString() : nullptr;
 			if(!shown || strcasecmp(shown, text) != 0) continue;
 			if(++matches == 1) chosen = *i->value;
-			keys = keys.empty() ? base::String(i->name) : keys + ", " + i->name;
+			keys = keys.empty() ? base::printableName(i->name) : keys + ", " + base::printableName(i->name);
 		}
+		// What was asked for is written out too: a script may pass a text from data/
 		if(matches > 1) {
-			printf("Error: '%s' is the name of several items (%s); give one by its key\n", text.str(), keys.str());
+			base::print("Error: '%s' is the name of several items (%s); give one by its key\n", base::Name(text), base::Plain(keys));
 			return;
 		}
 		if(matches == 0) {
-			printf("Error: no item named '%s'; give takes these, by key or by the name the hold shows:\n", text.str());
+			base::print("Error: no item named '%s'; give takes these, by key or by the name the hold shows:\n", base::Name(text));
 			listItems(items);
 			return;
 		}
@@ -453,9 +469,9 @@ void Demo::give(const char* name) {
 	const int before = hold->getCount(chosen);
 	const int placed = hold->addItem(chosen);
 	const int given = hold->getCount(chosen) - before;
-	if(placed == Inventory::NONE) printf("The hold has no room for %s\n", text.str());
-	else if(placed == Inventory::PART) printf("Gave %d %s; the hold had no room for more\n", given, called.str());
-	else printf("Gave %d %s\n", given, called.str());
+	if(placed == Inventory::NONE) base::print("The hold has no room for %s\n", base::Name(text));
+	else if(placed == Inventory::PART) base::print("Gave %d %s; the hold had no room for more\n", given, base::Name(called));
+	else base::print("Gave %d %s\n", given, base::Name(called));
 	hold->notifyChanged();
 	m_inventoryPanel->refresh();
 }
@@ -465,14 +481,14 @@ void Demo::nameShip(const char* name) {
 	if(!m_player) return;
 	m_player->setName(s_shipName.empty() ? m_player->getData().get("data").get("name").getString() : s_shipName.str());
 	showShipName();
-	printf("You command the %s\n", m_player->getName());
+	base::print("You command the %s\n", base::Name(m_player->getName()));
 }
 
 void Demo::showShipName() {
 	// The help window, where she is named, is headed with her name as her papers would be
 	gui::Window* help = m_gui ? m_gui->getWidget<gui::Window>("help") : nullptr;
 	const char* name = m_player ? m_player->getName() : nullptr;
-	if(help && name && name[0]) help->setCaption(name);
+	if(help && name && name[0]) help->setCaption(shownName(help->getTemplateWidget<gui::Widget>("_caption"), name));
 }
 
 void Demo::sailTo(const char* name) {
@@ -504,21 +520,21 @@ void Demo::sailTo(const char* name) {
 	if(!town && begun.size() == 1) town = begun[0];
 	if(!town && begun.size() > 1) {
 		// The console cuts a line at its right edge: the names follow on lines of their own, a few to a line
-		printf("Error: '%.*s' begins the names of several towns:\n", length, wanted);
+		base::print("Error: '%s' begins the names of several towns:\n", base::Name(base::String(wanted, length)));
 		base::String line;
 		for(size_t i = 0; i < begun.size(); ++i) {
-			base::String name = base::String(begun[i]->getName()) + (i + 1 < begun.size() ? "," : "");
+			base::String name = base::printableName(begun[i]->getName()) + (i + 1 < begun.size() ? "," : "");
 			if(!line.empty() && line.length() + 1 + name.length() > GOTO_LIST_WIDTH) {
-				printf("  %s\n", line.str());
+				base::print("  %s\n", base::Plain(line));
 				line = base::String();
 			}
 			line = line.empty() ? name : line + " " + name;
 		}
-		printf("  %s\n", line.str());
+		base::print("  %s\n", base::Plain(line));
 		return;
 	}
 	if(!town) {
-		if(length > 0) printf("Error: no town named '%.*s'\n", length, wanted);
+		if(length > 0) base::print("Error: no town named '%s'\n", base::Name(base::String(wanted, length)));
 		else printf("Error: there is no town\n");
 		return;
 	}
@@ -530,7 +546,7 @@ void Demo::sailTo(const char* name) {
 	m_player->setPosition(town->getPosition() + sea * 6);
 	m_player->setHeading(atan2f(along.x, along.z));
 	m_player->halt();
-	printf("The %s lies off %s\n", m_player->getName(), town->getName());
+	base::print("The %s lies off %s\n", base::Name(m_player->getName()), base::Name(town->getName()));
 }
 
 void Demo::newDay(int day) {

@@ -158,7 +158,7 @@ int Inventory::getPrice(const Stack& stack, const vec2& position) const {
 
 bool Inventory::isPlayerHold(const char* operation) const {
 	if(m_type == PLAYER) return true;
-	printf("Error: %s on an inventory of type %d; only the player's hold keeps gold that way\n", operation, m_type);
+	base::print("Error: %s on an inventory of type %d; only the player's hold keeps gold that way\n", base::Plain(operation), m_type);
 	return false;
 }
 

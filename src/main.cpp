@@ -1,4 +1,5 @@
 #include <base/game.h>
+#include <base/print.h>
 #include <base/gamestate.h>
 #include <base/input.h>
 #include <base/window.h>
@@ -36,7 +37,7 @@ static bool checkDataFolder(const char* folder) {
 	}
 	char path[2048];
 	base::absolutePath(folder, path, sizeof(path));
-	printf("Error: No game data found: there is no folder %s\n", path);
+	base::print("Error: No game data found: there is no folder %s\n", base::Name(path));
 	printf("Start the game from the folder that holds data/\n");
 	return false;
 }

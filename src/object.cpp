@@ -151,7 +151,7 @@ base::Material* Object::getMaterial(const char* name, int bones, const char* fal
 		const char* standard = standardMaterial(bones);
 		bool known = failedBefore(hub, standard);
 		base::Material* material = hub->materials.get(standard);
-		if(!material && !known) printf("Error: Missing default material %s\n", standard);
+		if(!material && !known) base::print("Error: Missing default material %s\n", base::Plain(standard));
 		return material;
 	}
 

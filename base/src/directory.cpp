@@ -1,5 +1,7 @@
 #include <base/directory.h>
 #include <base/path.h>
+#include <base/print.h>
+#include <base/utf8.h>
 #include "platform/listdirectory.h"
 #include <algorithm>
 #include <cstdio>
@@ -16,7 +18,7 @@ static void addEntry(const char* name, bool isDirectory, void* user) {
 	size_t length = strlen(name);
 	// Not listed rather than listed under a name that is not its own
 	if(length >= sizeof(entry.name)) {
-		printf("Warning: Name too long to list: %.64s...\n", name);
+		print("Warning: Name too long to list: %s...\n", Name(String(name, cutUtf8(name, length, 64))));
 		return;
 	}
 	memcpy(entry.name, name, length + 1);

@@ -1,4 +1,5 @@
 #include <base/game.h>
+#include <base/print.h>
 #include <base/gamestate.h>
 #include <base/window.h>
 #include <base/input.h>
@@ -137,7 +138,7 @@ bool Game::checkEndSignal() {
 	if(!sig) return false;
 	platform::endingBySignal();
 	m_ending = true;
-	printf("Ending on %s\n", platform::endSignalName(sig));
+	base::print("Ending on %s\n", base::Plain(platform::endSignalName(sig)));
 	m_stateManager->saveForRecovery();
 	m_stateManager->clearNext();
 	fflush(stdout);

@@ -1,4 +1,5 @@
 #include <base/input.h>
+#include <base/print.h>
 #include <base/game.h>
 #include <base/inifile.h>
 #include <base/joystick.h>
@@ -204,7 +205,7 @@ int Input::setAction(const char* name, int id) {
 	if(!name) return -1;
 	if(m_actions.contains(name)) {
 		const char* holder = getActionName(id);
-		printf("Warning: setAction %s already exists as %s\n", name, holder ? holder : "(none)");
+		print("Warning: setAction %s already exists as %s\n", Name(name), Name(holder ? holder : "(none)"));
 	}
 	m_actions[name] = id;
 	return id;
@@ -358,7 +359,7 @@ int Input::findJoysticks() {
 		j->setDeviceID(id);
 		j->setName(caps.name);
 		j->setAxisRanges(caps.axes, &caps.ranges[0][0]);
-		printf("Joystick %s: %d axes, %d buttons\n", j->getName(), j->getAxisCount(), j->getButtonCount());
+		print("Joystick %s: %d axes, %d buttons\n", Name(j->getName()), j->getAxisCount(), j->getButtonCount());
 		setJoystick(j, -1);
 	}
 	return (int)m_joysticks.size();

@@ -1,4 +1,5 @@
 #include <base/opengl.h>
+#include <base/print.h>
 #include "platform/platform.h"
 #include <cstdio>
 #include <cstring>
@@ -46,7 +47,7 @@ static bool checkContext() {
 	sscanf(version, "%d.%d", &major, &minor);
 	bool ok = true;
 	if(major < 3) {
-		printf("Fatal: OpenGL 3.0 or later required, context is %s\n", version);
+		print("Fatal: OpenGL 3.0 or later required, context is %s\n", Name(version));
 		ok = false;
 	}
 	// Each extension with an alternative name and the version whose core has it (0: none)
@@ -59,7 +60,7 @@ static bool checkContext() {
 	for(const Required& r : required) {
 		if(hasExtension(extensions, r.name) || (r.alternative && hasExtension(extensions, r.alternative))) continue;
 		if(r.core && major * 10 + minor >= r.core) continue;
-		printf("Fatal: OpenGL extension %s is missing\n", r.name);
+		print("Fatal: OpenGL extension %s is missing\n", Plain(r.name));
 		ok = false;
 	}
 	return ok;
@@ -100,7 +101,7 @@ static const char* sourcePath(const char* file) {
 int drainGLErrors(const char* file, int line) {
 	int count = 0;
 	for(GLenum e = glGetError(); e != GL_NO_ERROR; e = glGetError()) {
-		printf("OpenGL Error %s: %s:%d\n", getGLErrorString(e), sourcePath(file), line);
+		print("OpenGL Error %s: %s:%d\n", Plain(getGLErrorString(e)), Plain(sourcePath(file)), line);
 		if(++count > 64) break; // a lost context can report errors forever
 	}
 	fflush(stdout);

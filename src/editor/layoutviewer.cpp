@@ -1,4 +1,5 @@
 #include "editor/layoutviewer.h"
+#include <base/print.h>
 #include "editor/gizmo.h"
 #include "editor/sceneeditor.h"
 #include <base/camera.h>
@@ -171,7 +172,7 @@ gui::Widget* LayoutProperties::addCategory(gui::Widget* panel, const char* name)
 	}
 	gui::CollapsePane* category = panel->getRoot()->createWidget<gui::CollapsePane>("category", name);
 	if(!category) {
-		printf("Error: The layout viewer needs the template '%s'\n", "category");
+		printf("Error: The layout viewer needs the template 'category'\n");
 		return nullptr;
 	}
 	category->setLayout(new gui::VerticalLayout(2, 2));
@@ -374,7 +375,7 @@ void LayoutViewer::initialise() {
 	const char* const names[] = { "filter", "clearfilter", "details", "gizmo", "tree" };
 	const void* const found[] = { m_filter, m_clearFilter, m_details, m_gizmoPanel, m_tree };
 	for(int i = 0; i < 5; ++i) {
-		if(!found[i]) printf("Warning: The layout viewer has no widget '%s'\n", names[i]);
+		if(!found[i]) base::print("Warning: The layout viewer has no widget '%s'\n", base::Plain(names[i]));
 	}
 
 	if(m_tree) {

@@ -138,3 +138,16 @@ TEST(Print, NamesAreWrittenOutAndPlainTextsAndNumbersPrintAsTheyStand) {
 	base::String line = base::composeLine("%s and %s", base::Name(base::String("x\x7f")), base::Plain(nullptr));
 	EXPECT_STREQ(line.str(), "x\\u{7f} and ");
 }
+
+// A log of several lines (a shader's, which may quote data/) keeps its line feeds and writes out the
+// rest, each line ended
+TEST(Print, LinesKeepTheirLineFeedsAndWriteOutTheRest) {
+	struct Case { const char* text; const char* printed; } cases[] = {
+		{ "0:3: error: 'a\x1b[2J' undeclared\n0:4: warning\a\n", "0:3: error: 'a\\u{1b}[2J' undeclared\n0:4: warning\\u{7}\n" },
+		{ "no line feed\tat the end", "no line feed\\u{9}at the end\n" },
+		{ "\n\nx", "\n\nx\n" },
+		{ "", "" },
+	};
+	for(const Case& c : cases) EXPECT_EQ(printed([&] { base::printLines(base::Name(c.text)); }), c.printed) << c.text;
+	EXPECT_EQ(printed([] { base::printLines(base::Name(nullptr)); }), "");
+}

@@ -26,6 +26,7 @@
 #include <base/random.h>
 #include <base/window.h>
 #include <cstring>
+#include <functional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -455,6 +456,43 @@ TEST_F(DemoTest, GiveTakesAKeyOrTheShownNameAndListsTheItems) {
 	demo->give("food");
 	EXPECT_EQ(capturedOutput(), "Gave " + std::to_string(capacity - 30) + " Provisions; the hold had no room for more\n");
 	EXPECT_EQ(hold()->getCount(item("food")), capacity);
+}
+
+// Names and values from data/ holding an escape and a bell (which would clear a terminal and set its
+// title) are written out in every line give, goto and naming the ship print, and in the help window's
+// caption, which its font would otherwise draw without them
+TEST_F(DemoTest, TextsFromTheDataFilesAreWrittenOut) {
+	const std::string esc = "\x1b[2J", bel = "\x1b]0;taken\a";
+	// As ships.def named her: the name the player's ship was made with
+	demo->getPlayer()->getData()["data"]["name"] = ("Sea" + bel + "Hawk").c_str();
+	data["items"]["food"]["name"] = ("Pro" + esc + "visions").c_str();
+	data["items"][("odd" + esc).c_str()]["name"] = "Odd";
+	std::vector<Town*> towns;
+	for(Object* o : demo->getWorld()->getObjects()) if(Town* t = o->asTown()) towns.push_back(t);
+	ASSERT_GE(towns.size(), 3u);
+	towns[0]->setName(("Zq" + esc + "one").c_str());
+	towns[1]->setName(("Zq" + bel + "two").c_str());
+	const std::string ship = "Sea\\u{1b}]0;taken\\u{7}Hawk";
+	struct Case { std::function<void()> run; std::string says; } cases[] = {
+		{ [&] { demo->nameShip(""); }, "You command the " + ship + "\n" },
+		{ [&] { demo->give("food"); }, "Gave " + std::to_string(item("food").get("capacity").toInt()) + " Pro\\u{1b}[2Jvisions\n" },
+		{ [&] { demo->give("Pro\x1b[2Jvisions\x07"); }, "Error: no item named 'Pro\\u{1b}[2Jvisions\\u{7}'; give takes these" },
+		{ [&] { demo->give("nothing"); }, "food (Pro\\u{1b}[2Jvisions)" },
+		{ [&] { demo->give("nothing"); }, "odd\\u{1b}[2J (Odd)" },
+		{ [&] { demo->sailTo("zq\x1b[2J"); }, "The " + ship + " lies off Zq\\u{1b}[2Jone\n" },
+		{ [&] { demo->sailTo("zq"); }, "Error: 'zq' begins the names of several towns:\n  Zq\\u{1b}[2Jone, Zq\\u{1b}]0;taken\\u{7}two\n" },
+		{ [&] { demo->sailTo("zq\a"); }, "Error: no town named 'zq\\u{7}'\n" },
+	};
+	for(const Case& c : cases) {
+		captureOutput();
+		c.run();
+		const std::string out = capturedOutput();
+		EXPECT_NE(out.find(c.says), std::string::npos) << "awaited " << c.says << "\nprinted " << out;
+		EXPECT_EQ(out.find_first_of("\x1b\a"), std::string::npos) << "a raw control character: " << out;
+	}
+	gui::Window* help = root->getWidget<gui::Window>("help");
+	ASSERT_NE(help, nullptr);
+	EXPECT_EQ(std::string(help->getCaption()), ship);
 }
 
 TEST_F(DemoTest, MapZoomClampsAndMarkerFollowsDrag) {

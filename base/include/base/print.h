@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <type_traits>
 
@@ -135,5 +136,17 @@ template<class... A> String composeLine(const char* format, const A&... args) BA
 }
 
 #undef BASE_FORMAT_FITS
+
+/// A text of several lines that may quote data/ (a shader's compile log): line by line, each written
+/// out as a Name is but for its line feed, and ended with one
+inline void printLines(const Name& text) {
+	const char* line = text.text();
+	while(line && *line) {
+		const char* end = strchr(line, '\n');
+		size_t length = end ? (size_t)(end - line) : strlen(line);
+		print("%s\n", Name(String(line, length)));
+		line += end ? length + 1 : length;
+	}
+}
 
 }

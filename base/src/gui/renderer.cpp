@@ -1,4 +1,5 @@
 #include <base/gui/renderer.h>
+#include <base/print.h>
 #include <base/gui/skin.h>
 #include <base/gui/font.h>
 #include <base/gui/iconlist.h>
@@ -87,7 +88,7 @@ unsigned Renderer::createShader() {
 	char log[1024];
 	int length = 0;
 	glGetProgramInfoLog(program, sizeof(log), &length, log);
-	if(length > 0) printf("%s\n", log);
+	if(length > 0) base::printLines(base::Name(log));
 	shaderProgram = program;
 	shaderContext = base::getGLContextCount();
 	// The location belongs to this program

@@ -2,6 +2,7 @@
 // handler would call exit(), whose exit handlers close the window over the dead connection and can
 // wait on it for minutes at full speed; this one saves what can be saved and ends at once without them.
 #include "platform.h"
+#include <base/print.h>
 #include "outputcapture.h"
 #include <X11/Xlib.h>
 #include <cstdio>
@@ -18,7 +19,7 @@ int onConnectionLost(Display* display) {
 	static bool lost = false;
 	if(lost) _exit(1);
 	lost = true;
-	printf("Error: The connection to the display %s is lost; the program ends\n", display ? DisplayString(display) : "");
+	base::print("Error: The connection to the display %s is lost; the program ends\n", base::Name(display ? DisplayString(display) : ""));
 	fflush(stdout);
 	if(saveFirst) saveFirst();
 	// What was printed is passed on, as no exit handler will

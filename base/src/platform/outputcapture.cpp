@@ -1,4 +1,5 @@
 #include "outputcapture.h"
+#include <base/print.h>
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -477,7 +478,7 @@ void stopAtExit() {
 }
 
 bool fail(const char* what, int* fds) {
-	printf("Warning: standard output cannot be captured: %s (%s)\n", what, strerror(errno));
+	base::print("Warning: standard output cannot be captured: %s (%s)\n", base::Plain(what), base::Plain(strerror(errno)));
 	for(int i = 0; i < 2; ++i) {
 		if(fds[i] >= 0) close(fds[i]);
 	}

@@ -1,4 +1,5 @@
 #include "sdlsubsystem.h"
+#include <base/print.h>
 #include <SDL.h>
 #include <cstdio>
 
@@ -9,7 +10,7 @@ bool startSubsystem(uint32_t subsystems, const char* name) {
 	// Read when a subsystem with events starts, so before each one
 	SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
 	if(SDL_InitSubSystem(subsystems) == 0) return true;
-	printf("Error: %s initialisation failed [%s]\n", name, SDL_GetError());
+	base::print("Error: %s initialisation failed [%s]\n", base::Plain(name), base::Plain(SDL_GetError()));
 	return false;
 }
 

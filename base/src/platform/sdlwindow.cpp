@@ -1,4 +1,5 @@
 #include "sdlwindow.h"
+#include <base/print.h>
 #include "scancodes.h"
 #include "sdlsubsystem.h"
 #include <base/input.h>
@@ -65,7 +66,7 @@ static void setPixelFormat(int colourBits, int depthBits, int samples) {
 
 bool SDLWindow::createWindow() {
 	if(!m_videoInitialised) {
-		printf("Failed to create window [%s]\n", "no video");
+		printf("Failed to create window [no video]\n");
 		return false;
 	}
 	Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE;
@@ -92,7 +93,7 @@ bool SDLWindow::createWindow() {
 		}
 	}
 	if(!m_window) {
-		printf("Failed to create window [%s]\n", SDL_GetError());
+		base::print("Failed to create window [%s]\n", base::Plain(SDL_GetError()));
 		return false;
 	}
 	m_windowID = SDL_GetWindowID(m_window);
@@ -115,7 +116,7 @@ bool SDLWindow::createWindow() {
 		m_context = SDL_GL_CreateContext(m_window);
 	}
 	if(!m_context) {
-		printf("Failed to create window [%s]\n", SDL_GetError());
+		base::print("Failed to create window [%s]\n", base::Plain(SDL_GetError()));
 		SDL_DestroyWindow(m_window);
 		m_window = nullptr;
 		return false;
@@ -147,7 +148,7 @@ bool SDLWindow::setFullscreen(bool fullscreen) {
 		}
 	}
 	else if(SDL_SetWindowFullscreen(m_window, 0) != 0) {
-		printf("Error: Unable to leave full-screen mode [%s]\n", SDL_GetError());
+		base::print("Error: Unable to leave full-screen mode [%s]\n", base::Plain(SDL_GetError()));
 		return false;
 	}
 	m_fullscreen = fullscreen;
@@ -167,7 +168,7 @@ void SDLWindow::destroy() {
 
 bool SDLWindow::makeCurrent() {
 	if(!m_window || SDL_GL_MakeCurrent(m_window, m_context) != 0) {
-		printf("Failed to make the OpenGL context current [%s]\n", m_window ? SDL_GetError() : "no window");
+		base::print("Failed to make the OpenGL context current [%s]\n", base::Plain(m_window ? SDL_GetError() : "no window"));
 		return false;
 	}
 	return true;

@@ -87,7 +87,7 @@ bool Resources::compileShader(Shader* shader, const char* name) {
 		char log[2048];
 		shader->getErrors(log, sizeof(log));
 		print("Errors compiling %s:\n", Name(name));
-		printf("%s", log);
+		printLines(Name(log));
 	}
 	return shader->isCompiled();
 }

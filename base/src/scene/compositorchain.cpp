@@ -73,7 +73,7 @@ class CompositorChainBuilder {
 	}
 	/// Prints a line, composed as print does, and keeps it for whoever asked for the build
 	void say(const String& line) {
-		printf("%s", line.str());
+		print("%s", Plain(line));
 		size_t end = line.length();
 		while(end && line[end - 1] == '\n') --end;
 		if(end) m_chain.m_problems.push_back(String(line.str(), end));

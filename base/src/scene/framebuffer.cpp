@@ -145,7 +145,7 @@ unsigned FrameBuffer::addDepth(Texture::Format format, int kind) {
 	unsigned rb = 0;
 	if(kind == DEPTH_RENDERBUFFER && validate()) glGenRenderbuffers(1, &rb);
 	if(!rb) {
-		printf("Error attaching depth %s\n", "renderbuffer");
+		printf("Error attaching depth renderbuffer\n");
 		return 0;
 	}
 	glBindRenderbuffer(GL_RENDERBUFFER, rb);

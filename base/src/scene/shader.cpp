@@ -508,7 +508,7 @@ Shader* Shader::createInternal(const char* vertexSource, const char* fragmentSou
 		char log[2048];
 		shader->getLog(log, sizeof log);
 		printf("Error: Failed to compile internal shader:\n");
-		printf("%s\n", log);
+		printLines(Name(log));
 	}
 	return shader;
 }

@@ -4,6 +4,8 @@
 #include <base/input.h>
 #include <base/gui/font.h>
 #include <base/gui/renderer.h>
+#include <base/print.h>
+#include <base/utf8.h>
 #include <base/script/context.h>
 #include <base/script/expression.h>
 #include <base/script/parser.h>
@@ -12,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include "platform/outputcapture.h"
+#include "textbuffer.h"
 
 namespace {
 
@@ -21,6 +24,18 @@ char* copyText(const char* text) {
 	char* copy = new char[length + 1];
 	memcpy(copy, text, length + 1);
 	return copy;
+}
+
+// Typing puts none in a line; a line given by other code may hold one, which would act on a terminal
+bool holdsControl(const char* text) {
+	const char* end = text + strlen(text);
+	for(const char* c = text; *c;) {
+		unsigned code;
+		int length = base::decodeUtf8(c, (size_t)(end - c), code);
+		if(!length || code < 0x20 || (code >= 0x7f && code <= 0x9f)) return true;
+		c += length;
+	}
+	return false;
 }
 
 bool isIdentifier(char c) {
@@ -147,14 +162,14 @@ void Console::setFont(gui::Font* font, int size) {
 
 void Console::help(const char*) {
 	printf("Commands:\n");
-	for(const auto& entry : m_commands) printf("  %s - %s\n", entry.key, entry.value.description ? entry.value.description : "");
+	for(const auto& entry : m_commands) base::print("  %s - %s\n", base::Plain(entry.key), base::Plain(entry.value.description));
 }
 
 void Console::list(const char*) {
 	base::String text;
 	// Listed up to the bound of texts: past it a line is of no use, and printing it would hold the game
-	if(!m_data.toBoundedText(text)) text += " ...";
-	printf("%s\n", text.str());
+	if(!script::toPrintedText(m_data, text)) text += " ...";
+	base::print("%s\n", base::Plain(text));
 }
 
 void Console::addLines(const char* text) {
@@ -352,14 +367,14 @@ void Console::execute(const char* line) {
 		script::Variable::collectCycles();
 		return;
 	}
-	if(!result.toBoundedText(text)) text += " ...";
-	if(expression->isPure()) {
-		printf("%s = %s\n", line, text.str());
-	} else {
-		const char* equals = strchr(line, '=');
-		int length = equals ? (int)(equals - line) : (int)strlen(line);
-		printf("Set %.*s to %s\n", length, line, text.str());
-	}
+	// The answer's texts may come from data/: written out. The line is shown as typed, unless it holds
+	// what no one types (neither typing nor completion puts a control character in)
+	if(!script::toPrintedText(result, text)) text += " ...";
+	const char* equals = expression->isPure() ? nullptr : strchr(line, '=');
+	const base::String said(line, equals ? (size_t)(equals - line) : strlen(line));
+	const base::String shown = holdsControl(said) ? base::printableName(said) : said;
+	if(expression->isPure()) base::print("%s = %s\n", base::Plain(shown), base::Plain(text));
+	else base::print("Set %s to %s\n", base::Plain(shown), base::Plain(text));
 	delete expression;
 	// A line such as "x = []  x.s = x  x = 0" leaves a value holding only itself
 	script::Variable::collectCycles();
@@ -409,6 +424,8 @@ int Console::complete(char* line) {
 	bool found = false;
 	auto offer = [&](const char* candidate) {
 		if(!candidate || strncmp(candidate, prefix, prefixLength) != 0 || strlen(candidate) >= COMPLETION_LENGTH) return;
+		// A name that could not be typed is not put in the line, which is printed as typed
+		if(holdsControl(candidate)) return;
 		if(!found) strcpy(completion, candidate);
 		else extendCompletion(completion, candidate);
 		found = true;
@@ -422,7 +439,7 @@ int Console::complete(char* line) {
 		*dot = 0;
 		script::Expression* expression = script::compileExpression(word, false);
 		if(!expression) {
-			printf("Invalid expression %s\n", word);
+			base::print("Invalid expression %s\n", base::Plain(word));
 		} else {
 			script::Context context(m_data);
 			startRun(context);

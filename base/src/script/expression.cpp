@@ -1,4 +1,5 @@
 #include <base/script/expression.h>
+#include <base/print.h>
 #include <base/script/context.h>
 #include "textbuffer.h"
 #include <cstdio>
@@ -228,7 +229,7 @@ Variable& Expression::Operand::getLValue(Context& context) const {
 			if(v->getNoImplicitCreate() && id[1] != VariableName::INVALID) {
 				v = &v->get(*id);
 				if(isNull(*v)) {
-					printf("Error: Cannot implicitly create variable: %s\n", pathText(path).str());
+					base::print("Error: Cannot implicitly create variable: %s\n", base::Name(pathText(path)));
 					return null();
 				}
 			}
@@ -362,7 +363,7 @@ Variable Expression::evaluate(Context& context) {
 	case CALL: {
 		Variable callee = left.evaluate(context);
 		if(!callee.isFunction()) {
-			printf("Error: %s is not a function\n", left.toString().str());
+			base::print("Error: %s is not a function\n", base::Name(left.toString()));
 			return Variable();
 		}
 		return Function::call(right.kind == ARGUMENTS ? right.arguments : nullptr, callee.getFunction(), context);

@@ -1,4 +1,5 @@
 #include <base/script/parser.h>
+#include <base/print.h>
 #include "parserstate.h"
 #include <base/string.h>
 #include <cstdio>
@@ -297,7 +298,7 @@ void Parser::error(const char* message, const char* at) {
 	if(!*at) while(end > m_source && isSpace(end[-1])) --end;
 	int line = 1;
 	for(const char* c = m_source; c < end; ++c) line += *c == '\n';
-	printf("Error: %s on line %d\n", message, line);
+	base::print("Error: %s on line %d\n", base::Plain(message), line);
 	m_failed = true;
 	m_errorLine = line;
 }
@@ -611,7 +612,7 @@ Function* Parser::parseFunction(const char*& cursor) {
 	const char* c = cursor;
 	if(!matchKeyword(c, "function")) return nullptr;
 	auto fail = [&](const char* message) -> Function* {
-		if(!m_failed) printf("%s", message);
+		if(!m_failed) base::print("%s", base::Plain(message));
 		m_failed = true;
 		return nullptr;
 	};

@@ -33,6 +33,32 @@ void TextBuffer::addQuoted(const char* text) {
 	add('"');
 }
 
+void TextBuffer::addWrittenOut(const char* text, bool quoted) {
+	if(quoted) add('"');
+	const char* end = text ? text + strlen(text) : nullptr;
+	char escape[16];
+	for(const char* c = text; c && *c && !m_full;) {
+		unsigned code;
+		int length = base::decodeUtf8(c, (size_t)(end - c), code);
+		if(!length) {
+			snprintf(escape, sizeof(escape), "\\x%02x", (unsigned char)*c++);
+			add(escape);
+			continue;
+		}
+		if(code == '\\') add("\\\\", 2);
+		else if(quoted && code == '"') add("\\\"", 2);
+		else if(quoted && code == '\n') add("\\n", 2);
+		else if(quoted && code == '\t') add("\\t", 2);
+		else if(code < 0x20 || (code >= 0x7f && code <= 0x9f)) {
+			snprintf(escape, sizeof(escape), "\\u{%x}", code);
+			add(escape);
+		}
+		else add(c, (size_t)length);
+		c += length;
+	}
+	if(quoted) add('"');
+}
+
 namespace {
 float readBack(const char* text, float) { return strtof(text, nullptr); }
 double readBack(const char* text, double) { return strtod(text, nullptr); }
@@ -84,7 +110,8 @@ void TextBuffer::addValue(const Variable& value, int depth, bool quoted, bool mu
 		break;
 	}
 	case Variable::TYPE_STRING:
-		if(quoted) addQuoted(value.getString());
+		if(m_writtenOut) addWrittenOut(value.getString(), quoted);
+		else if(quoted) addQuoted(value.getString());
 		else add(value.getString());
 		break;
 	case Variable::TYPE_FUNCTION:
@@ -124,7 +151,8 @@ void TextBuffer::addValue(const Variable& value, int depth, bool quoted, bool mu
 				addSpaces(2 * indent + 2);
 			}
 			else add(' ');
-			add(e.name);
+			if(m_writtenOut) addWrittenOut(e.name, false);
+			else add(e.name);
 			add(" = ", 3);
 			addValue(*e.value, depth - 1, true, multiLine, indent + 1);
 		}
@@ -149,6 +177,13 @@ base::String Variable::toString(int depth, bool quoted, bool multiLine, int inde
 bool Variable::toBoundedText(base::String& text) const {
 	TextBuffer buffer(MAX_LENGTH);
 	buffer.addValue(*this, 1, false, true, 0);
+	text = buffer.take();
+	return !buffer.full();
+}
+
+bool toPrintedText(const Variable& value, base::String& text) {
+	TextBuffer buffer(Variable::MAX_LENGTH, true);
+	buffer.addValue(value, 1, false, true, 0);
 	text = buffer.take();
 	return !buffer.full();
 }

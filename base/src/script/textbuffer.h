@@ -12,7 +12,9 @@ namespace script {
 /// walking it, so a value shared a million times over costs no more than the text kept.
 class TextBuffer {
 public:
-	explicit TextBuffer(size_t limit = SIZE_MAX) : m_limit(limit) {}
+	/// writtenOut: every text in the value (strings and member names) is written as printed lines
+	/// write a name from data/, its control characters as "\u{hex}", so that it cannot act on a terminal
+	explicit TextBuffer(size_t limit = SIZE_MAX, bool writtenOut = false) : m_limit(limit), m_writtenOut(writtenOut) {}
 	void add(const char* text);
 	void add(const char* text, size_t length) { m_data.insert(m_data.end(), text, text + room(length)); }
 	void add(char c) { if(room(1)) m_data.push_back(c); }
@@ -21,6 +23,9 @@ public:
 	bool full() const { return m_full; }
 	/// Text in double quotes with quotes, backslashes, line feeds and tabs escaped
 	void addQuoted(const char* text);
+	/// Text as base::printableName writes it out, or in double quotes as addQuoted escapes it with
+	/// every other control character written out too
+	void addWrittenOut(const char* text, bool quoted);
 	/// Shortest form that reads back as the same number
 	void addFloat(float value);
 	void addDouble(double value);
@@ -42,8 +47,13 @@ private:
 
 	std::vector<char> m_data;
 	size_t m_limit;
+	bool m_writtenOut;
 	bool m_full = false;
 	std::vector<const Variable::Container*> m_path;	// containers being printed, outermost first
 };
+
+/// The value as the console prints it: the text of toBoundedText, with every text in it written out
+/// (TextBuffer's writtenOut). False when the bound cut it
+bool toPrintedText(const Variable& value, base::String& text);
 
 }

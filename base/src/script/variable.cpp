@@ -3,6 +3,7 @@
 // between containers; then sections marked "// ----": lookups, creating access, conversions,
 // assignment, links to engine storage, comparison, iteration and callbacks, pairs.
 #include <base/script/variable.h>
+#include <base/print.h>
 #include <base/script/expression.h>
 #include <cstdio>
 #include <cstdlib>
@@ -342,7 +343,7 @@ Variable& Variable::createMember(unsigned id) {
 	Container* c = m_value.c;
 	if(id >= VariableName::tableSize()) return nullValue();
 	if(c->keys.size() >= MAX_MEMBERS) {
-		printf("Error: Cannot add '%s': an object holds at most %u members\n", VariableName::getName(id), MAX_MEMBERS);
+		base::print("Error: Cannot add '%s': an object holds at most %u members\n", base::Name(VariableName::getName(id)), MAX_MEMBERS);
 		return nullValue();
 	}
 	// Grow in steps: objects of one kind usually receive the same handful of names

@@ -344,6 +344,8 @@ TEST_F(ConsoleTest, CompletesCommandsMembersAndIndexedPaths) {
 	console.addFunction("given", "", command([](const char*) {}));
 	script::Variable& data = console.getData();
 	for(const char* item : { "apple", "apricot", "banana" }) data["items"][item] = 1;
+	// A name no one could type is not offered: completed, it would put an escape in the line printed
+	data["items"]["ba\x1b[2J"] = 1;
 	console.execute("ships = [{ speed = 3 spare = 1 }]");
 	data["hull"] = 1;
 
@@ -386,6 +388,38 @@ TEST_F(ConsoleTest, CompletesCommandsMembersAndIndexedPaths) {
 	console.update(base::KEY_TAB, '\t');
 	EXPECT_STREQ(console.getInput(), "give");
 	EXPECT_EQ(console.getCursor(), 4);
+}
+
+// An answer's texts, from data/ as a definition file gives them, are written out as printed names are:
+// a control character as "\u{hex}" and a backslash doubled, in a string, a quoted string inside a
+// value, and a member's name; a byte that is no UTF-8 as "\xNN". No raw control character is printed
+// (the console's lines are what was printed, less a colour sequence at a line's start)
+TEST_F(ConsoleTest, AnswersWriteOutTheControlCharactersOfTheirTexts) {
+	script::Variable& data = console.getData();
+	data["items"]["food"]["name"] = "Pro\x1b[2Jvisions";
+	data["items"]["food"]["description"] = "Salt pork\x1b]0;taken\a and \"biscuit\"\\\n\t\xff\xc2\x9b";
+	data["flags"]["odd\x1b[2J"] = 1;
+	open();
+	struct Case { const char* line; std::vector<std::string> says; } cases[] = {
+		{ "items.food.name", { "items.food.name = Pro\\u{1b}[2Jvisions" } },
+		{ "items.food.description", { "items.food.description = Salt pork\\u{1b}]0;taken\\u{7} and \"biscuit\"\\\\\\u{a}\\u{9}\\xff\\u{9b}" } },
+		{ "x = items.food.name", { "Set x  to Pro\\u{1b}[2Jvisions" } },
+		{ "a = [items.food.description]", { "Set a  to [\"Salt pork\\u{1b}]0;taken\\u{7} and \\\"biscuit\\\"\\\\\\n\\t\\xff\\u{9b}\"]" } },
+		{ "items.food", { "items.food = {", "  description = \"Salt pork\\u{1b}]0;taken\\u{7} and \\\"biscuit\\\"\\\\\\n\\t\\xff\\u{9b}\"",
+		                  "  name = \"Pro\\u{1b}[2Jvisions\"", "}" } },
+		{ "flags", { "flags = {", "  odd\\u{1b}[2J = 1", "}" } },
+	};
+	for(const Case& c : cases) {
+		EXPECT_EQ(shown([&] { enter(c.line); }), c.says) << c.line;
+	}
+	data["odd\x1b[2J"] = 1;
+	auto listed = shown([&] { enter("ls"); });
+	EXPECT_NE(std::find(listed.begin(), listed.end(), "  odd\\u{1b}[2J = 1"), listed.end());
+	EXPECT_NE(std::find(listed.begin(), listed.end(), "  x = \"Pro\\u{1b}[2Jvisions\""), listed.end());
+	// A line given by other code, not typed, that holds a control character is written out too
+	console.execute("x = \"a\\\\\"");
+	EXPECT_EQ(shown([&] { console.execute("x + \"\x1b[2J\""); }), std::vector<std::string>({ "x + \"\\u{1b}[2J\" = a\\\\\\u{1b}[2J" }));
+	for(const std::string& line : lines()) EXPECT_EQ(line.find_first_of("\x1b\a"), std::string::npos) << line;
 }
 
 TEST(ConsoleComponentData, SharesTheGameData) {
