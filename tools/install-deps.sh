@@ -13,6 +13,8 @@ PACKAGES=(
   libabsl-dev libimgui-dev
   libglm-dev libnoise-dev libstb-dev
   xvfb xdotool
+  # the source check of raw prints (tools/rawprints.py)
+  python3
   # another program's reading of the DDS files we write (a unit test), and tests/e2e/pixqcheck.sh
   imagemagick
 )
