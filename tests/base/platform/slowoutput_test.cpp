@@ -404,9 +404,13 @@ TEST(SlowOutput, TheNoteOnDroppedTextSaysTheOutputWasOnlyBehind) {
 			tellParent(report, "no note: passed on " + std::to_string(passed.size()) + " of " + std::to_string(printed.size()) + " bytes\n");
 			_exit(0);
 		}
-		std::string expected = printed.substr(0, at) + "Warning: " + std::to_string(printed.size() - at) +
+		// The text as far as it went: ending a line, or inside one, which the note ends first
+		size_t text = at && printed[at - 1] != '\n' ? at - 1 : at;
+		std::string expected = printed.substr(0, text) + (text < at ? "\n" : "") + "Warning: " + std::to_string(printed.size() - text) +
 			" bytes printed while the output was behind were dropped; the console shows only the last lines printed\n";
-		if(passed != expected) tellParent(report, "passed on " + std::to_string(at) + " bytes, then: " + passed.substr(at, passed.find('\n', at) - at) + "\n");
+		if(passed != expected)
+			tellParent(report, "passed on " + std::to_string(text) + " of " + std::to_string(printed.size()) + " bytes" +
+			                       (passed.compare(0, text, printed, 0, text) ? ", not as printed" : "") + ", then: " + passed.substr(at) + "\n");
 		_exit(0);
 	}, out);
 	EXPECT_EQ(out, "");
