@@ -79,6 +79,7 @@ attempt() {
 	after=$(tail -n +"$((before + 1))" "$LOG")
 	grep -q "did not end within its time" <<< "$after" && fail "SIG$ENDING: the watchdog ended the program, after $took ms"
 	[ "$took" -lt 10000 ] || fail "SIG$ENDING ended the game after $took ms"
+	echo "(SIG$ENDING ended the game after $took ms)"
 	grep -qE "$SAID" <<< "$after" || fail "SIG$ENDING: the program did not say why it ended"
 	[ -f data/cannon.pt.recovered ] || fail "SIG$ENDING: no recovery copy at data/cannon.pt.recovered"
 	[ "$(awk '/^[[:space:]]*count = / { print $3; exit }' data/cannon.pt.recovered)" = 8 ] ||

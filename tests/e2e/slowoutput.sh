@@ -78,6 +78,7 @@ kill -s TERM "$game"
 ended SIGTERM 12 143
 took=$(( (${EPOCHREALTIME/./} - signalled) / 1000 ))
 [ "$took" -lt 10000 ] || fail "SIGTERM ended the game after $took ms: its watchdog did, at 10 s"
+echo "(SIGTERM ended the game after $took ms)"
 check_arrived "Ending on SIGTERM"
 grep -E "Sanitizer|runtime error" "$OUT"/slowoutput-*-game.log && fail "a sanitizer's report on standard error"
 echo "slow output test passed"

@@ -68,6 +68,7 @@ kill -s TERM "$game"
 ended SIGTERM 12 143
 took=$(( (${EPOCHREALTIME/./} - signalled) / 1000 ))
 [ "$took" -lt 10000 ] || fail "SIGTERM ended the game after $took ms: its watchdog did, at 10 s"
+echo "(SIGTERM ended the game after $took ms)"
 copy=data/cannon.pt.recovered
 [ -f "$copy" ] || fail "no recovery copy at $copy"
 count=$(awk '/^[[:space:]]*count = / { print $3; exit }' "$copy")

@@ -1,16 +1,33 @@
-// The signals that end a program (SIGTERM, SIGINT, SIGHUP) are caught here so that the main loop can
-// write what the person has not saved before it ends. The handler only notes the signal; the loop
-// acts on it at its next step. Repeats while it does so are the same request: a closing terminal
-// sends its hangup twice within microseconds. A watchdog ends a loop that has not ended within
-// ENDING_SECONDS, writing first the copies of unsaved work kept ready for it (readycopies.cpp), and
-// once the loop is over the program ends as the signal would have ended it.
-// SIGPIPE, which would end it at the first line written to a pipe nobody reads any more, is ignored.
+// The end of a program by a signal, from the signal to the end. Three files take part: this one, the
+// copies kept ready (readycopies.cpp) and the capture of standard output (outputcapture.cpp).
+//
+// 1. SIGTERM, SIGINT or SIGHUP comes. onEndSignal notes it in a flag (endSignal, endSignalFlag, which
+//    a console line reads to stop at once), notes its time and arms the watchdog: an alarm due
+//    ENDING_SECONDS after the signal. Later end signals are the same request and change nothing.
+// 2. The main loop comes round (Game::checkEndSignal): it says "Ending on ...", writes the recovery
+//    copies itself and leaves its state. Game::run gives the handlers back (releaseEndSignals).
+// 3. main calls endBySignal: the watchdog is armed again for what is left of the limit, counted from
+//    the signal however long the loop took; the capture passes held text on until a second before
+//    it is due, at most OUTPUT_END_MS, and counts the rest in one line; then the program ends by the
+//    signal (its default action: a shell sees 128 + its number).
+// Or the loop does not come round in time (a hung driver, a long load), or the end after it runs
+// late: onAlarm says so, writes the copies kept ready for it with async-signal-safe calls, and ends
+// by the signal. A disk that does not answer cannot keep it: before writing, the signal is given its
+// default action again and a timer sends it ENDING_COPY_SECONDS later, ending the program even in a
+// write the kernel does not interrupt for a caught signal.
+//
+// SIGPIPE, which would end the program at the first line written to a pipe nobody reads any more,
+// is ignored.
 #include "platform.h"
 #include "outputcapture.h"
+#include <atomic>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <poll.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 namespace base {
@@ -22,10 +39,25 @@ enum { NONE, PENDING, ENDING };
 volatile sig_atomic_t state = NONE;
 volatile sig_atomic_t caught = 0;
 volatile sig_atomic_t endingSeconds = ENDING_SECONDS;
+volatile sig_atomic_t copySeconds = ENDING_COPY_SECONDS;
+// When the first signal came, in milliseconds of the monotonic clock; 0 before
+std::atomic<int64_t> signalledAt(0);
+static_assert(std::atomic<int64_t>::is_always_lock_free, "");
 
 const int ENDS[] = { SIGTERM, SIGINT, SIGHUP };
 struct sigaction previous[3], previousAlarm;
 bool installed = false;
+// One per end signal, each sending its own: made where making them is safe, armed by the watchdog.
+// A child forked meanwhile has none of its parent's: it makes its own.
+timer_t cutTimers[3];
+bool cutTimerMade[3] = { false, false, false };
+pid_t cutTimersOf = 0;
+
+int64_t nowMs() {
+	timespec now;
+	clock_gettime(CLOCK_MONOTONIC, &now);
+	return (int64_t)now.tv_sec * 1000 + now.tv_nsec / 1000000;
+}
 
 // Async-signal-safe: poll(2), write(2) and nothing that allocates or locks. Past the capture of
 // standard output, whose thread would not pass the line on before the end. An output without room
@@ -49,26 +81,58 @@ void onEndSignal(int sig) {
 	// the loop is about to save, and the watchdog ends a loop that does not come round
 	if(state != NONE) return;
 	caught = sig;
+	signalledAt = nowMs();
 	state = PENDING;
 	alarm((unsigned)endingSeconds);
 }
 
-void onAlarm(int) {
-	if(state == NONE) return;
-	say("Error: The program did not end within its time after the signal; it ends now\n");
-	writeReadyCopies();
-	endNow(caught);
-}
-}
-
-void catchEndSignals() {
-	if(installed) return;
-	installed = true;
-	state = NONE;
-	caught = 0;
+// From here the signal ends the program whenever it comes, and a timer sends it once the copies have
+// had their time. Its default action ends every thread, also one the kernel holds in a write to a
+// disk that does not answer, where a caught signal would wait with it.
+void cutAfterCopySeconds(int sig) {
 	struct sigaction action;
 	memset(&action, 0, sizeof(action));
-	// The handlers never run inside one another
+	sigemptyset(&action.sa_mask);
+	// A repeat waiting already is let go (ignoring a signal discards it): it would end the program
+	// before the copies
+	action.sa_handler = SIG_IGN;
+	sigaction(sig, &action, nullptr);
+	action.sa_handler = SIG_DFL;
+	sigaction(sig, &action, nullptr);
+	itimerspec due;
+	memset(&due, 0, sizeof(due));
+	due.it_value.tv_sec = copySeconds;
+	bool armed = false;
+	for(int i = 0; i < 3; ++i) {
+		if(ENDS[i] == sig && cutTimerMade[i]) armed = timer_settime(cutTimers[i], 0, &due, nullptr) == 0;
+	}
+	sigset_t only;
+	sigemptyset(&only);
+	sigaddset(&only, sig);
+	if(!armed) {
+		// Bounded all the same, though the status is then the alarm's
+		sigaction(SIGALRM, &action, nullptr);
+		alarm((unsigned)copySeconds);
+		sigaddset(&only, SIGALRM);
+	}
+	// This thread's mask holds it back while the handler runs; a single thread would never take it
+	pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
+}
+
+void onAlarm(int) {
+	if(state == NONE) return;
+	const int sig = caught;
+	say("Error: The program did not end within its time after the signal; it ends now\n");
+	cutAfterCopySeconds(sig);
+	writeReadyCopies();
+	endNow(sig);
+}
+
+// The handlers, which hold one another back, and the timers the watchdog may arm
+void install() {
+	installed = true;
+	struct sigaction action;
+	memset(&action, 0, sizeof(action));
 	sigemptyset(&action.sa_mask);
 	for(int sig: ENDS) sigaddset(&action.sa_mask, sig);
 	sigaddset(&action.sa_mask, SIGALRM);
@@ -79,9 +143,26 @@ void catchEndSignals() {
 		// One ignored when the program started stays so (nohup, a background job's SIGINT)
 		sigaction(ENDS[i], nullptr, &previous[i]);
 		if(previous[i].sa_handler != SIG_IGN) sigaction(ENDS[i], &action, nullptr);
+		if(cutTimersOf != getpid()) {
+			sigevent event;
+			memset(&event, 0, sizeof(event));
+			event.sigev_notify = SIGEV_SIGNAL;
+			event.sigev_signo = ENDS[i];
+			cutTimerMade[i] = timer_create(CLOCK_MONOTONIC, &event, &cutTimers[i]) == 0;
+		}
 	}
+	cutTimersOf = getpid();
 	action.sa_handler = onAlarm;
 	sigaction(SIGALRM, &action, &previousAlarm);
+}
+}
+
+void catchEndSignals() {
+	if(installed) return;
+	state = NONE;
+	caught = 0;
+	signalledAt = 0;
+	install();
 }
 
 void releaseEndSignals() {
@@ -100,7 +181,10 @@ void ignoreClosedOutput() {
 
 int endSignal() { return caught; }
 
-void setEndingSecondsForTest(unsigned seconds) { endingSeconds = seconds ? (sig_atomic_t)seconds : (sig_atomic_t)ENDING_SECONDS; }
+void setEndingSecondsForTest(unsigned seconds, unsigned copy) {
+	endingSeconds = seconds ? (sig_atomic_t)seconds : (sig_atomic_t)ENDING_SECONDS;
+	copySeconds = copy ? (sig_atomic_t)copy : (sig_atomic_t)ENDING_COPY_SECONDS;
+}
 
 const volatile sig_atomic_t* endSignalFlag() { return &caught; }
 
@@ -114,7 +198,20 @@ void endingBySignal() {
 
 void endBySignal(int sig) {
 	if(!sig) return;
-	// What was printed is passed on: nothing runs after this that would
+	// The limit counts from the signal, whatever the loop took: the watchdog, which the loop's end
+	// let go, watches what is left of it, and later signals wait for it again
+	const int64_t at = signalledAt;
+	const int64_t left = at ? at + (int64_t)endingSeconds * 1000 - nowMs() : (int64_t)endingSeconds * 1000;
+	if(!installed) install();
+	caught = sig;
+	state = ENDING;
+	itimerval due;
+	memset(&due, 0, sizeof(due));
+	due.it_value.tv_sec = left > 0 ? left / 1000 : 0;
+	due.it_value.tv_usec = left > 0 ? left % 1000 * 1000 : 1000;
+	setitimer(ITIMER_REAL, &due, nullptr);
+	// What was printed is passed on: nothing runs after this that would. The capture stops a second
+	// before the watchdog is due.
 	endOutputCapture();
 	fflush(nullptr);
 	sigset_t only;

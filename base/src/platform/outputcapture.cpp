@@ -1,3 +1,5 @@
+// Standard output captured for the console and passed on. Its end is a step of the end by a signal,
+// mapped at the top of endsignals.cpp.
 #include "outputcapture.h"
 #include <base/print.h>
 #include <algorithm>
@@ -70,6 +72,7 @@ struct Pipe {
 	std::string pending;	// for takeCapturedOutput
 	std::string held;	// for the original output, not taken yet
 	size_t dropped = 0;	// bytes dropped since the held text filled up
+	bool droppedBehind = false;	// they were dropped while the output was only behind, not taking nothing
 	size_t noteSize = 0;	// held starts with this much of the note on what was dropped
 	size_t noteCount = 0;	// the bytes that note counts
 	bool lineOpen = false;	// the last byte passed on did not end a line
@@ -84,8 +87,30 @@ struct Capture {
 	Pipe* pipe = nullptr;
 };
 
-// The captured pipe's original output, read by signal handlers
+// What signal handlers write to (uncapturedOutput): descriptor 1 while nothing is captured; while the
+// capture runs, a descriptor of their own on its output. That one is never closed, so that a handler
+// about to write on another thread never writes to a number the capture closed and a new file took:
+// once the capture has ended it is put on /dev/null (dup3 does so in one step), which keeps no reader
+// of the output waiting for its end.
 volatile sig_atomic_t passedOnTo = 1;
+int sayTo = -1;
+
+// Under the capture's lock
+void sayToOutput(int fd) {
+	if(fd < 0) return;
+	if(sayTo < 0) sayTo = fcntl(fd, F_DUPFD_CLOEXEC, 3);
+	else if(dup3(fd, sayTo, O_CLOEXEC) < 0) return;
+	if(sayTo >= 0) passedOnTo = sayTo;
+}
+
+void sayToOne() {
+	passedOnTo = 1;
+	if(sayTo < 0) return;
+	int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+	if(null < 0) return;
+	dup3(null, sayTo, O_CLOEXEC);
+	close(null);
+}
 
 // Never destroyed: the exit handler and late destructors still reach it
 Capture& capture() {
@@ -170,8 +195,8 @@ ssize_t writeNow(const Pipe& p, const char* data, size_t size) {
 void noteDropped(Pipe& p) {
 	if(!p.held.empty() || !p.dropped) return;
 	char note[160];
-	snprintf(note, sizeof(note), "%sWarning: %zu bytes printed while the output took nothing were dropped; the console shows only the last lines printed\n",
-	         p.lineOpen ? "\n" : "", p.dropped);
+	snprintf(note, sizeof(note), "%sWarning: %zu bytes printed while the output %s were dropped; the console shows only the last lines printed\n",
+	         p.lineOpen ? "\n" : "", p.dropped, p.droppedBehind ? "was behind" : "took nothing");
 	p.held = note;
 	p.noteSize = p.held.size();
 	p.noteCount = p.dropped;
@@ -218,6 +243,7 @@ bool hold(Pipe& p, const char* data, size_t size) {
 	while(keep && data[keep - 1] != '\n') --keep;
 	p.held.append(data, keep);
 	p.dropped = size - keep;
+	p.droppedBehind = limit == OUTPUT_BEHIND_LIMIT;
 	noteDropped(p);
 	return first && !p.held.empty();
 }
@@ -418,7 +444,6 @@ bool isPipeOf(const Pipe& p, int fd) {
 void stopLocked(Capture& c, std::unique_lock<std::mutex>& guard) {
 	Pipe* p = c.pipe;
 	c.pipe = nullptr;
-	passedOnTo = 1;
 	if(!p) return;
 	bool ours = isPipeOf(*p, 1);
 	if(!ours && !p->finished) {
@@ -429,6 +454,7 @@ void stopLocked(Capture& c, std::unique_lock<std::mutex>& guard) {
 		p->detached = true;
 		p->pending.clear();
 		p->drainer.detach();
+		sayToOne();
 		return;
 	}
 	if(ours) {
@@ -465,6 +491,8 @@ void stopLocked(Capture& c, std::unique_lock<std::mutex>& guard) {
 			close(null);
 		}
 	}
+	// The handlers' lines go where the program's go now
+	sayToOne();
 	if(!p->detached) closePipe(p);
 }
 
@@ -526,7 +554,7 @@ bool startOutputCapture() {
 	p->readEnd = ends[0];
 	p->drainer = std::thread(drainLoop, &c, p);
 	c.pipe = p;
-	if(p->out >= 0) passedOnTo = p->out;
+	sayToOutput(p->out);
 	c.users = 1;
 	static bool registered = false;
 	if(!registered) {

@@ -35,9 +35,11 @@ bool isOutputCaptured();
 /// Puts descriptor 1 back and passes on what is held as the last stop does: for a program that ends
 /// at once, without the exit handler that does so
 void endOutputCapture();
-/// The descriptor of the output the capture passes text on to, 1 while nothing is captured: a line
-/// written there straight from a signal handler is seen even as the program ends at once. Poll it for
-/// room first: it may be the shared, blocking descriptor.
+/// The descriptor of the output the capture passes text on to: a line written there straight from a
+/// signal handler is seen even as the program ends at once: 1 while nothing is captured. One returned
+/// while the capture runs is never closed (a handler on another thread may be about to write to it):
+/// once the capture ends, it leads nowhere. Poll it for room first: it may be the shared, blocking
+/// descriptor.
 int uncapturedOutput();
 
 /// Appends to text everything printed since the last call, in order, never blocking on the pipe.

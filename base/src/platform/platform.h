@@ -24,8 +24,10 @@ void sleepMilliseconds(unsigned ms);
 /// SIGTERM, SIGINT and SIGHUP are caught until releaseEndSignals: the handler only notes the first one
 /// for the main loop (endSignal) and arms a watchdog. Later ones, the same signal repeated (a closing
 /// terminal sends its hangup twice) or another, are the same request and wait for the loop. A loop that
-/// has not finished within ENDING_SECONDS of the first ends the program at once by that signal, as it
-/// would have ended uncaught. A signal that was ignored before stays so (nohup, a background job's SIGINT).
+/// has not finished within ENDING_SECONDS of the first ends the program by that signal, as it would
+/// have ended uncaught, after writing the copies kept ready (within ENDING_COPY_SECONDS). A signal that
+/// was ignored before stays so (nohup, a background job's SIGINT). The path from a signal to the end is
+/// mapped at the top of endsignals.cpp.
 void catchEndSignals();
 /// The handlers that were there before catchEndSignals, and no watchdog
 void releaseEndSignals();
@@ -38,12 +40,17 @@ const char* endSignalName(int sig);
 /// The main loop acts on the caught signal: it ends, and later signals wait for it
 void endingBySignal();
 /// Ends the program as the signal given ends one uncaught (its default action: a shell sees 128 + its
-/// number), without exit handlers; returns at once for 0
+/// number), without exit handlers; returns at once for 0. What it does first (the end of the output's
+/// capture) keeps to the limit counted from the signal: the watchdog is armed again for what is left.
 void endBySignal(int sig);
-/// How long the loop may take to end after a signal
+/// How long the program may take to end after a signal
 const unsigned ENDING_SECONDS = 10;
-/// For tests: the watchdog's time from the next signal on (0 puts back ENDING_SECONDS)
-void setEndingSecondsForTest(unsigned seconds);
+/// How long the watchdog's copies may take to write, at most, before it ends the program without the
+/// rest (a disk or network mount that does not answer)
+const unsigned ENDING_COPY_SECONDS = 5;
+/// For tests: the watchdog's time and its copies' from the next signal on (0 puts back ENDING_SECONDS,
+/// ENDING_COPY_SECONDS)
+void setEndingSecondsForTest(unsigned seconds, unsigned copySeconds = 0);
 
 /// A copy of unsaved work kept ready for the watchdog, which writes it itself before it ends a loop
 /// that did not come round. Its name is the first free one of stem + suffix, then suffix + ".2" up to

@@ -1,12 +1,18 @@
 #include "platform/platform.h"
+#include "platform/outputcapture.h"
 #include "inchild.h"
+#include "support/syscallhooks.h"
+#include <base/newfile.h>
 #include <gtest/gtest.h>
 #include <csignal>
 #include <fcntl.h>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <functional>
+#include <pthread.h>
 #include <string>
+#include <sys/stat.h>
 #include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -112,4 +118,98 @@ TEST(EndSignals, TheWatchdogEndsTheProgramWhenItsOutputIsFull) {
 		for(;;) pause();
 	}, out, seconds);
 	EXPECT_TRUE(status != -1 && WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << described(status) << " after " << seconds << " s";
+}
+
+namespace {
+struct Folder {
+	std::string path;
+	Folder() {
+		char name[] = "/tmp/endsignalsXXXXXX";
+		path = mkdtemp(name) ? name : "";
+	}
+	~Folder() {
+		if(!path.empty()) system(("rm -rf '" + path + "'").c_str());
+	}
+};
+}
+
+// A disk that stops answering (a network mount gone) as the watchdog writes the copies kept ready: it
+// tries them for their own time at most and ends the program by the signal all the same. Here every
+// fsync never returns, and the alarm comes to the held main thread, or to another thread.
+TEST(EndSignals, AWatchdogWhoseCopiesNeverReachTheDiskStillEndsByTheSignal) {
+	for(bool otherThread: { false, true }) {
+		SCOPED_TRACE(otherThread ? "the alarm on another thread" : "the alarm on the main thread");
+		Folder folder;
+		ASSERT_FALSE(folder.path.empty());
+		std::string file = folder.path + "/fire.pt";
+		std::string out;
+		double seconds = 0;
+		int status = inChild([&] {
+			signal(SIGTERM, SIG_DFL);
+			setEndingSecondsForTest(1, 1);
+			catchEndSignals();
+			base::NewFile::keepCopyReady(file.c_str(), file.c_str(), ".recovered", "edited\n", 7, nullptr, "Kept ", "lost\n");
+			syscallhooks::onSync = [](int) {
+				for(;;) pause();
+			};
+			if(otherThread) {
+				sigset_t alarmOnly;
+				sigemptyset(&alarmOnly);
+				sigaddset(&alarmOnly, SIGALRM);
+				pthread_sigmask(SIG_BLOCK, &alarmOnly, nullptr);
+				pthread_t other;
+				pthread_create(&other, nullptr, [](void*) -> void* {
+					sigset_t alarmOnly;
+					sigemptyset(&alarmOnly);
+					sigaddset(&alarmOnly, SIGALRM);
+					pthread_sigmask(SIG_UNBLOCK, &alarmOnly, nullptr);
+					for(;;) pause();
+				}, nullptr);
+			}
+			raise(SIGTERM);
+			for(;;) pause();
+		}, out, seconds);
+		// Held for good it would be killed by the test after minutes; the bound is a second here
+		EXPECT_TRUE(status != -1 && WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << described(status) << " after " << seconds << " s";
+		EXPECT_EQ(out, "Error: The program did not end within its time after the signal; it ends now\n");
+		EXPECT_LT(seconds, 60.0);
+		struct stat s;
+		EXPECT_NE(stat((file + ".recovered").c_str(), &s), 0) << "a copy under its name without reaching the disk";
+	}
+}
+
+// A handler may write its line on another thread at any moment, also while the capture of standard
+// output ends and closes what it wrote through: what it writes to stays open, so that no file opened
+// meanwhile takes its number; new lines go to descriptor 1 again
+TEST(EndSignals, WhatTheHandlersWriteToStaysOpenWhenTheCaptureEnds) {
+	for(bool toFile: { false, true }) {
+		SCOPED_TRACE(toFile ? "a file" : "a pipe");
+		Folder folder;
+		ASSERT_FALSE(folder.path.empty());
+		std::string log = folder.path + "/log";
+		std::string out;
+		int status = inChild([&] {
+			int report = dup(STDOUT_FILENO);
+			auto tell = [report](const std::string& text) {
+				ssize_t unused = write(report, text.data(), text.size());
+				(void)unused;
+			};
+			int ends[2] = { -1, -1 };
+			if(toFile) ends[1] = open(log.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+			else if(pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) _exit(3);
+			if(ends[1] < 0) _exit(3);
+			dup2(ends[1], STDOUT_FILENO);
+			if(!startOutputCapture()) _exit(4);
+			int said = uncapturedOutput();
+			stopOutputCapture();
+			for(int i = 0; i < 16; ++i) {
+				if(open("/dev/null", O_RDONLY | O_CLOEXEC) == said) tell("a file opened after the end took its number\n");
+			}
+			if(fcntl(said, F_GETFD) < 0) tell("closed\n");
+			if(uncapturedOutput() != STDOUT_FILENO) tell("new lines are not written to descriptor 1\n");
+			_exit(0);
+		}, out);
+		EXPECT_EQ(out, "");
+		EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << described(status);
+	}
 }

@@ -1,4 +1,5 @@
 #include "platform/outputcapture.h"
+#include "platform/platform.h"
 #include "inchild.h"
 #include "support/syscallhooks.h"
 #include <gtest/gtest.h>
@@ -92,19 +93,22 @@ std::string wholeOrCounted(const std::string& printed, const std::string& passed
 // 'cat > log'"); the program prints a burst and ends. The end passes held text on while the reader
 // takes any, judged over time and not by whether it has room at one moment, for OUTPUT_END_MS at
 // most: the reader gets the whole text, or what it took and one last line saying how many bytes it
-// did not. An alarm set (the end signals' watchdog) ends the wait a second before it is due. The stall
-// time is lengthened so that a busy machine cannot make the reader look stalled; the reader is slow by
-// its pauses.
+// did not, those dropped earlier in the run included. An alarm set (the end signals' watchdog) ends the
+// wait a second before it is due. The stall time is lengthened so that a busy machine cannot make the
+// reader look stalled; the reader is slow by its pauses.
 TEST(SlowOutput, AtTheEndAReaderThatGoesOnTakingGetsAllOrALineOfWhatItDidNot) {
 	struct Case {
 		const char* name;
 		int pauseMs;
 		unsigned alarmSeconds;	// 0: none
+		size_t bytes;
 	};
 	const Case cases[] = {
-		{ "4 KiB every 30 ms", 30, 0 },
-		{ "4 KiB every 150 ms", 150, 0 },
-		{ "4 KiB every 150 ms, an alarm due in 3 s", 150, 3 },
+		{ "4 KiB every 30 ms", 30, 0, 450000 },
+		{ "4 KiB every 150 ms", 150, 0, 450000 },
+		{ "4 KiB every 150 ms, an alarm due in 3 s", 150, 3, 450000 },
+		// Past what is held for a reader behind: the rest dropped as it came, and counted at the end
+		{ "4 KiB every 150 ms, a burst past the bound", 150, 0, base::platform::OUTPUT_BEHIND_LIMIT + (1 << 20) },
 	};
 	for(const Case& c: cases) {
 		SCOPED_TRACE(c.name);
@@ -121,7 +125,7 @@ TEST(SlowOutput, AtTheEndAReaderThatGoesOnTakingGetsAllOrALineOfWhatItDidNot) {
 			close(ends[1]);
 			SlowReader reader(ends[0], 4096, c.pauseMs);
 			if(!base::platform::startOutputCapture()) _exit(4);
-			std::string printed = burst(450000, "a burst");
+			std::string printed = burst(c.bytes, "a burst");
 			fputs(printed.c_str(), stdout);
 			if(c.alarmSeconds) alarm(c.alarmSeconds);
 			int64_t start = nowMs();
@@ -142,6 +146,12 @@ TEST(SlowOutput, AtTheEndAReaderThatGoesOnTakingGetsAllOrALineOfWhatItDidNot) {
 			int64_t latest = ((int64_t)c.alarmSeconds * 1000 - 1000 + base::platform::OUTPUT_END_MS) / 2;
 			if(c.alarmSeconds && took >= latest)
 				tellParent(report, "the end did not stop before the alarm due in " + std::to_string(c.alarmSeconds) + " s: it took " + std::to_string(took) + " ms\n");
+			// Nor does it wait past OUTPUT_END_MS for a reader that would take the whole of it far later:
+			// judged half way between, or at twice the bound
+			int64_t all = (int64_t)(printed.size() / 4096) * c.pauseMs;
+			int64_t bounded = std::min<int64_t>((base::platform::OUTPUT_END_MS + all) / 2, 2 * base::platform::OUTPUT_END_MS);
+			if(!c.alarmSeconds && all >= 2 * base::platform::OUTPUT_END_MS && took >= bounded)
+				tellParent(report, "the end waited " + std::to_string(took) + " ms for a reader that would take it all in " + std::to_string(all) + " ms\n");
 			_exit(0);
 		}, out);
 		EXPECT_EQ(out, "");
@@ -364,4 +374,81 @@ TEST(SlowOutput, ATerminalNotOpenedAgainIsWrittenOnlyAsFarAsItHasRoom) {
 	if(out.rfind("skip: ", 0) == 0) GTEST_SKIP() << out;
 	EXPECT_EQ(out, "");
 	EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << described(status);
+}
+
+// Text dropped while the output was only behind (it took text within its stall time, only slower than
+// the burst came) is said so in the note, not as taken by nothing. Here the reader starts once the
+// whole burst, past what is held for it, has been printed.
+TEST(SlowOutput, TheNoteOnDroppedTextSaysTheOutputWasOnlyBehind) {
+	std::string out;
+	int status = inChild([] {
+		int report = dup(STDOUT_FILENO);
+		base::platform::outputStallMilliseconds = 60000;
+		int ends[2];
+		if(pipe(ends) != 0) _exit(3);
+		dup2(ends[1], STDOUT_FILENO);
+		close(ends[1]);
+		if(!base::platform::startOutputCapture()) _exit(4);
+		std::string printed = burst(base::platform::OUTPUT_BEHIND_LIMIT + (2 << 20), "a burst past the bound");
+		fputs(printed.c_str(), stdout);
+		// All of it read from the capture's pipe, held or dropped
+		std::string back;
+		base::platform::takeCapturedOutput(back);
+		SlowReader reader(ends[0], 65536, 0);
+		for(int64_t until = nowMs() + 240000; nowMs() < until && !reader.warned;) poll(nullptr, 0, 50);
+		base::platform::stopOutputCapture();
+		close(STDOUT_FILENO);
+		std::string passed = reader.all();
+		size_t at = passed.find("Warning: ");
+		if(at == std::string::npos) {
+			tellParent(report, "no note: passed on " + std::to_string(passed.size()) + " of " + std::to_string(printed.size()) + " bytes\n");
+			_exit(0);
+		}
+		// The text as far as it went: ending a line, or inside one, which the note ends first
+		size_t text = at && printed[at - 1] != '\n' ? at - 1 : at;
+		std::string expected = printed.substr(0, text) + (text < at ? "\n" : "") + "Warning: " + std::to_string(printed.size() - text) +
+			" bytes printed while the output was behind were dropped; the console shows only the last lines printed\n";
+		if(passed != expected)
+			tellParent(report, "passed on " + std::to_string(text) + " of " + std::to_string(printed.size()) + " bytes" +
+			                       (passed.compare(0, text, printed, 0, text) ? ", not as printed" : "") + ", then: " + passed.substr(at) + "\n");
+		_exit(0);
+	}, out);
+	EXPECT_EQ(out, "");
+	EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << described(status);
+}
+
+// The end's limit counts from the signal, whatever the main loop took to come round: a loop late by
+// half of it leaves the end of the capture only what is left, not OUTPUT_END_MS more. Here the limit
+// is 4 s, the loop comes round after 2 s, and the reader would take the burst far later.
+TEST(SlowOutput, AnEndSignalsLimitHoldsWhenTheLoopComesRoundLate) {
+	std::string out;
+	int status = inChild([] {
+		int report = dup(STDOUT_FILENO);
+		base::platform::outputStallMilliseconds = 60000;
+		int ends[2];
+		if(pipe(ends) != 0) _exit(3);
+		fcntl(ends[1], F_SETPIPE_SZ, 4096);
+		dup2(ends[1], STDOUT_FILENO);
+		close(ends[1]);
+		SlowReader reader(ends[0], 4096, 150);
+		if(!base::platform::startOutputCapture()) _exit(4);
+		fputs(burst(450000, "a late end").c_str(), stdout);
+		fflush(stdout);
+		signal(SIGTERM, SIG_DFL);
+		base::platform::setEndingSecondsForTest(4);
+		base::platform::catchEndSignals();
+		tellParent(report, std::to_string(nowMs()) + "\n");
+		raise(SIGTERM);
+		// The loop comes round late
+		poll(nullptr, 0, 2000);
+		base::platform::endingBySignal();
+		base::platform::releaseEndSignals();
+		base::platform::endBySignal(base::platform::endSignal());
+		_exit(3);
+	}, out);
+	int64_t ended = nowMs();
+	ASSERT_TRUE(status != -1 && WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << described(status);
+	int64_t took = ended - atoll(out.c_str());
+	// Within its 4 s, where OUTPUT_END_MS after the loop would be 7 s: judged half way between
+	EXPECT_LT(took, (4000 + 2000 + base::platform::OUTPUT_END_MS) / 2) << "ended " << took << " ms after the signal";
 }
