@@ -2,7 +2,7 @@
 // copies kept ready (readycopies.cpp) and the capture of standard output (outputcapture.cpp).
 //
 // 1. SIGTERM, SIGINT or SIGHUP comes. onEndSignal notes it in a flag (endSignal, endSignalFlag, which
-//    a console line reads to stop at once), notes its time and arms the watchdog: an alarm due
+//    a console line reads to stop at once), notes its time and arms the watchdog: a SIGALRM due
 //    ENDING_SECONDS after the signal. Later end signals are the same request and change nothing.
 // 2. The main loop comes round (Game::checkEndSignal): it says "Ending on ...", writes the recovery
 //    copies itself and leaves its state. Game::run gives the handlers back (releaseEndSignals).
@@ -10,25 +10,37 @@
 //    the signal however long the loop took; the capture passes held text on until a second before
 //    it is due, at most OUTPUT_END_MS, and counts the rest in one line; then the program ends by the
 //    signal (its default action: a shell sees 128 + its number).
-// Or the loop does not come round in time (a hung driver, a long load), or the end after it runs
-// late: onAlarm says so, writes the copies kept ready for it with async-signal-safe calls, and ends
-// by the signal. A disk that does not answer cannot keep it: before writing, the signal is given its
+// Or the loop does not come round in time (a hung driver, a long load, its own copies written to a
+// disk that does not answer), or the end after it runs late: onAlarm says so, writes the copies kept
+// ready for it with async-signal-safe calls, and ends by the signal. It runs on the watchdog's own
+// thread, which only waits for it: a main thread the kernel holds in a call would hold a caught
+// SIGALRM with it. Where that thread or its timer cannot be made, the watchdog is alarm(2). A disk
+// that does not answer cannot keep the watchdog itself: before writing, the signal is given its
 // default action again and a timer sends it ENDING_COPY_SECONDS later, ending the program even in a
-// write the kernel does not interrupt for a caught signal.
+// write the kernel does not interrupt for a caught signal. Game::run returning keeps the thread, which
+// holds nothing and is used again by the next install; a child forked meanwhile makes its own.
 //
 // SIGPIPE, which would end the program at the first line written to a pipe nobody reads any more,
 // is ignored.
 #include "platform.h"
 #include "outputcapture.h"
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <poll.h>
+#include <pthread.h>
+#include <semaphore.h>
+#include <sys/syscall.h>
 #include <sys/time.h>
 #include <unistd.h>
+
+#ifndef sigev_notify_thread_id
+#define sigev_notify_thread_id _sigev_un._tid
+#endif
 
 namespace base {
 namespace platform {
@@ -52,6 +64,16 @@ bool installed = false;
 timer_t cutTimers[3];
 bool cutTimerMade[3] = { false, false, false };
 pid_t cutTimersOf = 0;
+// The watchdog's own thread, which blocks every signal but SIGALRM and only waits, and a timer that
+// sends SIGALRM to it alone: a caught SIGALRM sent to the process may go to the main thread while the
+// kernel holds it in a call (a write or an fsync to a disk that does not answer), and its handler
+// would wait with it. One per process, made at the first install and kept: installs after it reuse
+// them, and a child forked meanwhile makes its own. Without them the watchdog is alarm(2).
+timer_t watchdogTimer;
+bool watchdogTimerMade = false;
+pid_t watchdogOf = 0;
+sem_t watchdogStarted;
+volatile pid_t watchdogThread = 0;
 
 int64_t nowMs() {
 	timespec now;
@@ -76,6 +98,23 @@ void endNow(int sig) {
 	raise(sig);
 }
 
+// Async-signal-safe: timer_settime(2), getpid(2) and setitimer(2). Due in ms milliseconds. A child
+// forked with the handlers in place, which has not made its own timer, takes the alarm.
+void armWatchdog(int64_t ms) {
+	if(watchdogTimerMade && watchdogOf == getpid()) {
+		itimerspec due;
+		memset(&due, 0, sizeof(due));
+		due.it_value.tv_sec = (time_t)(ms / 1000);
+		due.it_value.tv_nsec = (long)(ms % 1000 * 1000000);
+		if(timer_settime(watchdogTimer, 0, &due, nullptr) == 0) return;
+	}
+	itimerval due;
+	memset(&due, 0, sizeof(due));
+	due.it_value.tv_sec = (time_t)(ms / 1000);
+	due.it_value.tv_usec = (suseconds_t)(ms % 1000 * 1000);
+	setitimer(ITIMER_REAL, &due, nullptr);
+}
+
 void onEndSignal(int sig) {
 	// Any later one, the same or another, waits for the loop: ending at once would lose the edits
 	// the loop is about to save, and the watchdog ends a loop that does not come round
@@ -83,7 +122,7 @@ void onEndSignal(int sig) {
 	caught = sig;
 	signalledAt = nowMs();
 	state = PENDING;
-	alarm((unsigned)endingSeconds);
+	armWatchdog((int64_t)endingSeconds * 1000);
 }
 
 // From here the signal ends the program whenever it comes, and a timer sends it once the copies have
@@ -112,7 +151,7 @@ void cutAfterCopySeconds(int sig) {
 	if(!armed) {
 		// Bounded all the same, though the status is then the alarm's
 		sigaction(SIGALRM, &action, nullptr);
-		alarm((unsigned)copySeconds);
+		armWatchdog((int64_t)copySeconds * 1000);
 		sigaddset(&only, SIGALRM);
 	}
 	// This thread's mask holds it back while the handler runs; a single thread would never take it
@@ -128,8 +167,57 @@ void onAlarm(int) {
 	endNow(sig);
 }
 
+// Takes SIGALRM and nothing else sent to the process. What its own writes raise stays as it would be on
+// any thread: a file size limit ends the program as it writes the copies, a fault ends it.
+void* watch(void*) {
+	sigset_t waits;
+	sigfillset(&waits);
+	for(int sig: { SIGALRM, SIGXFSZ, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGSYS, SIGTRAP }) sigdelset(&waits, sig);
+	pthread_sigmask(SIG_SETMASK, &waits, nullptr);
+	watchdogThread = (pid_t)syscall(SYS_gettid);
+	sem_post(&watchdogStarted);
+	for(;;) pause();
+	return nullptr;
+}
+
+// The watchdog's thread and its timer, once in each process
+void startWatchdog() {
+	if(watchdogOf == getpid()) return;
+	watchdogOf = getpid();
+	watchdogTimerMade = false;
+	watchdogThread = 0;
+	if(sem_init(&watchdogStarted, 0, 0) != 0) return;
+	// Started with every signal blocked: none reaches it before it waits for its own
+	sigset_t all, before;
+	sigfillset(&all);
+	pthread_sigmask(SIG_SETMASK, &all, &before);
+	pthread_attr_t attributes;
+	pthread_t thread;
+	bool started = pthread_attr_init(&attributes) == 0;
+	if(started) {
+		pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
+		started = pthread_create(&thread, &attributes, watch, nullptr) == 0;
+		pthread_attr_destroy(&attributes);
+	}
+	pthread_sigmask(SIG_SETMASK, &before, nullptr);
+	if(started) {
+		pthread_setname_np(thread, "watchdog");
+		while(sem_wait(&watchdogStarted) != 0 && errno == EINTR) {}
+	}
+	if(started && watchdogThread) {
+		sigevent event;
+		memset(&event, 0, sizeof(event));
+		event.sigev_notify = SIGEV_THREAD_ID;
+		event.sigev_signo = SIGALRM;
+		event.sigev_notify_thread_id = watchdogThread;
+		watchdogTimerMade = timer_create(CLOCK_MONOTONIC, &event, &watchdogTimer) == 0;
+	}
+	sem_destroy(&watchdogStarted);
+}
+
 // The handlers, which hold one another back, and the timers the watchdog may arm
 void install() {
+	startWatchdog();
 	installed = true;
 	struct sigaction action;
 	memset(&action, 0, sizeof(action));
@@ -168,8 +256,16 @@ void catchEndSignals() {
 void releaseEndSignals() {
 	if(!installed) return;
 	installed = false;
-	alarm(0);
-	sigaction(SIGALRM, &previousAlarm, nullptr);
+	// A watchdog that came due meanwhile is on its way to its thread: its handler stays, to end the
+	// program as it would have, not by the SIGALRM of a handler put back
+	bool due = false;
+	if(watchdogTimerMade && watchdogOf == getpid()) {
+		itimerspec none, left;
+		memset(&none, 0, sizeof(none));
+		due = timer_settime(watchdogTimer, 0, &none, &left) == 0 && state != NONE && !left.it_value.tv_sec && !left.it_value.tv_nsec;
+	}
+	else alarm(0);
+	if(!due) sigaction(SIGALRM, &previousAlarm, nullptr);
 	for(int i = 0; i < 3; ++i) sigaction(ENDS[i], &previous[i], nullptr);
 }
 
@@ -188,6 +284,17 @@ void setEndingSecondsForTest(unsigned seconds, unsigned copy) {
 
 const volatile sig_atomic_t* endSignalFlag() { return &caught; }
 
+int64_t watchdogDueInMs() {
+	if(watchdogTimerMade && watchdogOf == getpid()) {
+		itimerspec left;
+		if(timer_gettime(watchdogTimer, &left) != 0 || (!left.it_value.tv_sec && !left.it_value.tv_nsec)) return -1;
+		return (int64_t)left.it_value.tv_sec * 1000 + left.it_value.tv_nsec / 1000000;
+	}
+	itimerval left;
+	if(getitimer(ITIMER_REAL, &left) != 0 || (!left.it_value.tv_sec && !left.it_value.tv_usec)) return -1;
+	return (int64_t)left.it_value.tv_sec * 1000 + left.it_value.tv_usec / 1000;
+}
+
 const char* endSignalName(int sig) {
 	return sig == SIGTERM ? "SIGTERM" : sig == SIGINT ? "SIGINT" : sig == SIGHUP ? "SIGHUP" : "a signal";
 }
@@ -205,11 +312,7 @@ void endBySignal(int sig) {
 	if(!installed) install();
 	caught = sig;
 	state = ENDING;
-	itimerval due;
-	memset(&due, 0, sizeof(due));
-	due.it_value.tv_sec = left > 0 ? left / 1000 : 0;
-	due.it_value.tv_usec = left > 0 ? left % 1000 * 1000 : 1000;
-	setitimer(ITIMER_REAL, &due, nullptr);
+	armWatchdog(left > 0 ? left : 1);
 	// What was printed is passed on: nothing runs after this that would. The capture stops a second
 	// before the watchdog is due.
 	endOutputCapture();

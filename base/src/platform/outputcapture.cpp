@@ -1,6 +1,7 @@
 // Standard output captured for the console and passed on. Its end is a step of the end by a signal,
 // mapped at the top of endsignals.cpp.
 #include "outputcapture.h"
+#include "platform.h"
 #include <base/print.h>
 #include <algorithm>
 #include <cerrno>
@@ -383,6 +384,8 @@ int64_t endDeadline() {
 		int64_t due = now + (int64_t)timer.it_value.tv_sec * 1000 + timer.it_value.tv_usec / 1000;
 		by = std::min(by, due - ALARM_MARGIN_MS);
 	}
+	int64_t watchdog = watchdogDueInMs();
+	if(watchdog >= 0) by = std::min(by, now + watchdog - ALARM_MARGIN_MS);
 	return by;
 }
 

@@ -35,6 +35,8 @@ void releaseEndSignals();
 int endSignal();
 /// Where the handler notes it: work that runs long reads it to give way to the end at once
 const volatile sig_atomic_t* endSignalFlag();
+/// How long until the watchdog ends the program, in milliseconds; -1 while it is not armed
+int64_t watchdogDueInMs();
 /// The end signal's name as a person knows it ("SIGTERM"), or "a signal" for any other
 const char* endSignalName(int sig);
 /// The main loop acts on the caught signal: it ends, and later signals wait for it

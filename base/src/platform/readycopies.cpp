@@ -1,10 +1,9 @@
 // Copies of unsaved work kept ready for the watchdog (endsignals.cpp), which ends a main loop stuck
 // elsewhere (a driver call that hangs, a long load) and would lose the edits the loop was to save.
 //
-// The watchdog's SIGALRM may land on any thread that does not block it, and the engine does not start
-// all of them (the audio, the GL driver's and the output capture's threads): blocking it everywhere
-// cannot be made sure of. So the handler only reads immutable entries published through an atomic
-// pointer. The main thread, the only one that changes them, publishes a new list and frees the one
+// The watchdog's handler runs on its own thread beside the main thread, which may be changing the
+// list; where that thread could not be made, on any thread that does not block SIGALRM. So the handler
+// only reads immutable entries published through an atomic pointer. The main thread, the only one that changes them, publishes a new list and frees the one
 // it replaced unless the handler has begun to read: a handler never returns (the program ends after
 // it), so what it may hold is simply never freed. Both sides use sequentially consistent atomics:
 // either the handler sees the new list, or the main thread sees that the handler has begun.

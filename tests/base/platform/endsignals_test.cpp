@@ -9,10 +9,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <fstream>
 #include <functional>
 #include <pthread.h>
 #include <string>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -39,17 +41,14 @@ TEST(EndSignals, TheFirstIsNotedTheWatchdogArmedAndTheOldHandlersComeBack) {
 	raise(SIGTERM);
 	EXPECT_EQ(endSignal(), SIGTERM);
 	EXPECT_FALSE(handledElsewhere);
-	itimerval left;
-	getitimer(ITIMER_REAL, &left);
-	EXPECT_GT(left.it_value.tv_sec + left.it_value.tv_usec, 0) << "no watchdog armed";
+	EXPECT_GT(watchdogDueInMs(), 0) << "no watchdog armed";
 	// Once the loop acts on it, more signals wait for the end
 	endingBySignal();
 	raise(SIGINT);
 	raise(SIGTERM);
 	EXPECT_EQ(endSignal(), SIGTERM);
 	releaseEndSignals();
-	getitimer(ITIMER_REAL, &left);
-	EXPECT_EQ(left.it_value.tv_sec + left.it_value.tv_usec, 0) << "the watchdog outlived the loop";
+	EXPECT_EQ(watchdogDueInMs(), -1) << "the watchdog outlived the loop";
 	EXPECT_EQ(current(SIGTERM), elsewhere);
 	EXPECT_EQ(current(SIGHUP), SIG_IGN);
 	signal(SIGTERM, term);
@@ -176,6 +175,47 @@ TEST(EndSignals, AWatchdogWhoseCopiesNeverReachTheDiskStillEndsByTheSignal) {
 		struct stat s;
 		EXPECT_NE(stat((file + ".recovered").c_str(), &s), 0) << "a copy under its name without reaching the disk";
 	}
+}
+
+// The main loop held by the kernel in a call after the signal, as it writes its own copies to a disk
+// that stopped answering: a caught SIGALRM would wait there with it, and the watchdog with it. Here the
+// main thread's fsync never returns, with SIGALRM held back on it as a wait in the kernel holds a caught
+// signal; the disk answers the watchdog, whose copies are written. Without a thread of its own the
+// watchdog never runs: the child is killed at the test's deadline.
+TEST(EndSignals, TheWatchdogEndsAMainThreadHeldInTheKernel) {
+	Folder folder;
+	ASSERT_FALSE(folder.path.empty());
+	std::string file = folder.path + "/fire.pt", own = folder.path + "/own";
+	std::string out;
+	double seconds = 0;
+	int status = inChild([&] {
+		signal(SIGTERM, SIG_DFL);
+		setEndingSecondsForTest(1);
+		catchEndSignals();
+		base::NewFile::keepCopyReady(file.c_str(), file.c_str(), ".recovered", "edited\n", 7, nullptr, "Kept ", "lost\n");
+		const pid_t mainThread = getpid();
+		syscallhooks::onSync = [mainThread](int) {
+			if((pid_t)syscall(SYS_gettid) != mainThread) return;
+			sigset_t alarmOnly;
+			sigemptyset(&alarmOnly);
+			sigaddset(&alarmOnly, SIGALRM);
+			pthread_sigmask(SIG_BLOCK, &alarmOnly, nullptr);
+			for(;;) pause();
+		};
+		raise(SIGTERM);
+		// The loop comes round and writes its own copy
+		endingBySignal();
+		int fd = open(own.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+		fsync(fd);
+		_exit(3);
+	}, out, seconds, 120);
+	EXPECT_TRUE(status != -1 && WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << described(status) << " after " << seconds << " s";
+	EXPECT_EQ(out, "Error: The program did not end within its time after the signal; it ends now\nKept " + file + ".recovered\n");
+	EXPECT_LT(seconds, 60.0);
+	std::ifstream copy(file + ".recovered");
+	std::string edited;
+	std::getline(copy, edited);
+	EXPECT_EQ(edited, "edited") << "the watchdog's copy";
 }
 
 // A handler may write its line on another thread at any moment, also while the capture of standard

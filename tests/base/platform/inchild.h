@@ -13,9 +13,10 @@
 #include <unistd.h>
 
 // Runs the body in a child process with its standard output in out; the child's status, or -1 when
-// it was still running after minutes (and was killed). No thread of the test's runs while it forks: one
-// holding the sanitizer's allocator then would leave the child's first allocation waiting for ever.
-inline int inChild(const std::function<void()>& body, std::string& out, double& seconds) {
+// it was still running after the deadline, minutes unless given (and was killed). No thread of the
+// test's runs while it forks: one holding the sanitizer's allocator then would leave the child's first
+// allocation waiting for ever. The end signals' watchdog thread, once made, only waits.
+inline int inChild(const std::function<void()>& body, std::string& out, double& seconds, int deadlineSeconds = 300) {
 	int status = -1;
 	out.clear();
 	timespec start, end;
@@ -51,7 +52,7 @@ inline int inChild(const std::function<void()>& body, std::string& out, double& 
 				else if(errno != EINTR) break;
 			}
 			clock_gettime(CLOCK_MONOTONIC, &now);
-		} while(!ended && now.tv_sec - start.tv_sec < 300);
+		} while(!ended && now.tv_sec - start.tv_sec < deadlineSeconds);
 		if(!ended) {
 			kill(child, SIGKILL);
 			waitpid(child, nullptr, 0);
@@ -69,7 +70,7 @@ inline int inChild(const std::function<void()>& body, std::string& out) {
 }
 
 inline std::string described(int status) {
-	if(status == -1) return "still running after 5 minutes";
+	if(status == -1) return "still running at the deadline (killed)";
 	if(WIFSIGNALED(status)) return "ended by signal " + std::to_string(WTERMSIG(status));
 	return "exited with " + std::to_string(WEXITSTATUS(status));
 }
