@@ -255,17 +255,16 @@ void catchEndSignals() {
 
 void releaseEndSignals() {
 	if(!installed) return;
-	installed = false;
-	// A watchdog that came due meanwhile is on its way to its thread: its handler stays, to end the
-	// program as it would have, not by the SIGALRM of a handler put back
-	bool due = false;
+	// A watchdog that came due meanwhile is ending the program on its thread, or about to: the
+	// handlers stay as it set them, or the signal it sends would meet one put back
 	if(watchdogTimerMade && watchdogOf == getpid()) {
 		itimerspec none, left;
 		memset(&none, 0, sizeof(none));
-		due = timer_settime(watchdogTimer, 0, &none, &left) == 0 && state != NONE && !left.it_value.tv_sec && !left.it_value.tv_nsec;
+		if(timer_settime(watchdogTimer, 0, &none, &left) == 0 && state != NONE && !left.it_value.tv_sec && !left.it_value.tv_nsec) return;
 	}
 	else alarm(0);
-	if(!due) sigaction(SIGALRM, &previousAlarm, nullptr);
+	installed = false;
+	sigaction(SIGALRM, &previousAlarm, nullptr);
 	for(int i = 0; i < 3; ++i) sigaction(ENDS[i], &previous[i], nullptr);
 }
 

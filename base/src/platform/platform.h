@@ -29,7 +29,8 @@ void sleepMilliseconds(unsigned ms);
 /// was ignored before stays so (nohup, a background job's SIGINT). The path from a signal to the end is
 /// mapped at the top of endsignals.cpp.
 void catchEndSignals();
-/// The handlers that were there before catchEndSignals, and no watchdog
+/// The handlers that were there before catchEndSignals, and no watchdog; one that has come due already
+/// is ending the program and keeps them
 void releaseEndSignals();
 /// The end signal caught, 0 while there is none
 int endSignal();

@@ -5,6 +5,7 @@
 #include <base/newfile.h>
 #include <gtest/gtest.h>
 #include <csignal>
+#include <dirent.h>
 #include <fcntl.h>
 #include <cstdio>
 #include <cstdlib>
@@ -216,6 +217,40 @@ TEST(EndSignals, TheWatchdogEndsAMainThreadHeldInTheKernel) {
 	std::string edited;
 	std::getline(copy, edited);
 	EXPECT_EQ(edited, "edited") << "the watchdog's copy";
+}
+
+namespace {
+int threadCount() {
+	int count = 0;
+	if(DIR* tasks = opendir("/proc/self/task")) {
+		while(dirent* e = readdir(tasks)) count += e->d_name[0] != '.';
+		closedir(tasks);
+	}
+	return count;
+}
+}
+
+// The watchdog's thread is made once in a process: a game run again (the handlers caught and given
+// back each time, a signal or none) uses it again, and a forked child makes its own
+TEST(EndSignals, TheWatchdogsThreadIsMadeOnceInAProcess) {
+	std::string out;
+	int status = inChild([] {
+		signal(SIGTERM, SIG_DFL);
+		const int before = threadCount();
+		for(int round = 0; round < 3; ++round) {
+			catchEndSignals();
+			if(round == 1) raise(SIGTERM);
+			if(round == 1 && watchdogDueInMs() <= 0) printf("no watchdog armed in round %d\n", round);
+			endingBySignal();
+			releaseEndSignals();
+			if(watchdogDueInMs() != -1) printf("the watchdog outlived round %d\n", round);
+			if(threadCount() != before + 1) printf("%d threads after round %d, from %d\n", threadCount(), round, before);
+		}
+		fflush(stdout);
+		_exit(0);
+	}, out);
+	EXPECT_EQ(out, "");
+	EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << described(status);
 }
 
 // A handler may write its line on another thread at any moment, also while the capture of standard
