@@ -135,8 +135,11 @@ bool Console::finishRun(const script::Context& context) {
 	case script::Context::STOPPED_ENDING:
 		printf("Warning: Line stopped: the program is ending\n");
 		return false;
-	default:
+	case script::Context::NOT_STOPPED:
 		return true;
+	default:
+		// Past a bound or the budget, or out of memory: said where it happened
+		return false;
 	}
 }
 
