@@ -112,9 +112,9 @@ void Console::callFunction(const char* name, const char* text) {
 	if(!function->parameters.empty()) arguments[function->parameters[0]] = text ? text : "";
 	script::Context context(arguments);
 	startRun(context);
-	// A command may replace itself while it runs
+	// A command may replace itself while it runs. A native one has no statements to check the end at
 	function->addReference();
-	function->evaluate(context);
+	if(context.step()) function->evaluate(context);
 	function->removeReference();
 	finishRun(context);
 }

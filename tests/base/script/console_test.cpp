@@ -1,4 +1,5 @@
 #include "printed.h"
+#include "scripthelpers.h"
 #include <base/console.h>
 #include <base/consolecomponent.h>
 #include <base/input.h>
@@ -667,3 +668,67 @@ TEST_F(ConsoleTest, ALineRunningTooLongIsStoppedAndSaysSo) {
 	EXPECT_EQ(printed, std::vector<std::string>({ "Error: Line stopped after 3 seconds" }));
 }
 
+
+namespace {
+// A clock whose time is the work done: a tenth of a second for each MiB of script text allocated
+struct WorkClock : FakeClock {
+	int64_t start = ticks;
+	int64_t counter() override { return start + (int64_t)(TextAllocations::given * (uint64_t)freq / (10u << 20)); }
+	double seconds() { return (double)(counter() - start) / (double)freq; }
+};
+}
+
+// A line stops near its time however much each step copies: here each call copies 16 MiB in one step
+// (as the repetition of a long text does), and the clock is read as the bytes go, not only once per
+// CLOCK_STEPS steps, which would come 20 seconds of such work later
+TEST_F(ConsoleTest, ALineCopyingMuchInEachStepStopsNearItsTime) {
+	WorkClock clock;
+	console.setClock(&clock);
+	open();
+	script::Variable& data = console.getData();
+	data["s"] = std::string(1 << 20, 's').c_str();
+	data["r"] = 1;
+	enter("f = function(n) { t = [s] * 16  return n > 0 ? f(n-1)+f(n-1)+f(n-1)+f(n-1)+f(n-1)+f(n-1)+f(n-1)+f(n-1) : 0 }");
+	TextAllocations texts;
+	clock.start = clock.counter();
+	auto printed = shown([&] { enter("r = f(3)"); });
+	EXPECT_EQ(printed, std::vector<std::string>({ "Error: Line stopped after 3 seconds" }));
+	EXPECT_EQ(data.get("r").toInt(), 1);
+	double seconds = clock.seconds();
+	EXPECT_GE(seconds, (double)Console::LINE_SECONDS);
+	EXPECT_LT(seconds, Console::LINE_SECONDS + 0.2) << "the line was stopped after this much work";
+}
+
+// An end asked for while a line runs is seen at its next statement, and as the next function, native
+// or not, is entered: nothing after it runs. Asked for before a native command, that command does not
+// run at all
+TEST_F(ConsoleTest, AnEndAskedForIsSeenAtEachStatementAndEachCall) {
+	StopFlag flag;
+	script::Variable& data = console.getData();
+	int marks = 0;
+	data["raise"] = script::makeFunction<0>([&]() {
+		flag.raised = 1;
+		return script::Variable();
+	});
+	data["mark"] = script::makeFunction<1>([&](const script::Variable&) {
+		++marks;
+		return script::Variable();
+	});
+	data["done"] = 0;
+	for(const char* line: { "{ raise() done = 1 }", "mark(raise())" }) {
+		flag.raised = 0;
+		auto printed = shown([&] { console.execute(line); });
+		EXPECT_EQ(printed, std::vector<std::string>({ "Warning: Line stopped: the program is ending" })) << line;
+		EXPECT_EQ(marks, 0) << line;
+		EXPECT_EQ(data.get("done").toInt(), 0) << line;
+	}
+	int runs = 0;
+	console.addFunction("native", "Counts", command([&](const char*) { ++runs; }));
+	flag.raised = 1;
+	auto printed = shown([&] { console.execute("native"); });
+	EXPECT_EQ(printed, std::vector<std::string>({ "Warning: Line stopped: the program is ending" }));
+	EXPECT_EQ(runs, 0);
+	flag.raised = 0;
+	shown([&] { console.execute("native"); });
+	EXPECT_EQ(runs, 1);
+}

@@ -249,13 +249,6 @@ TEST(ScriptEvaluation, FunctionsBuiltFromText) {
 namespace {
 // Eight calls a step, n deep: 8^5 calls a fraction of a second, 8^12 hours
 const char* EIGHTFOLD = "f = function(n) { tick() return n > 0 ? f(n-1)+f(n-1)+f(n-1)+f(n-1)+f(n-1)+f(n-1)+f(n-1)+f(n-1) : 0 }\n";
-
-// A flag set while its object lives, as the game sets the signal handler's
-struct StopFlag {
-	volatile sig_atomic_t raised = 0;
-	StopFlag() { script::Context::setStopFlag(&raised); }
-	~StopFlag() { script::Context::setStopFlag(nullptr); }
-};
 }
 
 // An end asked for halts a run at its next step, however much it has left: the recursion stops at
