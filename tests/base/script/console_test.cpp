@@ -699,6 +699,33 @@ TEST_F(ConsoleTest, ALineCopyingMuchInEachStepStopsNearItsTime) {
 	EXPECT_LT(seconds, Console::LINE_SECONDS + 0.2) << "the line was stopped after this much work";
 }
 
+// A line past a bound, its budget or the memory left says so in one line and shows no answer: what it
+// was assigning keeps its value
+TEST_F(ConsoleTest, ALineStoppedPastABoundSaysSoAndNothingMore) {
+	script::Variable& data = console.getData();
+	data["s"] = std::string(600, 's').c_str();
+	data["x"] = 7;
+	data["a"].makeArray();
+	// Printed as an index it is longer than a text may be
+	script::Variable& big = data["big"];
+	big.makeArray(7000);
+	for(unsigned i = 0; i < 7000; ++i) big[i] = data.get("s");
+	struct Case { const char* line; size_t budget, memory; const char* said; } cases[] = {
+		{ "a[-1] = 0", 0, SIZE_MAX, "Error: Array index 4294967295 is out of range" },
+		{ "x = a[big]", 0, SIZE_MAX, "Error: String too large" },
+		{ "x = [s] * 2", 1000, SIZE_MAX, "Error: Script stopped: it made more than 1000 bytes" },
+		{ "x = s + s", 0, 1300, "Error: Out of memory for 1201 bytes: the script stopped" },
+	};
+	for(const Case& c: cases) {
+		RunBudget budget(c.budget);
+		TextAllocations memory(c.memory);
+		auto printed = shown([&] { console.execute(c.line); });
+		EXPECT_EQ(printed, std::vector<std::string>({ c.said })) << c.line;
+		EXPECT_EQ(data.get("x").toInt(), 7) << c.line;
+		EXPECT_EQ(data.get("a").size(), 0u) << c.line;
+	}
+}
+
 // An end asked for while a line runs is seen at its next statement, and as the next function, native
 // or not, is entered: nothing after it runs. Asked for before a native command, that command does not
 // run at all
