@@ -127,9 +127,9 @@ void Console::callFunction(const char* name, const char* text) {
 	if(!function->parameters.empty()) arguments[function->parameters[0]] = text ? text : "";
 	script::Context context(arguments);
 	startRun(context);
-	// A command may replace itself while it runs
+	// A command may replace itself while it runs. A native one has no statements to check the end at
 	function->addReference();
-	function->evaluate(context);
+	if(context.step()) function->evaluate(context);
 	function->removeReference();
 	finishRun(context);
 }
@@ -150,8 +150,11 @@ bool Console::finishRun(const script::Context& context) {
 	case script::Context::STOPPED_ENDING:
 		printf("Warning: Line stopped: the program is ending\n");
 		return false;
-	default:
+	case script::Context::NOT_STOPPED:
 		return true;
+	default:
+		// Past a bound or the budget, or out of memory: said where it happened
+		return false;
 	}
 }
 

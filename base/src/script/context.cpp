@@ -1,11 +1,14 @@
 #include <base/script/context.h>
 #include <base/script/expression.h>
 #include <base/clock.h>
+#include <base/print.h>
 #include <cstdio>
 
 namespace script {
 
 const volatile sig_atomic_t* Context::s_stopFlag = nullptr;
+thread_local Context* Context::s_current = nullptr;
+size_t Context::s_budget = Context::BUDGET;
 
 Variable& Context::lookup(unsigned id) const {
 	for(int d = m_depth; d >= 0; --d) {
@@ -117,10 +120,38 @@ bool Context::enter() {
 }
 
 bool Context::stop(int reason) {
-	m_stop = reason;
+	// The first reason is the one said
+	if(!m_stop) m_stop = reason;
 	// Whatever else was pending gives way: the halt runs out through every enclosing statement list
 	m_exit = Block::EXIT_HALT;
 	return false;
+}
+
+bool Context::make(size_t bytes) {
+	if(m_stop == STOPPED_BUDGET) return false;
+	if(bytes > m_budget - m_made) {
+		// Said unless the run had stopped already; in whole MiB but for a budget a test made smaller
+		if(!m_stop) {
+			if(m_budget >= (1u << 20)) printf("Error: Script stopped: it made more than %zu MiB\n", m_budget >> 20);
+			else printf("Error: Script stopped: it made more than %zu bytes\n", m_budget);
+		}
+		stop(STOPPED_BUDGET);
+		return false;
+	}
+	m_made += bytes;
+	if(m_clock && !m_stop && m_made - m_madeAtClock >= CLOCK_BYTES) {
+		m_madeAtClock = m_made;
+		checkClock();
+	}
+	return true;
+}
+
+void Context::failAllocation(size_t bytes) {
+	// A run that has stopped already is over: what it fails to make now is dropped with it
+	Context* run = s_current;
+	if(run && run->m_stop) return;
+	base::print("Error: Out of memory for %zu bytes%s\n", bytes, base::Plain(run ? ": the script stopped" : ""));
+	if(run) run->stop(STOPPED_NO_MEMORY);
 }
 
 bool Context::checkClock() {

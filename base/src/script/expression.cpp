@@ -45,8 +45,18 @@ template<class T> Variable numeric(int op, T x, T y) {
 // terabytes in one step: the bytes an array's texts copy are bounded as a text is
 size_t textBytes(const Variable& array) {
 	size_t bytes = 0;
-	for(const Variable::Entry& e: array) if(e.value->isString()) bytes += strlen(e.value->getString());
+	for(const Variable::Entry& e: array) {
+		const char* text = e.value->getString();
+		if(text) bytes += strlen(text);
+	}
 	return bytes;
+}
+
+// Said, and the run stops there: a line past a bound does not go on
+Variable tooLarge(const char* what, Context& context) {
+	base::print("Error: %s too large\n", base::Plain(what));
+	context.stop(Context::STOPPED_TOO_LARGE);
+	return Variable();
 }
 
 Variable arithmetic(int op, const Variable& a, const Variable& b, Context& context) {
@@ -84,12 +94,12 @@ Variable arithmetic(int op, const Variable& a, const Variable& b, Context& conte
 		Variable result;
 		if(op == Expression::ADD && a.isArray() && b.isArray()) {
 			if((size_t)a.size() + b.size() > Variable::MAX_ELEMENTS || textBytes(a) + textBytes(b) > Variable::MAX_ARRAY_TEXT) {
-				printf("Error: Array too large\n");
-				return result;
+				return tooLarge("Array", context);
 			}
+			// Each copy counts to the run: past its budget the run stops, and so does the sum
 			result.makeArray();
-			for(const Variable::Entry& e: a) result[result.size()] = *e.value;
-			for(const Variable::Entry& e: b) result[result.size()] = *e.value;
+			for(const Variable::Entry& e: a) if(!context.getStop()) result[result.size()] = *e.value;
+			for(const Variable::Entry& e: b) if(!context.getStop()) result[result.size()] = *e.value;
 		}
 		else if(op == Expression::MULTIPLY && (a.isNumber() || b.isNumber())) {
 			const Variable& array = a.isArray() ? a : b;
@@ -97,11 +107,10 @@ Variable arithmetic(int op, const Variable& a, const Variable& b, Context& conte
 			// The count alone may ask for more repetitions than any array holds, even of nothing
 			if(count > 0 && ((unsigned)count > Variable::MAX_ELEMENTS || (size_t)array.size() * count > Variable::MAX_ELEMENTS
 				|| textBytes(array) > Variable::MAX_ARRAY_TEXT / (size_t)count)) {
-				printf("Error: Array too large\n");
-				return result;
+				return tooLarge("Array", context);
 			}
 			result.makeArray();
-			for(int i = 0; i < count; ++i) {
+			for(int i = 0; i < count && !context.getStop(); ++i) {
 				for(const Variable::Entry& e: array) result[result.size()] = *e.value;
 			}
 		}
@@ -109,15 +118,17 @@ Variable arithmetic(int op, const Variable& a, const Variable& b, Context& conte
 	}
 	case Variable::TYPE_STRING: {
 		if(op != Expression::ADD) return Variable();
-		base::String x, y;
-		if(!a.toBoundedText(x) || !b.toBoundedText(y) || x.length() + y.length() > Variable::MAX_LENGTH) {
-			// The run stops, as at its other limits: a sum going on from the null would print it as
-			// text and grow to the bound again, once per few terms
-			printf("Error: String too large\n");
-			context.stop(Context::STOPPED_TOO_LARGE);
-			return Variable();
-		}
-		return Variable((x + y).str());
+		// A string's own text is read where it is; the sum is the one copy made
+		ValueText x(a);
+		if(!x.text()) return Variable();
+		ValueText y(b);
+		if(!y.text()) return Variable();
+		if(x.length() + y.length() > Variable::MAX_LENGTH) return tooLarge("String", context);
+		char* sum = Variable::allocateText(x.length() + y.length());
+		if(!sum) return Variable();
+		memcpy(sum, x.text(), x.length());
+		memcpy(sum + x.length(), y.text(), y.length() + 1);
+		return Variable::adoptText(sum);
 	}
 	default:
 		return Variable();
@@ -246,12 +257,10 @@ Variable& Expression::Operand::getLValue(Context& context) const {
 			if(isNull(place)) return null();
 			if(place.isNull() && index.isNumber()) place.setType(Variable::TYPE_ARRAY);
 			if(place.isArray() && index.isNumber()) return place[(unsigned)index.toInt()];
-			base::String name;
-			if(!index.toBoundedText(name)) {
-				printf("Error: String too large\n");
-				return null();
-			}
-			return place[name.str()];
+			// A new name is kept for good, and the run counts it
+			ValueText name(index);
+			if(!name.text()) return null();
+			return place[name.text()];
 		}
 		if(node->op == MEMBER) {
 			Variable* v = &node->left.getLValue(context);
@@ -317,17 +326,17 @@ Variable Expression::evaluate(Context& context) {
 		}
 	}
 	case ASSIGN: {
-		// The value first: evaluating it may add members and move the place. A run stopped from
-		// outside leaves the place as it was
+		// The value first: evaluating it may add members and move the place. A stopped run leaves
+		// the place as it was
 		Variable value = right.evaluate(context);
-		if(context.interrupted()) return Variable();
+		if(context.getStop()) return Variable();
 		Variable& place = left.getLValue(context);
 		place.assignFrom(std::move(value));
 		return place;
 	}
 	case APPEND: {
 		Variable value = right.evaluate(context);
-		if(context.interrupted()) return Variable();
+		if(context.getStop()) return Variable();
 		Variable& place = left.getLValue(context);
 		if(place.isArray()) place[place.size()] = value;
 		else if(place.isObject()) {}
@@ -344,13 +353,11 @@ Variable Expression::evaluate(Context& context) {
 	case INDEX: {
 		Variable a = left.evaluate(context);
 		Variable b = right.evaluate(context);
+		if(context.getStop()) return Variable();
 		if(a.isArray() && b.isNumber()) return a.get((unsigned)b.toInt());
-		base::String name;
-		if(!b.toBoundedText(name)) {
-			printf("Error: String too large\n");
-			return Variable();
-		}
-		return a.find(name.str());
+		ValueText name(b);
+		if(!name.text()) return Variable();
+		return a.find(name.text());
 	}
 	case MEMBER: {
 		Variable a = left.evaluate(context);
@@ -398,7 +405,7 @@ bool Expression::isPure() const {
 void Expression::execute(Context& context) {
 	if(op == ASSIGN) {
 		Variable value = right.evaluate(context);
-		if(!context.interrupted()) left.getLValue(context).assignFrom(std::move(value));
+		if(!context.getStop()) left.getLValue(context).assignFrom(std::move(value));
 	}
 	else evaluate(context);
 }
@@ -520,14 +527,16 @@ Variable Function::call(const ArgumentList* arguments, Function* function, Conte
 	if(count > (int)function->parameters.size()) count = (int)function->parameters.size();
 	if(count > ArgumentList::MAX_ARGUMENTS) count = ArgumentList::MAX_ARGUMENTS;
 	for(int i = 0; i < count; ++i) values[i] = arguments->arguments[i]->evaluate(context);
+	// Checked as the function is entered, native or not: an argument may have stopped the run
+	if(!context.step()) return Variable();
 	return function->invoke(values, count, context);
 }
 
 Variable Function::invoke(Variable* arguments, int count, Context& context) {
 	Variable scope;
 	scope.setType(Variable::TYPE_OBJECT);
-	for(int i = 0; i < count; ++i) scope[parameters[i]] = arguments[i];
-	if(!context.step() || !context.push(scope, false)) return Variable();
+	for(int i = 0; i < count; ++i) scope[parameters[i]].assignFrom(std::move(arguments[i]));
+	if(!context.push(scope, false)) return Variable();
 	Variable result = evaluate(context);
 	context.pop();
 	return result;

@@ -1,10 +1,12 @@
 #include "textbuffer.h"
 #include <base/script/expression.h>
+#include <base/script/context.h>
 #include <base/utf8.h>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 namespace script {
 
@@ -172,6 +174,36 @@ base::String Variable::toString(int depth, bool quoted, bool multiLine, int inde
 	TextBuffer text(limit);
 	text.addValue(*this, depth < MAX_DEPTH ? depth : MAX_DEPTH, quoted, multiLine, indent);
 	return text.take();
+}
+
+ValueText::ValueText(const Variable& value) : m_printed(Variable::MAX_LENGTH) {
+	if(value.isString()) {
+		const char* text = value.getString() ? value.getString() : "";
+		size_t length = strnlen(text, (size_t)Variable::MAX_LENGTH + 1);
+		if(length <= Variable::MAX_LENGTH) {
+			m_text = text;
+			m_length = length;
+			return;
+		}
+	}
+	else {
+		try {
+			m_printed.addValue(value, 1, false, true, 0);
+			if(!m_printed.full()) {
+				size_t length = m_printed.size();
+				const char* text = m_printed.terminate();
+				if(!Context::allowMaking(length + 1)) return;
+				m_text = text;
+				m_length = length;
+				return;
+			}
+		} catch(const std::bad_alloc&) {
+			Context::failAllocation(m_printed.size() + 1);
+			return;
+		}
+	}
+	printf("Error: String too large\n");
+	Context::stopAtBound();
 }
 
 bool Variable::toBoundedText(base::String& text) const {

@@ -30,13 +30,15 @@ bool Script::run(Variable& root) const {
 		printf("Script Error: Invalid context");
 		return false;
 	}
+	bool whole;
 	{
 		Context context(root);
 		m_root->evaluate(context);
+		whole = !context.getStop();
 	}
 	// What the script left holding only itself goes now, while nothing points into it
 	Variable::collectCycles();
-	return true;
+	return whole;
 }
 
 }

@@ -21,6 +21,12 @@ public:
 	void addSpaces(int count) { m_data.insert(m_data.end(), room(count > 0 ? count : 0), ' '); }
 	/// True once the limit stopped the text
 	bool full() const { return m_full; }
+	size_t size() const { return m_data.size(); }
+	/// The text kept, with a terminator after it: the last thing added
+	const char* terminate() {
+		m_data.push_back(0);
+		return m_data.data();
+	}
 	/// Text in double quotes with quotes, backslashes, line feeds and tabs escaped
 	void addQuoted(const char* text);
 	/// Text as base::printableName writes it out, or in double quotes as addQuoted escapes it with
@@ -55,5 +61,22 @@ private:
 /// The value as the console prints it: the text of toBoundedText, with every text in it written out
 /// (TextBuffer's writtenOut). False when the bound cut it
 bool toPrintedText(const Variable& value, base::String& text);
+
+/// The text of a value as a sum, an index or a comparison takes it: a string's own, else the value
+/// printed (a text the run makes, and counts). Past MAX_LENGTH, or without the memory for it, the
+/// reason is said and the current run stops: the text is then null
+class ValueText {
+public:
+	explicit ValueText(const Variable& value);
+	ValueText(const ValueText&) = delete;
+	ValueText& operator=(const ValueText&) = delete;
+	const char* text() const { return m_text; }
+	size_t length() const { return m_length; }
+
+private:
+	TextBuffer m_printed;
+	const char* m_text = nullptr;
+	size_t m_length = 0;
+};
 
 }

@@ -5,10 +5,12 @@
 #include <base/script/variable.h>
 #include <base/print.h>
 #include <base/script/expression.h>
+#include "textbuffer.h"
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <cmath>
+#include <new>
 #include <climits>
 #include <utility>
 #include <vector>
@@ -43,8 +45,29 @@ unsigned truncateToUnsigned(double v) {
 	return (unsigned)(unsigned long long)(long long)v;
 }
 
+void* (*textAllocator)(size_t) = malloc;
+
+// Null when the text cannot be made: see Variable::allocateText
 char* copyText(const char* text) {
-	return strdup(text ? text : "");
+	if(!text) text = "";
+	size_t length = strlen(text);
+	char* copy = Variable::allocateText(length);
+	if(copy) memcpy(copy, text, length + 1);
+	return copy;
+}
+
+// The elements of an array grown to count; false, the array as it was, when the run may not make
+// them or memory is short
+bool growArray(std::vector<Variable>& values, size_t count) {
+	if(count <= values.size()) return true;
+	if(!Context::allowMaking((count - values.size()) * sizeof(Variable))) return false;
+	try {
+		values.resize(count);
+	} catch(const std::bad_alloc&) {
+		Context::failAllocation((count - values.size()) * sizeof(Variable));
+		return false;
+	}
+	return true;
 }
 
 // Containers whose count fell but not to 0: only those can be left holding nothing but each other.
@@ -110,6 +133,27 @@ void releaseContainer(Variable::Container* c) {
 
 Variable::Variable(const char* text) : m_type(TYPE_STRING) {
 	m_value.s = copyText(text);
+	if(!m_value.s) m_type = TYPE_NULL;
+}
+
+char* Variable::allocateText(size_t length) {
+	if(!Context::allowMaking(length + 1)) return nullptr;
+	char* text = (char*)textAllocator(length + 1);
+	if(!text) Context::failAllocation(length + 1);
+	return text;
+}
+
+Variable Variable::adoptText(char* text) {
+	Variable v;
+	if(text) {
+		v.m_type = TYPE_STRING;
+		v.m_value.s = text;
+	}
+	return v;
+}
+
+void Variable::setTextAllocator(void* (*allocate)(size_t)) {
+	textAllocator = allocate ? allocate : malloc;
 }
 
 Variable::Variable(const vec2& v) : m_type(TYPE_NULL) {
@@ -366,9 +410,10 @@ Variable& Variable::operator[](unsigned id) {
 		if(id < c->values.size()) return c->values[id];
 		if(id >= MAX_ELEMENTS) {
 			printf("Error: Array index %u is out of range\n", id);
+			Context::stopAtBound();
 			return nullValue();
 		}
-		c->values.resize(id + 1);
+		if(!growArray(c->values, id + 1)) return nullValue();
 		return c->values[id];
 	}
 	if(type == TYPE_OBJECT || componentCount(type)) {
@@ -450,8 +495,7 @@ bool Variable::makeArray(unsigned minimumSize) {
 	}
 	if(!setType(TYPE_ARRAY)) return false;
 	if(minimumSize > MAX_ELEMENTS) minimumSize = MAX_ELEMENTS;
-	if(m_value.c->values.size() < minimumSize) m_value.c->values.resize(minimumSize);
-	return true;
+	return growArray(m_value.c->values, minimumSize);
 }
 
 void Variable::exchange(Variable& other) {
@@ -599,6 +643,9 @@ Variable& Variable::operator=(const Variable& v) {
 	if(&v == this || (m_type & READONLY)) return *this;
 	unsigned type = v.getType();
 	unsigned sourceFlags = v.m_type;
+	// A text is copied first: a value whose copy cannot be made stays as it was
+	char* text = nullptr;
+	if(type == TYPE_STRING && !(text = copyText(v.getString()))) return *this;
 	// The source may live inside our own container; keep it alive until we are done
 	Container* keep = nullptr;
 	if(getType() == TYPE_OBJECT || getType() == TYPE_ARRAY || isVector()) {
@@ -620,10 +667,10 @@ Variable& Variable::operator=(const Variable& v) {
 			break;
 		}
 		case TYPE_STRING: {
-			char* text = copyText(v.getString());
 			char** target = m_type & LINKED ? (char**)m_value.p : &m_value.s;
 			free(*target);
 			*target = text;
+			text = nullptr;
 			break;
 		}
 		case TYPE_BOOL: storeInt(v.toInt()); break;
@@ -651,6 +698,7 @@ Variable& Variable::operator=(const Variable& v) {
 		default: printf("Unsupported type conversion\n"); break;
 		}
 	}
+	free(text);
 	if(sourceFlags & NO_CREATE) m_type |= NO_CREATE;
 	if(keep) releaseContainer(keep);
 	notifyChange();
@@ -708,8 +756,12 @@ double Variable::operator=(double v) { assignNumber(TYPE_DOUBLE, v); return v; }
 
 const char* Variable::operator=(const char* text) {
 	if(m_type & READONLY) return text;
-	if(!setType(TYPE_STRING) || getType() != TYPE_STRING) return text;
 	char* copy = copyText(text);
+	if(!copy) return text;
+	if(!setType(TYPE_STRING) || getType() != TYPE_STRING) {
+		free(copy);
+		return text;
+	}
 	char** target = m_type & LINKED ? (char**)m_value.p : &m_value.s;
 	free(*target);
 	*target = copy;
@@ -751,9 +803,10 @@ void copyInto(unsigned& s, const Variable& v) { s = v.toUnsigned(); }
 void copyInto(float& s, const Variable& v) { s = v.toFloat(); }
 void copyInto(double& s, const Variable& v) { s = v.toDouble(); }
 void copyInto(char*& s, const Variable& v) {
-	char* old = s;
-	s = copyText(v.getString());
-	free(old);
+	char* copy = copyText(v.getString());
+	if(!copy) return;
+	free(s);
+	s = copy;
 }
 }
 
@@ -801,7 +854,12 @@ void Variable::unlink() {
 		for(Variable& member: m_value.c->values) member.unlink();
 	}
 	else if(type == TYPE_STRING) {
+		// Without a copy of its own the value lets go of the native text and is null
 		m_value.s = copyText(*(char**)m_value.p);
+		if(!m_value.s) {
+			m_type &= ~(TYPE_MASK | LINKED | TYPED);
+			return;
+		}
 	}
 	else {
 		void* p = m_value.p;
@@ -879,12 +937,11 @@ int Variable::compare(const Variable& a, const Variable& b) {
 		if(a.isString() && b.isString()) r = strcmp(a.getString() ? a.getString() : "", b.getString() ? b.getString() : "");
 		else {
 			// A value printed past the bound of texts is not compared: its text could take minutes
-			base::String x, y;
-			if(!a.toBoundedText(x) || !b.toBoundedText(y)) {
-				printf("Error: String too large\n");
-				return 2;
-			}
-			r = strcmp(x.str(), y.str());
+			ValueText x(a);
+			if(!x.text()) return 2;
+			ValueText y(b);
+			if(!y.text()) return 2;
+			r = strcmp(x.text(), y.text());
 		}
 		return r < 0 ? -1 : r > 0 ? 1 : 0;
 	}

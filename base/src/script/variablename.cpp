@@ -1,4 +1,5 @@
 #include <base/script/variablename.h>
+#include <base/script/context.h>
 #include <base/hashmap.h>
 #include <cstdint>
 #include <cstring>
@@ -60,6 +61,8 @@ unsigned tableId(const char* text, bool create) {
 	NameTable& t = table();
 	unsigned id = t.ids.get(text, invalidId);
 	if(id != VariableName::INVALID || !create) return id;
+	// A name is kept for good: the run that makes it counts it, and past its budget it is not made
+	if(!Context::allowMaking(strlen(text) + 1)) return invalidId;
 	id = (unsigned)t.names.size();
 	t.ids[text] = id;
 	t.names.push_back((*t.ids.find(text)).key);

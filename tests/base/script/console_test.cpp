@@ -1,4 +1,5 @@
 #include "printed.h"
+#include "scripthelpers.h"
 #include <base/console.h>
 #include <base/consolecomponent.h>
 #include <base/input.h>
@@ -701,3 +702,94 @@ TEST_F(ConsoleTest, ALineRunningTooLongIsStoppedAndSaysSo) {
 	EXPECT_EQ(printed, std::vector<std::string>({ "Error: Line stopped after 3 seconds" }));
 }
 
+
+namespace {
+// A clock whose time is the work done: a tenth of a second for each MiB of script text allocated
+struct WorkClock : FakeClock {
+	int64_t start = ticks;
+	int64_t counter() override { return start + (int64_t)(TextAllocations::given * (uint64_t)freq / (10u << 20)); }
+	double seconds() { return (double)(counter() - start) / (double)freq; }
+};
+}
+
+// A line stops near its time however much each step copies: here each call copies 16 MiB in one step
+// (as the repetition of a long text does), and the clock is read as the bytes go, not only once per
+// CLOCK_STEPS steps, which would come 20 seconds of such work later
+TEST_F(ConsoleTest, ALineCopyingMuchInEachStepStopsNearItsTime) {
+	WorkClock clock;
+	console.setClock(&clock);
+	open();
+	script::Variable& data = console.getData();
+	data["s"] = std::string(1 << 20, 's').c_str();
+	data["r"] = 1;
+	enter("f = function(n) { t = [s] * 16  return n > 0 ? f(n-1)+f(n-1)+f(n-1)+f(n-1)+f(n-1)+f(n-1)+f(n-1)+f(n-1) : 0 }");
+	TextAllocations texts;
+	clock.start = clock.counter();
+	auto printed = shown([&] { enter("r = f(3)"); });
+	EXPECT_EQ(printed, std::vector<std::string>({ "Error: Line stopped after 3 seconds" }));
+	EXPECT_EQ(data.get("r").toInt(), 1);
+	double seconds = clock.seconds();
+	EXPECT_GE(seconds, (double)Console::LINE_SECONDS);
+	EXPECT_LT(seconds, Console::LINE_SECONDS + 0.2) << "the line was stopped after this much work";
+}
+
+// A line past a bound, its budget or the memory left says so in one line and shows no answer: what it
+// was assigning keeps its value
+TEST_F(ConsoleTest, ALineStoppedPastABoundSaysSoAndNothingMore) {
+	script::Variable& data = console.getData();
+	data["s"] = std::string(600, 's').c_str();
+	data["x"] = 7;
+	data["a"].makeArray();
+	// Printed as an index it is longer than a text may be
+	script::Variable& big = data["big"];
+	big.makeArray(7000);
+	for(unsigned i = 0; i < 7000; ++i) big[i] = data.get("s");
+	struct Case { const char* line; size_t budget, memory; const char* said; } cases[] = {
+		{ "a[-1] = 0", 0, SIZE_MAX, "Error: Array index 4294967295 is out of range" },
+		{ "x = a[big]", 0, SIZE_MAX, "Error: String too large" },
+		{ "x = [s] * 2", 1000, SIZE_MAX, "Error: Script stopped: it made more than 1000 bytes" },
+		{ "x = s + s", 0, 1300, "Error: Out of memory for 1201 bytes: the script stopped" },
+	};
+	for(const Case& c: cases) {
+		RunBudget budget(c.budget);
+		TextAllocations memory(c.memory);
+		auto printed = shown([&] { console.execute(c.line); });
+		EXPECT_EQ(printed, std::vector<std::string>({ c.said })) << c.line;
+		EXPECT_EQ(data.get("x").toInt(), 7) << c.line;
+		EXPECT_EQ(data.get("a").size(), 0u) << c.line;
+	}
+}
+
+// An end asked for while a line runs is seen at its next statement, and as the next function, native
+// or not, is entered: nothing after it runs. Asked for before a native command, that command does not
+// run at all
+TEST_F(ConsoleTest, AnEndAskedForIsSeenAtEachStatementAndEachCall) {
+	StopFlag flag;
+	script::Variable& data = console.getData();
+	int marks = 0;
+	data["raise"] = script::makeFunction<0>([&]() {
+		flag.raised = 1;
+		return script::Variable();
+	});
+	data["mark"] = script::makeFunction<1>([&](const script::Variable&) {
+		++marks;
+		return script::Variable();
+	});
+	data["done"] = 0;
+	for(const char* line: { "{ raise() done = 1 }", "mark(raise())" }) {
+		flag.raised = 0;
+		auto printed = shown([&] { console.execute(line); });
+		EXPECT_EQ(printed, std::vector<std::string>({ "Warning: Line stopped: the program is ending" })) << line;
+		EXPECT_EQ(marks, 0) << line;
+		EXPECT_EQ(data.get("done").toInt(), 0) << line;
+	}
+	int runs = 0;
+	console.addFunction("native", "Counts", command([&](const char*) { ++runs; }));
+	flag.raised = 1;
+	auto printed = shown([&] { console.execute("native"); });
+	EXPECT_EQ(printed, std::vector<std::string>({ "Warning: Line stopped: the program is ending" }));
+	EXPECT_EQ(runs, 0);
+	flag.raised = 0;
+	shown([&] { console.execute("native"); });
+	EXPECT_EQ(runs, 1);
+}

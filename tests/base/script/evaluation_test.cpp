@@ -249,13 +249,6 @@ TEST(ScriptEvaluation, FunctionsBuiltFromText) {
 namespace {
 // Eight calls a step, n deep: 8^5 calls a fraction of a second, 8^12 hours
 const char* EIGHTFOLD = "f = function(n) { tick() return n > 0 ? f(n-1)+f(n-1)+f(n-1)+f(n-1)+f(n-1)+f(n-1)+f(n-1)+f(n-1) : 0 }\n";
-
-// A flag set while its object lives, as the game sets the signal handler's
-struct StopFlag {
-	volatile sig_atomic_t raised = 0;
-	StopFlag() { script::Context::setStopFlag(&raised); }
-	~StopFlag() { script::Context::setStopFlag(nullptr); }
-};
 }
 
 // An end asked for halts a run at its next step, however much it has left: the recursion stops at
@@ -289,7 +282,7 @@ TEST(ScriptEvaluation, AnEndAskedForHaltsTheRunAtItsNextStep) {
 }
 
 // Texts that evaluation makes stop at MAX_LENGTH, as arrays stop at MAX_ELEMENTS: past it the sum,
-// text index or text comparison says so and gives null (false for a comparison)
+// text index, text comparison or array says so, and the run stops there, leaving what it was assigning
 TEST(ScriptEvaluation, TextsAreBounded) {
 	// 16 * 4^9 bytes: exactly the bound
 	Variable root = runScript("s = \"0123456789abcdef\" s = s+s+s+s s = s+s+s+s s = s+s+s+s s = s+s+s+s s = s+s+s+s "
@@ -297,24 +290,33 @@ TEST(ScriptEvaluation, TextsAreBounded) {
 	ASSERT_EQ(strlen(root.get("s").getString()), (size_t)Variable::MAX_LENGTH);
 	struct Case { const char* text; const char* printed; const char* result; } cases[] = {
 		{ "x = s + \"\"", "", nullptr },
-		{ "x = s + \"!\"", "Error: String too large\n", "null" },
-		{ "x = 1 + s", "Error: String too large\n", "null" },
-		{ "x = pair + \"\"", "Error: String too large\n", "null" },
-		{ "x = o[pair]", "Error: String too large\n", "null" },
+		{ "x = s + \"!\"", "Error: String too large\n", "7" },
+		{ "x = 1 + s", "Error: String too large\n", "7" },
+		{ "x = pair + \"\"", "Error: String too large\n", "7" },
+		{ "x = o[pair]", "Error: String too large\n", "7" },
 		{ "o[pair] = 2", "Error: String too large\n", nullptr },
-		{ "x = pair == \"0\"", "Error: String too large\n", "false" },
+		{ "x = pair == \"0\"", "Error: String too large\n", "7" },
+		{ "x = \"0\" < pair", "Error: String too large\n", "7" },
 		{ "x = s == s", "", "true" },
 		{ "x = \"ab\" + 1", "", "\"ab1\"" },
+		{ "x = o[1 + 1]", "", "null" },
 		// An array's texts are copied whole: a sum or repetition is bounded by the bytes it copies too
 		{ "x = [s] * 16", "", nullptr },
-		{ "x = [s] * 17", "Error: Array too large\n", "null" },
-		{ "x = [s] * 4000000", "Error: Array too large\n", "null" },
-		{ "x = pair * 8 + pair", "Error: Array too large\n", "null" },
+		{ "x = [s] * 17", "Error: Array too large\n", "7" },
+		{ "x = [s] * 4000000", "Error: Array too large\n", "7" },
+		{ "x = pair * 8 + pair", "Error: Array too large\n", "7" },
+		{ "x = [] x[-1] = 0", "Error: Array index 4294967295 is out of range\n", "[]" },
 	};
 	for(const Case& c: cases) {
-		root["x"] = Variable();
-		std::string out = printed([&] { evaluate(c.text, root); });
+		root["x"] = 7;
+		root.erase("after");
+		script::Script run;
+		ASSERT_TRUE(run.compile((std::string(c.text) + " after = 1").c_str())) << c.text;
+		bool whole = false;
+		std::string out = printed([&] { whole = run.run(root); });
 		EXPECT_EQ(out, c.printed) << c.text;
+		EXPECT_EQ(whole, out.empty()) << c.text;
+		EXPECT_EQ(root.has("after"), out.empty()) << c.text;
 		if(c.result) EXPECT_EQ(show(root.get("x")), c.result) << c.text;
 	}
 	EXPECT_EQ(root.get("o").size(), 1u);
@@ -322,13 +324,14 @@ TEST(ScriptEvaluation, TextsAreBounded) {
 	base::String text;
 	EXPECT_FALSE(root.get("pair").toBoundedText(text));
 	EXPECT_EQ(text.length(), (size_t)Variable::MAX_LENGTH);
-	// The console's line of a string that grows sixteenfold: the fifth time it would pass 16 MB
+	// The console's line of a string that grows sixteenfold: the fifth time it would pass 4 MiB
 	Variable line;
 	line.makeObject();
 	line["s"] = "0123456789abcdef";
 	std::string out;
 	for(int i = 0; i < 5; ++i) out += printed([&] { evaluate("s = s+s+s+s+s+s+s+s+s+s+s+s+s+s+s+s", line); });
-	// Said once: the run halts there, rather than going on to print the null as text
+	// Said once: the run halts there, rather than going on to print the null as text, and the
+	// string keeps what it held
 	EXPECT_EQ(out, "Error: String too large\n");
-	EXPECT_TRUE(line.get("s").isNull());
+	EXPECT_EQ(line.get("s").size(), 16u << 16);
 }

@@ -8,6 +8,7 @@
 #include <base/script/context.h>
 #include <base/script/parser.h>
 #include <gtest/gtest.h>
+#include <cstdlib>
 #include <string>
 
 // Runs script text into a fresh root and returns the root
@@ -57,3 +58,37 @@ inline bool sameValue(const script::Variable& a, const script::Variable& b) {
 	}
 	return a == b;
 }
+
+// A stop flag set while its object lives, as the game sets the signal handler's
+struct StopFlag {
+	volatile sig_atomic_t raised = 0;
+	StopFlag() { script::Context::setStopFlag(&raised); }
+	~StopFlag() { script::Context::setStopFlag(nullptr); }
+};
+
+// The budget of runs begun while it lives
+struct RunBudget {
+	explicit RunBudget(size_t bytes) { script::Context::setBudget(bytes); }
+	~RunBudget() { script::Context::setBudget(0); }
+};
+
+// Script texts allocated while it lives are counted, and fail once more than limit bytes would have been given
+struct TextAllocations {
+	static inline size_t given = 0, limit = SIZE_MAX;
+	static inline int failures = 0;
+	explicit TextAllocations(size_t most = SIZE_MAX) {
+		given = 0;
+		limit = most;
+		failures = 0;
+		script::Variable::setTextAllocator(allocate);
+	}
+	~TextAllocations() { script::Variable::setTextAllocator(nullptr); }
+	static void* allocate(size_t bytes) {
+		if(bytes > limit - given) {
+			++failures;
+			return nullptr;
+		}
+		given += bytes;
+		return malloc(bytes);
+	}
+};

@@ -2,6 +2,7 @@
 
 #include <base/script/variable.h>
 #include <csignal>
+#include <cstddef>
 #include <cstdint>
 
 namespace base { class Clock; }
@@ -16,8 +17,21 @@ public:
 	/// Nested evaluation beyond this halts the run rather than exhausting the native stack
 	static constexpr int MAX_NESTING = 2000;
 
-	Context() {}
-	explicit Context(const Variable& root) { m_scopes[0] = root; }
+	/// The texts and arrays one run makes, counted as it copies them, stop here (BUDGET unless a
+	/// test sets another with setBudget): one run cannot hold gigabytes, nor take all memory left
+	static constexpr size_t BUDGET = (size_t)Variable::MAX_LENGTH << 6;
+	/// Past this many bytes made since it was last read, the clock is read again (see setDeadline)
+	static constexpr size_t CLOCK_BYTES = 1u << 20;
+
+	/// A context is the run of its thread while it lives: what is made meanwhile is counted to it
+	Context() { begin(); }
+	explicit Context(const Variable& root) {
+		m_scopes[0] = root;
+		begin();
+	}
+	~Context() { s_current = m_outer; }
+	Context(const Context&) = delete;
+	Context& operator=(const Context&) = delete;
 
 	Variable& lookup(unsigned id) const;
 	Variable& lookup(const VariableName& path) const;
@@ -47,13 +61,13 @@ public:
 	void leave() { --m_nesting; }
 
 	/// Why a run was stopped: halted, and no node evaluates any more. An assignment whose value the
-	/// stop cut short does not land when the program is ending or the time is up
-	enum Stop { NOT_STOPPED, STOPPED_ENDING, STOPPED_LATE, STOPPED_TOO_LARGE };
+	/// stop cut short does not land
+	enum Stop { NOT_STOPPED, STOPPED_ENDING, STOPPED_LATE, STOPPED_TOO_LARGE, STOPPED_BUDGET, STOPPED_NO_MEMORY };
 	/// Every run halts at its next step while the flag is not 0: the program is ending and a script
 	/// must not hold it. Read at each step, so it may be set by a signal handler. Null for none
 	static void setStopFlag(const volatile sig_atomic_t* flag) { s_stopFlag = flag; }
 	/// This run halts once the clock reaches the deadline, in the clock's ticks. The clock is asked
-	/// every CLOCK_STEPS steps, so one step must be short (strings and arrays have their bounds)
+	/// every CLOCK_STEPS steps, and after every CLOCK_BYTES made, so a step that copies much is no longer
 	void setDeadline(base::Clock* clock, int64_t deadline) {
 		m_clock = clock;
 		m_deadline = deadline;
@@ -69,12 +83,32 @@ public:
 	int getStop() const { return m_stop; }
 	/// Stops the run for the reason given; false
 	bool stop(int reason);
-	/// Whether the run was stopped from outside the script: what it was doing is left undone
-	bool interrupted() const { return m_stop == STOPPED_ENDING || m_stop == STOPPED_LATE; }
+
+	/// The run of this thread: the context made last that still lives; null outside runs
+	static Context* current() { return s_current; }
+	/// Counts bytes the run is about to make (a text copied, array elements, a name kept for good).
+	/// False, when they would pass the budget: then the run stops, saying so, and they are not to be made
+	bool make(size_t bytes);
+	/// Bytes made so far
+	size_t made() const { return m_made; }
+	/// make() for the current run; true outside runs
+	static bool allowMaking(size_t bytes) { return !s_current || s_current->make(bytes); }
+	/// An allocation failed: says so, and the current run stops
+	static void failAllocation(size_t bytes);
+	/// A bound was passed, its line printed: the current run stops there
+	static void stopAtBound() { if(s_current) s_current->stop(STOPPED_TOO_LARGE); }
+	/// The budget of runs begun from now on; 0 for BUDGET
+	static void setBudget(size_t bytes) { s_budget = bytes ? bytes : BUDGET; }
 
 private:
 	bool checkClock();
+	void begin() {
+		m_outer = s_current;
+		s_current = this;
+	}
 	static const volatile sig_atomic_t* s_stopFlag;
+	static thread_local Context* s_current;
+	static size_t s_budget;
 
 	Variable m_scopes[16];
 	int m_depth = 0;
@@ -86,6 +120,10 @@ private:
 	base::Clock* m_clock = nullptr;
 	int64_t m_deadline = 0;
 	unsigned m_steps = 0;
+	Context* m_outer = nullptr;
+	size_t m_made = 0;
+	size_t m_madeAtClock = 0;
+	size_t m_budget = s_budget;
 };
 
 }

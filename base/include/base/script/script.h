@@ -18,7 +18,8 @@ public:
 	bool compile(const char* text);
 	/// The line of the last compile's syntax error, counted from 1 as its message counts it; -1 without one
 	int getErrorLine() const { return m_errorLine; }
-	/// Runs the statements in the root value, which becomes an object
+	/// Runs the statements in the root value, which becomes an object. False when the run was
+	/// stopped (past a bound or its budget, out of memory, or the program ending) and left the rest undone
 	bool run(Variable& root) const;
 
 private:

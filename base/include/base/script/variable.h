@@ -87,6 +87,15 @@ public:
 	/// The one read-only null that every missed lookup returns
 	static Variable& nullValue();
 
+	/// Room for a text of length bytes and its terminator, to be freed with free(): counted to the run
+	/// that makes it. Null when that run's budget refuses it, or (said, and the run stopped) when
+	/// memory is short; a value whose text cannot be made stays as it was, or is null when new
+	static char* allocateText(size_t length);
+	/// A string value that takes over a text from allocateText; null for a null text
+	static Variable adoptText(char* text);
+	/// What allocateText takes memory from: malloc unless set (tests set one that fails); null sets it back
+	static void setTextAllocator(void* (*allocate)(size_t));
+
 	/// Frees the containers of this thread that only hold each other ("x.s = x" with x gone), which
 	/// counting alone keeps; returns how many went. Scripts and console lines run call it when done,
 	/// and a thread calls it as it ends. Values belong to one thread at a time.

@@ -1,0 +1,131 @@
+#include "scripthelpers.h"
+
+using script::Variable;
+
+namespace {
+// s of 16 KiB, then f: each call does what it is given and calls itself eight times, three deep (585 calls)
+std::string fanOut(const char* body) {
+	return std::string("s = \"0123456789abcdef\" s = s+s+s+s s = s+s+s+s s = s+s+s+s s = s+s+s+s s = s+s+s+s\n"
+		"a = [] c = 0 k = [s] p = {}\n"
+		"f = function(n) { ") + body + " return n > 0 ? f(n-1)+f(n-1)+f(n-1)+f(n-1)+f(n-1)+f(n-1)+f(n-1)+f(n-1) : 0 }\n"
+		"r = f(3) after = 1";
+}
+
+// Every string in a value has its text
+bool textsWhole(const Variable& v, int depth = 4) {
+	if(v.isString()) return v.getString() != nullptr;
+	if(depth == 0) return true;
+	for(const Variable::Entry& e: v) if(!textsWhole(*e.value, depth - 1)) return false;
+	return true;
+}
+}
+
+// Every way a run makes texts and arrays counts to its budget, a definition file's run (no clock) as
+// well as a line's: past it the run stops with one line, having made no more than the budget allows.
+// Each run below makes 18 MiB or more, had it not been stopped
+TEST(ScriptBudget, EveryWayOfMakingCountsAndTheRunStopsAtTheBudget) {
+	const size_t budget = 1 << 20;
+	struct Case { const char* way; const char* body; } cases[] = {
+		{ "sums", "t = s + \"!\"" },
+		{ "literals", "t = [s, s, s, s]" },
+		{ "appends", "a[] = s" },
+		{ "repetitions", "t = [s] * 4" },
+		{ "elements", "t = [] t[1023] = 0" },
+		{ "printed indices", "t = p[k]" },
+		{ "index names", "c = c + 1 k = [c, s] p = {} p[k] = 1" },
+	};
+	for(const Case& c: cases) {
+		script::Script s;
+		ASSERT_TRUE(s.compile(fanOut(c.body).c_str())) << c.way;
+		RunBudget limit(budget);
+		TextAllocations texts;
+		unsigned names = script::VariableName::tableSize();
+		Variable root;
+		bool whole = true;
+		std::string out = printed([&] { whole = s.run(root); });
+		EXPECT_EQ(out, "Error: Script stopped: it made more than 1 MiB\n") << c.way;
+		EXPECT_FALSE(whole) << c.way;
+		EXPECT_FALSE(root.has("after")) << c.way;
+		EXPECT_FALSE(root.has("r")) << c.way;
+		EXPECT_LE(TextAllocations::given, budget) << c.way;
+		EXPECT_LE(root.get("a").size() * 16384, budget) << c.way;
+		// Names are kept for good, so they count as much as the texts they hold
+		size_t nameBytes = 0;
+		for(unsigned id = names; id < script::VariableName::tableSize(); ++id) nameBytes += strlen(script::VariableName::getName(id));
+		EXPECT_LE(nameBytes, budget) << c.way;
+	}
+	// The next run has a budget of its own
+	Variable root = runScript("s = \"ab\" t = s + s");
+	EXPECT_EQ(root.get("t"), "abab");
+
+	// A new name is counted as it is made, and past the budget it is not
+	RunBudget limit(1000);
+	script::Context run(root);
+	std::string name(2000, 'n');
+	std::string out = printed([&] { EXPECT_EQ(script::VariableName::intern(name.c_str()), script::VariableName::INVALID); });
+	EXPECT_EQ(out, "Error: Script stopped: it made more than 1000 bytes\n");
+	EXPECT_EQ(run.getStop(), script::Context::STOPPED_BUDGET);
+	EXPECT_EQ(script::VariableName::lookup(name.c_str()), script::VariableName::INVALID);
+}
+
+// A text that cannot be allocated stops the run with one line, never a crash: the value being made is
+// left as it was, and no string anywhere is left without its text (the array of a failed repetition
+// once held one, which the next sum of it read)
+TEST(ScriptBudget, AFailedAllocationStopsTheRunAndLeavesNoTextless) {
+	const char* lines[] = {
+		"x = s + s",
+		"x = [s, s, s, s]",
+		"x = [s] * 16",
+		"a[] = s a[] = s a[] = s",
+		"y = s z = s x = s",
+	};
+	for(const char* line: lines) {
+		Variable root = runScript("s = \"0123456789abcdef\" s = s+s+s+s s = s+s+s+s s = s+s+s+s s = s+s+s+s s = s+s+s+s "
+			"a = [0] x = 7");
+		script::Script s;
+		ASSERT_TRUE(s.compile((std::string(line) + " after = 1").c_str()));
+		std::string out;
+		bool whole = true;
+		{
+			// Two copies of s, and the third fails
+			TextAllocations texts(40000);
+			out = printed([&] { whole = s.run(root); });
+			EXPECT_EQ(TextAllocations::failures, 1) << line;
+		}
+		EXPECT_EQ(out.rfind("Error: Out of memory for ", 0), 0u) << line << ": " << out;
+		EXPECT_EQ(out.find(" bytes: the script stopped\n"), out.size() - 27) << line << ": " << out;
+		EXPECT_FALSE(whole) << line;
+		EXPECT_FALSE(root.has("after")) << line;
+		EXPECT_EQ(root.get("x").toInt(), 7) << line;
+		EXPECT_TRUE(textsWhole(root)) << line;
+		// With memory again, what is left is read and copied as ever
+		script::Script next;
+		ASSERT_TRUE(next.compile("b = a * 2 + [x] c = a + \"\" d = s + s"));
+		EXPECT_EQ(printed([&] { EXPECT_TRUE(next.run(root)); }), "") << line;
+		EXPECT_EQ(root.get("d").size(), 2u * 16384) << line;
+	}
+}
+
+// Outside a run, a text that cannot be made is said, and the value stays as it was or is null: never
+// a string without its text
+TEST(ScriptBudget, AFailedAllocationOutsideARunLeavesTheValueWhole) {
+	Variable old("old");
+	Variable array;
+	array.makeArray(1);
+	std::string out = printed([&] {
+		TextAllocations texts(0);
+		Variable made("abc");
+		EXPECT_TRUE(made.isNull());
+		Variable copy(old);
+		EXPECT_TRUE(copy.isNull());
+		old = "new";
+		array[0u] = old;
+		array[1u] = "new";
+	});
+	std::string line = "Error: Out of memory for 4 bytes\n";
+	EXPECT_EQ(out, line + line + line + line + line);
+	EXPECT_EQ(old, "old");
+	EXPECT_TRUE(array.get(0).isNull());
+	EXPECT_TRUE(array.get(1).isNull());
+	EXPECT_TRUE(textsWhole(array));
+}
