@@ -317,7 +317,9 @@ TEST(ScriptEvaluation, TextsAreBounded) {
 		EXPECT_EQ(out, c.printed) << c.text;
 		EXPECT_EQ(whole, out.empty()) << c.text;
 		EXPECT_EQ(root.has("after"), out.empty()) << c.text;
-		if(c.result) EXPECT_EQ(show(root.get("x")), c.result) << c.text;
+		if(c.result) {
+			EXPECT_EQ(show(root.get("x")), c.result) << c.text;
+		}
 	}
 	EXPECT_EQ(root.get("o").size(), 1u);
 	// What is shown of such a value (the console's answer) stops at the bound
