@@ -49,20 +49,6 @@ int syncFolder(const char* folder) {
 	return error;
 }
 
-bool writeAll(int fd, const char* data, size_t size) {
-	while(size) {
-		ssize_t n = write(fd, data, size);
-		if(n < 0 && errno == EINTR) continue;
-		if(n <= 0) {
-			if(n == 0) errno = EIO;
-			return false;
-		}
-		data += n;
-		size -= (size_t)n;
-	}
-	return true;
-}
-
 // Reasons are printed as they stand: the names in them are made printable here
 String folderReason(const char* folder, int error) {
 	return composeLine("cannot sync the folder '%s': %s", Name(folder), Plain(strerror(error)));

@@ -19,8 +19,6 @@ size_t cutLength(const char* name, size_t room);
 int createTemporary(const char* path, mode_t mode, String& temporary);
 /// Puts the folder's entries on the disk: 0, or the errno of the failure
 int syncFolder(const char* folder);
-/// Writes all of the bytes, or false with errno
-bool writeAll(int fd, const char* data, size_t size);
 /// When the file at the path is in place but its folder could not be synced: the doubt, which is also
 /// said on standard output as an error
 String sayCrashMayUndo(const char* path, const String& folder, int error);

@@ -71,7 +71,7 @@ bool NewFile::fail(int error) {
 bool NewFile::write(const void* data, size_t size) {
 	if(m_error || m_fd < 0) return false;
 	m_hash = FileStamp::hashMore(m_hash, data, size);
-	if(!filewriting::writeAll(m_fd, (const char*)data, size)) return fail(errno ? errno : EIO);
+	if(!platform::writeWhole(m_fd, (const char*)data, size)) return fail(errno ? errno : EIO);
 	return true;
 }
 

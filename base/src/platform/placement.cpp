@@ -20,19 +20,6 @@ bool refusesNoReplace(int error) {
 	return error == EINVAL || error == ENOSYS || error == ENOTSUP || error == EOPNOTSUPP;
 }
 
-bool writeWhole(int fd, const char* data, size_t size) {
-	while(size) {
-		ssize_t n = write(fd, data, size);
-		if(n < 0 && errno == EINTR) continue;
-		if(n <= 0) {
-			if(n == 0) errno = EIO;
-			return false;
-		}
-		data += n;
-		size -= (size_t)n;
-	}
-	return true;
-}
 
 // Creates the name alone and fills it from the hidden file; one not filled whole is removed
 bool fillAlone(const Placement& p, const char* name) {
@@ -70,6 +57,20 @@ bool fillAlone(const Placement& p, const char* name) {
 	errno = error;
 	return copied;
 }
+}
+
+bool writeWhole(int fd, const char* data, size_t size) {
+	while(size) {
+		ssize_t n = write(fd, data, size);
+		if(n < 0 && errno == EINTR) continue;
+		if(n <= 0) {
+			if(n == 0) errno = EIO;
+			return false;
+		}
+		data += n;
+		size -= (size_t)n;
+	}
+	return true;
 }
 
 int renameWithoutReplacing(const char* from, const char* to) {

@@ -13,6 +13,9 @@ namespace platform {
 /// ENOSYS or EOPNOTSUPP where the file system or kernel cannot rename without replacing)
 int renameWithoutReplacing(const char* from, const char* to);
 
+/// Writes all of data, going on after a short write or an interrupted one: false with errno
+bool writeWhole(int fd, const char* data, size_t size);
+
 /// The hidden file is given the first free name of name(1) ... name(tries): linked to it; in a folder
 /// without hard links, renamed to it without replacing; where the file system refuses that too, the
 /// name is created alone and filled from the hidden file, and removed again when it could not be

@@ -153,18 +153,7 @@ TEST(EndSignals, AWatchdogWhoseCopiesNeverReachTheDiskStillEndsByTheSignal) {
 				for(;;) pause();
 			};
 			if(otherThread) {
-				sigset_t alarmOnly;
-				sigemptyset(&alarmOnly);
-				sigaddset(&alarmOnly, SIGALRM);
-				pthread_sigmask(SIG_BLOCK, &alarmOnly, nullptr);
-				pthread_t other;
-				pthread_create(&other, nullptr, [](void*) -> void* {
-					sigset_t alarmOnly;
-					sigemptyset(&alarmOnly);
-					sigaddset(&alarmOnly, SIGALRM);
-					pthread_sigmask(SIG_UNBLOCK, &alarmOnly, nullptr);
-					for(;;) pause();
-				}, nullptr);
+				alarmOnAnotherThread();
 			}
 			raise(SIGTERM);
 			for(;;) pause();
@@ -197,10 +186,7 @@ TEST(EndSignals, TheWatchdogEndsAMainThreadHeldInTheKernel) {
 		const pid_t mainThread = getpid();
 		syscallhooks::onSync = [mainThread](int) {
 			if((pid_t)syscall(SYS_gettid) != mainThread) return;
-			sigset_t alarmOnly;
-			sigemptyset(&alarmOnly);
-			sigaddset(&alarmOnly, SIGALRM);
-			pthread_sigmask(SIG_BLOCK, &alarmOnly, nullptr);
+			blockAlarmHere();
 			for(;;) pause();
 		};
 		raise(SIGTERM);

@@ -8,9 +8,31 @@
 #include <fcntl.h>
 #include <functional>
 #include <poll.h>
+#include <pthread.h>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
+
+// SIGALRM held back on the calling thread, as a thread the kernel holds in a call is for a caught signal
+inline void blockAlarmHere() {
+	sigset_t alarmOnly;
+	sigemptyset(&alarmOnly);
+	sigaddset(&alarmOnly, SIGALRM);
+	pthread_sigmask(SIG_BLOCK, &alarmOnly, nullptr);
+}
+
+// SIGALRM held back here and taken by another thread that only waits: the watchdog then runs there
+inline void alarmOnAnotherThread() {
+	blockAlarmHere();
+	pthread_t other;
+	pthread_create(&other, nullptr, [](void*) -> void* {
+		sigset_t alarmOnly;
+		sigemptyset(&alarmOnly);
+		sigaddset(&alarmOnly, SIGALRM);
+		pthread_sigmask(SIG_UNBLOCK, &alarmOnly, nullptr);
+		for(;;) pause();
+	}, nullptr);
+}
 
 // Runs the body in a child process with its standard output in out; the child's status, or -1 when
 // it was still running after the deadline, minutes unless given (and was killed). No thread of the

@@ -216,18 +216,7 @@ TEST(ReadyCopies, TheWatchdogOnAnotherThreadWritesAWholeCopyWhileTheMainThreadKe
 	std::string out;
 	double seconds = 0;
 	int status = endStuck([&] {
-		sigset_t alarmOnly;
-		sigemptyset(&alarmOnly);
-		sigaddset(&alarmOnly, SIGALRM);
-		pthread_sigmask(SIG_BLOCK, &alarmOnly, nullptr);
-		pthread_t other;
-		pthread_create(&other, nullptr, [](void*) -> void* {
-			sigset_t alarmOnly;
-			sigemptyset(&alarmOnly);
-			sigaddset(&alarmOnly, SIGALRM);
-			pthread_sigmask(SIG_UNBLOCK, &alarmOnly, nullptr);
-			for(;;) pause();
-		}, nullptr);
+		alarmOnAnotherThread();
 		raise(SIGTERM);
 		for(unsigned n = 0;; ++n) {
 			std::string text(1000 + n % 26 * 37, (char)('a' + n % 26));
