@@ -191,6 +191,7 @@ base::String unreadable(const char* why) { return base::String::format("cannot b
 base::String empty() { return "is empty"; }
 base::String notText(int line) { return base::String::format("is damaged: it is not text (a 0 byte on line %d)", line); }
 base::String stopsAt(int line) { return base::String::format("is damaged: it stops at an error on line %d", line); }
+base::String runStopped() { return "was not read whole: its run stopped"; }
 }
 
 void checkDefinitions(script::Variable& data, const char* path) {
@@ -226,6 +227,11 @@ bool loadDataFile(script::Variable& data, const char* path, base::String* reason
 			problem = fileFault::notText(line);
 		}
 		bool ran = script.run(data);
+		// The line that stopped it says why, not which file: this one does
+		if(!ran && problem.empty()) {
+			problem = fileFault::runStopped();
+			base::print("Error: %s %s\n", base::Name(path), base::Plain(problem));
+		}
 		checkDefinitions(data, path);
 		loaded = ran && problem.empty();
 	}

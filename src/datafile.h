@@ -21,6 +21,8 @@ base::String empty();
 base::String notText(int line);
 /// "is damaged: it stops at an error on line N"
 base::String stopsAt(int line);
+/// "was not read whole: its run stopped" (past a bound, its budget or its time; said where it stopped)
+base::String runStopped();
 }
 
 /// Brings the number keys of "ships" and "items" that the game's rules cannot work with into range,

@@ -267,6 +267,9 @@ TEST_F(GameDataFile, AFileThatCannotBeUsedSaysWhy) {
 		  "Error: '" + path("zero.def") + "': a 0 byte on line 2: the file is not text, and is read only up to it" },
 		{ write("startzero.def", std::string("\0\x93items", 7)), "is damaged: it is not text (a 0 byte on line 1)",
 		  "Error: '" + path("startzero.def") + "': a 0 byte on line 1: the file is not text, and is read only up to it" },
+		// A run stopped past a bound names its file too: 16 bytes doubled 19 times is past 4 MiB
+		{ write("large.def", "a = 1\ns = \"0123456789abcdef\"\n" + [] { std::string d; for(int i = 0; i < 19; ++i) d += "s = s + s\n"; return d; }() + "items = {}"),
+		  "was not read whole: its run stopped", "Error: " + path("large.def") + " was not read whole: its run stopped" },
 	};
 	for(const Case& c : cases) {
 		base::String reason = "unset";

@@ -2,6 +2,8 @@
 #include <base/script/expression.h>
 #include <base/script/context.h>
 #include "parserstate.h"
+#include <base/clock.h>
+#include <base/print.h>
 #include <cstdio>
 
 namespace script {
@@ -24,7 +26,7 @@ bool Script::compile(const char* text) {
 	return !parser.failed();
 }
 
-bool Script::run(Variable& root) const {
+bool Script::run(Variable& root, base::Clock* clock) const {
 	if(!m_root) return false;
 	if(&root == &Variable::nullValue() || !root.makeObject()) {
 		printf("Script Error: Invalid context");
@@ -33,8 +35,12 @@ bool Script::run(Variable& root) const {
 	bool whole;
 	{
 		Context context(root);
+		// A definition or particle file that recurses without end would hold the program at its start
+		base::Clock* time = clock ? clock : base::Clock::system();
+		context.setDeadline(time, time->counter() + RUN_SECONDS * time->frequency());
 		m_root->evaluate(context);
 		whole = !context.getStop();
+		if(context.getStop() == Context::STOPPED_LATE) base::print("Error: Script stopped after %d seconds\n", RUN_SECONDS);
 	}
 	// What the script left holding only itself goes now, while nothing points into it
 	Variable::collectCycles();

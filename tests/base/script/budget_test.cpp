@@ -1,4 +1,5 @@
 #include "scripthelpers.h"
+#include "../fakes.h"
 
 using script::Variable;
 
@@ -128,4 +129,27 @@ TEST(ScriptBudget, AFailedAllocationOutsideARunLeavesTheValueWhole) {
 	EXPECT_TRUE(array.get(0).isNull());
 	EXPECT_TRUE(array.get(1).isNull());
 	EXPECT_TRUE(textsWhole(array));
+}
+
+// A definition or particle file has no one at a console to stop it: one that runs long stops by its
+// clock, as a line does, saying so, and what it would have set after is not set
+TEST(ScriptBudget, AFileThatRunsTooLongStopsByItsClock) {
+	// A second passes at each reading: the run below reads it over a thousand times
+	struct Ticking : FakeClock {
+		int64_t counter() override { return ticks += freq; }
+	} clock;
+	script::Script s;
+	ASSERT_TRUE(s.compile("f = function(n) { return n > 0 ? f(n-1)+f(n-1)+f(n-1)+f(n-1)+f(n-1)+f(n-1)+f(n-1)+f(n-1) : 0 }\n"
+		"r = f(5) after = 1"));
+	Variable root;
+	bool whole = true;
+	std::string out = printed([&] { whole = s.run(root, &clock); });
+	EXPECT_EQ(out, "Error: Script stopped after 10 seconds\n");
+	EXPECT_FALSE(whole);
+	EXPECT_FALSE(root.has("r"));
+	EXPECT_FALSE(root.has("after"));
+	// Read by the real clock, the same file runs whole
+	Variable again;
+	EXPECT_TRUE(s.run(again));
+	EXPECT_TRUE(again.has("after"));
 }
