@@ -15,7 +15,11 @@ private_data
 # The hold's last slot is empty at the start, in the shot "full"
 LOG="$OUT/endings-game.log"; SHOTS=endings-; EMPTY=full
 
+# The game is stopped for a moment below: in a process group of its own, whose parent (this shell)
+# stays, it is never one the kernel finds orphaned with a stopped member and hangs up
+set -m
 start_game
+set +m
 place_window
 rest
 
