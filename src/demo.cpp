@@ -29,11 +29,9 @@
 #include <base/scenecomponent.h>
 #include <base/utf8.h>
 #include <base/gui/button.h>
-#include <base/gui/font.h>
 #include <base/gui/image.h>
 #include <base/gui/label.h>
 #include <base/gui/root.h>
-#include <base/gui/skin.h>
 #include <base/gui/window.h>
 #include <cmath>
 #include <cstdio>
@@ -68,16 +66,6 @@ bool onPlane(const Ray& ray, vec2& hit) {
 	float t = -ray.origin.y / ray.direction.y;
 	hit = vec2(ray.origin.x + ray.direction.x * t, ray.origin.z + ray.direction.z * t);
 	return t > 0;
-}
-
-// A name from data/ as a widget's font shows it: what the font cannot draw (a control character among
-// them) is written out, as printed lines write it, rather than dropped
-base::String shownName(const gui::Widget* widget, const char* name) {
-	const gui::Skin* skin = widget ? widget->getSkin() : nullptr;
-	const gui::Label* text = gui::Widget::cast<gui::Label>(const_cast<gui::Widget*>(widget));
-	int size = text && text->getFontSize() ? text->getFontSize() : skin ? (int)skin->fontSize : 0;
-	static const gui::Font none;
-	return (skin && skin->font ? skin->font : &none)->getPrintable(name, size);
 }
 
 // The items "give" takes, each key with the name the hold shows when that differs, a few to a line:
@@ -488,7 +476,7 @@ void Demo::showShipName() {
 	// The help window, where she is named, is headed with her name as her papers would be
 	gui::Window* help = m_gui ? m_gui->getWidget<gui::Window>("help") : nullptr;
 	const char* name = m_player ? m_player->getName() : nullptr;
-	if(help && name && name[0]) help->setCaption(shownName(help->getTemplateWidget<gui::Widget>("_caption"), name));
+	if(help && name && name[0]) help->setCaption(gui::Label::printable(help->getTemplateWidget<gui::Widget>("_caption"), name));
 }
 
 void Demo::sailTo(const char* name) {

@@ -63,6 +63,21 @@ size_t cutUtf8(const char* text, size_t length, size_t most) {
 	return end;
 }
 
+size_t escapeCharacter(const char*& s, const char* end, bool (*shown)(unsigned codePoint, const void* context), const void* context, char* out) {
+	unsigned codePoint;
+	int length = decodeUtf8(s, (size_t)(end - s), codePoint);
+	if(!length) return (size_t)snprintf(out, 5, "\\x%02x", (unsigned char)*s++);
+	const char* at = s;
+	s += length;
+	if(codePoint == '\\') {
+		out[0] = out[1] = '\\';
+		return 2;
+	}
+	if(!shown(codePoint, context)) return (size_t)snprintf(out, 11, "\\u{%x}", codePoint);
+	memcpy(out, at, (size_t)length);
+	return (size_t)length;
+}
+
 String escapeText(const char* text, bool (*shown)(unsigned codePoint, const void* context), const void* context) {
 	if(!text) return String();
 	size_t size = strlen(text);
@@ -70,17 +85,7 @@ String escapeText(const char* text, bool (*shown)(unsigned codePoint, const void
 	char* out = (char*)malloc(size * 10 + 1);
 	char* o = out;
 	const char* end = text + size;
-	for(const char* s = text; *s;) {
-		unsigned codePoint;
-		int length = decodeUtf8(s, end - s, codePoint);
-		if(!length) o += snprintf(o, 5, "\\x%02x", (unsigned char)*s++);
-		else {
-			if(codePoint == '\\') *o++ = '\\', *o++ = '\\';
-			else if(shown(codePoint, context)) memcpy(o, s, length), o += length;
-			else o += snprintf(o, 11, "\\u{%x}", codePoint);
-			s += length;
-		}
-	}
+	for(const char* s = text; *s;) o += escapeCharacter(s, end, shown, context, o);
 	*o = 0;
 	String result(out);
 	free(out);
@@ -88,7 +93,7 @@ String escapeText(const char* text, bool (*shown)(unsigned codePoint, const void
 }
 
 String printableName(const char* name) {
-	return escapeText(name, [](unsigned c, const void*) { return c >= 0x20 && !(c >= 0x7f && c <= 0x9f); });
+	return escapeText(name, [](unsigned c, const void*) { return !isControlCharacter(c); });
 }
 
 }

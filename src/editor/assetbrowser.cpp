@@ -29,6 +29,7 @@
 #include <base/resourceloaders.h>
 #include <base/scene.h>
 #include <base/texture.h>
+#include <base/gui/label.h>
 #include <base/gui/button.h>
 #include <base/gui/font.h>
 #include <base/gui/skin.h>
@@ -241,7 +242,7 @@ void AssetBrowser::report(const base::String& line) {
 void AssetBrowser::showStatus(const base::String& line) {
 	m_status = line;
 	// Names in the line show as they do in the grid
-	if(m_statusLabel) m_statusLabel->setCaption(displayName(m_statusLabel, line));
+	if(m_statusLabel) m_statusLabel->setCaption(gui::Label::printable(m_statusLabel, line));
 }
 
 void AssetBrowser::setRootPath(const char* path) {
@@ -300,7 +301,7 @@ bool AssetBrowser::setFolder(const char* path) {
 		auto crumb = [this, gui](const char* caption, int length) {
 			gui::Button* b = gui ? gui->createWidget<gui::Button>("breadcrumb") : nullptr;
 			if(!b) return;
-			b->setCaption(displayName(b, base::String(caption, length)));
+			b->setCaption(gui::Label::printable(b, base::String(caption, length)));
 			b->eventPressed.bind(this, &AssetBrowser::onCrumbPressed);
 			m_breadcrumbs->add(b);
 		};
@@ -356,7 +357,7 @@ void AssetBrowser::onCrumbPressed(gui::Button* crumb) {
 			setFolder(target);
 			if(m_items) m_items->setFocus();
 		});
-		m_crumbMenu->addItem(gui, "breadcrumb", nullptr, displayName(crumb, e.name), open);
+		m_crumbMenu->addItem(gui, "breadcrumb", nullptr, gui::Label::printable(crumb, e.name), open);
 		++count;
 	}
 	if(count) m_crumbMenu->popup(crumb, 3);
@@ -398,7 +399,7 @@ void AssetBrowser::refreshItems() {
 		if(!item) break;
 		// What the font cannot draw is shown escaped, so no two names look alike; the item keeps the name
 		gui::Label* text = item->getTemplateWidget<gui::Label>("_text");
-		base::String shown = displayName(text ? (gui::Widget*)text : item, e.name);
+		base::String shown = gui::Label::printable(text ? (gui::Widget*)text : item, e.name);
 		item->setCaption(shown);
 		item->setTip(shown);
 		m_itemNames.push_back(ItemName{item, e.name, e.directory != 0});
@@ -474,14 +475,6 @@ const char* AssetBrowser::itemName(const gui::Widget* item) const {
 		if(i.item == item) return i.name;
 	}
 	return "";
-}
-
-base::String AssetBrowser::displayName(const gui::Widget* label, const char* name) {
-	const gui::Skin* skin = label ? label->getSkin() : nullptr;
-	const gui::Label* text = gui::Widget::cast<gui::Label>(const_cast<gui::Widget*>(label));
-	int size = text && text->getFontSize() ? text->getFontSize() : skin ? (int)skin->fontSize : 0;
-	static const gui::Font none;
-	return (skin && skin->font ? skin->font : &none)->getPrintable(name, size);
 }
 
 void AssetBrowser::onItemMove(gui::Widget* item, const Point&, int buttons) {
@@ -635,7 +628,7 @@ void AssetBrowser::askDelete(const char* name) {
 	bool unsaved = particles && lstat(m_root + m_folder + name, &s) == 0 && particles->fileHasUnsavedEdits(s.st_dev, s.st_ino);
 	gui::Label* text = m_confirm->getWidget<gui::Label>("confirmtext");
 	if(text) {
-		base::String shown = displayName(text, base::String::format("%s%s", m_folder.str(), name));
+		base::String shown = gui::Label::printable(text, base::String::format("%s%s", m_folder.str(), name));
 		if(unsaved) text->setCaption(base::String::format("Delete %s?\nIt has unsaved edits in the particle editor.", shown.str()));
 		else text->setCaption(base::String::format("Delete %s?", shown.str()));
 	}
@@ -932,7 +925,7 @@ bool AssetBrowser::previewFile(const char* path) {
 	if(gui::Window* w = window->cast<gui::Window>()) {
 		// Shown as the grid shows the name: a control character written out, not dropped
 		gui::Widget* caption = w->getTemplateWidget<gui::Widget>("_caption");
-		w->setCaption(displayName(caption ? caption : w, path));
+		w->setCaption(gui::Label::printable(caption ? caption : w, path));
 	}
 	preview.window = window;
 	m_previews.push_back(preview);

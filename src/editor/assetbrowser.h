@@ -77,9 +77,6 @@ class AssetBrowser : public EditorComponent {
 	gui::Widget* findItem(const char* name) const;
 	/// The file name of an item of the grid, whatever its caption shows; empty for another widget
 	const char* itemName(const gui::Widget* item) const;
-	/// A name as a widget's font shows it: what the font cannot draw is escaped, so that two names
-	/// never look alike
-	static base::String displayName(const gui::Widget* label, const char* name);
 	/// Last line reported by a file action
 	const char* getStatus() const { return m_status.str(); }
 	/// The image of the preview window of a path; -1 when none is open

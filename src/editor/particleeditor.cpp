@@ -6,6 +6,7 @@
 #include "editor/gradientbox.h"
 #include "editor/graphbox.h"
 #include <base/print.h>
+#include <base/gui/label.h>
 #include <base/gui/root.h>
 #include <base/gui/button.h>
 #include <base/gui/listbox.h>
@@ -246,7 +247,7 @@ void ParticleEditor::showFileName(const char* name) {
 		return;
 	}
 	gui::Widget* caption = w->getTemplateWidget<gui::Widget>("_caption");
-	w->setCaption(base::String::format("Particle Editor - %s", AssetBrowser::displayName(caption ? caption : w, name).str()));
+	w->setCaption(base::String::format("Particle Editor - %s", gui::Label::printable(caption ? caption : w, name).str()));
 }
 
 void ParticleEditor::setSystem(particle::System* s, const char* name) {

@@ -426,7 +426,7 @@ void ParticleEditorComponent::showStatus(ParticleEditor* editor, const char* lin
 	gui::Label* status = editor && editor->getWindow() ? editor->getWindow()->getWidget<gui::Label>("status") : nullptr;
 	if(!status) return;
 	// Names in it as the caption and the asset browser show them: a control character written out
-	status->setCaption(AssetBrowser::displayName(status, line));
+	status->setCaption(gui::Label::printable(status, line));
 	status->setVisible(true);
 }
 

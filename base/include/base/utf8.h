@@ -18,6 +18,13 @@ int decodeUtf8(const char* text, size_t length, unsigned& codePoint);
 /// buffer is, keeps no part of it). Bytes that are no character count as one byte each.
 size_t cutUtf8(const char* text, size_t length, size_t most);
 
+/// A character a terminal acts on: below U+0020, U+007F and U+0080 to U+009F
+inline bool isControlCharacter(unsigned codePoint) { return codePoint < 0x20 || (codePoint >= 0x7f && codePoint <= 0x9f); }
+
+/// The character at s (text ending at end) as escapeText writes it, into out, which has room for 11
+/// bytes: the bytes written. s moves past it
+size_t escapeCharacter(const char*& s, const char* end, bool (*shown)(unsigned codePoint, const void* context), const void* context, char* out);
+
 /// The text written out so that no two texts look alike and none moves a terminal's cursor: each
 /// character for which shown (given the context) is false becomes "\u{hex}", each byte that is no
 /// part of valid UTF-8 "\xNN", and a backslash "\\"; every other character stays as it is.

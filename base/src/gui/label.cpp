@@ -260,4 +260,12 @@ void Label::draw() {
 	if(!m_children.empty()) drawChildren();
 }
 
+base::String Label::printable(const Widget* widget, const char* text) {
+	const Skin* skin = widget ? widget->getSkin() : nullptr;
+	const Label* label = Widget::cast<Label>(const_cast<Widget*>(widget));
+	int size = label && label->getFontSize() ? label->getFontSize() : skin ? (int)skin->fontSize : 0;
+	static const Font none;
+	return (skin && skin->font ? skin->font : &none)->getPrintable(text, size);
+}
+
 }

@@ -3,9 +3,10 @@
 //
 // The watchdog's handler runs on its own thread beside the main thread, which may be changing the
 // list; where that thread could not be made, on any thread that does not block SIGALRM. So the handler
-// only reads immutable entries published through an atomic pointer. The main thread, the only one that changes them, publishes a new list and frees the one
-// it replaced unless the handler has begun to read: a handler never returns (the program ends after
-// it), so what it may hold is simply never freed. Both sides use sequentially consistent atomics:
+// only reads immutable entries published through an atomic pointer. The main thread, the only one
+// that changes them, publishes a new list and frees the one it replaced unless the handler has begun
+// to read: a handler never returns (the program ends after it), so what it may hold is simply never
+// freed. Both sides use sequentially consistent atomics:
 // either the handler sees the new list, or the main thread sees that the handler has begun.
 #include "platform.h"
 #include "outputcapture.h"
@@ -78,17 +79,6 @@ size_t tailOf(int n, char* tail) {
 	return k;
 }
 
-bool writeAll(int fd, const char* data, size_t size) {
-	while(size) {
-		ssize_t n = write(fd, data, size);
-		if(n < 0 && errno == EINTR) continue;
-		if(n <= 0) return false;
-		data += n;
-		size -= (size_t)n;
-	}
-	return true;
-}
-
 // The folders of a place that is not the file's own, made as the loop makes them
 void makeFolders(const std::string& folder) {
 	if(folder.size() >= sizeof(path)) return;
@@ -137,7 +127,7 @@ int writeInPlace(const Entry& e, const Entry::Place& p) {
 	if(fd < 0) return 0;
 	// Read through when a name is filled alone: its mode may not let us open it again
 	int source = fcntl(fd, F_DUPFD_CLOEXEC, 0);
-	bool done = writeAll(fd, e.data.data(), e.data.size()) && Placement::finish(fd, e.mode);
+	bool done = writeWhole(fd, e.data.data(), e.data.size()) && Placement::finish(fd, e.mode);
 	if(close(fd) != 0) done = false;
 	if(!done) {
 		if(source >= 0) close(source);

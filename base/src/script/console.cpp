@@ -32,7 +32,7 @@ bool holdsControl(const char* text) {
 	for(const char* c = text; *c;) {
 		unsigned code;
 		int length = base::decodeUtf8(c, (size_t)(end - c), code);
-		if(!length || code < 0x20 || (code >= 0x7f && code <= 0x9f)) return true;
+		if(!length || base::isControlCharacter(code)) return true;
 		c += length;
 	}
 	return false;

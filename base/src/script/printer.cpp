@@ -38,25 +38,14 @@ void TextBuffer::addQuoted(const char* text) {
 void TextBuffer::addWrittenOut(const char* text, bool quoted) {
 	if(quoted) add('"');
 	const char* end = text ? text + strlen(text) : nullptr;
-	char escape[16];
+	char out[11];
 	for(const char* c = text; c && *c && !m_full;) {
-		unsigned code;
-		int length = base::decodeUtf8(c, (size_t)(end - c), code);
-		if(!length) {
-			snprintf(escape, sizeof(escape), "\\x%02x", (unsigned char)*c++);
-			add(escape);
-			continue;
+		if(quoted && (*c == '"' || *c == '\n' || *c == '\t')) {
+			add('\\');
+			add(*c == '\n' ? 'n' : *c == '\t' ? 't' : '"');
+			++c;
 		}
-		if(code == '\\') add("\\\\", 2);
-		else if(quoted && code == '"') add("\\\"", 2);
-		else if(quoted && code == '\n') add("\\n", 2);
-		else if(quoted && code == '\t') add("\\t", 2);
-		else if(code < 0x20 || (code >= 0x7f && code <= 0x9f)) {
-			snprintf(escape, sizeof(escape), "\\u{%x}", code);
-			add(escape);
-		}
-		else add(c, (size_t)length);
-		c += length;
+		else add(out, base::escapeCharacter(c, end, [](unsigned code, const void*) { return !base::isControlCharacter(code); }, nullptr, out));
 	}
 	if(quoted) add('"');
 }

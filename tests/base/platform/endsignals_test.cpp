@@ -1,6 +1,7 @@
 #include "platform/platform.h"
 #include "platform/outputcapture.h"
 #include "inchild.h"
+#include "../gui/tempdirectory.h"
 #include "support/syscallhooks.h"
 #include <base/newfile.h>
 #include <gtest/gtest.h>
@@ -120,26 +121,13 @@ TEST(EndSignals, TheWatchdogEndsTheProgramWhenItsOutputIsFull) {
 	EXPECT_TRUE(status != -1 && WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << described(status) << " after " << seconds << " s";
 }
 
-namespace {
-struct Folder {
-	std::string path;
-	Folder() {
-		char name[] = "/tmp/endsignalsXXXXXX";
-		path = mkdtemp(name) ? name : "";
-	}
-	~Folder() {
-		if(!path.empty()) system(("rm -rf '" + path + "'").c_str());
-	}
-};
-}
-
 // A disk that stops answering (a network mount gone) as the watchdog writes the copies kept ready: it
 // tries them for their own time at most and ends the program by the signal all the same. Here every
 // fsync never returns, and the alarm comes to the held main thread, or to another thread.
 TEST(EndSignals, AWatchdogWhoseCopiesNeverReachTheDiskStillEndsByTheSignal) {
 	for(bool otherThread: { false, true }) {
 		SCOPED_TRACE(otherThread ? "the alarm on another thread" : "the alarm on the main thread");
-		Folder folder;
+		TempDirectory folder;
 		ASSERT_FALSE(folder.path.empty());
 		std::string file = folder.path + "/fire.pt";
 		std::string out;
@@ -173,7 +161,7 @@ TEST(EndSignals, AWatchdogWhoseCopiesNeverReachTheDiskStillEndsByTheSignal) {
 // signal; the disk answers the watchdog, whose copies are written. Without a thread of its own the
 // watchdog never runs: the child is killed at the test's deadline.
 TEST(EndSignals, TheWatchdogEndsAMainThreadHeldInTheKernel) {
-	Folder folder;
+	TempDirectory folder;
 	ASSERT_FALSE(folder.path.empty());
 	std::string file = folder.path + "/fire.pt", own = folder.path + "/own";
 	std::string out;
@@ -245,7 +233,7 @@ TEST(EndSignals, TheWatchdogsThreadIsMadeOnceInAProcess) {
 TEST(EndSignals, WhatTheHandlersWriteToStaysOpenWhenTheCaptureEnds) {
 	for(bool toFile: { false, true }) {
 		SCOPED_TRACE(toFile ? "a file" : "a pipe");
-		Folder folder;
+		TempDirectory folder;
 		ASSERT_FALSE(folder.path.empty());
 		std::string log = folder.path + "/log";
 		std::string out;

@@ -24,6 +24,17 @@ int64_t nowMs() {
 	return (int64_t)now.tv_sec * 1000 + now.tv_nsec / 1000000;
 }
 
+// Standard output made the write end of a new pipe, of pipeSize bytes unless 0; its read end. In a
+// test's child, which ends when that cannot be made
+int outputToPipe(int pipeSize = 0) {
+	int ends[2];
+	if(pipe(ends) != 0) _exit(3);
+	if(pipeSize) fcntl(ends[1], F_SETPIPE_SZ, pipeSize);
+	dup2(ends[1], STDOUT_FILENO);
+	close(ends[1]);
+	return ends[0];
+}
+
 // A reader that is slow but alive, as a terminal over a slow link is: takes at most a piece at a
 // time from its end, with a pause after each, until the writers are gone. It tells how much it has,
 // and whether a warning came.
@@ -118,12 +129,8 @@ TEST(SlowOutput, AtTheEndAReaderThatGoesOnTakingGetsAllOrALineOfWhatItDidNot) {
 			// The alarm is only the end's bound here; it does not end the child
 			signal(SIGALRM, [](int) {});
 			base::platform::outputStallMilliseconds = 60000;
-			int ends[2];
-			if(pipe(ends) != 0) _exit(3);
-			fcntl(ends[1], F_SETPIPE_SZ, 4096);
-			dup2(ends[1], STDOUT_FILENO);
-			close(ends[1]);
-			SlowReader reader(ends[0], 4096, c.pauseMs);
+			const int readEnd = outputToPipe(4096);
+			SlowReader reader(readEnd, 4096, c.pauseMs);
 			if(!base::platform::startOutputCapture()) _exit(4);
 			std::string printed = burst(c.bytes, "a burst");
 			fputs(printed.c_str(), stdout);
@@ -168,11 +175,8 @@ TEST(SlowOutput, AReaderThatIsOnlyBehindGetsABurstPastTheBoundOfOneThatTakesNoth
 	int status = inChild([] {
 		int report = dup(STDOUT_FILENO);
 		base::platform::outputStallMilliseconds = 60000;
-		int ends[2];
-		if(pipe(ends) != 0) _exit(3);
-		dup2(ends[1], STDOUT_FILENO);
-		close(ends[1]);
-		SlowReader reader(ends[0], 16384, 5);
+		const int readEnd = outputToPipe();
+		SlowReader reader(readEnd, 16384, 5);
 		if(!base::platform::startOutputCapture()) _exit(4);
 		std::string printed = burst(4 * base::platform::OUTPUT_HELD_LIMIT, "four megabytes");
 		fputs(printed.c_str(), stdout);
@@ -384,17 +388,14 @@ TEST(SlowOutput, TheNoteOnDroppedTextSaysTheOutputWasOnlyBehind) {
 	int status = inChild([] {
 		int report = dup(STDOUT_FILENO);
 		base::platform::outputStallMilliseconds = 60000;
-		int ends[2];
-		if(pipe(ends) != 0) _exit(3);
-		dup2(ends[1], STDOUT_FILENO);
-		close(ends[1]);
+		const int readEnd = outputToPipe();
 		if(!base::platform::startOutputCapture()) _exit(4);
 		std::string printed = burst(base::platform::OUTPUT_BEHIND_LIMIT + (2 << 20), "a burst past the bound");
 		fputs(printed.c_str(), stdout);
 		// All of it read from the capture's pipe, held or dropped
 		std::string back;
 		base::platform::takeCapturedOutput(back);
-		SlowReader reader(ends[0], 65536, 0);
+		SlowReader reader(readEnd, 65536, 0);
 		for(int64_t until = nowMs() + 240000; nowMs() < until && !reader.warned;) poll(nullptr, 0, 50);
 		base::platform::stopOutputCapture();
 		close(STDOUT_FILENO);
@@ -425,12 +426,8 @@ TEST(SlowOutput, AnEndSignalsLimitHoldsWhenTheLoopComesRoundLate) {
 	int status = inChild([] {
 		int report = dup(STDOUT_FILENO);
 		base::platform::outputStallMilliseconds = 60000;
-		int ends[2];
-		if(pipe(ends) != 0) _exit(3);
-		fcntl(ends[1], F_SETPIPE_SZ, 4096);
-		dup2(ends[1], STDOUT_FILENO);
-		close(ends[1]);
-		SlowReader reader(ends[0], 4096, 150);
+		const int readEnd = outputToPipe(4096);
+		SlowReader reader(readEnd, 4096, 150);
 		if(!base::platform::startOutputCapture()) _exit(4);
 		fputs(burst(450000, "a late end").c_str(), stdout);
 		fflush(stdout);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <base/gui/widget.h>
+#include <base/string.h>
 #include <vector>
 
 namespace gui {
@@ -46,6 +47,11 @@ class Label : public Widget {
 	int getAlignment() const { return m_align; }
 	/// Byte offsets of the spaces that break the wrapped caption
 	const std::vector<int>& getBreaks() const { return m_breaks; }
+
+	/// A text (a name from data/) as the widget's font shows it, a label's at its own size: what the
+	/// font cannot draw, a control character among them, is written out as printed lines write it
+	/// rather than dropped (Font::getPrintable)
+	static base::String printable(const Widget* widget, const char* text);
 
 	protected:
 	void wordWrap();
