@@ -70,8 +70,8 @@ TEST_F(FileTest, ReadAllHoldsTheBytesAndATerminator) {
 TEST_F(FileTest, ReadAllRefusesAFilePastItsBound) {
 	std::string ten = write("ten", "0123456789");
 	std::string huge = write("huge", "");
-	// Sparse: no room on the disk, and its size would take the memory of the test to read
-	ASSERT_EQ(truncate(huge.c_str(), (int64_t)1 << 40), 0);
+	// Sparse: no room on the disk
+	ASSERT_EQ(truncate(huge.c_str(), base::File::DATA_BYTES + 1), 0);
 	struct Case { const std::string& path; int64_t most; const char* data; std::string line; } cases[] = {
 		{ ten, 10, "0123456789", "" },
 		{ ten, -1, "0123456789", "" },
