@@ -403,7 +403,9 @@ TEST_F(HubTest, AParticleFileNotReadWholeGivesNoSystem) {
 	for(const Case& c : cases) {
 		write(c.name, c.text);
 		// Sparse past the bound: the system at its start would build, were it read
-		if(!strcmp(c.name, "huge.pt")) ASSERT_EQ(truncate(path(c.name).c_str(), base::File::DATA_BYTES + 1), 0);
+		if(!strcmp(c.name, "huge.pt")) {
+			ASSERT_EQ(truncate(path(c.name).c_str(), base::File::DATA_BYTES + 1), 0);
+		}
 		captureOutput();
 		EXPECT_EQ(hub->particles.get(c.name), nullptr) << c.name;
 		std::string out = capturedOutput();
