@@ -3,6 +3,7 @@
 #include <base/script/context.h>
 #include <base/script/parser.h>
 #include <base/random.h>
+#include <base/file.h>
 #include <benchmark/benchmark.h>
 #include <lua.hpp>
 #include <string>
@@ -56,6 +57,23 @@ void ScriptLoad_base(benchmark::State& state) {
 	state.SetBytesProcessed(state.iterations() * text.size());
 }
 BENCHMARK(ScriptLoad_base)->Name("ScriptLoad/base")->Unit(benchmark::kMillisecond);
+
+// The most a data file can ask of its read: a text at the bound of data files, of the shape whose
+// parse costs most for its size (an array of one-digit numbers)
+void ScriptLoad_bound(benchmark::State& state) {
+	std::string text = "x = [0";
+	while(text.size() + 4 < (size_t)base::File::DATA_BYTES) text += ", 0";
+	text += "]\n";
+	for(auto _ : state) {
+		script::Script s;
+		s.compile(text.c_str());
+		Variable root;
+		s.run(root);
+		benchmark::DoNotOptimize(root.size());
+	}
+	state.SetBytesProcessed(state.iterations() * text.size());
+}
+BENCHMARK(ScriptLoad_bound)->Name("ScriptLoad/bound")->Unit(benchmark::kMillisecond);
 
 void ScriptLoad_lua(benchmark::State& state) {
 	const std::string& text = definitions().lua;

@@ -192,6 +192,7 @@ base::String empty() { return "is empty"; }
 base::String notText(int line) { return base::String::format("is damaged: it is not text (a 0 byte on line %d)", line); }
 base::String stopsAt(int line) { return base::String::format("is damaged: it stops at an error on line %d", line); }
 base::String runStopped() { return "was not read whole: its run stopped"; }
+base::String tooLarge(int64_t most) { return base::String::format("is larger than %s: it was not read", base::File::sizeText(most).str()); }
 }
 
 void checkDefinitions(script::Variable& data, const char* path) {
@@ -202,11 +203,13 @@ void checkDefinitions(script::Variable& data, const char* path) {
 bool loadDataFile(script::Variable& data, const char* path, base::String* reason) {
 	base::String problem;
 	bool loaded = false;
-	base::File file(path, base::File::READ_ALL);
+	// Past the bound of data files it is not read at all: the file says so, naming it and the bound
+	base::File file(path, base::File::READ_ALL, true, base::File::DATA_BYTES);
 	const char* text = file.data();
 	// The script text ends at a 0 byte, which text never holds: what follows it would go unread unseen
 	const char* zero = text ? (const char*)memchr(text, 0, file.size()) : nullptr;
-	if(!text) {
+	if(file.tooLarge()) problem = fileFault::tooLarge(base::File::DATA_BYTES);
+	else if(!text) {
 		base::print("Error: Failed to read %s\n", base::Name(path));
 		problem = fileFault::unreadable(file.reason());
 	}

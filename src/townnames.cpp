@@ -69,7 +69,7 @@ std::vector<base::String>& getTownNames() {
 void loadTownNames(const char* path) {
 	getTownNames().clear();
 	// The file reader names a file that is there but cannot be read, with the reason
-	base::File file(path, base::File::READ_ALL, false);
+	base::File file(path, base::File::READ_ALL, false, base::File::DATA_BYTES);
 	if(!file.data()) {
 		if(file.missing()) base::print("Warning: No town names in '%s': %s; towns are named \"Town\"\n", base::Name(path), base::Plain(file.reason()));
 		return;

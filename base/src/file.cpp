@@ -21,12 +21,15 @@ static char* duplicate(const char* text) {
 	return text ? strdup(text) : nullptr;
 }
 
-File::File() : m_name(nullptr), m_path(nullptr), m_data(nullptr), m_stream(nullptr), m_size(0), m_mode(READ_ALL), m_error(0) {}
+File::File() : m_name(nullptr), m_path(nullptr), m_data(nullptr), m_stream(nullptr), m_size(0), m_mode(READ_ALL), m_most(-1), m_error(0) {}
 
-File::File(const char* name, int mode, bool search) : File() {
+File::File(const char* name, int mode, bool search) : File(name, mode, search, -1) {}
+
+File::File(const char* name, int mode, bool search, int64_t most) : File() {
 	m_name = duplicate(name);
 	m_path = m_name;
 	m_mode = mode;
+	m_most = most;
 	if(!m_name) return;
 	if(search) resolvePath();
 	open();
@@ -47,6 +50,7 @@ File& File::operator=(File&& other) {
 	m_stream = other.m_stream;
 	m_size = other.m_size;
 	m_mode = other.m_mode;
+	m_most = other.m_most;
 	m_error = other.m_error;
 	m_read = other.m_read;
 	other.m_name = other.m_path = other.m_data = nullptr;
@@ -116,7 +120,7 @@ static FILE* openRegular(const char* path, int flags, const char* mode, int notR
 // whether it was optional; every other reason is said here, naming the file.
 bool File::fail(int error) {
 	m_error = error;
-	if(error != ENOENT && !linked()) print("Error: Cannot read '%s': %s\n", Name(m_path), Plain(reason()));
+	if(error != ENOENT && !linked() && !tooLarge()) print("Error: Cannot read '%s': %s\n", Name(m_path), Plain(reason()));
 	close();
 	return false;
 }
@@ -155,10 +159,16 @@ FileStamp File::stamp() const {
 	return stamp;
 }
 
+String File::sizeText(int64_t bytes) {
+	if(bytes > 0 && bytes % (1 << 20) == 0) return String::format("%lld MiB", (long long)(bytes >> 20));
+	return String::format("%lld bytes", (long long)bytes);
+}
+
 const char* File::reason() const {
 	switch(m_error) {
 	case 0: return "";
 	case NOT_REGULAR: return "not a regular file";
+	case EFBIG: return "the file is too large to read";
 	case ENOMEM: return "out of memory";
 	default: return strerror(m_error);
 	}
@@ -178,6 +188,11 @@ bool File::open() {
 		if(size < 0) return fail(NOT_REGULAR);
 		m_size = size;
 		if((m_mode & ~NO_LINK) == READ) return true;
+		// Refused on its size alone: not a byte of it is read, nor memory asked for it
+		if(m_most >= 0 && size > m_most) {
+			print("Error: %s is larger than %s: it was not read\n", Name(m_path), Plain(sizeText(m_most)));
+			return fail(EFBIG);
+		}
 		m_data = (uint64_t)size < SIZE_MAX ? new(std::nothrow) char[size + 1] : nullptr;
 		if(!m_data) return fail(ENOMEM);
 		m_size = fread(m_data, 1, size, m_stream);

@@ -245,11 +245,17 @@ bool ParticleEditorComponent::openParticleFile(const char* name) {
 		return false;
 	}
 	if(!system) system = hub->particles.get(name);
+	const base::ParticleLoader* loader = dynamic_cast<const base::ParticleLoader*>(hub->particles.getDefaultLoader());
 	if(!system) {
 		// The loader said why when it tried; a name that failed before is not read again
-		const base::ParticleLoader* loader = dynamic_cast<const base::ParticleLoader*>(hub->particles.getDefaultLoader());
 		const base::ParticleLoader::Failure* failure = loader ? loader->getFailure(name) : nullptr;
 		if(getOwner()) getOwner()->refuseFile(failure ? failure->path.str() : name, failure ? failure->reason.str() : "it cannot be loaded");
+		return false;
+	}
+	// The game plays what came before a file's damage; opened as the file, a save would drop the rest
+	const base::ParticleLoader::Source* source = loader ? loader->getSource(system) : nullptr;
+	if(source && !source->unread.empty()) {
+		if(getOwner()) getOwner()->refuseFile(source->path, source->unread);
 		return false;
 	}
 	openEditor(system, name);

@@ -65,6 +65,33 @@ TEST_F(FileTest, ReadAllHoldsTheBytesAndATerminator) {
 	EXPECT_EQ(file.name(), nullptr);
 }
 
+// A bound on a file read whole refuses a longer one on its size, before a byte is read or memory
+// asked for, with one line that names the file and the bound; a file of the bound itself is read
+TEST_F(FileTest, ReadAllRefusesAFilePastItsBound) {
+	std::string ten = write("ten", "0123456789");
+	std::string huge = write("huge", "");
+	// Sparse: no room on the disk
+	ASSERT_EQ(truncate(huge.c_str(), base::File::DATA_BYTES + 1), 0);
+	struct Case { const std::string& path; int64_t most; const char* data; std::string line; } cases[] = {
+		{ ten, 10, "0123456789", "" },
+		{ ten, -1, "0123456789", "" },
+		{ ten, 9, nullptr, "Error: " + ten + " is larger than 9 bytes: it was not read\n" },
+		{ huge, base::File::DATA_BYTES, nullptr, "Error: " + huge + " is larger than 4 MiB: it was not read\n" },
+	};
+	for(const Case& c : cases) {
+		std::string out = printed([&] {
+			base::File file(c.path.c_str(), base::File::READ_ALL, false, c.most);
+			EXPECT_STREQ(file.data(), c.data) << c.most;
+			EXPECT_EQ(file.tooLarge(), !c.data) << c.most;
+			EXPECT_FALSE(file.missing()) << c.most;
+		});
+		EXPECT_EQ(out, c.line) << c.most;
+	}
+	// Opened to be read as a stream, the bound is the reader's
+	base::File stream(huge.c_str(), base::File::READ, false, 9);
+	EXPECT_TRUE(stream.isOpen());
+}
+
 // The stamp of a text read is that of its bytes: equal to a later look while the file holds them, and
 // never to a file changed after the read, even in place with its size and time kept
 TEST_F(FileTest, TheStampOfATextReadIsThatOfItsBytes) {

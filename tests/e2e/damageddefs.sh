@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Whole-program test: the game run on copies of data/ whose definition files are damaged (ships.def cut
 # off in its first lines or with an error on its first line, so the player's ship "ships.pirate" is
-# never defined; items.def a folder, a link that cannot be followed, cut in half, random bytes, empty).
+# never defined; items.def a folder, a link that cannot be followed, cut in half, random bytes, empty,
+# past the bound of data files).
 # Each time the game says which file lacks what and why (and on which line, numbered as an editor
 # numbers it), on standard output and on its title screen, and stays there: keys and clicks do not
 # start a game that would starve at once. Escape ends it with 0. Screenshots are kept as
@@ -17,7 +18,7 @@ GAME="$1"; OUT="${2:-/tmp}"
 # that run side by side keep their logs and shots apart by their first case's name. The reasons of
 # nopirate and firstline differ only in their line's number, too few pixels: they are never neighbours.
 cases=("${@:3}")
-[ ${#cases[@]} -gt 0 ] || cases=(nopirate:play random:play firstline folder unreadable half empty)
+[ ${#cases[@]} -gt 0 ] || cases=(nopirate:play random:play firstline folder unreadable half empty large)
 group=${cases[0]%:play}
 LOG="$OUT/damageddefs-$group-game.log"; SHOTS=damageddefs-$group-
 
@@ -87,6 +88,8 @@ damage() {
 	unreadable) rm data/items.def && ln -s items.def data/items.def ;;
 	half) head -c $(($(stat -c %s "$REPOSITORY/data/items.def") / 2)) "$REPOSITORY/data/items.def" > data/items.def ;;
 	empty) : > data/items.def ;;
+	# Past the bound of data files: the shipped items, then 5 MB of spaces
+	large) head -c 5000000 /dev/zero | tr '\0' ' ' >> data/items.def ;;
 	*) fail "no damage case $1" ;;
 	esac || fail "cannot damage data/ for case $1"
 }
@@ -100,11 +103,13 @@ declare -A said=(
 	[unreadable]="$FOOD cannot be read \\(Too many levels of symbolic links\\)\\)$CANNOT"
 	[half]="$FOOD is damaged: it stops at an error on line [0-9]+\\)$CANNOT"
 	[empty]="$FOOD is empty\\)$CANNOT"
+	[large]="$FOOD is larger than 4 MiB: it was not read\\)$CANNOT"
 )
 # The script reader's own line, where it names the same line
 declare -A parsed=(
 	[nopirate]="^Error: Missing '}' on line 10$"
 	[firstline]='^Error: Unexpected operator on line 1$'
+	[large]='^Error: data/items\.def is larger than 4 MiB: it was not read$'
 )
 
 private_data

@@ -3,7 +3,9 @@
 # cannon.pt has a syntax error, "edit cannon.pt" names the file and the line the parser stopped at,
 # in the log and in the console, and never claims that no handler knows particle files; a file of a
 # kind no handler knows still gets "No file handlers", and a bare "edit" or a name longer than a
-# console line is told what is wrong with the name; a name that is no file gets "Error: No file". The window's close button ends the program
+# console line is told what is wrong with the name; a name that is no file gets "Error: No file"; a
+# particle file past the bound of data files, or whose run stopped, is named with why and not opened.
+# The window's close button ends the program
 # with 0. Screenshots: editdamaged-*.png in the output folder.
 set -u
 GAME="$1"; XCLOSE="$2"; OUT="${3:-/tmp}"
@@ -16,6 +18,8 @@ private_data
 sed -i 's/^\(\t*\)count = 6$/\1count = * 6/' data/cannon.pt
 grep -q "count = \* 6" data/cannon.pt || fail "could not damage the copy of cannon.pt"
 echo "Notes, no game file" > data/notes.txt
+{ printf 'x = ['; yes '0, ' | head -c 8000000 | tr -d '\n'; echo '0]'; } > data/big.pt
+{ cat "$REPOSITORY/data/cannon.pt"; printf 'f = function(n) { return f(n + 1) }\nr = f(0)\n'; } > data/deep.pt
 start_game
 xdotool windowmove --sync "$wid" 0 0 || fail "cannot move the window"
 
@@ -75,6 +79,21 @@ xdotool type --delay 60 "edit nosuch.pt"
 key Return
 printed '^Error: No file data/nosuch\.pt$' || fail "edit of a missing particle file did not say there is no such file"
 grep -q "Could not open nosuch\.pt" "$LOG" && fail "edit of a missing particle file said more than that it is not there: $(grep "nosuch" "$LOG")"
+
+# A particle file past the bound of data files (6 MB of "x = [0, 0, ...]") is refused unread, and the
+# game draws on; one whose run stopped after its system was made is not opened as that file
+xdotool type --delay 60 "edit big.pt"
+key Return
+printed '^Error: data/big\.pt is larger than 4 MiB: it was not read$' || fail "the file past the bound was not named with the bound"
+printed '^Error: Could not open data/big\.pt: the file is larger than 4 MiB$' || fail "edit of the file past the bound did not say why it was not opened"
+await big '[ "$(changed long big $NEWEST)" -gt 300 ]' || fail "the console did not show the answer for big.pt: $(changed long big $NEWEST) pixels changed"
+drawn 10 || fail "the game stopped drawing after edit big.pt"
+xdotool type --delay 60 "edit deep.pt"
+key Return
+printed '^Error: data/deep\.pt was not read whole: its run stopped$' || fail "the particle file whose run stopped was not named"
+printed '^Error: Could not open data/deep\.pt: it was not read whole: its run stopped$' || fail "edit of the particle file whose run stopped did not say why"
+await deep '[ "$(changed big deep $NEWEST)" -gt 300 ]' || fail "the console did not show the answer for deep.pt: $(changed big deep $NEWEST) pixels changed"
+grep -E "^Open file: (big|deep)\.pt$" "$LOG" && fail "a file not read whole was opened"
 
 # Closed with its window, the program ends with 0
 close_game

@@ -12,6 +12,7 @@
 #include "base/script/scripthelpers.h"
 #include "glfixture.h"
 #include "support/syscallhooks.h"
+#include <base/file.h>
 #include <base/gamestate.h>
 #include <base/input.h>
 #include <base/newfile.h>
@@ -798,9 +799,20 @@ TEST_F(ParticleEditorTest, OpeningADamagedFileBlamesTheFile) {
 	mkdir((scratch.data + "/folder.pt").c_str(), 0755);
 	scratch.write("data/spray.pt", SPRAY);
 	scratch.write("data/notes.txt", "notes");
+	// Not read whole: a run stopped after the system was made, the system before a syntax error (which
+	// the game still plays), and a file past the bound of data files, sparse
+	const std::string stopped = std::string(SPRAY) + "\nf = function(n) { return f(n + 1) }\nr = f(0)\n";
+	const std::string partial = std::string(SPRAY) + "\nafter = * 2\n";
+	scratch.write("data/stopped.pt", stopped.c_str());
+	scratch.write("data/partial.pt", partial.c_str());
+	scratch.write("data/big.pt", SPRAY);
+	ASSERT_EQ(truncate((scratch.data + "/big.pt").c_str(), base::File::DATA_BYTES + 1), 0);
 	struct Case { const char* name; std::string said; };
 	std::vector<Case> cases = {
 		{"broken.pt", "Error: Could not open data/broken.pt: parse error on line 3"},
+		{"stopped.pt", "Error: Could not open data/stopped.pt: it was not read whole: its run stopped"},
+		{"partial.pt", "Error: Could not open data/partial.pt: parse error on line 2"},
+		{"big.pt", "Error: Could not open data/big.pt: the file is larger than 4 MiB"},
 		{"empty.pt", "Error: Could not open data/empty.pt: the file is empty"},
 		{"nothing.pt", "Error: Could not open data/nothing.pt: it describes no particle system"},
 		{"folder.pt", "Error: Could not open data/folder.pt: not a regular file"},
@@ -832,6 +844,9 @@ TEST_F(ParticleEditorTest, OpeningADamagedFileBlamesTheFile) {
 	}
 	EXPECT_EQ(component->getEditors().size(), 1u);
 	ASSERT_EQ(scratch.setMode("locked.pt", 0644), 0);
+	EXPECT_NE(hub->particles.getExisting("partial.pt"), nullptr) << "what came before the error plays on";
+	EXPECT_EQ(scratch.read("data/partial.pt"), partial);
+	EXPECT_EQ(scratch.read("data/stopped.pt"), stopped);
 }
 
 TEST_F(ParticleEditorTest, EditSaysWhatIsWrongWithTheName) {

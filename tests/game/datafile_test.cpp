@@ -1,5 +1,6 @@
 #include "printed.h"
 #include "datafile.h"
+#include <base/file.h>
 #include "demo.h"
 #include "inventory.h"
 #include "base/resources/scratchdirectory.h"
@@ -18,6 +19,12 @@ protected:
 	void SetUp() override {
 		ScratchDirectoryTest::SetUp();
 		data.makeObject();
+	}
+	/// A file of size bytes that takes no room on the disk: "items = {}" and zeros after it
+	std::string sparse(const char* name, int64_t size) {
+		std::string file = write(name, "items = {}");
+		EXPECT_EQ(truncate(file.c_str(), size), 0) << file;
+		return file;
 	}
 	std::string load(const std::string& file) {
 		captureOutput();
@@ -270,6 +277,14 @@ TEST_F(GameDataFile, AFileThatCannotBeUsedSaysWhy) {
 		// A run stopped past a bound names its file too: 16 bytes doubled 19 times is past 4 MiB
 		{ write("large.def", "a = 1\ns = \"0123456789abcdef\"\n" + [] { std::string d; for(int i = 0; i < 19; ++i) d += "s = s + s\n"; return d; }() + "items = {}"),
 		  "was not read whole: its run stopped", "Error: " + path("large.def") + " was not read whole: its run stopped" },
+		// So does one that recurses past the scope limit, or gives an object more members than it holds
+		{ write("deep.def", "f = function(n) { return f(n + 1) }\nr = f(0)\nitems = {}"),
+		  "was not read whole: its run stopped", "Error: " + path("deep.def") + " was not read whole: its run stopped" },
+		{ write("wide.def", "c = 0 f = function(n) { c = c + 1 items[\"m\" + c] = c return n > 0 ? f(n-1) + f(n-1) : 0 }\nr = f(9)"),
+		  "was not read whole: its run stopped", "Error: " + path("wide.def") + " was not read whole: its run stopped" },
+		// Past the bound of data files nothing is read: a sparse file costs no disk, and its zeros are not seen
+		{ sparse("huge.def", base::File::DATA_BYTES + 1), "is larger than 4 MiB: it was not read",
+		  "Error: " + path("huge.def") + " is larger than 4 MiB: it was not read" },
 	};
 	for(const Case& c : cases) {
 		base::String reason = "unset";
@@ -285,6 +300,11 @@ TEST_F(GameDataFile, AFileThatCannotBeUsedSaysWhy) {
 	base::String reason = "unset";
 	EXPECT_TRUE(loadDataFile(data, write("good.def", "a = 1").c_str(), &reason));
 	EXPECT_STREQ(reason.str(), "");
+	// A file of the bound itself is read
+	std::string text = "items = { rum = { capacity = 5 } }\n";
+	text.resize((size_t)base::File::DATA_BYTES, ' ');
+	EXPECT_TRUE(loadDataFile(data, write("bound.def", text).c_str(), &reason));
+	EXPECT_EQ(data.find("items.rum.capacity").toInt(), 5);
 }
 
 TEST_F(GameDataFile, ReadingAgainReplacesTheMembers) {

@@ -1,12 +1,14 @@
 #include "printed.h"
 #include "townnames.h"
 #include "base/resources/scratchdirectory.h"
+#include <base/file.h>
 #include <base/random.h>
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <set>
 #include <string>
 #include <vector>
+#include <unistd.h>
 
 
 namespace {
@@ -39,6 +41,9 @@ TEST_F(TownNames, OnePerLine) {
 		{ path("none.def"), "Warning: No town names in '" + path("none.def") + "': No such file or directory; towns are named \"Town\"\n" },
 		{ write("towns.def", "\n\r\n"), "Warning: No town names in '" + path("towns.def") + "': the file is empty; towns are named \"Town\"\n" },
 		{ path(""), "Error: Cannot read '" + path("") + "': not a regular file\n" },
+		// Past the bound of data files, unread (sparse: its names would read, but for the zeros after them)
+		{ [&] { std::string f = write("huge.def", "Saltmere\n"); EXPECT_EQ(truncate(f.c_str(), base::File::DATA_BYTES + 1), 0); return f; }(),
+		  "Error: " + path("huge.def") + " is larger than 4 MiB: it was not read\n" },
 	};
 	for(auto& c : cases) {
 		captureOutput();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <base/filestamp.h>
+#include <base/string.h>
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
@@ -17,10 +18,17 @@ public:
 	/// linked(), left to the caller as a missing file is
 	enum Mode { READ = 1, READ_ALL = 8, NO_LINK = 16 };
 
+	/// The game's data files (definitions, particle files, town names) are text read whole, then
+	/// parsed and run in memory: one past this is refused before it is read. Those shipped are a few KB
+	static constexpr int64_t DATA_BYTES = 4 << 20;
+
 	File();
 	/// Copies the name, resolves it through the search directories (not without search) and opens
 	/// it. Whether it opened shows in isOpen() or data().
 	File(const char* name, int mode = READ_ALL, bool search = true);
+	/// As above; with READ_ALL a regular file of more than most bytes is not read: the open fails as
+	/// tooLarge(), saying "Error: PATH is larger than N MiB: it was not read"
+	File(const char* name, int mode, bool search, int64_t most);
 	File(File&& other);
 	File& operator=(File&& other);
 	File(const File&) = delete;
@@ -39,6 +47,10 @@ public:
 	static FILE* openStream(const char* path);
 	/// True when the last open failed because nothing exists at the path
 	bool missing() const { return m_error == ENOENT; }
+	/// True when the last open refused a file past its bound, unread
+	bool tooLarge() const { return m_error == EFBIG; }
+	/// "4 MiB" for a whole number of MiB, else "N bytes": how a bound on files is said
+	static String sizeText(int64_t bytes);
 	/// True when the last open, with NO_LINK, found a symbolic link at the path
 	bool linked() const { return m_error == ELOOP && (m_mode & NO_LINK); }
 	void close();
@@ -87,6 +99,7 @@ private:
 	FILE* m_stream;
 	int64_t m_size;
 	int m_mode;
+	int64_t m_most;	// bytes READ_ALL reads at most; -1 for no bound
 	int m_error;	// errno of the last failed open, or NOT_REGULAR
 	FileStamp m_read;	// the file read whole, once read, without its bytes
 };

@@ -138,6 +138,7 @@ public:
 		const particle::System* system;
 		String path;
 		FileStamp stamp;
+		String unread;	// why the system holds only part of the file ("parse error on line 3"); empty when whole
 	};
 
 	particle::System* load(const char* name, ResourceManager<particle::System>* manager) override;

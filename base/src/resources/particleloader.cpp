@@ -56,8 +56,9 @@ particle::System* ParticleLoader::load(const char* name, ResourceManager<particl
 		print("ParticleLoader: File not found %s\n", Name(name));
 		return fail(name, name, "no such file");
 	}
-	// A file that is there but cannot be read has said why
-	File file(path, File::READ_ALL, false);
+	// A file that is there but cannot be read, or is past the bound of data files, has said why
+	File file(path, File::READ_ALL, false, File::DATA_BYTES);
+	if(file.tooLarge()) return fail(name, path, String::format("the file is larger than %s", File::sizeText(File::DATA_BYTES).str()));
 	if(!file.data()) return fail(name, path, file.reason());
 	if(file.size() == 0) {
 		print("Error: '%s' is empty\n", Name(path));
@@ -69,11 +70,17 @@ particle::System* ParticleLoader::load(const char* name, ResourceManager<particl
 	bool compiled = script.compile(file.data());
 	if(!compiled) print("Error: %s: read only up to its first error\n", Name(path));
 	else file.sayZeroByte();
-	script.run(root);
+	// What ran before a stop is no system of this file: shown as the file's, a save would drop the rest
+	if(!script.run(root)) {
+		if(!compiled) return fail(name, path, String::format("parse error on line %d", script.getErrorLine()));
+		print("Error: %s was not read whole: its run stopped\n", Name(path));
+		return fail(name, path, "it was not read whole: its run stopped");
+	}
 	particle::System* system = particleBuilder ? particleBuilder(root["system"]) : nullptr;
 	if(system) {
 		forget(system);
-		m_sources.push_back(Source{ system, path, file.stamp() });
+		// The statements before a syntax error still play; the editor learns the file is not all there
+		m_sources.push_back(Source{ system, path, file.stamp(), compiled ? String() : String::format("parse error on line %d", script.getErrorLine()) });
 		return system;
 	}
 	if(!compiled) return fail(name, path, String::format("parse error on line %d", script.getErrorLine()));

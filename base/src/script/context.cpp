@@ -85,9 +85,9 @@ Variable& Context::assignPath(const unsigned* ids, const Variable& source) {
 
 bool Context::push(const Variable& object, bool isolated) {
 	if(m_depth >= MAX_DEPTH) {
-		if(m_exit != Block::EXIT_HALT) printf("Error: Script scope stack overflow\n");
-		setExit(Block::EXIT_HALT);
-		return false;
+		// A bound, as any other: the run says it stopped, and the value it cut short is not assigned
+		if(!m_stop) printf("Error: Script scope stack overflow\n");
+		return stop(STOPPED_TOO_LARGE);
 	}
 	++m_depth;
 	m_scopes[m_depth] = object;
@@ -114,9 +114,8 @@ bool Context::enter() {
 	if(!step()) return false;
 	if(++m_nesting <= MAX_NESTING) return true;
 	--m_nesting;
-	if(m_exit != Block::EXIT_HALT) printf("Error: Script nesting too deep\n");
-	setExit(Block::EXIT_HALT);
-	return false;
+	if(!m_stop) printf("Error: Script nesting too deep\n");
+	return stop(STOPPED_TOO_LARGE);
 }
 
 bool Context::stop(int reason) {

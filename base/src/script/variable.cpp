@@ -387,7 +387,9 @@ Variable& Variable::createMember(unsigned id) {
 	Container* c = m_value.c;
 	if(id >= VariableName::tableSize()) return nullValue();
 	if(c->keys.size() >= MAX_MEMBERS) {
-		base::print("Error: Cannot add '%s': an object holds at most %u members\n", base::Name(VariableName::getName(id)), MAX_MEMBERS);
+		// A bound: said once, and the run stops there
+		if(!Context::stopped()) base::print("Error: Cannot add '%s': an object holds at most %u members\n", base::Name(VariableName::getName(id)), MAX_MEMBERS);
+		Context::stopAtBound();
 		return nullValue();
 	}
 	// Grow in steps: objects of one kind usually receive the same handful of names
@@ -461,7 +463,8 @@ bool Variable::makeObject() {
 	if(isArray() && size() > 0 && !(m_type & (TYPED | READONLY))) {
 		Container* old = m_value.c;
 		if(old->values.size() > MAX_MEMBERS) {
-			printf("Error: An array of %u elements cannot become an object\n", (unsigned)old->values.size());
+			if(!Context::stopped()) printf("Error: An array of %u elements cannot become an object\n", (unsigned)old->values.size());
+			Context::stopAtBound();
 			return false;
 		}
 		++old->references;

@@ -2,6 +2,7 @@
 #include "resourcefixture.h"
 #include <algorithm>
 #include <base/resourceloaders.h>
+#include <base/file.h>
 #include <base/texture.h>
 #include <base/shader.h>
 #include <base/image.h>
@@ -382,6 +383,51 @@ TEST_F(HubTest, ParticleFilesBuildSystemsByName) {
 	EXPECT_NE(printed.find("Particle error: Undefined emitter type 'Fountain'\n"), std::string::npos) << printed;
 	EXPECT_NE(printed.find("Error: Missing '}' on line 1\n"), std::string::npos) << printed;
 	EXPECT_NE(printed.find("broken.pt: read only up to its first error\n"), std::string::npos) << printed;
+}
+
+// A particle file whose run stopped gives no system, not one of what ran before the stop, and one past
+// the bound of data files is not read at all: each is named with why. What came before a syntax error
+// still plays, and its source says the file was not read whole
+TEST_F(HubTest, AParticleFileNotReadWholeGivesNoSystem) {
+	const std::string system = "system = { emitters[] = { type = \"PointEmitter\" rate = 3 } }\n";
+	struct Case { const char* name; std::string text; std::string line; const char* reason; } cases[] = {
+		{ "deep.pt", system + "f = function(n) { return f(n + 1) }\nr = f(0)\n", "Error: FILE was not read whole: its run stopped\n",
+		  "it was not read whole: its run stopped" },
+		{ "wide.pt", system + "c = 0 f = function(n) { c = c + 1 system[\"m\" + c] = c return n > 0 ? f(n-1) + f(n-1) : 0 }\nr = f(9)\n",
+		  "Error: FILE was not read whole: its run stopped\n", "it was not read whole: its run stopped" },
+		{ "long.pt", system + "s = \"0123456789abcdef\"\n" + [] { std::string d; for(int i = 0; i < 19; ++i) d += "s = s + s\n"; return d; }(),
+		  "Error: FILE was not read whole: its run stopped\n", "it was not read whole: its run stopped" },
+		{ "huge.pt", system, "Error: FILE is larger than 4 MiB: it was not read\n", "the file is larger than 4 MiB" },
+	};
+	auto* loader = static_cast<base::ParticleLoader*>(hub->particles.getDefaultLoader());
+	for(const Case& c : cases) {
+		write(c.name, c.text);
+		// Sparse past the bound: the system at its start would build, were it read
+		if(!strcmp(c.name, "huge.pt")) {
+			ASSERT_EQ(truncate(path(c.name).c_str(), base::File::DATA_BYTES + 1), 0);
+		}
+		captureOutput();
+		EXPECT_EQ(hub->particles.get(c.name), nullptr) << c.name;
+		std::string out = capturedOutput();
+		std::string line = c.line;
+		line.replace(line.find("FILE"), 4, path(c.name));
+		EXPECT_NE(out.find(line), std::string::npos) << c.name << ":\n" << out;
+		EXPECT_EQ(out.find("describes no particle system"), std::string::npos) << c.name << ":\n" << out;
+		const base::ParticleLoader::Failure* failure = loader->getFailure(c.name);
+		ASSERT_NE(failure, nullptr) << c.name;
+		EXPECT_STREQ(failure->reason.str(), c.reason) << c.name;
+		EXPECT_STREQ(failure->path.str(), path(c.name).c_str()) << c.name;
+	}
+	write("partial.pt", system + "after = * 2\n");
+	write("whole.pt", system);
+	captureOutput();
+	particle::System* partial = hub->particles.get("partial.pt");
+	particle::System* whole = hub->particles.get("whole.pt");
+	capturedOutput();
+	ASSERT_NE(partial, nullptr);
+	ASSERT_NE(whole, nullptr);
+	EXPECT_STREQ(loader->getSource(partial)->unread.str(), "parse error on line 2");
+	EXPECT_STREQ(loader->getSource(whole)->unread.str(), "");
 }
 
 // A system knows the file it was read from and the stamp of that text, until it is destroyed

@@ -12,9 +12,9 @@ namespace script {
 /// Scope stack of one script run: scope 0 is the root object, the last slot holds return values.
 class Context {
 public:
-	/// Scopes 0 to 14; a deeper push is refused and halts the run
+	/// Scopes 0 to 14; a deeper push is refused and stops the run
 	static constexpr int MAX_DEPTH = 14;
-	/// Nested evaluation beyond this halts the run rather than exhausting the native stack
+	/// Nested evaluation beyond this stops the run rather than exhausting the native stack
 	static constexpr int MAX_NESTING = 2000;
 
 	/// The texts and arrays one run makes, counted as it copies them, stop here (BUDGET unless a
@@ -97,6 +97,8 @@ public:
 	static void failAllocation(size_t bytes);
 	/// A bound was passed, its line printed: the current run stops there
 	static void stopAtBound() { if(s_current) s_current->stop(STOPPED_TOO_LARGE); }
+	/// The current run has stopped, and said why: what fails after is not said again
+	static bool stopped() { return s_current && s_current->m_stop; }
 	/// The budget of runs begun from now on; 0 for BUDGET
 	static void setBudget(size_t bytes) { s_budget = bytes ? bytes : BUDGET; }
 
