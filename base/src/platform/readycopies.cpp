@@ -8,6 +8,8 @@
 // to read: a handler never returns (the program ends after it), so what it may hold is simply never
 // freed. Both sides use sequentially consistent atomics:
 // either the handler sees the new list, or the main thread sees that the handler has begun.
+// Two handlers may come at once (the watchdog's and a crash's, on two threads): the first writes them,
+// the other waits for the end the first's bound brings.
 #include "platform.h"
 #include "outputcapture.h"
 #include "placement.h"
@@ -18,6 +20,7 @@
 #include <poll.h>
 #include <string>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 #include <vector>
 
@@ -37,16 +40,17 @@ struct Entry {
 typedef std::vector<const Entry*> Entries;
 
 std::atomic<const Entries*> ready(nullptr);
-std::atomic<bool> writing(false);
+// The thread writing them, 0 before
+std::atomic<pid_t> writer(0);
 
 // Lock-free, or the handler could wait on a lock the thread it interrupted holds
-static_assert(std::atomic<const Entries*>::is_always_lock_free && std::atomic<bool>::is_always_lock_free, "");
+static_assert(std::atomic<const Entries*>::is_always_lock_free && std::atomic<pid_t>::is_always_lock_free, "");
 
 // The new list in place of the old one, and what it no longer holds freed while no handler can read it
 void publish(Entries* next, const Entry* retired) {
 	const Entries* old = ready.exchange(next->empty() ? nullptr : next);
 	if(next->empty()) delete next;
-	if(writing.load()) return;
+	if(writer.load()) return;
 	delete old;
 	delete retired;
 }
@@ -221,8 +225,15 @@ const char* readyCopyKey(size_t i) {
 	return now && i < now->size() ? (*now)[i]->key.c_str() : nullptr;
 }
 
+bool anyReadyCopy() { return ready.load() != nullptr; }
+
 void writeReadyCopies() {
-	if(writing.exchange(true)) return;
+	pid_t self = (pid_t)syscall(SYS_gettid), first = 0;
+	if(!writer.compare_exchange_strong(first, self)) {
+		// A fault in this thread's own writing ends at once; another thread's writing ends the program
+		if(first == self) return;
+		for(;;) pause();
+	}
 	const Entries* entries = ready.load();
 	if(!entries) return;
 	for(const Entry* e: *entries) {

@@ -49,7 +49,12 @@ TEST(EndSignals, TheFirstIsNotedTheWatchdogArmedAndTheOldHandlersComeBack) {
 	raise(SIGINT);
 	raise(SIGTERM);
 	EXPECT_EQ(endSignal(), SIGTERM);
+	// Ending by it, all stays for the end; a caller that goes on lets go of it
 	releaseEndSignals();
+	EXPECT_GT(watchdogDueInMs(), 0) << "the watchdog was let go before the end";
+	EXPECT_NE(current(SIGTERM), elsewhere);
+	goOnAfterEndSignal();
+	EXPECT_EQ(endSignal(), 0);
 	EXPECT_EQ(watchdogDueInMs(), -1) << "the watchdog outlived the loop";
 	EXPECT_EQ(current(SIGTERM), elsewhere);
 	EXPECT_EQ(current(SIGHUP), SIG_IGN);
@@ -59,7 +64,8 @@ TEST(EndSignals, TheFirstIsNotedTheWatchdogArmedAndTheOldHandlersComeBack) {
 
 // A closing terminal sends its hangup twice within microseconds, and a person may press Ctrl+C twice:
 // a repeat, or another end signal, before the main loop acts on the first is the same request, so
-// that the loop still saves the edits. Once it has, the program ends as the first signal ends one.
+// that the loop still saves the edits. Once it has, the program ends as the first signal ends one,
+// also after one that comes between the loop's end and the end, with what it printed passed on.
 TEST(EndSignals, RepeatsBeforeTheLoopActsAreOneRequestAndTheEndIsTheSignals) {
 	const struct { int first, then; } cases[] = { { SIGHUP, SIGHUP }, { SIGTERM, SIGTERM }, { SIGINT, SIGINT }, { SIGTERM, SIGHUP } };
 	for(auto c: cases) {
@@ -77,10 +83,12 @@ TEST(EndSignals, RepeatsBeforeTheLoopActsAreOneRequestAndTheEndIsTheSignals) {
 			endingBySignal();
 			raise(c.then);
 			releaseEndSignals();
+			raise(c.then);
+			printf("passed on\n");
 			endBySignal(endSignal());
 			_exit(4);
 		}, out, seconds);
-		EXPECT_EQ(out, "acting on it\n");
+		EXPECT_EQ(out, "acting on it\npassed on\n");
 		EXPECT_TRUE(status != -1 && WIFSIGNALED(status) && WTERMSIG(status) == c.first) << described(status);
 	}
 }
@@ -216,7 +224,7 @@ TEST(EndSignals, TheWatchdogsThreadIsMadeOnceInAProcess) {
 			if(round == 1) raise(SIGTERM);
 			if(round == 1 && watchdogDueInMs() <= 0) printf("no watchdog armed in round %d\n", round);
 			endingBySignal();
-			releaseEndSignals();
+			goOnAfterEndSignal();
 			if(watchdogDueInMs() != -1) printf("the watchdog outlived round %d\n", round);
 			if(threadCount() != before + 1) printf("%d threads after round %d, from %d\n", threadCount(), round, before);
 		}
