@@ -75,7 +75,9 @@ struct ReadyCopy {
 		const char* folder;	// synced once the copy is in it; "" for the working folder, else ending in '/'
 		const char* stem[3];	// folder and name, cut for a tail of the suffix alone, of ".2"-".9", of ".10"-".99"
 		const char* shown[3];	// the same, printable
-		const char* temporary;	// a hidden name in the folder the copy is written under before it takes its own
+		/// The start of a hidden name in the folder the copy is written under before it takes its own: the
+		/// writer's process id and ".ready" end it
+		const char* temporary;
 	};
 	Place places[2];
 	int placeCount;

@@ -120,12 +120,29 @@ const char* nameOf(int n, void* context) {
 
 // What a name filled alone is copied through
 char copying[65536];
+char hidden[8192];
+
+// The place's hidden name with this process's id: two programs stuck writing the same copy never
+// remove each other's
+const char* hiddenName(const Entry::Place& p) {
+	char digits[12];
+	size_t n = 0;
+	for(unsigned id = (unsigned)getpid(); id || !n; id /= 10) digits[n++] = (char)('0' + id % 10);
+	const std::string& start = p.temporary;
+	if(start.size() + n + 7 > sizeof(hidden)) return nullptr;
+	memcpy(hidden, start.data(), start.size());
+	size_t at = start.size();
+	while(n) hidden[at++] = digits[--n];
+	memcpy(hidden + at, ".ready", 7);
+	return hidden;
+}
 
 // The copy in the first free name of the place; the name's index, or 0. Written whole under a hidden
 // name first and then given its own as the loop's copies are (placement.h): a copy seen is always whole
 int writeInPlace(const Entry& e, const Entry::Place& p) {
-	const char* temporary = p.temporary.c_str();
-	// One left by a program ended while it wrote is ours to replace; a link there is removed, not followed
+	const char* temporary = hiddenName(p);
+	if(!temporary) return 0;
+	// One left by an earlier program of this id is ours to replace; a link there is removed, not followed
 	unlink(temporary);
 	int fd = open(temporary, O_CREAT | O_EXCL | O_RDWR | O_NOFOLLOW | O_CLOEXEC, 0600);
 	if(fd < 0) return 0;
