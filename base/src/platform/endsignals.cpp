@@ -5,7 +5,8 @@
 //    a console line reads to stop at once), notes its time and arms the watchdog: a SIGALRM due
 //    ENDING_SECONDS after the signal. Later end signals are the same request and change nothing.
 // 2. The main loop comes round (Game::checkEndSignal): it says "Ending on ...", writes the recovery
-//    copies itself and leaves its state. Game::run gives the handlers back (releaseEndSignals).
+//    copies itself and leaves its state. Game::run's releaseEndSignals keeps the handlers and the
+//    watchdog: a terminal's second hangup before the end waits as the others did.
 // 3. main calls endBySignal: the watchdog is armed again for what is left of the limit, counted from
 //    the signal however long the loop took; the capture passes held text on until a second before
 //    it is due, at most OUTPUT_END_MS, and counts the rest in one line; then the program ends by the
@@ -19,9 +20,6 @@
 // default action again and a timer sends it ENDING_COPY_SECONDS later, ending the program even in a
 // write the kernel does not interrupt for a caught signal. Game::run returning keeps the thread, which
 // holds nothing and is used again by the next install; a child forked meanwhile makes its own.
-//
-// Between Game::run's end and endBySignal the handlers and the watchdog stay: a terminal's second
-// hangup there waits as the others did, and the limit still holds.
 //
 // A crash (SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT: std::terminate aborts) while the end signals are
 // caught: onCrash runs on a stack of its own (a stack overflow leaves none), gives every crash signal
