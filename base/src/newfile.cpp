@@ -166,6 +166,9 @@ WriteResult NewFile::writeCopy(const char* path, const char* suffix, const void*
 	const char* name = slash ? slash + 1 : path;
 	struct stat original;
 	mode_t mode = lstat(path, &original) == 0 && S_ISREG(original.st_mode) ? original.st_mode & 07777 : 0600;
+	// What programs ended as they wrote the file or its copies left beside it goes first
+	filewriting::clearLeftovers(path);
+	if(fallback && fallback[0]) filewriting::clearLeftovers(String::format("%s%s", fallback, name));
 	WriteResult copy = copyInto(folder, name, suffix, (const char*)data, size, mode);
 	if(!copy.path.empty() || !fallback || !fallback[0]) return copy;
 	// The file's own folder cannot take it (read-only, full, gone): the user's own folder may
@@ -185,6 +188,8 @@ void NewFile::keepCopyReady(const char* key, const char* path, const char* suffi
 	String stems[2][3], shown[2][3], temporaries[2];
 	platform::ReadyCopy copy;
 	memset(&copy, 0, sizeof(copy));
+	size_t keptSize = 0;
+	const bool keptAlready = platform::readyCopyData(key, keptSize) != nullptr;
 	copy.placeCount = fallback && fallback[0] ? 2 : 1;
 	for(int i = 0; i < copy.placeCount; ++i) {
 		size_t limit = nameLimit(folders[i].empty() ? String(".") : folders[i]);
@@ -197,10 +202,13 @@ void NewFile::keepCopyReady(const char* key, const char* path, const char* suffi
 			copy.places[i].stem[k] = stems[i][k].str();
 			copy.places[i].shown[k] = shown[i][k].str();
 		}
-		// "." + name + ".ready" within the folder's limit on a name
-		temporaries[i] = String::format("%s.%.*s.ready", folders[i].str() ? folders[i].str() : "",
-			(int)filewriting::cutLength(name, limit > 7 ? limit - 7 : 0), name);
+		// "." + name + "." + the writer's id + ".ready" within the folder's limit on a name: the
+		// handler adds the id, which keeps two stuck programs' apart
+		temporaries[i] = String::format("%s.%.*s.", folders[i].str() ? folders[i].str() : "",
+			(int)filewriting::cutLength(name, limit > filewriting::READY_TAIL ? limit - filewriting::READY_TAIL : 0), name);
 		copy.places[i].temporary = temporaries[i].str();
+		// What programs ended as they wrote left there goes as the edits begin to be kept
+		if(!keptAlready) filewriting::clearLeftovers(String::format("%s%s", folders[i].str() ? folders[i].str() : "", name));
 	}
 	struct stat original;
 	copy.mode = lstat(path, &original) == 0 && S_ISREG(original.st_mode) ? original.st_mode & 07777 : 0600;

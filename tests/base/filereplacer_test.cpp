@@ -203,7 +203,7 @@ TEST_F(FileReplacerTest, EngineWritersKeepTheOldFileWhenTheyCannotWrite) {
 	EXPECT_EQ(names(dir).size(), 2 + 2 * writers.size());
 }
 
-// The hidden file beside the target is "." + name + "." + six digits: a name the system takes
+// The hidden file beside the target is "." + name + "." + the process's id + "." + six digits: a name the system takes
 // whole, up to its limit, is saved all the same, and the hidden name is cut to fit as text
 TEST_F(FileReplacerTest, NamesUpToTheSystemsLimitAreSaved) {
 	std::string accented;
@@ -223,8 +223,10 @@ TEST_F(FileReplacerTest, NamesUpToTheSystemsLimitAreSaved) {
 			const std::string& temporary = *entries.begin();
 			EXPECT_LE(temporary.size(), (size_t)NAME_MAX);
 			EXPECT_EQ(temporary[0], '.');
-			size_t kept = temporary.size() - 8;
+			const std::string tail = "." + std::to_string(getpid()) + ".";
+			size_t kept = temporary.size() - 8 - tail.size() + 1;
 			EXPECT_EQ(temporary.substr(1, kept), name.substr(0, kept));
+			EXPECT_EQ(temporary.substr(1 + kept, tail.size()), tail);
 			EXPECT_NE((unsigned char)name[kept] & 0xc0, 0x80u) << "a character cut in two";
 			replacer.write("replaced", 8);
 			EXPECT_TRUE(replacer.commit()) << replacer.reason();
@@ -259,8 +261,9 @@ TEST_F(FileReplacerTest, TheHiddenNameFitsTheFoldersOwnLimit) {
 	}
 	syscallhooks::nameMax = 0;
 	ASSERT_LE(temporary.size(), 100u) << temporary;
-	ASSERT_GT(temporary.size(), 8u) << temporary;
-	size_t kept = temporary.size() - 8;
+	const std::string tail = "." + std::to_string(getpid()) + ".";
+	ASSERT_GT(temporary.size(), 7 + tail.size()) << temporary;
+	size_t kept = temporary.size() - 7 - tail.size();
 	EXPECT_EQ(temporary.substr(1, kept), name.substr(0, kept));
 	EXPECT_NE((unsigned char)name[kept] & 0xc0, 0x80u) << "a character cut in two: " << temporary;
 	EXPECT_EQ(describe(file).substr(0, 4), "file");

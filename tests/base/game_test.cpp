@@ -1,5 +1,6 @@
 #include "printed.h"
 #include "fakes.h"
+#include "platform/platform.h"
 #include <base/game.h>
 #include <base/gamestate.h>
 #include <gtest/gtest.h>
@@ -171,6 +172,11 @@ TEST_F(GameLoop, EndSignalSavesForRecoveryAndEndsWithoutAsking) {
 		captureOutput();
 		game->run();
 		std::string out = capturedOutput();
+		// Ending by it, the program keeps them until it ends
+		struct sigaction kept;
+		sigaction(sig, nullptr, &kept);
+		EXPECT_NE(kept.sa_handler, before.sa_handler) << "the handler was given back before the end";
+		EXPECT_GT(base::platform::watchdogDueInMs(), 0) << "the watchdog was let go before the end";
 		const char* name = sig == SIGTERM ? "SIGTERM" : sig == SIGINT ? "SIGINT" : "SIGHUP";
 		EXPECT_EQ(out, std::string("Ending on ") + name + "\n");
 		EXPECT_EQ(base::Game::getEndSignal(), sig);
@@ -179,7 +185,8 @@ TEST_F(GameLoop, EndSignalSavesForRecoveryAndEndsWithoutAsking) {
 		EXPECT_EQ(keeper->left, 1);
 		EXPECT_EQ(probe->times.size(), 2u);
 		EXPECT_EQ(game->getStateManager()->getCurrent(), nullptr);
-		// The signal's own handling is given back once the loop is over
+		// The signal's own handling is given back to a test that goes on
+		base::platform::goOnAfterEndSignal();
 		struct sigaction now;
 		sigaction(sig, nullptr, &now);
 		EXPECT_EQ(now.sa_handler, before.sa_handler);

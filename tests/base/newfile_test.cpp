@@ -19,26 +19,30 @@ namespace {
 
 class NewFileTest : public FileWritingTest {
 protected:
-	/// How a folder takes a new name: by a hard link, else by a rename that replaces nothing, else by
-	/// filling the name alone
+	/// How a folder takes a new name: by a hard link, else by a rename that replaces nothing, else by a
+	/// rename over the name claimed first, else by filling the name alone
 	struct Way {
 		const char* name;
 		int linkError;	// what link() meets: a folder without hard links
 		int renameError;	// what a rename that must not replace meets: a file system without one
+		int plainRenameError;	// what any rename meets: a file system that cannot rename
 	};
 	static constexpr Way WAYS[] = {
-		{ "hard links", 0, 0 },
-		{ "no hard links", EPERM, 0 },
-		{ "no hard links, no rename without replacing", EPERM, EINVAL },
+		{ "hard links", 0, 0, 0 },
+		{ "no hard links", EPERM, 0, 0 },
+		{ "no hard links, no rename without replacing", EPERM, EINVAL, 0 },
+		{ "no hard links, no rename", EPERM, EINVAL, ENOSYS },
 	};
 	static void use(const Way& way) {
-		int link = way.linkError, rename = way.renameError;
+		int link = way.linkError, rename = way.renameError, plain = way.plainRenameError;
 		syscallhooks::linkError = link ? std::function<int(const char*, const char*)>([link](const char*, const char*) { return link; }) : nullptr;
 		syscallhooks::renameError = rename ? std::function<int(const char*, const char*, unsigned)>([rename](const char*, const char*, unsigned) { return rename; }) : nullptr;
+		syscallhooks::plainRenameError = plain ? std::function<int(const char*, const char*)>([plain](const char*, const char*) { return plain; }) : nullptr;
 	}
 	void TearDown() override {
 		syscallhooks::linkError = nullptr;
 		syscallhooks::renameError = nullptr;
+		syscallhooks::plainRenameError = nullptr;
 		syscallhooks::syncError = nullptr;
 		syscallhooks::onSync = nullptr;
 		syscallhooks::openError = nullptr;
@@ -96,27 +100,35 @@ TEST_F(NewFileTest, CreateMakesANewFileWholeAndNeverOverAnything) {
 	}
 }
 
-// Where the folder has no hard links, the copy has no name of its own until all of it is on the disk:
-// a kill part-way leaves no cut copy that looks whole
+// However the folder takes a new name, the copy has no name of its own until all of it is on the disk:
+// a kill part-way leaves no cut copy that looks whole. Where the file system cannot rename at all, the
+// name filled alone stands meanwhile, without permissions until it is whole and on the disk: its last
+// sync, after it has its mode, is the only one that finds it readable.
 TEST_F(NewFileTest, ACopyHasItsNameOnlyOnceItIsWholeOnTheDisk) {
 	std::string file = path("effect.pt");
 	write(file, "old");
-	for(const Way& way : { WAYS[0], WAYS[1] }) {
+	for(const Way& way : WAYS) {
 		SCOPED_TRACE(way.name);
-		std::vector<std::string> seen;	// the copy's names standing at each sync of a file
+		std::vector<std::string> seen;	// at each sync of a file, the copy's names standing with permissions
 		syscallhooks::onSync = [&](int fd) {
 			struct stat st;
 			if(fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) return;
+			std::string readable;
 			for(const std::string& e : entries()) {
-				if(e.compare(0, 14, "effect.pt.copy") == 0) seen.push_back(e);
+				struct stat standing;
+				if(e.compare(0, 14, "effect.pt.copy") == 0 && lstat(path(e.c_str()).c_str(), &standing) == 0 && (standing.st_mode & 07777))
+					readable += e + " ";
 			}
+			seen.push_back(readable);
 		};
 		use(way);
 		base::WriteResult copy = base::NewFile::writeCopy(file.c_str(), ".copy", "the copy", 8);
 		use(WAYS[0]);
 		syscallhooks::onSync = nullptr;
 		EXPECT_TRUE(copy.written) << strerror(copy.error);
-		EXPECT_EQ(seen, std::vector<std::string>()) << "a copy's name stood before the copy was on the disk";
+		ASSERT_FALSE(seen.empty());
+		if(way.plainRenameError) seen.pop_back();
+		EXPECT_EQ(seen, std::vector<std::string>(seen.size())) << "a copy's name stood readable before the copy was on the disk";
 		EXPECT_EQ(describe(copy.path.str()), "file 0644 'the copy'");
 		remove(copy.path.str());
 	}
@@ -158,20 +170,24 @@ TEST_F(NewFileTest, CopiesGoBesideTheFileAndNeverOverAnything) {
 }
 
 // A folder without hard links refuses the link from the hidden file: it is renamed to the copy's
-// name where that is free, or, where the folder cannot rename without replacing either, the copy's
-// name is created alone and filled, never over anything, and removed when it could not be written whole
+// name where that is free, or, where the folder cannot rename without replacing either, renamed over
+// the copy's name created alone first; where it cannot rename at all, that name is filled. Never over
+// anything, and removed when it could not be written whole
 TEST_F(NewFileTest, CopiesInAFolderWithoutHardLinks) {
 	int n = 0;
+	const struct { int noReplace, any; } renames[] = { { 0, 0 }, { EINVAL, 0 }, { ENOSYS, 0 }, { EOPNOTSUPP, 0 }, { EINVAL, ENOSYS }, { EOPNOTSUPP, EPERM } };
 	for(int refusal : { EPERM, EOPNOTSUPP, ENOSYS }) {
-		for(int renameRefusal : { 0, EINVAL, ENOSYS, EOPNOTSUPP }) {
-			SCOPED_TRACE(std::string(strerror(refusal)) + ", " + (renameRefusal ? strerror(renameRefusal) : "renamed"));
+		for(auto r : renames) {
+			const int renameRefusal = r.noReplace, plainRefusal = r.any;
+			SCOPED_TRACE(std::string(strerror(refusal)) + ", " + (renameRefusal ? strerror(renameRefusal) : "renamed") + ", " +
+				(plainRefusal ? strerror(plainRefusal) : "renamed over"));
 			std::string folder = path(std::to_string(++n).c_str()), fallback = folder + "/user/";
 			ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
 			std::string file = folder + "/effect.pt";
 			write(file, "old", 0640);
 			write(file + ".copy", "taken");
 			ASSERT_EQ(symlink("victim", (file + ".copy.2").c_str()), 0);
-			Way way{ "", refusal, renameRefusal };
+			Way way{ "", refusal, renameRefusal, plainRefusal };
 			use(way);
 			base::WriteResult copy = base::NewFile::writeCopy(file.c_str(), ".copy", "copy", 4, fallback.c_str());
 			EXPECT_EQ(std::string(copy.path.str()), file + ".copy.3");
@@ -189,7 +205,7 @@ TEST_F(NewFileTest, CopiesInAFolderWithoutHardLinks) {
 				std::string base = std::string(name, length > 0 ? length : 0);
 				base = base.substr(base.rfind('/') + 1);
 				bool hidden = base[0] == '.';
-				return base.find(".copy") != std::string::npos && hidden == (renameRefusal == 0) ? EIO : 0;
+				return base.find(".copy") != std::string::npos && hidden == (plainRefusal == 0) ? EIO : 0;
 			};
 			copy = base::NewFile::writeCopy(file.c_str(), ".copy", "copy", 4, fallback.c_str());
 			syscallhooks::syncError = nullptr;
@@ -203,7 +219,7 @@ TEST_F(NewFileTest, CopiesInAFolderWithoutHardLinks) {
 }
 
 // A copy whose mode does not let its owner read it (the file's) is still filled alone where the folder
-// can neither link nor rename without replacing: the hidden file is read through the descriptor it was
+// can neither link nor rename: the hidden file is read through the descriptor it was
 // written by, as its name may no longer be opened
 TEST_F(NewFileTest, ACopyItsOwnerMayNotReadIsStillFilledAlone) {
 	std::string file = path("effect.pt");
@@ -212,7 +228,7 @@ TEST_F(NewFileTest, ACopyItsOwnerMayNotReadIsStillFilledAlone) {
 	bool asNobody = geteuid() == 0;
 	chmod(dir.c_str(), 0777);
 	if(asNobody && seteuid(65534) != 0) GTEST_SKIP() << "running as root and cannot act as another user";
-	use(WAYS[2]);
+	use(WAYS[3]);
 	base::WriteResult copy = base::NewFile::writeCopy(file.c_str(), ".copy", "copy", 4);
 	use(WAYS[0]);
 	if(asNobody) {

@@ -7,6 +7,8 @@
 #   HUP      its terminal closes: SIGHUP twice back to back to its process group, as the shell passing
 #            it on and the kernel each send one
 #   DISPLAY  its X server ends
+#   SEGV     it crashes: SIGSEGV sent, as a fault raises it (no core is dumped)
+#   ABRT     it aborts: SIGABRT sent, as an uncaught exception raises it
 # The program asks nothing: it writes the edits to a recovery copy beside the file,
 # data/cannon.pt.recovered, never over the file, and prints the copy's name. A signal's end is that
 # signal's (a shell's status 128 + its number); a lost display's is 1, within the deadline rather than
@@ -86,6 +88,8 @@ run() {
 	INT) kill -s INT "$game"; status=130; said="^Ending on SIGINT$" ;;
 	HUP) twice HUP "-$game"; status=129; said="^Ending on SIGHUP$" ;;
 	DISPLAY) kill "$xvfb"; status=1; said="^Error: The connection to the display $DISPLAY is lost; the program ends$" ;;
+	SEGV|ABRT) kill -s "$ending" "$game"; status=$((128 + $(kill -l "$ending")))
+		said="^Error: The program crashed (SIG$ending); the unsaved changes are written to recovery copies before it ends$" ;;
 	esac
 	printed "^Unsaved changes to data/cannon\.pt saved as ${copy//./\\.}\$" ||
 		fail "$ending: no line naming the recovery copy $copy"
@@ -113,6 +117,10 @@ TERM:) run TERM data/cannon.pt.recovered 9 7 ;;
 INT:) run INT data/cannon.pt.recovered 8 ;;
 HUP:) run HUP data/cannon.pt.recovered 5 ;;
 DISPLAY:) run DISPLAY data/cannon.pt.recovered 4 ;;
+SEGV:|ABRT:)
+	ulimit -c 0
+	run "$ENDING" data/cannon.pt.recovered 1
+	;;
 TERM:NoHardLinks)
 	export FSFAULT_NO_LINKS=1
 	run TERM data/cannon.pt.recovered 3

@@ -3,6 +3,7 @@
 #include "editor/particleeditorcomponent.h"
 #include "editor/sceneeditor.h"
 #include "glfixture.h"
+#include "platform/platform.h"
 #include <base/gamestate.h>
 #include <base/resources.h>
 #include <base/particle/definition.h>
@@ -98,6 +99,7 @@ TEST_F(RecoveryLeaks, TheSignalsWayToTheCopiesLeaksNothing) {
 	game->setState(state);
 	captureOutput();
 	game->run();
+	base::platform::goOnAfterEndSignal();
 	EXPECT_EQ(capturedOutput(), "Ending on SIGTERM\nUnsaved changes to data/spray.pt saved as data/spray.pt.recovered\n");
 	struct stat copy;
 	EXPECT_EQ(stat("data/spray.pt.recovered", &copy), 0);

@@ -21,6 +21,7 @@ void failFolderSyncs(int error) {
 std::function<int(const char* path, int flags)> openError;
 std::function<int(const char* from, const char* to)> linkError;
 std::function<int(const char* from, const char* to, unsigned flags)> renameError;
+std::function<int(const char* from, const char* to)> plainRenameError;
 std::function<void(const char* from, const char* to)> afterRename;
 long nameMax = 0;
 int umaskCalls = 0;
@@ -77,6 +78,12 @@ extern "C" int renameat2(int fromFolder, const char* from, int toFolder, const c
 }
 
 extern "C" int rename(const char* from, const char* to) {
+	if(syscallhooks::plainRenameError) {
+		if(int error = syscallhooks::plainRenameError(from, to)) {
+			errno = error;
+			return -1;
+		}
+	}
 	int result = (int)syscall(SYS_renameat2, AT_FDCWD, from, AT_FDCWD, to, 0u);
 	if(result == 0 && syscallhooks::afterRename) {
 		int saved = errno;

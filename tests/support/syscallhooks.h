@@ -22,6 +22,9 @@ extern std::function<int(const char* from, const char* to)> linkError;
 /// Asked before each renameat2: a non-zero errno makes that call fail with it, as a file system that
 /// cannot rename without replacing does (EINVAL)
 extern std::function<int(const char* from, const char* to, unsigned flags)> renameError;
+/// Asked before each plain rename: a non-zero errno makes that call fail with it, as a file system that
+/// cannot rename at all does
+extern std::function<int(const char* from, const char* to)> plainRenameError;
 /// Called after each rename that succeeded, as another program acting right after it would
 extern std::function<void(const char* from, const char* to)> afterRename;
 /// Set, pathconf says a folder's names may be this long at most, as a file system with a shorter

@@ -5,7 +5,8 @@
 //    a console line reads to stop at once), notes its time and arms the watchdog: a SIGALRM due
 //    ENDING_SECONDS after the signal. Later end signals are the same request and change nothing.
 // 2. The main loop comes round (Game::checkEndSignal): it says "Ending on ...", writes the recovery
-//    copies itself and leaves its state. Game::run gives the handlers back (releaseEndSignals).
+//    copies itself and leaves its state. Game::run's releaseEndSignals keeps the handlers and the
+//    watchdog: a terminal's second hangup before the end waits as the others did.
 // 3. main calls endBySignal: the watchdog is armed again for what is left of the limit, counted from
 //    the signal however long the loop took; the capture passes held text on until a second before
 //    it is due, at most OUTPUT_END_MS, and counts the rest in one line; then the program ends by the
@@ -19,6 +20,14 @@
 // default action again and a timer sends it ENDING_COPY_SECONDS later, ending the program even in a
 // write the kernel does not interrupt for a caught signal. Game::run returning keeps the thread, which
 // holds nothing and is used again by the next install; a child forked meanwhile makes its own.
+//
+// A crash (SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT: std::terminate aborts) while the end signals are
+// caught: onCrash runs on a stack of its own (a stack overflow leaves none), gives every crash signal
+// its default action at once (a second fault in it, or another thread's, ends the program there),
+// says so, writes the copies kept ready as the watchdog does, bounded the same way by a timer that
+// sends the crash's own signal, and ends as the crash would have ended the program: a signal sent is
+// raised again, and a fault returns to the instruction, which faults again into what handled it
+// before (the default's status and core dump, or a sanitiser's report).
 //
 // SIGPIPE, which would end the program at the first line written to a pipe nobody reads any more,
 // is ignored.
@@ -74,6 +83,20 @@ bool watchdogTimerMade = false;
 pid_t watchdogOf = 0;
 sem_t watchdogStarted;
 volatile pid_t watchdogThread = 0;
+
+// The crash signals' handlers, what was there before and the timers that bound their copies; the stack
+// they run on, for the thread that caught them
+const int CRASHES[] = { SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT };
+struct sigaction crashPrevious[5];
+bool crashHandled[5] = { false, false, false, false, false };
+timer_t crashTimers[5];
+bool crashTimerMade[5] = { false, false, false, false, false };
+pid_t crashTimersOf = 0;
+std::atomic<bool> crashing(false);
+static_assert(std::atomic<bool>::is_always_lock_free, "");
+alignas(64) char crashStack[1 << 18];
+stack_t previousStack;
+bool crashStackSet = false;
 
 int64_t nowMs() {
 	timespec now;
@@ -142,7 +165,8 @@ void cutAfterCopySeconds(int sig) {
 	memset(&due, 0, sizeof(due));
 	due.it_value.tv_sec = copySeconds;
 	bool armed = false;
-	for(int i = 0; i < 3; ++i) {
+	// A forked child has none of its parent's timers: their ids may name timers of its own
+	for(int i = 0; i < 3 && cutTimersOf == getpid(); ++i) {
 		if(ENDS[i] == sig && cutTimerMade[i]) armed = timer_settime(cutTimers[i], 0, &due, nullptr) == 0;
 	}
 	sigset_t only;
@@ -165,6 +189,76 @@ void onAlarm(int) {
 	cutAfterCopySeconds(sig);
 	writeReadyCopies();
 	endNow(sig);
+}
+
+const char* crashName(int sig) {
+	switch(sig) {
+	case SIGSEGV: return "SIGSEGV";
+	case SIGBUS: return "SIGBUS";
+	case SIGILL: return "SIGILL";
+	case SIGFPE: return "SIGFPE";
+	default: return "SIGABRT";
+	}
+}
+
+void onCrash(int sig, siginfo_t* info, void*) {
+	struct sigaction action;
+	memset(&action, 0, sizeof(action));
+	sigemptyset(&action.sa_mask);
+	action.sa_handler = SIG_DFL;
+	sigset_t crashes;
+	sigemptyset(&crashes);
+	for(int s: CRASHES) {
+		sigaction(s, &action, nullptr);
+		sigaddset(&crashes, s);
+	}
+	pthread_sigmask(SIG_UNBLOCK, &crashes, nullptr);
+	// Another thread's crash meanwhile ends the program as it stands
+	if(crashing.exchange(true)) {
+		raise(sig);
+		return;
+	}
+	const bool sent = info && info->si_code <= 0;
+	const bool kept = anyReadyCopy();
+	char line[160] = "Error: The program crashed (";
+	size_t at = strlen(line);
+	const char* name = crashName(sig);
+	const char* rest = kept ? "); the unsaved changes are written to recovery copies before it ends\n" : ")\n";
+	memcpy(line + at, name, strlen(name));
+	at += strlen(name);
+	memcpy(line + at, rest, strlen(rest) + 1);
+	say(line);
+	if(kept) {
+		// The copies have their time, and the crash's own signal ends the program after it
+		itimerspec due;
+		memset(&due, 0, sizeof(due));
+		due.it_value.tv_sec = copySeconds;
+		int i = 0;
+		while(CRASHES[i] != sig) ++i;
+		bool armed = crashTimersOf == getpid() && crashTimerMade[i] && timer_settime(crashTimers[i], 0, &due, nullptr) == 0;
+		if(!armed) {
+			// Bounded all the same, though the status is then the alarm's
+			sigaction(SIGALRM, &action, nullptr);
+			armWatchdog((int64_t)copySeconds * 1000);
+			sigset_t alarmOnly;
+			sigemptyset(&alarmOnly);
+			sigaddset(&alarmOnly, SIGALRM);
+			pthread_sigmask(SIG_UNBLOCK, &alarmOnly, nullptr);
+		}
+		writeReadyCopies();
+		if(armed) {
+			memset(&due, 0, sizeof(due));
+			timer_settime(crashTimers[i], 0, &due, nullptr);
+		}
+	}
+	if(sent) {
+		raise(sig);
+		_exit(128 + sig);
+	}
+	// The fault comes again as this returns, and meets what handled it before
+	for(int i = 0; i < 5; ++i) {
+		if(CRASHES[i] == sig && crashHandled[i]) sigaction(sig, &crashPrevious[i], nullptr);
+	}
 }
 
 // Takes SIGALRM and nothing else sent to the process. What its own writes raise stays as it would be on
@@ -215,9 +309,53 @@ void startWatchdog() {
 	sem_destroy(&watchdogStarted);
 }
 
+// The crash signals' handlers, on a stack of their own for this thread. One ignored before stays so.
+void catchCrashes() {
+	if(crashTimersOf != getpid()) {
+		for(int i = 0; i < 5; ++i) {
+			sigevent event;
+			memset(&event, 0, sizeof(event));
+			event.sigev_notify = SIGEV_SIGNAL;
+			event.sigev_signo = CRASHES[i];
+			crashTimerMade[i] = timer_create(CLOCK_MONOTONIC, &event, &crashTimers[i]) == 0;
+		}
+		crashTimersOf = getpid();
+	}
+	crashing = false;
+	stack_t own;
+	memset(&own, 0, sizeof(own));
+	own.ss_sp = crashStack;
+	own.ss_size = sizeof(crashStack);
+	crashStackSet = sigaltstack(&own, &previousStack) == 0;
+	struct sigaction action;
+	memset(&action, 0, sizeof(action));
+	sigemptyset(&action.sa_mask);
+	for(int sig: ENDS) sigaddset(&action.sa_mask, sig);
+	sigaddset(&action.sa_mask, SIGALRM);
+	action.sa_flags = SA_SIGINFO | SA_ONSTACK;
+	action.sa_sigaction = onCrash;
+	for(int i = 0; i < 5; ++i) {
+		crashHandled[i] = sigaction(CRASHES[i], nullptr, &crashPrevious[i]) == 0 && crashPrevious[i].sa_handler != SIG_IGN;
+		if(crashHandled[i]) crashHandled[i] = sigaction(CRASHES[i], &action, nullptr) == 0;
+	}
+}
+
+void releaseCrashes() {
+	for(int i = 0; i < 5; ++i) {
+		if(crashHandled[i]) sigaction(CRASHES[i], &crashPrevious[i], nullptr);
+		crashHandled[i] = false;
+	}
+	// Given back only where it is still ours: a stack in use stays
+	stack_t now;
+	if(crashStackSet && sigaltstack(nullptr, &now) == 0 && now.ss_sp == crashStack && !(now.ss_flags & SS_ONSTACK))
+		sigaltstack(&previousStack, nullptr);
+	crashStackSet = false;
+}
+
 // The handlers, which hold one another back, and the timers the watchdog may arm
 void install() {
 	startWatchdog();
+	catchCrashes();
 	installed = true;
 	struct sigaction action;
 	memset(&action, 0, sizeof(action));
@@ -243,17 +381,8 @@ void install() {
 	action.sa_handler = onAlarm;
 	sigaction(SIGALRM, &action, &previousAlarm);
 }
-}
 
-void catchEndSignals() {
-	if(installed) return;
-	state = NONE;
-	caught = 0;
-	signalledAt = 0;
-	install();
-}
-
-void releaseEndSignals() {
+void release() {
 	if(!installed) return;
 	// A watchdog that came due meanwhile is ending the program on its thread, or about to: the
 	// handlers stay as it set them, or the signal it sends would meet one put back
@@ -266,6 +395,31 @@ void releaseEndSignals() {
 	installed = false;
 	sigaction(SIGALRM, &previousAlarm, nullptr);
 	for(int i = 0; i < 3; ++i) sigaction(ENDS[i], &previous[i], nullptr);
+	releaseCrashes();
+}
+}
+
+void catchEndSignals() {
+	// Kept from a signal taken before by a caller that went on: given back first
+	if(installed) release();
+	if(installed) return;
+	state = NONE;
+	caught = 0;
+	signalledAt = 0;
+	install();
+}
+
+void releaseEndSignals() {
+	// Ending by a signal taken: all stays for endBySignal, so a repeat meanwhile waits as before
+	if(state != NONE) return;
+	release();
+}
+
+void goOnAfterEndSignal() {
+	release();
+	state = NONE;
+	caught = 0;
+	signalledAt = 0;
 }
 
 void ignoreClosedOutput() {

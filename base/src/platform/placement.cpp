@@ -21,21 +21,53 @@ bool refusesNoReplace(int error) {
 }
 
 
-// Creates the name alone and fills it from the hidden file; one not filled whole is removed
-bool fillAlone(const Placement& p, const char* name) {
+// A file system (or kernel) that cannot rename at all refuses with one of these
+bool refusesRename(int error) {
+	return error == EPERM || error == EINVAL || error == ENOSYS || error == ENOTSUP || error == EOPNOTSUPP;
+}
+
+// The name created alone, empty and unreadable, so that no other program takes it meanwhile; then the
+// hidden file renamed over it, which replaces only that: 1 placed, 0 with errno, -1 with the name
+// created (to fill) where the file system cannot rename at all
+int claimAndRename(const Placement& p, const char* name, int& claimed) {
+	claimed = open(name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0);
+	if(claimed < 0) return 0;
+	if(rename(p.hidden, name) == 0) {
+		close(claimed);
+		claimed = -1;
+		return 1;
+	}
+	int error = errno;
+	if(refusesRename(error)) return -1;
+	close(claimed);
+	claimed = -1;
+	unlink(name);
+	errno = error;
+	return 0;
+}
+
+// Fills the name created alone (to) from the hidden file. It has no permissions until it is whole and
+// on the disk: a program ended meanwhile leaves nothing anyone but root may read. One not filled whole
+// is removed.
+bool fillAlone(const Placement& p, const char* name, int to) {
 	if(!p.buffer || !p.bufferSize) {
+		close(to);
+		unlink(name);
 		errno = EINVAL;
 		return false;
 	}
 	int from = p.source >= 0 ? p.source : open(p.hidden, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-	if(from < 0) return false;
-	int to = open(name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, p.mode == Placement::AS_CREATED ? 0666 : 0600);
-	if(to < 0) {
+	if(from < 0) {
 		int error = errno;
-		if(from != p.source) close(from);
+		close(to);
+		unlink(name);
 		errno = error;
 		return false;
 	}
+	// The mode the hidden file has been given, or had from its creation
+	struct stat hidden;
+	unsigned mode = p.mode;
+	if(mode == Placement::AS_CREATED) mode = fstat(from, &hidden) == 0 ? (unsigned)(hidden.st_mode & 07777) : 0600;
 	bool copied = true;
 	off_t at = 0;
 	for(ssize_t n; copied && (n = pread(from, p.buffer, p.bufferSize, at)) != 0;) {
@@ -45,7 +77,7 @@ bool fillAlone(const Placement& p, const char* name) {
 			at += n;
 		}
 	}
-	copied = copied && Placement::finish(to, p.mode);
+	copied = copied && fsync(to) == 0 && Placement::finish(to, mode);
 	if(copied && p.filled) p.filled(to, p.context);
 	int error = errno;
 	if(close(to) != 0 && copied) {
@@ -90,9 +122,9 @@ bool Placement::finish(int fd, unsigned mode) {
 }
 
 int Placement::place() const {
-	// link() and the rename never replace what is there, a dangling link included: a taken name tries
-	// the next
-	enum { LINK, RENAME, FILL } way = LINK;
+	// link(), the rename and the name claimed never replace what is there, a dangling link included: a
+	// taken name tries the next
+	enum { LINK, RENAME, CLAIM, FILL } way = LINK;
 	int placed = 0, error = EEXIST;
 	for(int n = 1; n <= tries;) {
 		const char* next = name(n, context);
@@ -100,19 +132,30 @@ int Placement::place() const {
 			error = errno ? errno : ENAMETOOLONG;
 			break;
 		}
-		bool done = way == LINK ? link(hidden, next) == 0 : way == RENAME ? renameWithoutReplacing(hidden, next) == 0 : fillAlone(*this, next);
+		bool done = false;
+		if(way == LINK) done = link(hidden, next) == 0;
+		else if(way == RENAME) done = renameWithoutReplacing(hidden, next) == 0;
+		else {
+			int claimed = -1;
+			int claim = claimAndRename(*this, next, claimed);
+			if(claim < 0) {
+				way = FILL;
+				done = fillAlone(*this, next, claimed);
+			}
+			else done = claim > 0;
+		}
 		if(done) {
 			placed = n;
 			break;
 		}
 		error = errno;
 		if(way == LINK && refusesLinks(error)) way = RENAME;
-		else if(way == RENAME && refusesNoReplace(error)) way = FILL;
+		else if(way == RENAME && refusesNoReplace(error)) way = CLAIM;
 		else if(error == EEXIST) ++n;
 		else break;
 	}
 	// Renamed, it is gone already; linked or filled, its name goes
-	if(!placed || way != RENAME) unlink(hidden);
+	if(!placed || (way != RENAME && way != CLAIM)) unlink(hidden);
 	if(!placed) errno = error;
 	return placed;
 }

@@ -18,9 +18,12 @@ bool writeWhole(int fd, const char* data, size_t size);
 
 /// The hidden file is given the first free name of name(1) ... name(tries): linked to it; in a folder
 /// without hard links, renamed to it without replacing; where the file system refuses that too, the
-/// name is created alone and filled from the hidden file, and removed again when it could not be
-/// written whole. A name taken, a link there included (dangling or not), is passed over, never written
-/// through.
+/// name is created alone, empty and without permissions, and the hidden file renamed over it; where it
+/// cannot rename at all, that name is filled from the hidden file and given its mode once whole and on
+/// the disk (removed again when it could not be written whole). So a name seen is whole, but for these
+/// two: ended between the name's creation and the rename, or while a name is filled alone, a program
+/// leaves it without permissions. A name taken, a link there included (dangling or not), is passed
+/// over, never written through.
 struct Placement {
 	/// The mode a file gets from creating it (0666 under the umask)
 	static constexpr unsigned AS_CREATED = ~0u;
@@ -38,6 +41,7 @@ struct Placement {
 	char* buffer;
 	size_t bufferSize;
 	/// Called, when not null, with a name filled alone once it is whole on the disk, before it is closed
+	/// (a name renamed is the hidden file itself)
 	void (*filled)(int fd, void* context);
 
 	/// The mode given (unless AS_CREATED) and the bytes on the disk, before the file has a name another

@@ -28,10 +28,20 @@ void sleepMilliseconds(unsigned ms);
 /// have ended uncaught, after writing the copies kept ready (within ENDING_COPY_SECONDS). A signal that
 /// was ignored before stays so (nohup, a background job's SIGINT). The path from a signal to the end is
 /// mapped at the top of endsignals.cpp.
+/// While they are caught, so are SIGSEGV, SIGBUS, SIGILL, SIGFPE and SIGABRT (an uncaught exception
+/// too, through std::terminate), on a stack of their own for the thread that caught them: the handler
+/// says that the program crashed, writes the copies kept ready as the watchdog does, in
+/// ENDING_COPY_SECONDS at most, and the program ends as the crash ends it (its status, its core dump).
+/// A second crash meanwhile ends it at once. One ignored before stays so.
 void catchEndSignals();
 /// The handlers that were there before catchEndSignals, and no watchdog; one that has come due already
-/// is ending the program and keeps them
+/// is ending the program and keeps them. After a signal taken the program is ending by it: all stays,
+/// for endBySignal, so that a repeat meanwhile (a terminal's second hangup) still waits and the limit
+/// still holds.
 void releaseEndSignals();
+/// For a program that goes on after a signal taken (a test): the handlers that were there before, no
+/// watchdog, and no signal noted
+void goOnAfterEndSignal();
 /// The end signal caught, 0 while there is none
 int endSignal();
 /// Where the handler notes it: work that runs long reads it to give way to the end at once
@@ -65,7 +75,9 @@ struct ReadyCopy {
 		const char* folder;	// synced once the copy is in it; "" for the working folder, else ending in '/'
 		const char* stem[3];	// folder and name, cut for a tail of the suffix alone, of ".2"-".9", of ".10"-".99"
 		const char* shown[3];	// the same, printable
-		const char* temporary;	// a hidden name in the folder the copy is written under before it takes its own
+		/// The start of a hidden name in the folder the copy is written under before it takes its own: the
+		/// writer's process id and ".ready" end it
+		const char* temporary;
 	};
 	Place places[2];
 	int placeCount;
@@ -85,8 +97,11 @@ const void* readyCopyData(const char* key, size_t& size);
 /// The key of the i-th copy kept ready, null past the last; main thread
 const char* readyCopyKey(size_t i);
 /// Writes the copies kept ready and says where, with async-signal-safe calls only. Once: what follows
-/// is the end of the program
+/// is the end of the program. Called again on another thread meanwhile, it waits for that end; on the
+/// same thread (a fault in the writing), it returns at once.
 void writeReadyCopies();
+/// Whether any copy is kept ready; from any thread, a handler's too
+bool anyReadyCopy();
 
 /// An output whose reader is gone (a pager quit, the tee behind it ended by the same Ctrl+C) never
 /// ends the program: SIGPIPE is ignored from here on, unless something handles it already, and writes

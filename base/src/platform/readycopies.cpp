@@ -8,6 +8,8 @@
 // to read: a handler never returns (the program ends after it), so what it may hold is simply never
 // freed. Both sides use sequentially consistent atomics:
 // either the handler sees the new list, or the main thread sees that the handler has begun.
+// Two handlers may come at once (the watchdog's and a crash's, on two threads): the first writes them,
+// the other waits for the end the first's bound brings.
 #include "platform.h"
 #include "outputcapture.h"
 #include "placement.h"
@@ -18,6 +20,7 @@
 #include <poll.h>
 #include <string>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 #include <vector>
 
@@ -37,16 +40,17 @@ struct Entry {
 typedef std::vector<const Entry*> Entries;
 
 std::atomic<const Entries*> ready(nullptr);
-std::atomic<bool> writing(false);
+// The thread writing them, 0 before
+std::atomic<pid_t> writer(0);
 
 // Lock-free, or the handler could wait on a lock the thread it interrupted holds
-static_assert(std::atomic<const Entries*>::is_always_lock_free && std::atomic<bool>::is_always_lock_free, "");
+static_assert(std::atomic<const Entries*>::is_always_lock_free && std::atomic<pid_t>::is_always_lock_free, "");
 
 // The new list in place of the old one, and what it no longer holds freed while no handler can read it
 void publish(Entries* next, const Entry* retired) {
 	const Entries* old = ready.exchange(next->empty() ? nullptr : next);
 	if(next->empty()) delete next;
-	if(writing.load()) return;
+	if(writer.load()) return;
 	delete old;
 	delete retired;
 }
@@ -116,12 +120,29 @@ const char* nameOf(int n, void* context) {
 
 // What a name filled alone is copied through
 char copying[65536];
+char hidden[8192];
+
+// The place's hidden name with this process's id: two programs stuck writing the same copy never
+// remove each other's
+const char* hiddenName(const Entry::Place& p) {
+	char digits[12];
+	size_t n = 0;
+	for(unsigned id = (unsigned)getpid(); id || !n; id /= 10) digits[n++] = (char)('0' + id % 10);
+	const std::string& start = p.temporary;
+	if(start.size() + n + 7 > sizeof(hidden)) return nullptr;
+	memcpy(hidden, start.data(), start.size());
+	size_t at = start.size();
+	while(n) hidden[at++] = digits[--n];
+	memcpy(hidden + at, ".ready", 7);
+	return hidden;
+}
 
 // The copy in the first free name of the place; the name's index, or 0. Written whole under a hidden
 // name first and then given its own as the loop's copies are (placement.h): a copy seen is always whole
 int writeInPlace(const Entry& e, const Entry::Place& p) {
-	const char* temporary = p.temporary.c_str();
-	// One left by a program ended while it wrote is ours to replace; a link there is removed, not followed
+	const char* temporary = hiddenName(p);
+	if(!temporary) return 0;
+	// One left by an earlier program of this id is ours to replace; a link there is removed, not followed
 	unlink(temporary);
 	int fd = open(temporary, O_CREAT | O_EXCL | O_RDWR | O_NOFOLLOW | O_CLOEXEC, 0600);
 	if(fd < 0) return 0;
@@ -221,8 +242,15 @@ const char* readyCopyKey(size_t i) {
 	return now && i < now->size() ? (*now)[i]->key.c_str() : nullptr;
 }
 
+bool anyReadyCopy() { return ready.load() != nullptr; }
+
 void writeReadyCopies() {
-	if(writing.exchange(true)) return;
+	pid_t self = (pid_t)syscall(SYS_gettid), first = 0;
+	if(!writer.compare_exchange_strong(first, self)) {
+		// A fault in this thread's own writing ends at once; another thread's writing ends the program
+		if(first == self) return;
+		for(;;) pause();
+	}
 	const Entries* entries = ready.load();
 	if(!entries) return;
 	for(const Entry* e: *entries) {

@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <fstream>
 #include <functional>
@@ -49,7 +50,12 @@ TEST(EndSignals, TheFirstIsNotedTheWatchdogArmedAndTheOldHandlersComeBack) {
 	raise(SIGINT);
 	raise(SIGTERM);
 	EXPECT_EQ(endSignal(), SIGTERM);
+	// Ending by it, all stays for the end; a caller that goes on lets go of it
 	releaseEndSignals();
+	EXPECT_GT(watchdogDueInMs(), 0) << "the watchdog was let go before the end";
+	EXPECT_NE(current(SIGTERM), elsewhere);
+	goOnAfterEndSignal();
+	EXPECT_EQ(endSignal(), 0);
 	EXPECT_EQ(watchdogDueInMs(), -1) << "the watchdog outlived the loop";
 	EXPECT_EQ(current(SIGTERM), elsewhere);
 	EXPECT_EQ(current(SIGHUP), SIG_IGN);
@@ -59,7 +65,8 @@ TEST(EndSignals, TheFirstIsNotedTheWatchdogArmedAndTheOldHandlersComeBack) {
 
 // A closing terminal sends its hangup twice within microseconds, and a person may press Ctrl+C twice:
 // a repeat, or another end signal, before the main loop acts on the first is the same request, so
-// that the loop still saves the edits. Once it has, the program ends as the first signal ends one.
+// that the loop still saves the edits. Once it has, the program ends as the first signal ends one,
+// also after one that comes between the loop's end and the end, with what it printed passed on.
 TEST(EndSignals, RepeatsBeforeTheLoopActsAreOneRequestAndTheEndIsTheSignals) {
 	const struct { int first, then; } cases[] = { { SIGHUP, SIGHUP }, { SIGTERM, SIGTERM }, { SIGINT, SIGINT }, { SIGTERM, SIGHUP } };
 	for(auto c: cases) {
@@ -77,10 +84,12 @@ TEST(EndSignals, RepeatsBeforeTheLoopActsAreOneRequestAndTheEndIsTheSignals) {
 			endingBySignal();
 			raise(c.then);
 			releaseEndSignals();
+			raise(c.then);
+			printf("passed on\n");
 			endBySignal(endSignal());
 			_exit(4);
 		}, out, seconds);
-		EXPECT_EQ(out, "acting on it\n");
+		EXPECT_EQ(out, "acting on it\npassed on\n");
 		EXPECT_TRUE(status != -1 && WIFSIGNALED(status) && WTERMSIG(status) == c.first) << described(status);
 	}
 }
@@ -216,7 +225,7 @@ TEST(EndSignals, TheWatchdogsThreadIsMadeOnceInAProcess) {
 			if(round == 1) raise(SIGTERM);
 			if(round == 1 && watchdogDueInMs() <= 0) printf("no watchdog armed in round %d\n", round);
 			endingBySignal();
-			releaseEndSignals();
+			goOnAfterEndSignal();
 			if(watchdogDueInMs() != -1) printf("the watchdog outlived round %d\n", round);
 			if(threadCount() != before + 1) printf("%d threads after round %d, from %d\n", threadCount(), round, before);
 		}
@@ -261,4 +270,78 @@ TEST(EndSignals, WhatTheHandlersWriteToStaysOpenWhenTheCaptureEnds) {
 		EXPECT_EQ(out, "");
 		EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << described(status);
 	}
+}
+
+// The watchdog's timer sends its alarm to the watchdog's own thread, not to the process: the kernel
+// would give one sent to the process to any thread that does not block it, also a main thread it holds
+// in a call, and the handler would wait there with it
+TEST(EndSignals, TheWatchdogsTimerIsAimedAtItsOwnThread) {
+	std::string out;
+	int status = inChild([] {
+		catchEndSignals();
+		std::string watchdog;
+		if(DIR* tasks = opendir("/proc/self/task")) {
+			while(dirent* e = readdir(tasks)) {
+				std::ifstream comm(std::string("/proc/self/task/") + e->d_name + "/comm");
+				std::string name;
+				if(std::getline(comm, name) && name == "watchdog") watchdog = e->d_name;
+			}
+			closedir(tasks);
+		}
+		if(watchdog.empty()) printf("no thread named watchdog\n");
+		// Each timer: "ID: n", "signal: number/...", "notify: signal/tid.n" or "signal/pid.n", "ClockID: n"
+		std::ifstream timers("/proc/self/timers");
+		std::string line, alarms;
+		bool alarm = false;
+		while(std::getline(timers, line)) {
+			if(line.compare(0, 8, "signal: ") == 0) alarm = atoi(line.c_str() + 8) == SIGALRM;
+			else if(alarm && line.compare(0, 8, "notify: ") == 0) alarms += line.substr(8) + " ";
+		}
+		if(alarms != "signal/tid." + watchdog + " ") printf("alarm timers: %s; the watchdog's thread: %s\n", alarms.c_str(), watchdog.c_str());
+		fflush(stdout);
+		_exit(0);
+	}, out);
+	EXPECT_EQ(out, "");
+	EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << described(status);
+}
+
+// The timers that end the watchdog's copies are made in each process: a child forked with the
+// handlers in place has none of its parent's, and their ids may name timers of its own. Here the
+// child's own send SIGUSR2, and its copies are written to a disk that never answers: bounded by the
+// alarm, it ends by SIGALRM, never arming one of its own.
+TEST(EndSignals, AForkedChildNeverArmsItsParentsTimers) {
+	TempDirectory folder;
+	ASSERT_FALSE(folder.path.empty());
+	std::string file = folder.path + "/fire.pt";
+	sighandler_t term = signal(SIGTERM, SIG_DFL);
+	catchEndSignals();
+	std::string out;
+	double seconds = 0;
+	int status = inChild([&] {
+		signal(SIGUSR2, [](int) {
+			const char said[] = "a timer of the child's own was armed\n";
+			ssize_t unused = write(STDOUT_FILENO, said, sizeof(said) - 1);
+			(void)unused;
+			_exit(5);
+		});
+		for(int i = 0; i < 256; ++i) {
+			sigevent event;
+			memset(&event, 0, sizeof(event));
+			event.sigev_notify = SIGEV_SIGNAL;
+			event.sigev_signo = SIGUSR2;
+			timer_t timer;
+			if(timer_create(CLOCK_MONOTONIC, &event, &timer) != 0) break;
+		}
+		setEndingSecondsForTest(1, 1);
+		base::NewFile::keepCopyReady(file.c_str(), file.c_str(), ".recovered", "edited\n", 7, nullptr, "Kept ", "lost\n");
+		syscallhooks::onSync = [](int) {
+			for(;;) pause();
+		};
+		raise(SIGTERM);
+		for(;;) pause();
+	}, out, seconds, 120);
+	goOnAfterEndSignal();
+	signal(SIGTERM, term);
+	EXPECT_TRUE(status != -1 && WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM) << described(status) << " after " << seconds << " s";
+	EXPECT_EQ(out, "Error: The program did not end within its time after the signal; it ends now\n");
 }

@@ -8,13 +8,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fstream>
 #include <functional>
 #include <pthread.h>
+#include <set>
 #include <sstream>
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace base::platform;
@@ -31,6 +34,21 @@ std::string contents(const std::string& path) {
 bool exists(const std::string& path) {
 	struct stat s;
 	return lstat(path.c_str(), &s) == 0;
+}
+
+// The hidden entries of a folder, in order
+std::string hiddenIn(const std::string& folder) {
+	std::set<std::string> names;
+	if(DIR* d = opendir(folder.c_str())) {
+		while(dirent* e = readdir(d)) {
+			std::string name = e->d_name;
+			if(name[0] == '.' && name != "." && name != "..") names.insert(name);
+		}
+		closedir(d);
+	}
+	std::string all;
+	for(const std::string& name: names) all += (all.empty() ? "" : " ") + name;
+	return all;
 }
 
 struct Folder {
@@ -96,22 +114,26 @@ TEST(ReadyCopies, TheWatchdogWritesThemUnderTheFirstFreeNameAndEndsBySignal) {
 		EXPECT_EQ(contents(file), "old\n");
 		if(c.taken && c.taken[0] != '.') EXPECT_EQ(contents(folder.path + "/" + c.taken), "earlier copy\n");
 		EXPECT_FALSE(exists(elsewhere)) << "written through a link";
-		// Written whole under the hidden name, which is gone once the copy has its own
-		EXPECT_FALSE(exists(folder.path + "/.fire.pt.ready"));
+		// Written whole under the hidden name, which is gone once the copy has its own; one an earlier
+		// program left went as the edits began to be kept
+		EXPECT_EQ(hiddenIn(folder.path), "");
 	}
 }
 
 // A write cut half way (here by the file size limit, which ends the program as a kill would) cuts the
-// hidden file: the copy's own name never holds half a copy that looks whole
+// hidden file, which is the program's own (its id in the name): the copy's own name never holds half a
+// copy that looks whole. The next program to keep a copy of the file removes what it left.
 TEST(ReadyCopies, AWriteCutHalfWayLeavesNoHalfCopyUnderTheCopysName) {
 	Folder folder;
 	ASSERT_FALSE(folder.path.empty());
-	std::string file = folder.path + "/fire.pt", hidden = folder.path + "/.fire.pt.ready";
+	std::string file = folder.path + "/fire.pt";
 	std::string edited(256 * 1024, 'e');
 	const size_t half = edited.size() / 2;
 	std::string out;
 	double seconds = 0;
 	int status = endStuck([&] {
+		printf("%d\n", (int)getpid());
+		fflush(stdout);
 		base::NewFile::keepCopyReady(file.c_str(), file.c_str(), ".recovered", edited.data(), edited.size(), nullptr, "Kept ", "lost\n");
 		struct rlimit limit;
 		getrlimit(RLIMIT_FSIZE, &limit);
@@ -123,21 +145,59 @@ TEST(ReadyCopies, AWriteCutHalfWayLeavesNoHalfCopyUnderTheCopysName) {
 	// Ended by the limit, or by the signal once a writer of its own was
 	EXPECT_TRUE(status != -1 && WIFSIGNALED(status) && (WTERMSIG(status) == SIGXFSZ || WTERMSIG(status) == SIGTERM))
 		<< described(status) << "; awaited the end by the size limit";
-	EXPECT_EQ(contents(hidden), edited.substr(0, half)) << "the write was not cut where awaited";
+	const std::string id = out.substr(0, out.find('\n')), hidden = ".fire.pt." + id + ".ready";
+	EXPECT_EQ(hiddenIn(folder.path), hidden);
+	EXPECT_TRUE(contents(folder.path + "/" + hidden) == edited.substr(0, half)) << "the write was not cut where awaited";
 	EXPECT_FALSE(exists(file + ".recovered")) << "the copy's own name holds " << contents(file + ".recovered").size() << " of " << edited.size() << " bytes";
-	EXPECT_EQ(out.compare(0, strlen(WATCHDOG), WATCHDOG), 0) << out;
+	EXPECT_EQ(out.compare(id.size() + 1, strlen(WATCHDOG), WATCHDOG), 0) << out;
 	EXPECT_EQ(out.find("Kept "), std::string::npos) << "a copy said written: " << out;
+	base::NewFile::keepCopyReady(file.c_str(), file.c_str(), ".recovered", "again", 5, nullptr, "Kept ", "lost\n");
+	base::NewFile::dropReadyCopy(file.c_str());
+	EXPECT_EQ(hiddenIn(folder.path), "") << "what the ended program left stayed";
+}
+
+// What programs that ended as they wrote left beside a file goes when the next keeps a copy of it or
+// writes it: their copies kept ready, also as earlier versions named them, and their temporaries. What
+// a running program writes stays (here its id is the first process's), as do other files' and names
+// of other forms.
+TEST(ReadyCopies, HiddenFilesOfEndedProgramsGoAtTheNextCopy) {
+	pid_t ended = fork();
+	if(ended == 0) _exit(0);
+	ASSERT_GT(ended, 0);
+	waitpid(ended, nullptr, 0);
+	const std::string gone = std::to_string(ended);
+	const struct { const char* name; std::function<void(const std::string&)> next; } ways[] = {
+		{ "a copy kept", [](const std::string& file) {
+			base::NewFile::keepCopyReady(file.c_str(), file.c_str(), ".recovered", "edited", 6, nullptr, "Kept ", "lost\n");
+			base::NewFile::dropReadyCopy(file.c_str());
+		} },
+		{ "a copy written", [](const std::string& file) { base::NewFile::writeCopy(file.c_str(), ".recovered", "edited", 6); } },
+	};
+	for(auto& way: ways) {
+		SCOPED_TRACE(way.name);
+		Folder folder;
+		ASSERT_FALSE(folder.path.empty());
+		std::string file = folder.path + "/fire.pt";
+		for(std::string left: { std::string(".fire.pt.ready"), ".fire.pt." + gone + ".ready", ".fire.pt." + gone + ".a1b2c3", std::string(".fire.pt.1.ready"),
+			std::string(".fire.pt.1.a1b2c3"), ".other.pt." + gone + ".ready", ".fire.pt." + gone + ".notes", std::string(".fire.pt.a1b2c3") })
+			std::ofstream(folder.path + "/" + left) << "left";
+		way.next(file);
+		EXPECT_EQ(hiddenIn(folder.path), ".fire.pt.1.a1b2c3 .fire.pt.1.ready .fire.pt." + gone + ".notes .fire.pt.a1b2c3 .other.pt." + gone + ".ready");
+	}
 }
 
 // A folder without hard links takes the copy renamed without replacing; one that cannot rename so either
-// has it written straight under its name, also where the file's mode does not let its owner read it
-// (the hidden file is read through the descriptor it was written by). Either way under the first free
-// name, in the file's mode, and nothing hidden left
+// has it renamed over its name created alone first; one that cannot rename at all has it written
+// straight under its name, also where the file's mode does not let its owner read it (the hidden file
+// is read through the descriptor it was written by). Each way under the first free name, in the file's
+// mode, and nothing hidden left
 TEST(ReadyCopies, AFolderWithoutHardLinksStillTakesTheCopy) {
-	const struct { const char* name; bool renames; mode_t mode; } cases[] = {
-		{ "renamed", true, 0640 },
-		{ "written straight", false, 0640 },
-		{ "written straight, its owner may not read it", false, 0200 },
+	enum { RENAMED, CLAIMED, FILLED };
+	const struct { const char* name; int way; mode_t mode; } cases[] = {
+		{ "renamed", RENAMED, 0640 },
+		{ "renamed over its name created alone", CLAIMED, 0640 },
+		{ "written straight", FILLED, 0640 },
+		{ "written straight, its owner may not read it", FILLED, 0200 },
 	};
 	for(auto c: cases) {
 		SCOPED_TRACE(c.name);
@@ -151,7 +211,8 @@ TEST(ReadyCopies, AFolderWithoutHardLinksStillTakesTheCopy) {
 		bool asNobody = !(c.mode & 0400) && geteuid() == 0;
 		if(asNobody) chmod(folder.path.c_str(), 0777);
 		syscallhooks::linkError = [](const char*, const char*) { return EPERM; };
-		if(!c.renames) syscallhooks::renameError = [](const char*, const char*, unsigned) { return EINVAL; };
+		if(c.way != RENAMED) syscallhooks::renameError = [](const char*, const char*, unsigned) { return EINVAL; };
+		if(c.way == FILLED) syscallhooks::plainRenameError = [](const char*, const char*) { return ENOSYS; };
 		std::string out;
 		double seconds = 0;
 		int status = endStuck([&] {
@@ -160,12 +221,13 @@ TEST(ReadyCopies, AFolderWithoutHardLinksStillTakesTheCopy) {
 		}, out, seconds);
 		syscallhooks::linkError = nullptr;
 		syscallhooks::renameError = nullptr;
+		syscallhooks::plainRenameError = nullptr;
 		EXPECT_TRUE(status != -1 && WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << described(status);
 		EXPECT_EQ(contents(file + ".recovered.2"), "edited\n");
 		struct stat s;
 		EXPECT_TRUE(stat((file + ".recovered.2").c_str(), &s) == 0 && (s.st_mode & 07777) == c.mode) << std::oct << s.st_mode;
 		EXPECT_EQ(contents(file + ".recovered"), "earlier copy\n");
-		EXPECT_FALSE(exists(folder.path + "/.fire.pt.ready"));
+		EXPECT_EQ(hiddenIn(folder.path), "");
 		EXPECT_EQ(out, std::string(WATCHDOG) + "Kept " + file + ".recovered.2\n");
 	}
 }

@@ -419,8 +419,9 @@ TEST(SlowOutput, TheNoteOnDroppedTextSaysTheOutputWasOnlyBehind) {
 }
 
 // The end's limit counts from the signal, whatever the main loop took to come round: a loop late by
-// half of it leaves the end of the capture only what is left, not OUTPUT_END_MS more. Here the limit
-// is 4 s, the loop comes round after 2 s, and the reader would take the burst far later.
+// most of it leaves the end of the capture only what is left, not OUTPUT_END_MS more, nor the limit
+// counted from the loop's end. Here the limit is 6 s, the loop comes round after 4 s, and the reader
+// would take the burst far later: the end comes by 6 s, where either of those would end it after 9.
 TEST(SlowOutput, AnEndSignalsLimitHoldsWhenTheLoopComesRoundLate) {
 	std::string out;
 	int status = inChild([] {
@@ -432,12 +433,12 @@ TEST(SlowOutput, AnEndSignalsLimitHoldsWhenTheLoopComesRoundLate) {
 		fputs(burst(450000, "a late end").c_str(), stdout);
 		fflush(stdout);
 		signal(SIGTERM, SIG_DFL);
-		base::platform::setEndingSecondsForTest(4);
+		base::platform::setEndingSecondsForTest(6);
 		base::platform::catchEndSignals();
 		tellParent(report, std::to_string(nowMs()) + "\n");
 		raise(SIGTERM);
 		// The loop comes round late
-		poll(nullptr, 0, 2000);
+		poll(nullptr, 0, 4000);
 		base::platform::endingBySignal();
 		base::platform::releaseEndSignals();
 		base::platform::endBySignal(base::platform::endSignal());
@@ -446,6 +447,6 @@ TEST(SlowOutput, AnEndSignalsLimitHoldsWhenTheLoopComesRoundLate) {
 	int64_t ended = nowMs();
 	ASSERT_TRUE(status != -1 && WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << described(status);
 	int64_t took = ended - atoll(out.c_str());
-	// Within its 4 s, where OUTPUT_END_MS after the loop would be 7 s: judged half way between
-	EXPECT_LT(took, (4000 + 2000 + base::platform::OUTPUT_END_MS) / 2) << "ended " << took << " ms after the signal";
+	// Within its 6 s, where OUTPUT_END_MS after the loop would be 9 s: judged half way between
+	EXPECT_LT(took, (6000 + 4000 + base::platform::OUTPUT_END_MS) / 2) << "ended " << took << " ms after the signal";
 }
