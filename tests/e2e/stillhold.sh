@@ -50,6 +50,10 @@ await title 'titled title' || fail "no title screen"
 # S: the sail stays furled, so the ship lies still where the game put her, bow to the east
 tap s
 await started '! titled started' || fail "a key did not start the game"
+# Food for a slow run. The voyage's clock runs while the test looks, faster against the frames the
+# busier the machine (up to six steps a frame), and the four stacks aboard last some two and a half
+# minutes of it: a crew starved ends the voyage, and no press steers her then
+console "give food" "give food" "give food"
 view_settled before
 across_in_a_roll before || fail "the ship does not lie across the view at the start ($(ship before))"
 
@@ -85,7 +89,7 @@ xdotool mousedown 1
 if ! await held 'along held'; then
 	seen=$(ship held)
 	xdotool mouseup 1
-	fail "a press held still south of the ship did not turn her toward it, to lie along the view, within $DEADLINE s (last seen ${seen:-not found} across and down)"
+	fail "a press held still south of the ship did not turn her toward it, to lie along the view, within $DEADLINE s (last seen ${seen:-not found} across and down$(grep -m1 "^The voyage ends" "$LOG" | sed 's/^/; /'))"
 fi
 xdotool mouseup 1
 grep -q "Error" "$LOG" && fail "errors while playing"
