@@ -3,8 +3,9 @@
 # the unit tests, the benchmark runs and the whole-program tests in one run, the longest first, so that
 # the short ones fill the processors while the long ones finish; with clang, also builds the fuzz targets
 # beside that run and then runs each for a short while (FUZZ_SECONDS, default 20), still beside it, on
-# the processors it leaves. Arguments go to every ctest run. Says how long each phase took; exits with
-# the first failing phase's status. Ends by checking that the run left data/ as it was.
+# the processors it leaves; with gcc, also builds the game in gcc's Debug build beside that run, which
+# links what the clang builds fold away. Arguments go to every ctest run. Says how long each phase took;
+# exits with the first failing phase's status. Ends by checking that the run left data/ as it was.
 set -euo pipefail
 cd "$(dirname "$0")"
 jobs=$(nproc)
@@ -100,7 +101,35 @@ if command -v clang++ >/dev/null; then
 	fuzz=$!
 	echo "(the fuzz targets build and run beside the tests: their output in $fuzzlog and $fuzzruns)"
 fi
+# The game in gcc's Debug build, beside the tests at a lower priority: the builds above are clang's,
+# sanitised or optimised, and fold away a constant that is used by reference but never defined, which
+# gcc's unoptimised build cannot link. From the compiler cache it takes seconds. Its output goes to a
+# file, shown when it fails.
+gccbuild=""
+if command -v g++ >/dev/null; then
+	mkdir -p build/gcc-debug
+	gcclog=build/gcc-debug/build.log
+	build_gcc() {
+		cmake -S . -B build/gcc-debug -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ >"$gcclog" 2>&1 &&
+			nice -n 10 cmake --build build/gcc-debug -j "$jobs" --target sail >>"$gcclog" 2>&1
+	}
+	(
+		phase "game with gcc, Debug" build_gcc
+		exit "$status"
+	) &
+	gccbuild=$!
+	echo "(the game builds with gcc in Debug beside the tests: its output in $gcclog)"
+fi
 phase "unit, bench, program" ctest_in build/test "$test_jobs" "$@"
+if [ -n "$gccbuild" ]; then
+	code=0
+	wait "$gccbuild" || code=$?
+	if [ "$code" -ne 0 ]; then
+		echo "=== game with gcc, Debug"
+		cat "$gcclog"
+		status=$code
+	fi
+fi
 if [ -n "$fuzz" ]; then
 	code=0
 	wait "$fuzz" || code=$?

@@ -67,6 +67,11 @@ class PanelKeys : public base::GameStateComponent {
 int main() {
 	setvbuf(stdout, nullptr, _IOLBF, 0);
 	base::Game* game = base::Game::create(948, 533, 32, false, 60, 0);
+	// Without its window the game cannot be played: the reason is printed, and the program ends
+	if(!base::Game::getWindow()->isCreated()) {
+		delete game;
+		return 1;
+	}
 	base::Game::getWindow()->setTitle("Sail");
 	base::Model::registerExtension("layout", LayoutExtension::create);
 	// The game reads its actions by id: four directions with two keys each, then space, M and I

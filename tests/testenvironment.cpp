@@ -19,15 +19,16 @@ const char* __ubsan_default_options() { return "print_stacktrace=1:halt_on_error
 namespace {
 // The copies kept ready for the watchdog are the process's: one a test leaves would be met by a later
 // test in the same process. The test that left it fails, naming it, and the next starts without it.
-// Called before the result printer's own end of the test, which then shows the failure under its name
+// The failure names the test itself: a printer may have ended the test before this (--gtest_brief
+// then shows no line of it but this one)
 struct NoCopyLeftReady : testing::EmptyTestEventListener {
-	void OnTestEnd(const testing::TestInfo&) override {
+	void OnTestEnd(const testing::TestInfo& test) override {
 		std::string left;
 		for(const char* key; (key = base::platform::readyCopyKey(0));) {
 			left += std::string(left.empty() ? "" : ", ") + "'" + key + "'";
 			base::platform::dropReadyCopy(key);
 		}
-		if(!left.empty()) ADD_FAILURE() << "The test left copies kept ready for the watchdog under " << left << ": drop them before it ends";
+		if(!left.empty()) ADD_FAILURE() << test.test_suite_name() << "." << test.name() << " left copies kept ready for the watchdog under " << left << ": drop them before it ends";
 	}
 };
 

@@ -3,13 +3,23 @@
 
 A text printed to standard output or standard error may come from data/, where a control character
 would act on the terminal. base::print (base/include/base/print.h) makes each "%s" say whether its
-text is a Name, written out, or the program's own. So no printf-like call may print a text itself:
-  - printf, vprintf, or fprintf, vfprintf and dprintf to stdout, stderr, 1 or 2, whose format holds
-    a "%s" conversion, or is not a string literal (a text passed on as the format);
-  - puts, or fputs to stdout or stderr, of anything but a string literal;
-  - fwrite to stdout or stderr, and std::cout and std::cerr.
-A line that only says the program's own words (printf("Nothing to save\\n")) passes. Files written
-with fprintf, fputs and fwrite (a FILE* of their own) are no output and pass.
+text is a Name, written out, or the program's own. So nothing may put a text on the terminal itself:
+  - printf, vprintf, wprintf, SDL_Log and its kinds (SDL_LogInfo, SDL_LogMessage, ...), err, warn
+    and their kinds (from <err.h>) and error (from <error.h>), whose format holds a text conversion
+    ("%s", "%ls", "%S", "%1$s", ...) or is not a string literal (a text passed on as the format);
+  - fprintf, vfprintf, fwprintf and dprintf to the output (below), of such a format;
+  - puts, perror and psignal, or fputs and fputws to the output, of anything but a string literal;
+  - putchar, or putc and fputc to the output, of anything but a character literal (a character of a
+    text may be a control character);
+  - fwrite to the output, and write and writeWhole to it of anything but a string literal;
+  - std::cout, std::cerr, std::clog and their wide kinds, in any use.
+The output is stdout and stderr, descriptors 1 and 2 (STDOUT_FILENO, fileno(stdout), ...), and a
+name the same file gives one of these or uncapturedOutput() (FILE* out = stdout; pollfd p = {
+uncapturedOutput(), ...}: out, p.fd). A stream is also the output unless the same file gives it from
+fopen, fdopen of another descriptor, tmpfile, popen or File::openStream: a FILE* passed in may be
+stdout. A descriptor passed in is taken for a file, which the program's own files are.
+A line that only says the program's own words (printf("Nothing to save\\n")) passes. So do the
+writers of ALLOWED_FUNCTIONS, which pass on lines made beforehand through base::print's writing out.
 
 Usage: rawprints.py [root] [files...]: with files, only those are looked at (paths from root).
 Prints each raw print as file:line: call, and ends with 1 when there is one.
@@ -25,10 +35,50 @@ EXTENSIONS = (".cpp", ".h", ".c", ".hpp", ".cc")
 # The helper itself, which calls printf for the others
 ALLOWED = {os.path.join("base", "include", "base", "print.h")}
 
-CALL = re.compile(r"(?<![\w.>])(?:std::)?(printf|vprintf|fprintf|vfprintf|dprintf|puts|fputs|fwrite)\s*\(")
-STREAM = re.compile(r"(?<![\w.>])(?:std::)?(cout|cerr)\b")
-TEXT_CONVERSION = re.compile(r"%[-+ #0]*(?:\*|\d+)?(?:\.(?:\*|\d+))?(?:hh|h|ll|l|z|j|t|L)?s")
+# Async-signal-safe writers of lines made before through base::print's writing out (a signal's
+# handler may not format): path -> functions
+ALLOWED_FUNCTIONS = {
+    os.path.join("base", "src", "platform", "endsignals.cpp"): {"say"},
+    os.path.join("base", "src", "platform", "readycopies.cpp"): {"sayPast"},
+}
+
+FORMATTED = {
+    # name: where its format is among the arguments, and where the stream or descriptor is (None: the
+    # output itself)
+    "printf": (0, None), "vprintf": (0, None), "wprintf": (0, None), "vwprintf": (0, None),
+    "fprintf": (1, 0), "vfprintf": (1, 0), "fwprintf": (1, 0), "vfwprintf": (1, 0),
+    "dprintf": (1, 0), "vdprintf": (1, 0),
+    "SDL_Log": (0, None), "SDL_LogVerbose": (1, None), "SDL_LogDebug": (1, None), "SDL_LogInfo": (1, None),
+    "SDL_LogWarn": (1, None), "SDL_LogError": (1, None), "SDL_LogCritical": (1, None),
+    "SDL_LogMessage": (2, None), "SDL_LogMessageV": (2, None),
+    "err": (1, None), "verr": (1, None), "errx": (1, None), "verrx": (1, None),
+    "warn": (0, None), "vwarn": (0, None), "warnx": (0, None), "vwarnx": (0, None),
+    "error": (2, None), "error_at_line": (4, None),
+}
+# Those only calls where the file includes their header: other functions have their names
+HEADER = {name: "err.h" for name in ("err", "verr", "errx", "verrx", "warn", "vwarn", "warnx", "vwarnx")}
+HEADER.update({"error": "error.h", "error_at_line": "error.h"})
+# name: (where the text is, where the stream or descriptor is (None: the output itself), what the text is)
+UNFORMATTED = {
+    "puts": (0, None, "text"), "perror": (0, None, "text"), "psignal": (1, None, "text"),
+    "fputs": (0, 1, "text"), "fputws": (0, 1, "text"), "fputs_unlocked": (0, 1, "text"),
+    "putchar": (0, None, "char"), "putwchar": (0, None, "char"), "putchar_unlocked": (0, None, "char"),
+    "putc": (0, 1, "char"), "fputc": (0, 1, "char"), "putwc": (0, 1, "char"), "fputwc": (0, 1, "char"),
+    "putc_unlocked": (0, 1, "char"), "fputc_unlocked": (0, 1, "char"),
+    "fwrite": (0, 3, "any"), "fwrite_unlocked": (0, 3, "any"),
+    "write": (1, 0, "text"), "writeWhole": (1, 0, "text"), "writev": (1, 0, "any"),
+}
+CALL = re.compile(r"(?<![\w.>])(?:std::|::|platform::|base::platform::)?(%s)\s*\("
+                  % "|".join(sorted(set(FORMATTED) | set(UNFORMATTED), key=len, reverse=True)))
+STREAM = re.compile(r"(?<![\w.>])(?:std::)?(cout|cerr|clog|wcout|wcerr|wclog)\b")
+TEXT_CONVERSION = re.compile(r"%(?:\d+\$)?[-+ #0'I]*(?:\*(?:\d+\$)?|\d+)?(?:\.(?:\*(?:\d+\$)?|\d+)?)?"
+                             r"(?:hh|h|ll|l|z|j|t|L|q)?[sS]")
+# What names the output; a descriptor given as a number is the output when it is 1 or 2
+OUTPUT_SOURCE = re.compile(r"\b(?:stdout|stderr|STDOUT_FILENO|STDERR_FILENO)\b|\buncapturedOutput\s*\(|"
+                           r"\b(?:dup|dup2|fdopen)\s*\(\s*[12]\s*[,)]")
 OUTPUT = {"stdout", "stderr", "1", "2", "STDOUT_FILENO", "STDERR_FILENO"}
+# What opens a stream of the program's own
+OPENED = re.compile(r"\b(?:fopen|fopen64|tmpfile|popen|fmemopen|open_memstream|openStream|fdopen\s*\(\s*(?![12]\s*[,)]))")
 
 
 def blank_comments(text):
@@ -103,32 +153,93 @@ def prints_a_text(format_arg):
     return bool(TEXT_CONVERSION.search(text.replace("%%", "")))
 
 
+CHARACTER = re.compile(r"^(?:u8|u|U|L)?'(?:[^'\\]|\\.)+'$")
+
+
+def given(text, source):
+    """The names the file gives something that source matches, by assignment or initialisation
+    (FILE* out = stdout; pollfd p = { uncapturedOutput(), POLLOUT, 0 })"""
+    names = set()
+    for statement in re.split(r";|[{}]\s*\n", text):
+        m = source.search(statement)
+        if not m:
+            continue
+        name = re.search(r"(\w+)\s*(?:\[[^\]]*\]\s*)?(?:=(?!=)\s*\{?|\{)[^=]*$", statement[:m.start()])
+        if name:
+            names.add(name.group(1))
+    return names
+
+
+def names_of(arg):
+    """The name an argument stands for: out for out, *out, out.fd, out->fd, (out)"""
+    arg = arg.strip().strip("()").lstrip("*&").strip()
+    m = re.match(r"^(\w+)(?:\s*(?:\.|->)\s*\w+)?$", arg)
+    return m.group(1) if m else None
+
+
+def enclosing_functions(text):
+    """For each line, the function whose definition begins last at or before it (a line at the left
+    edge that opens a body)"""
+    functions, current = [], None
+    for line in text.split("\n"):
+        m = re.match(r"^[A-Za-z_][\w:<>,\s\*&]*?\b(\w+)\s*\([^;]*\{\s*$", line)
+        if m:
+            current = m.group(1)
+        functions.append(current)
+    return functions
+
+
 def raw_prints(path, text):
     text = blank_comments(text)
+    outputs = given(text, OUTPUT_SOURCE)
+    opened = given(text, OPENED) - outputs
+    includes = set(re.findall(r"#\s*include\s*<([^>]+)>", text))
+    allowed = ALLOWED_FUNCTIONS.get(path, set())
+    functions = enclosing_functions(text) if allowed else []
+
+    def output(arg, stream):
+        """Whether a stream (FILE*) or descriptor argument is the output"""
+        if arg in OUTPUT or OUTPUT_SOURCE.search(arg):
+            return True
+        name = names_of(arg)
+        if name in outputs:
+            return True
+        # A stream not opened here may be stdout
+        return stream and name not in opened
+
     found = []
     for m in CALL.finditer(text):
         name = m.group(1)
+        if name in HEADER and HEADER[name] not in includes:
+            continue
         args, end = arguments(text, m.end() - 1)
-        if not args:
+        if not args or args == [""]:
             continue
         raw = False
-        if name in ("printf", "vprintf"):
-            raw = prints_a_text(args[0])
-        elif name in ("fprintf", "vfprintf", "dprintf"):
-            raw = len(args) > 1 and args[0] in OUTPUT and prints_a_text(args[1])
-        elif name == "puts":
-            raw = literal_text(args[0]) is None
-        elif name == "fputs":
-            raw = len(args) > 1 and args[1] in OUTPUT and literal_text(args[0]) is None
-        elif name == "fwrite":
-            raw = len(args) > 3 and args[3] in OUTPUT
+        if name in FORMATTED:
+            at, where = FORMATTED[name]
+            stream = name in ("fprintf", "vfprintf", "fwprintf", "vfwprintf")
+            raw = len(args) > at and (where is None or output(args[where], stream)) and prints_a_text(args[at])
+        else:
+            at, where, kind = UNFORMATTED[name]
+            stream = where is not None and name not in ("write", "writeWhole", "writev")
+            if len(args) > at and (where is None or (len(args) > where and output(args[where], stream))):
+                if kind == "text":
+                    raw = literal_text(args[at]) is None and args[at] not in ("nullptr", "NULL", "0")
+                elif kind == "char":
+                    raw = not CHARACTER.match(args[at])
+                else:
+                    raw = True
+        line = text.count("\n", 0, m.start()) + 1
+        if raw and functions and functions[line - 1] in allowed:
+            raw = False
         if raw:
-            line = text.count("\n", 0, m.start()) + 1
             call = " ".join(text[m.start():end].split())
             found.append("%s:%d: %s" % (path, line, call[:160]))
     for m in STREAM.finditer(text):
         line = text.count("\n", 0, m.start()) + 1
         found.append("%s:%d: std::%s" % (path, line, m.group(1)))
+    found.sort(key=lambda f: int(f.split(":")[1]))
     return found
 
 

@@ -1,6 +1,7 @@
 #include <base/joystick.h>
 #include "platform/joystickdevice.h"
 #include <cstring>
+#include <cstdio>
 
 namespace base {
 
@@ -27,8 +28,8 @@ Joystick::~Joystick() {
 }
 
 void Joystick::setName(const char* name) {
-	strncpy(m_name, name ? name : "", sizeof(m_name) - 1);
-	m_name[sizeof(m_name) - 1] = 0;
+	// (gcc's sanitised build takes strncpy's cut for a fault)
+	snprintf(m_name, sizeof(m_name), "%s", name ? name : "");
 }
 
 bool Joystick::update() {

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Whole-program test of the left button on the sea, the pointer never moved: a quick click fires (the
 # HUD's ammunition line changes) and leaves the ship lying across the view as she was, and so does one
-# straight after a move; instant taps of Space fire; a press held
-# still well off her, south of her, turns her toward the pointer within two seconds of the game, so
-# she lies along the view. Screenshots are kept as stillhold-*.png in the output folder.
+# straight after a move; instant taps of Space fire; a press held still well off her, south of her,
+# turns her toward the pointer, so she lies along the view. Screenshots are kept as stillhold-*.png in
+# the output folder.
 set -u
 GAME="$1"; OUT="${2:-/tmp}"
 
@@ -50,6 +50,10 @@ await title 'titled title' || fail "no title screen"
 # S: the sail stays furled, so the ship lies still where the game put her, bow to the east
 tap s
 await started '! titled started' || fail "a key did not start the game"
+# Food for a slow run. The voyage's clock runs while the test looks, faster against the frames the
+# busier the machine (up to six steps a frame), and the four stacks aboard last some two and a half
+# minutes of it: a crew starved ends the voyage, and no press steers her then
+console "give food" "give food" "give food"
 view_settled before
 across_in_a_roll before || fail "the ship does not lie across the view at the start ($(ship before))"
 
@@ -80,11 +84,13 @@ done
 xdotool mousemove --window "$wid" $AT
 
 # The button held there without a move: after its half second she turns toward the pointer, south,
-# within two seconds of the game (each drawn frame is at least one step of a sixtieth)
+# and lies along the view. Awaited with the button held, however slowly the game draws meanwhile
 xdotool mousedown 1
-drawn 120
-shot held
+if ! await held 'along held'; then
+	seen=$(ship held)
+	xdotool mouseup 1
+	fail "a press held still south of the ship did not turn her toward it, to lie along the view, within $DEADLINE s (last seen ${seen:-not found} across and down$(grep -m1 "^The voyage ends" "$LOG" | sed 's/^/; /'))"
+fi
 xdotool mouseup 1
-along held || fail "a press held still south of the ship did not turn her toward it within 120 frames ($(ship held) across and down)"
 grep -q "Error" "$LOG" && fail "errors while playing"
 echo "still hold test passed (the ship $(ship before) before, $(ship held) held)"

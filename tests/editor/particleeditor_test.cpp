@@ -834,7 +834,9 @@ TEST_F(ParticleEditorTest, OpeningADamagedFileBlamesTheFile) {
 				EXPECT_EQ(out.find("No file handlers"), std::string::npos) << out;
 			}
 			// A mistyped name is that one line, with nothing of the loader before it
-			if(c.name == std::string("missing.pt")) EXPECT_EQ(out, c.said + "\n");
+			if(c.name == std::string("missing.pt")) {
+				EXPECT_EQ(out, c.said + "\n");
+			}
 			// The line is the one the parser's own message gives
 			if(c.name == std::string("broken.pt") && !again) {
 				EXPECT_NE(out.find("Error: Unexpected operator on line 3\n"), std::string::npos) << out;

@@ -9,7 +9,7 @@ class Input;
 /// One game controller: up to six axes, a button mask with per-poll change detection and a hat.
 class Joystick {
 	public:
-	static const int MAX_AXES = 6;
+	static constexpr int MAX_AXES = 6;
 
 	Joystick(int axes, int buttons);
 	Joystick(const Joystick&) = delete;

@@ -18,6 +18,10 @@ SDLWindow::SDLWindow(int width, int height, bool fullscreen, int colourBits, int
 	: Window(width, height, fullscreen, colourBits, depthBits, samples), m_window(nullptr), m_context(nullptr),
 	  m_windowID(0) {
 	m_videoInitialised = platform::startSubsystem(SDL_INIT_VIDEO, "Video");
+	// Over a login without a display SDL would draw offscreen, and the game run on unseen for as long
+	// as no one notices
+	m_noDisplay = m_videoInitialised && platform::noDisplay();
+	if(m_noDisplay) base::print("Fatal: No display to open the window on: set DISPLAY (or WAYLAND_DISPLAY), or SDL_VIDEODRIVER=offscreen to run without one\n");
 	memset(m_cursors, 0, sizeof(m_cursors));
 }
 
@@ -65,6 +69,8 @@ static void setPixelFormat(int colourBits, int depthBits, int samples) {
 }
 
 bool SDLWindow::createWindow() {
+	// Said once, as the video started
+	if(m_noDisplay) return false;
 	if(!m_videoInitialised) {
 		printf("Failed to create window [no video]\n");
 		return false;

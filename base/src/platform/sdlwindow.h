@@ -43,6 +43,8 @@ class SDLWindow : public Window {
 	unsigned m_windowID;
 	SDL_Cursor* m_cursors[32];
 	bool m_videoInitialised;
+	/// Video started, but on a driver that shows nothing: no window is made
+	bool m_noDisplay;
 };
 
 }

@@ -97,7 +97,7 @@ TEST(ReadyCopies, TheWatchdogWritesThemUnderTheFirstFreeNameAndEndsBySignal) {
 		{ std::ofstream(file) << "old\n"; }
 		chmod(file.c_str(), 0640);
 		if(c.taken) std::ofstream(folder.path + "/" + c.taken) << "earlier copy\n";
-		if(c.link) ASSERT_EQ(symlink(elsewhere.c_str(), (folder.path + "/" + c.link).c_str()), 0);
+		if(c.link) { ASSERT_EQ(symlink(elsewhere.c_str(), (folder.path + "/" + c.link).c_str()), 0); }
 		std::string said = "Unsaved changes to " + file + " saved as ";
 		std::string out;
 		double seconds = 0;
@@ -112,7 +112,7 @@ TEST(ReadyCopies, TheWatchdogWritesThemUnderTheFirstFreeNameAndEndsBySignal) {
 		EXPECT_TRUE(stat(copy.c_str(), &s) == 0 && (s.st_mode & 07777) == 0640) << std::oct << s.st_mode;
 		EXPECT_EQ(out, std::string(WATCHDOG) + said + copy + "\n");
 		EXPECT_EQ(contents(file), "old\n");
-		if(c.taken && c.taken[0] != '.') EXPECT_EQ(contents(folder.path + "/" + c.taken), "earlier copy\n");
+		if(c.taken && c.taken[0] != '.') { EXPECT_EQ(contents(folder.path + "/" + c.taken), "earlier copy\n"); }
 		EXPECT_FALSE(exists(elsewhere)) << "written through a link";
 		// Written whole under the hidden name, which is gone once the copy has its own; one an earlier
 		// program left went as the edits began to be kept

@@ -106,7 +106,7 @@ public:
 	void getShare(int first, int stride, uint32_t& low, uint32_t& high) const;
 	/// Pieces each thread's share is cut into: a thread done with its own takes pieces of others.
 	/// Sixteen: the last piece a thread takes is small, so threads end a step close together
-	static const int CHUNKS = 16;
+	static constexpr int CHUNKS = 16;
 	/// Every emitter bursts once at the instance's transform
 	void burst();
 

@@ -21,7 +21,7 @@ public:
 	/// The line of the last compile's syntax error, counted from 1 as its message counts it; -1 without one
 	int getErrorLine() const { return m_errorLine; }
 	/// A run of a file has no one at a console to stop it: past this it stops, as a line does past its 3
-	static const int RUN_SECONDS = 10;
+	static constexpr int RUN_SECONDS = 10;
 	/// Runs the statements in the root value, which becomes an object. False when the run was
 	/// stopped (past a bound, its budget or RUN_SECONDS by the clock, the system's unless given; out
 	/// of memory; the program ending) and left the rest undone
