@@ -1,4 +1,5 @@
 #include <base/string.h>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -117,7 +118,10 @@ TextArena* TextArena::create(size_t bytes) {
 	// The arena record and the text in one allocation
 	size_t capacity;
 	const size_t PADDING = 16;
+	if(bytes > SIZE_MAX - sizeof(TextArena) - PADDING) return nullptr;
 	char* block = (char*)takeBlock(sizeof(TextArena) + bytes + PADDING, capacity);
+	// The size is a file's: its reader says that there was no room and goes on without it
+	if(!block) return nullptr;
 	TextArena* arena = new(block) TextArena();
 	arena->m_capacity = capacity;
 	arena->m_text = block + sizeof(TextArena);

@@ -124,7 +124,8 @@ protected:
 class TextArena final : public MemoryLender {
 public:
 	/// Room for a text of that many bytes, its terminator and 15 zero bytes after it, so a scan may
-	/// read 16 bytes at a time up to the terminator; the maker holds one reference
+	/// read 16 bytes at a time up to the terminator; the maker holds one reference. Null when there is
+	/// no room for it.
 	static TextArena* create(size_t bytes);
 	char* text() { return m_text; }
 	/// A string of the terminated text at that place inside text()
