@@ -145,6 +145,7 @@ SharedString::Count* TextArena::newChunk() {
 	if(m_nextChunk < 4096) m_nextChunk *= 2;
 	static_assert(sizeof(Chunk) <= sizeof(SharedString::Count), "a chunk starts with one count's room");
 	Chunk* chunk = (Chunk*)malloc(sizeof(SharedString::Count) * (counts + 1));
+	if(!chunk) throw std::bad_alloc();
 	chunk->next = m_chunks;
 	chunk->bytes = sizeof(SharedString::Count) * counts;
 	m_chunks = chunk;
@@ -160,6 +161,7 @@ void TextArena::newLendChunk(size_t bytes) {
 	if(m_nextLendChunk < 65536) m_nextLendChunk *= 2;
 	static_assert(sizeof(Chunk) % 16 == 0, "lent pieces stay aligned to 16");
 	Chunk* chunk = (Chunk*)malloc(sizeof(Chunk) + size);
+	if(!chunk) throw std::bad_alloc();
 	chunk->next = m_chunks;
 	chunk->bytes = size;
 	m_chunks = chunk;

@@ -504,7 +504,16 @@ unsigned XML::parseBuffer(char* text, const char* source) {
 		return 0;
 	}
 	memcpy(arena->text(), text, length);
-	unsigned result = XMLReader(arena, length, source).read(*this);
+	unsigned result = 0;
+	try {
+		result = XMLReader(arena, length, source).read(*this);
+	}
+	catch(const std::bad_alloc&) {
+		// What it grows to has no room: none of it is kept
+		if(source) print("Error: Cannot read '%s': out of memory\n", Name(source));
+		else print("Error: Cannot read an XML text of %zu bytes: out of memory\n", length);
+		*this = XML();
+	}
 	arena->release();
 	return result;
 }
@@ -548,10 +557,18 @@ XML XML::load(const char* path, int* damagedLine) {
 		if(damagedLine) *damagedLine = zeroLine;
 	}
 	if(length) {
-		XMLReader reader(arena, length, path);
-		reader.read(document);
-		// An error before a 0 byte is the first damage; elements left open where the text ends at one are not
-		if(damagedLine && reader.stoppedAt() && !(zero && reader.endedInside())) *damagedLine = reader.line(reader.stoppedAt());
+		try {
+			XMLReader reader(arena, length, path);
+			reader.read(document);
+			// An error before a 0 byte is the first damage; elements left open where the text ends at one are not
+			if(damagedLine && reader.stoppedAt() && !(zero && reader.endedInside())) *damagedLine = reader.line(reader.stoppedAt());
+		}
+		catch(const std::bad_alloc&) {
+			// The document it grows to has no room: none of it is kept, as for a file that cannot be read
+			print("Error: Cannot read '%s': out of memory\n", Name(path));
+			arena->release();
+			return XML();
+		}
 	}
 	// Every reader of a file expects an element: one without names the file here
 	if(!document.name()) print("Error: '%s' holds no XML element\n", Name(path));

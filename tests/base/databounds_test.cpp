@@ -77,9 +77,10 @@ TEST_F(DataBoundsTest, EveryWholeFileReaderRefusesAFilePastItsBound) {
 	}
 }
 
-// The text of a document is read into one block as large as the file: without room for it the file is
-// named and not read, and the reader goes on as without the file. Run in a child whose sanitizer
-// refuses blocks past a megabyte rather than ending the program
+// The text of a document is read into one block as large as the file, and its elements into lists as
+// long as it makes them: without room for either the file is named and not read, and the reader goes
+// on as without the file. Run in a child whose sanitizer refuses blocks past a megabyte rather than
+// ending the program
 constexpr const char* NO_ROOM_CHILD = "SAIL_TEST_NO_ROOM_CHILD";
 
 TEST_F(DataBoundsTest, ADocumentWithoutRoomForItsTextIsNamedAndNotRead) {
@@ -130,6 +131,26 @@ TEST_F(DataBoundsTest, InTheChildADocumentWithoutRoom) {
 	EXPECT_EQ(capturedOutput(), "Error: Cannot read an XML text of " + std::to_string(size) + " bytes: out of memory\n");
 	EXPECT_EQ(parsed.name(), nullptr);
 	munmap(text, size + 1);
+	// A short text whose elements, all children of one, need more than a megabyte for their list
+	std::string many = "<list>";
+	for(size_t i = 0; i <= (1 << 20) / sizeof(base::XMLElement); ++i) many += "<item/>";
+	many += "</list>";
+	std::string manyFile = write("many.xml", many);
+	captureOutput();
+	document = base::XML::load(manyFile.c_str());
+	EXPECT_EQ(capturedOutput(), "Error: Cannot read '" + manyFile + "': out of memory\n");
+	EXPECT_EQ(document.name(), nullptr);
+	EXPECT_EQ(document.size(), 0u);
+	captureOutput();
+	parsed.parseBuffer(&many[0], "many");
+	EXPECT_EQ(capturedOutput(), "Error: Cannot read 'many': out of memory\n");
+	EXPECT_EQ(parsed.name(), nullptr);
+	// The arena's own, which the lists above may not reach first
+	EXPECT_EQ(base::TextArena::create(size), nullptr);
+	base::TextArena* arena = base::TextArena::create(16);
+	ASSERT_NE(arena, nullptr);
+	EXPECT_THROW(arena->lend(size), std::bad_alloc);
+	arena->release();
 }
 
 }
