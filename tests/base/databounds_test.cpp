@@ -52,7 +52,7 @@ TEST_F(DataBoundsTest, EveryWholeFileReaderRefusesAFilePastItsBound) {
 	base::ResourceManager<base::ShaderPart> shaders;
 	shaders.addPath(dir.c_str());
 	const Case cases[] = {
-		{ "XML document", "gui.xml", "<gui><widget name=\"title\"/></gui>", base::File::XML_BYTES, "64 MiB",
+		{ "XML document", "gui.xml", "<gui><widget name=\"title\"/></gui>", base::File::XML_BYTES, "16 MiB",
 		  [](const std::string& p) { return !base::XML::load(p.c_str()).name(); } },
 		{ "settings", "settings.ini", "[window]\nwidth=640\n", base::File::DATA_BYTES, "4 MiB",
 		  [](const std::string& p) { base::INIFile ini; ini.load(p.c_str()); return !ini.hasSection("window"); } },

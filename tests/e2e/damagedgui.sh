@@ -100,12 +100,12 @@ for kind in "${cases[@]}"; do
 		mkfifo data/gui.xml && [ -p data/gui.xml ] || fail "cannot make data/gui.xml a named pipe"
 		refused pipe 'cannot be read \(not a regular file\)' ;;
 	large)
-		# The whole file and then zeros past 64 MiB, sparse: refused on its size, before a byte is read,
+		# The whole file and then zeros past 16 MiB, sparse: refused on its size, before a byte is read,
 		# and said once before the reason
 		cp "$REPOSITORY/data/gui.xml" data/gui.xml
-		truncate -s $((64 * 1024 * 1024 + 1)) data/gui.xml
-		refused large 'is larger than 64 MiB: it was not read'
-		[ "$(grep -c '^Error: data/gui\.xml is larger than 64 MiB: it was not read$' "$LOG")" -eq 2 ] ||
+		truncate -s $((16 * 1024 * 1024 + 1)) data/gui.xml
+		refused large 'is larger than 16 MiB: it was not read'
+		[ "$(grep -c '^Error: data/gui\.xml is larger than 16 MiB: it was not read$' "$LOG")" -eq 2 ] ||
 			fail "large: the bound was not said once as the file was opened and once as the reason: $(grep -F 'larger than' "$LOG")" ;;
 	*) fail "no case named $kind (random, half, empty, unreadable, zero, pipe, nearly, tail, large)" ;;
 	esac

@@ -1411,7 +1411,7 @@ TEST_F(DemoTest, AMissingScreenIsNamedWithWhatIsWrongWithTheFile) {
 		{ write("whole.xml", screens), nullptr, "" },
 		// Sparse past the bound: read whole again here, it would be a file of 0 bytes
 		{ [&] { std::string f = write("huge.xml", screens); EXPECT_EQ(truncate(f.c_str(), base::File::XML_BYTES + 1), 0); return f; }(),
-		  title, "is larger than 64 MiB: it was not read" },
+		  title, "is larger than 16 MiB: it was not read" },
 	};
 	for(const Case& c : cases) {
 		gui::Root partial(948, 533);
@@ -1423,7 +1423,7 @@ TEST_F(DemoTest, AMissingScreenIsNamedWithWhatIsWrongWithTheFile) {
 		EXPECT_EQ(reason.str(), c.missing ? c.path + " " + c.missing : "");
 		EXPECT_STREQ(problem.str(), c.problem) << c.path;
 		// The bound is said once, by the reader that met it
-		const std::string bound = "Error: " + c.path + " is larger than 64 MiB: it was not read\n";
+		const std::string bound = "Error: " + c.path + " is larger than 16 MiB: it was not read\n";
 		const size_t said = out.find(bound);
 		EXPECT_EQ(said != std::string::npos && out.find(bound, said + 1) == std::string::npos, strstr(c.problem, "larger") != nullptr) << c.path << ":\n" << out;
 	}

@@ -24,9 +24,9 @@ public:
 	/// names, settings, shader sources). Those shipped are a few KB
 	static constexpr int64_t DATA_BYTES = 4 << 20;
 	/// XML documents (the GUI, materials, resource lists, compositors, models, editor layouts). Models
-	/// are the largest: those shipped are at most 215 KB, and one of half a million vertices written
-	/// as text fits. The parse holds the text and a few times its size again
-	static constexpr int64_t XML_BYTES = 64 << 20;
+	/// are the largest: those shipped are at most 215 KB, 75 times less. A model's parse takes about
+	/// twice its text; a document of nothing but empty elements, 70 times: about a GB at the bound
+	static constexpr int64_t XML_BYTES = 16 << 20;
 	/// Fonts, handed whole to the font library: a family covering many scripts runs to tens of MB,
 	/// a collection of them to about a hundred
 	static constexpr int64_t FONT_BYTES = 256 << 20;
