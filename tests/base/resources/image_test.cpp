@@ -314,7 +314,9 @@ TEST_F(ImageTest, PixelsBeyondWhatTheFileCouldHoldAreNotAllocated) {
 	size_t largest = allocations::largestDuring([&] { image = base::Image::loadPNG(file.c_str()); });
 	EXPECT_EQ(capturedOutput(), "Error: PNG " + file + ": 16384 x 16384 pixels cannot be held in its " + std::to_string(crafted.size()) + " bytes\n");
 	EXPECT_TRUE(image.empty());
-	if(allocations::canWatch()) EXPECT_LT(largest, (size_t)1 << 20);
+	if(allocations::canWatch()) {
+		EXPECT_LT(largest, (size_t)1 << 20);
+	}
 
 	// All one colour, as deflate packs best
 	std::vector<unsigned char> black(4096 * 4096, 0);
