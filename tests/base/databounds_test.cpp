@@ -89,8 +89,10 @@ TEST_F(DataBoundsTest, ADocumentWithoutRoomForItsTextIsNamedAndNotRead) {
 	ssize_t length = readlink("/proc/self/exe", self, sizeof(self) - 1);
 	ASSERT_GT(length, 0);
 	self[length] = 0;
-	std::string command = std::string("ASAN_OPTIONS=allocator_may_return_null=1:max_allocation_size_mb=1:detect_leaks=0 ") + NO_ROOM_CHILD +
-		"=1 '" + self + "' --gtest_filter=DataBoundsTest.InTheChildADocumentWithoutRoom 2>&1";
+	// The child runs its one test whatever shard of the tests this is
+	std::string command = std::string("env -u GTEST_SHARD_INDEX -u GTEST_TOTAL_SHARDS -u GTEST_SHARD_STATUS_FILE "
+		"ASAN_OPTIONS=allocator_may_return_null=1:max_allocation_size_mb=1:detect_leaks=0 ") + NO_ROOM_CHILD +
+		"=1 '" + self + "' --gtest_filter=DataBoundsTest.InTheChildADocumentWithoutRoom --gtest_brief=0 2>&1";
 	FILE* child = popen(command.c_str(), "r");
 	ASSERT_NE(child, nullptr);
 	std::string out;
