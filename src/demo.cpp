@@ -304,8 +304,10 @@ base::String Demo::findMissingScreen(gui::Root* gui, const char* path, base::Str
 	if(!base::FileStamp::read(path, info, true)) fault = fileFault::unreadable(strerror(errno));
 	else if(!info.regular) fault = fileFault::unreadable("not a regular file");
 	else if(info.size == 0) fault = fileFault::empty();
+	// The XML reader has named it and the bound, and it is not read here either
+	else if(info.size > base::File::XML_BYTES) fault = fileFault::tooLarge(base::File::XML_BYTES);
 	else {
-		base::File file(path, base::File::READ_ALL, false);
+		base::File file(path, base::File::READ_ALL, false, base::File::XML_BYTES);
 		if(!file.data()) fault = fileFault::unreadable(file.reason());
 		else if(file.zeroByteLine() >= 0) fault = fileFault::notText(file.zeroByteLine());
 	}

@@ -187,12 +187,12 @@ bool File::open() {
 		int64_t size = regularFileSize(m_stream);
 		if(size < 0) return fail(NOT_REGULAR);
 		m_size = size;
-		if((m_mode & ~NO_LINK) == READ) return true;
 		// Refused on its size alone: not a byte of it is read, nor memory asked for it
 		if(m_most >= 0 && size > m_most) {
 			print("Error: %s is larger than %s: it was not read\n", Name(m_path), Plain(sizeText(m_most)));
 			return fail(EFBIG);
 		}
+		if((m_mode & ~NO_LINK) == READ) return true;
 		m_data = (uint64_t)size < SIZE_MAX ? new(std::nothrow) char[size + 1] : nullptr;
 		if(!m_data) return fail(ENOMEM);
 		m_size = fread(m_data, 1, size, m_stream);

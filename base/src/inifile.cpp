@@ -299,7 +299,8 @@ void INIFile::parse(const char* text) {
 }
 
 void INIFile::load(const char* path) {
-	File file(path, File::READ_ALL, false);
+	// Past the bound it is not read: the settings stay as they were, as for a missing file
+	File file(path, File::READ_ALL, false, File::DATA_BYTES);
 	if(!file.data()) return;
 	file.sayZeroByte();
 	parse(file.data());

@@ -1,4 +1,5 @@
 #include <base/string.h>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -117,7 +118,10 @@ TextArena* TextArena::create(size_t bytes) {
 	// The arena record and the text in one allocation
 	size_t capacity;
 	const size_t PADDING = 16;
+	if(bytes > SIZE_MAX - sizeof(TextArena) - PADDING) return nullptr;
 	char* block = (char*)takeBlock(sizeof(TextArena) + bytes + PADDING, capacity);
+	// The size is a file's: its reader says that there was no room and goes on without it
+	if(!block) return nullptr;
 	TextArena* arena = new(block) TextArena();
 	arena->m_capacity = capacity;
 	arena->m_text = block + sizeof(TextArena);
@@ -141,6 +145,7 @@ SharedString::Count* TextArena::newChunk() {
 	if(m_nextChunk < 4096) m_nextChunk *= 2;
 	static_assert(sizeof(Chunk) <= sizeof(SharedString::Count), "a chunk starts with one count's room");
 	Chunk* chunk = (Chunk*)malloc(sizeof(SharedString::Count) * (counts + 1));
+	if(!chunk) throw std::bad_alloc();
 	chunk->next = m_chunks;
 	chunk->bytes = sizeof(SharedString::Count) * counts;
 	m_chunks = chunk;
@@ -156,6 +161,7 @@ void TextArena::newLendChunk(size_t bytes) {
 	if(m_nextLendChunk < 65536) m_nextLendChunk *= 2;
 	static_assert(sizeof(Chunk) % 16 == 0, "lent pieces stay aligned to 16");
 	Chunk* chunk = (Chunk*)malloc(sizeof(Chunk) + size);
+	if(!chunk) throw std::bad_alloc();
 	chunk->next = m_chunks;
 	chunk->bytes = size;
 	m_chunks = chunk;

@@ -498,8 +498,22 @@ unsigned XML::parseBuffer(char* text, const char* source) {
 	if(!text || !*text) return 0;
 	size_t length = strlen(text);
 	TextArena* arena = TextArena::create(length);
+	if(!arena) {
+		if(source) print("Error: Cannot read '%s': out of memory\n", Name(source));
+		else print("Error: Cannot read an XML text of %zu bytes: out of memory\n", length);
+		return 0;
+	}
 	memcpy(arena->text(), text, length);
-	unsigned result = XMLReader(arena, length, source).read(*this);
+	unsigned result = 0;
+	try {
+		result = XMLReader(arena, length, source).read(*this);
+	}
+	catch(const std::bad_alloc&) {
+		// What it grows to has no room: none of it is kept
+		if(source) print("Error: Cannot read '%s': out of memory\n", Name(source));
+		else print("Error: Cannot read an XML text of %zu bytes: out of memory\n", length);
+		*this = XML();
+	}
 	arena->release();
 	return result;
 }
@@ -519,8 +533,9 @@ XML XML::parse(const char* text) {
 XML XML::load(const char* path, int* damagedLine) {
 	XML document;
 	if(damagedLine) *damagedLine = 0;
-	// A file that exists but cannot be read is reported by File, naming it and the reason
-	File file(path, File::READ, false);
+	// A file that exists but cannot be read is reported by File, naming it and the reason; so is one
+	// past the bound of documents, before it is read
+	File file(path, File::READ, false, File::XML_BYTES);
 	if(!file.isOpen() || file.size() < 0 || (uint64_t)file.size() >= SIZE_MAX / 2) return document;
 	if(file.size() == 0) {
 		print("Error: '%s' is empty\n", Name(path));
@@ -528,6 +543,10 @@ XML XML::load(const char* path, int* damagedLine) {
 	}
 	// Read straight into the text the document's strings will point into
 	TextArena* arena = TextArena::create((size_t)file.size());
+	if(!arena) {
+		print("Error: Cannot read '%s': out of memory\n", Name(path));
+		return document;
+	}
 	size_t length = file.read(arena->text(), (size_t)file.size());
 	arena->text()[length] = 0;
 	// Text never holds a 0 byte: what follows one would go unread unseen
@@ -538,10 +557,18 @@ XML XML::load(const char* path, int* damagedLine) {
 		if(damagedLine) *damagedLine = zeroLine;
 	}
 	if(length) {
-		XMLReader reader(arena, length, path);
-		reader.read(document);
-		// An error before a 0 byte is the first damage; elements left open where the text ends at one are not
-		if(damagedLine && reader.stoppedAt() && !(zero && reader.endedInside())) *damagedLine = reader.line(reader.stoppedAt());
+		try {
+			XMLReader reader(arena, length, path);
+			reader.read(document);
+			// An error before a 0 byte is the first damage; elements left open where the text ends at one are not
+			if(damagedLine && reader.stoppedAt() && !(zero && reader.endedInside())) *damagedLine = reader.line(reader.stoppedAt());
+		}
+		catch(const std::bad_alloc&) {
+			// The document it grows to has no room: none of it is kept, as for a file that cannot be read
+			print("Error: Cannot read '%s': out of memory\n", Name(path));
+			arena->release();
+			return XML();
+		}
 	}
 	// Every reader of a file expects an element: one without names the file here
 	if(!document.name()) print("Error: '%s' holds no XML element\n", Name(path));

@@ -68,6 +68,8 @@ XMLElement* XMLElement::ChildList::allocate(size_t capacity, TextArena* arena) {
 		arena->retain();
 	}
 	else header = (Header*)malloc(bytes);
+	// As many as a document holds: a reader of one says that there was no room, and goes on without it
+	if(!header) throw std::bad_alloc();
 	header->arena = arena;
 	return (XMLElement*)(header + 1);
 }

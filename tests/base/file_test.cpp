@@ -87,9 +87,15 @@ TEST_F(FileTest, ReadAllRefusesAFilePastItsBound) {
 		});
 		EXPECT_EQ(out, c.line) << c.most;
 	}
-	// Opened to be read as a stream, the bound is the reader's
-	base::File stream(huge.c_str(), base::File::READ, false, 9);
-	EXPECT_TRUE(stream.isOpen());
+	// Opened to be read as a stream, the same, before a byte is read; without a bound it opens
+	std::string out = printed([&] {
+		base::File stream(huge.c_str(), base::File::READ, false, base::File::DATA_BYTES);
+		EXPECT_FALSE(stream.isOpen());
+		EXPECT_TRUE(stream.tooLarge());
+		base::File unbounded(huge.c_str(), base::File::READ, false);
+		EXPECT_TRUE(unbounded.isOpen());
+	});
+	EXPECT_EQ(out, "Error: " + huge + " is larger than 4 MiB: it was not read\n");
 }
 
 // The stamp of a text read is that of its bytes: equal to a later look while the file holds them, and

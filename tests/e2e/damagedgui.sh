@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Whole-program test: the game run on copies of data/ whose gui.xml is damaged (random bytes, cut in
 # half, empty, a link that cannot be followed, a 0 byte near its start, a named pipe, cut to 95% of its
-# size, its last 3 bytes cut off). Without its screens the game would sail unseen, so each time it
+# size, its last 3 bytes cut off, past the bound of XML documents). Without its screens the game would sail unseen, so each time it
 # names the file, the screen it lacks and why, on standard output and in its console, opened by itself
 # over the sea, which keys and clicks leave on show; Escape ends it with 0. A file cut short where its
 # screens are all read is damaged all the same (what came after the cut is missing unseen): the
@@ -13,7 +13,7 @@ GAME="$1"; OUT="${2:-/tmp}"
 
 . "$(dirname "$(readlink -f "$0")")/display.sh"
 cases=("${@:3}")
-[ ${#cases[@]} -gt 0 ] || cases=(random half empty unreadable zero pipe nearly tail)
+[ ${#cases[@]} -gt 0 ] || cases=(random half empty unreadable zero pipe nearly tail large)
 # Tests that run side by side keep their logs apart by their first case's name
 LOG="$OUT/damagedgui-${cases[0]}-game.log"; SHOTS=damagedgui-
 
@@ -99,7 +99,15 @@ for kind in "${cases[@]}"; do
 	pipe)
 		mkfifo data/gui.xml && [ -p data/gui.xml ] || fail "cannot make data/gui.xml a named pipe"
 		refused pipe 'cannot be read \(not a regular file\)' ;;
-	*) fail "no case named $kind (random, half, empty, unreadable, zero, pipe, nearly, tail)" ;;
+	large)
+		# The whole file and then zeros past 16 MiB, sparse: refused on its size, before a byte is read,
+		# and said once before the reason
+		cp "$REPOSITORY/data/gui.xml" data/gui.xml
+		truncate -s $((16 * 1024 * 1024 + 1)) data/gui.xml
+		refused large 'is larger than 16 MiB: it was not read'
+		[ "$(grep -c '^Error: data/gui\.xml is larger than 16 MiB: it was not read$' "$LOG")" -eq 2 ] ||
+			fail "large: the bound was not said once as the file was opened and once as the reason: $(grep -F 'larger than' "$LOG")" ;;
+	*) fail "no case named $kind (random, half, empty, unreadable, zero, pipe, nearly, tail, large)" ;;
 	esac
 done
 echo "damaged gui test passed"

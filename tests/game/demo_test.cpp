@@ -9,6 +9,7 @@
 #include "town.h"
 #include "world.h"
 #include <base/cameracontrol.h>
+#include <base/file.h>
 #include <base/game.h>
 #include <base/gamestate.h>
 #include <base/guicomponent.h>
@@ -1408,6 +1409,9 @@ TEST_F(DemoTest, AMissingScreenIsNamedWithWhatIsWrongWithTheFile) {
 		  "does not define \"hull\", the hull's figure", "is damaged: it stops at an error on line 3" },
 		{ write("cut.xml", screens.substr(0, screens.size() - 3)), "is damaged: it stops at an error on line 9", "" },
 		{ write("whole.xml", screens), nullptr, "" },
+		// Sparse past the bound: read whole again here, it would be a file of 0 bytes
+		{ [&] { std::string f = write("huge.xml", screens); EXPECT_EQ(truncate(f.c_str(), base::File::XML_BYTES + 1), 0); return f; }(),
+		  title, "is larger than 16 MiB: it was not read" },
 	};
 	for(const Case& c : cases) {
 		gui::Root partial(948, 533);
@@ -1415,12 +1419,16 @@ TEST_F(DemoTest, AMissingScreenIsNamedWithWhatIsWrongWithTheFile) {
 		partial.load(c.path.c_str());
 		base::String problem = "unset";
 		base::String reason = Demo::findMissingScreen(&partial, c.path.c_str(), &problem);
-		capturedOutput();
+		std::string out = capturedOutput();
 		EXPECT_EQ(reason.str(), c.missing ? c.path + " " + c.missing : "");
 		EXPECT_STREQ(problem.str(), c.problem) << c.path;
+		// The bound is said once, by the reader that met it
+		const std::string bound = "Error: " + c.path + " is larger than 16 MiB: it was not read\n";
+		const size_t said = out.find(bound);
+		EXPECT_EQ(said != std::string::npos && out.find(bound, said + 1) == std::string::npos, strstr(c.problem, "larger") != nullptr) << c.path << ":\n" << out;
 	}
 	EXPECT_STREQ(Demo::findMissingScreen(root, "data/gui.xml").str(), "") << "the shipped GUI has every screen";
-	for(const char* name : { "empty.xml", "zero.xml", "some.xml", "cut.xml", "half.xml", "whole.xml" }) unlink((folder + "/" + name).c_str());
+	for(const char* name : { "empty.xml", "zero.xml", "some.xml", "cut.xml", "half.xml", "whole.xml", "huge.xml" }) unlink((folder + "/" + name).c_str());
 	rmdir(folder.c_str());
 }
 

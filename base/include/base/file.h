@@ -18,16 +18,26 @@ public:
 	/// linked(), left to the caller as a missing file is
 	enum Mode { READ = 1, READ_ALL = 8, NO_LINK = 16 };
 
-	/// The game's data files (definitions, particle files, town names) are text read whole, then
-	/// parsed and run in memory: one past this is refused before it is read. Those shipped are a few KB
+	/// Bounds on the files of data/ that are read whole: one past its bound is refused on its size,
+	/// before a byte of it is read or memory asked for it, and its reader goes on as for a damaged file.
+	/// Text written by hand and read whole, then parsed and run (definitions, particle files, town
+	/// names, settings, shader sources). Those shipped are a few KB
 	static constexpr int64_t DATA_BYTES = 4 << 20;
+	/// XML documents (the GUI, materials, resource lists, compositors, models, editor layouts). Models
+	/// are the largest: those shipped are at most 215 KB, 75 times less. A model's parse takes about
+	/// twice its text; a document of nothing but empty elements, 70 times: about a GB at the bound
+	static constexpr int64_t XML_BYTES = 16 << 20;
+	/// Fonts, handed whole to the font library: a family covering many scripts runs to tens of MB,
+	/// a collection of them to about a hundred
+	static constexpr int64_t FONT_BYTES = 256 << 20;
 
 	File();
 	/// Copies the name, resolves it through the search directories (not without search) and opens
 	/// it. Whether it opened shows in isOpen() or data().
 	File(const char* name, int mode = READ_ALL, bool search = true);
-	/// As above; with READ_ALL a regular file of more than most bytes is not read: the open fails as
-	/// tooLarge(), saying "Error: PATH is larger than N MiB: it was not read"
+	/// As above; a regular file of more than most bytes is not read (nor opened as a stream with READ):
+	/// the open fails as tooLarge(), saying "Error: PATH is larger than N MiB: it was not read".
+	/// A negative most is no bound.
 	File(const char* name, int mode, bool search, int64_t most);
 	File(File&& other);
 	File& operator=(File&& other);
@@ -99,7 +109,7 @@ private:
 	FILE* m_stream;
 	int64_t m_size;
 	int m_mode;
-	int64_t m_most;	// bytes READ_ALL reads at most; -1 for no bound
+	int64_t m_most;	// bytes of a file opened at most; -1 for no bound
 	int m_error;	// errno of the last failed open, or NOT_REGULAR
 	FileStamp m_read;	// the file read whole, once read, without its bytes
 };

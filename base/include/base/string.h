@@ -121,10 +121,13 @@ protected:
 /// It also lends memory to what the reader builds from the text (lists and tables), so a document
 /// costs a few allocations rather than several for each node.
 /// The arena goes when the last string or borrower made from it and its maker's own reference are released.
+/// What it builds grows with the text it was given: without room for more, share() and lend() throw
+/// std::bad_alloc, as new does, for the reader of the text to say and go on without it.
 class TextArena final : public MemoryLender {
 public:
 	/// Room for a text of that many bytes, its terminator and 15 zero bytes after it, so a scan may
-	/// read 16 bytes at a time up to the terminator; the maker holds one reference
+	/// read 16 bytes at a time up to the terminator; the maker holds one reference. Null when there is
+	/// no room for it.
 	static TextArena* create(size_t bytes);
 	char* text() { return m_text; }
 	/// A string of the terminated text at that place inside text()

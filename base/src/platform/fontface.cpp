@@ -39,8 +39,9 @@ bool FontFace::open(const char* name, int pixelSize) {
 bool FontFace::openFile(const char* path, int pixelSize) {
 	if(pixelSize <= 0 || m_face || !path) return false;
 	if(FT_Init_FreeType(&m_library)) return false;
-	// Read through File, which refuses a named pipe without waiting on it
-	m_file = File(path, File::READ_ALL, false);
+	// Read through File, which refuses a named pipe without waiting on it, and a file past the bound
+	// of fonts before reading it
+	m_file = File(path, File::READ_ALL, false, File::FONT_BYTES);
 	if(!m_file.data() || FT_New_Memory_Face(m_library, (const FT_Byte*)m_file.data(), (FT_Long)m_file.size(), 0, &m_face)) {
 		m_face = nullptr;
 		return false;

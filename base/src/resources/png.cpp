@@ -7,7 +7,9 @@
 #include <png.h>
 #include <csetjmp>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
+#include <sys/stat.h>
 
 namespace base {
 
@@ -16,6 +18,9 @@ static const png_uint_32 MAX_PNG_SIZE = 16384;
 // Largest ancillary chunk kept in memory, and how many of them
 static const png_alloc_size_t MAX_PNG_CHUNK = 8 << 20;
 static const png_uint_32 MAX_PNG_CHUNKS = 256;
+// Deflate gives at most about 1032 bytes for each byte it was given: pixels a file claims beyond that
+// for its size cannot be in it, and no memory is asked for them
+static const uint64_t MOST_INFLATED = 1032;
 
 static void pngError(png_structp png, png_const_charp message) {
 	print("Error: PNG %s: %s\n", Name((const char*)png_get_error_ptr(png)), Plain(message));
@@ -35,7 +40,7 @@ struct PNGReadState {
 	png_bytep* rows = nullptr;
 };
 
-static bool decodePNG(PNGReadState& s, const char* path, Image& out) {
+static bool decodePNG(PNGReadState& s, const char* path, uint64_t fileSize, Image& out) {
 	s.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, (void*)path, pngError, pngWarning);
 	if(!s.png) return false;
 	s.info = png_create_info_struct(s.png);
@@ -54,6 +59,13 @@ static bool decodePNG(PNGReadState& s, const char* path, Image& out) {
 	png_init_io(s.png, s.file);
 	png_set_sig_bytes(s.png, 8);
 	png_read_info(s.png, s.info);
+	// The fewest bytes its pixels inflate to at their own depth, whatever the filters and interlacing
+	png_uint_32 storedWidth = png_get_image_width(s.png, s.info), storedHeight = png_get_image_height(s.png, s.info);
+	uint64_t stored = (uint64_t)storedWidth * storedHeight * png_get_channels(s.png, s.info) * png_get_bit_depth(s.png, s.info) / 8;
+	if(stored > fileSize * MOST_INFLATED) {
+		print("Error: PNG %s: %u x %u pixels cannot be held in its %llu bytes\n", Name(path), storedWidth, storedHeight, (unsigned long long)fileSize);
+		return false;
+	}
 
 	// Whatever the file holds, the image gets 8-bit channels
 	int depth = png_get_bit_depth(s.png, s.info);
@@ -85,7 +97,10 @@ static bool decodePNG(PNGReadState& s, const char* path, Image& out) {
 
 	s.pixels = (unsigned char*)malloc(stride * height);
 	s.rows = (png_bytep*)malloc(sizeof(png_bytep) * height);
-	if(!s.pixels || !s.rows) return false;
+	if(!s.pixels || !s.rows) {
+		print("Error: PNG %s: out of memory for %u x %u pixels\n", Name(path), width, height);
+		return false;
+	}
 	for(png_uint_32 r = 0; r < height; ++r) s.rows[r] = s.pixels + r * stride;
 	png_read_image(s.png, s.rows);
 	png_read_end(s.png, nullptr);
@@ -111,7 +126,9 @@ Image Image::loadPNG(const char* path) {
 		fclose(s.file);
 		return image;
 	}
-	if(!decodePNG(s, path, image)) image = Image();
+	struct stat info;
+	uint64_t fileSize = fstat(fileno(s.file), &info) == 0 ? (uint64_t)info.st_size : 0;
+	if(!decodePNG(s, path, fileSize, image)) image = Image();
 	png_destroy_read_struct(s.png ? &s.png : nullptr, s.info ? &s.info : nullptr, nullptr);
 	free(s.rows);
 	free(s.pixels);

@@ -4,6 +4,7 @@
 #include <base/print.h>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 namespace base {
 
@@ -29,8 +30,9 @@ char* ShaderLoader::readFile(const char* name, const ResourceManagerBase* manage
 	if(found) *found = String();
 	if(!name || !manager->findFile(name, path, sizeof(path))) return nullptr;
 	if(found) *found = String(path);
-	// Only regular files: a name that finds a directory or a device has no length to trust
-	File file(path, File::READ_ALL, false);
+	// Only regular files: a name that finds a directory or a device has no length to trust. Past
+	// the bound it is not read, and no stage is made of it, as of a file that cannot be read
+	File file(path, File::READ_ALL, false, File::DATA_BYTES);
 	if(!file.data()) return nullptr;
 	// No stage can be made of nothing; said here, where the file is known
 	if(file.size() == 0) {
@@ -38,7 +40,11 @@ char* ShaderLoader::readFile(const char* name, const ResourceManagerBase* manage
 		return nullptr;
 	}
 	file.sayZeroByte();
-	char* text = new char[file.size() + 1];
+	char* text = new(std::nothrow) char[file.size() + 1];
+	if(!text) {
+		print("Error: Cannot read '%s': out of memory\n", Name(path));
+		return nullptr;
+	}
 	memcpy(text, file.data(), file.size() + 1);
 	return text;
 }

@@ -1,6 +1,7 @@
 #include "printed.h"
 #include <base/image.h>
 #include "scratchdirectory.h"
+#include "support/allocations.h"
 #include <gtest/gtest.h>
 #include <png.h>
 #include <zlib.h>
@@ -292,6 +293,40 @@ TEST_F(ImageTest, MalformedFilesFailCleanlyWithAMessage) {
 		EXPECT_EQ(image.width, 0);
 		EXPECT_NE(out.find("Error: PNG " + file + ": "), std::string::npos) << out;
 	}
+}
+
+// The pixels a header claims are believed only as far as the file's bytes could inflate to them: past
+// that the file is refused by name, before memory is asked for them. The most compressible image a
+// real encoder writes still loads
+TEST_F(ImageTest, PixelsBeyondWhatTheFileCouldHoldAreNotAllocated) {
+	const PNGLayout layout = { "good", PNG_COLOR_TYPE_RGB_ALPHA, 8, false, 0, 4 };
+	std::string good = path("good.png");
+	writePNG(good, layout, 8, 8);
+	Bytes crafted = readFile(good);
+	unsigned char* ihdr = &crafted[16];
+	for(int i = 0; i < 4; ++i) ihdr[i] = ihdr[4 + i] = (unsigned char)(16384 >> (24 - 8 * i));
+	uLong crc = crc32(0, &crafted[12], 17);
+	for(int i = 0; i < 4; ++i) crafted[29 + i] = (unsigned char)(crc >> (24 - 8 * i));
+	std::string file = path("claims.png");
+	writeFile(file, crafted);
+	captureOutput();
+	base::Image image;
+	size_t largest = allocations::largestDuring([&] { image = base::Image::loadPNG(file.c_str()); });
+	EXPECT_EQ(capturedOutput(), "Error: PNG " + file + ": 16384 x 16384 pixels cannot be held in its " + std::to_string(crafted.size()) + " bytes\n");
+	EXPECT_TRUE(image.empty());
+	if(allocations::canWatch()) {
+		EXPECT_LT(largest, (size_t)1 << 20);
+	}
+
+	// All one colour, as deflate packs best
+	std::vector<unsigned char> black(4096 * 4096, 0);
+	base::Image flat(4096, 4096, 1, black.data());
+	std::string packed = path("flat.png");
+	ASSERT_EQ(flat.savePNG(packed.c_str()), 0);
+	captureOutput();
+	base::Image loaded = base::Image::loadPNG(packed.c_str());
+	EXPECT_EQ(capturedOutput(), "");
+	EXPECT_EQ(loaded.width, 4096) << readFile(packed).size() << " bytes";
 }
 
 TEST_F(ImageTest, ChunkLengthsFromTheFileAreBounded) {
