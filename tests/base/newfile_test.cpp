@@ -92,7 +92,9 @@ TEST_F(NewFileTest, CreateMakesANewFileWholeAndNeverOverAnything) {
 			EXPECT_EQ(describe(target), c.after);
 			// The stamp is of the file that took the name, however it took it
 			base::FileStamp now;
-			if(!c.error) EXPECT_TRUE(base::FileStamp::read(target.c_str(), now) && now == result.stamp && result.stamp.hashed);
+			if(!c.error) {
+				EXPECT_TRUE(base::FileStamp::read(target.c_str(), now) && now == result.stamp && result.stamp.hashed);
+			}
 			// Nothing else is left or made, the aim of a link least of all
 			before.insert(name);
 			EXPECT_EQ(entries(), before);
