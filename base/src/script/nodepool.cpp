@@ -1,4 +1,6 @@
 #include "nodepool.h"
+#include <base/script/context.h>
+#include <cstdlib>
 #include <new>
 
 namespace script {
@@ -11,27 +13,38 @@ struct alignas(16) Header {
 	NodePool* pool;
 	size_t size;
 };
+
+// A parse's memory counts to the run it is part of, if any
+void* nodeMemory(size_t bytes) {
+	return Context::allowMaking(bytes) ? Context::allocate(bytes, Context::ALLOCATE_NODE) : nullptr;
+}
 }
 
-NodePool::Scope::Scope() : m_pool(new NodePool()), m_previous(current) {
+NodePool::NodePool() {
+	m_blocks.setAllocator(nodeMemory);
+}
+
+// Without memory for a pool of its own the parse takes its nodes from the heap, one by one
+NodePool::Scope::Scope() : m_pool(new(std::nothrow) NodePool()), m_previous(current) {
 	current = m_pool;
 }
 
 NodePool::Scope::~Scope() {
 	current = m_previous;
-	m_pool->drop();
+	if(m_pool) m_pool->drop();
 }
 
 void* nodeAllocate(size_t size) {
 	NodePool* pool = current;
 	size_t total = base::BlockPool::round(sizeof(Header) + size);
 	Header* header;
-	if(pool) {
-		header = (Header*)pool->m_blocks.take(total);
-		if(!header) throw std::bad_alloc();
-		++pool->m_live;
+	if(pool) header = (Header*)pool->m_blocks.take(total);
+	else header = (Header*)nodeMemory(total);
+	if(!header) {
+		Context::failAllocation(total);
+		throw NodeShortage();
 	}
-	else header = (Header*)::operator new(total);
+	if(pool) ++pool->m_live;
 	header->pool = pool;
 	header->size = total;
 	// Only nodeRelease reads the header: a node writing past its predecessor's end is caught
@@ -45,7 +58,7 @@ void nodeRelease(void* piece) {
 	BASE_UNPOISON(header, sizeof(Header));
 	NodePool* pool = header->pool;
 	if(!pool) {
-		::operator delete(header);
+		free(header);
 		return;
 	}
 	pool->m_blocks.give(header, header->size);

@@ -2,8 +2,13 @@
 
 #include <base/script/nodeallocator.h>
 #include <base/blockpool.h>
+#include <new>
 
 namespace script {
+
+/// A node that could not be allocated: said (Context::failAllocation) before it is thrown, so the
+/// parse that catches it needs only to fail
+struct NodeShortage : std::bad_alloc {};
 
 /// The memory of one parse. A data file becomes thousands of small nodes, paths and texts that
 /// all go together when the script is deleted: taking them from one pool and dropping it whole
@@ -18,12 +23,17 @@ public:
 		~Scope();
 		Scope(const Scope&) = delete;
 		Scope& operator=(const Scope&) = delete;
+		/// A parse that memory stopped midway: what it made is unreachable, and goes with the pool
+		void abandon() {
+			if(m_pool) m_pool->m_live = 1;
+		}
 	private:
 		NodePool* m_pool;
 		NodePool* m_previous;
 	};
 
 private:
+	NodePool();
 	friend void* nodeAllocate(size_t);
 	friend void nodeRelease(void*);
 	void drop() { if(--m_live == 0) delete this; }

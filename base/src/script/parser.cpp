@@ -648,15 +648,18 @@ Function* Parser::parseFunction(const char*& cursor) {
 // ---- Entry points ----------------------------------------------------------
 
 Block* parseBlock(const char* source, const char*& cursor, bool statement, bool keywords, bool braces) {
-	return Parser(source).parseBlock(cursor, statement, keywords, braces);
+	Parser parser(source);
+	return parser.guard([&] { return parser.parseBlock(cursor, statement, keywords, braces); });
 }
 
 Expression* parseExpression(const char* source, const char*& cursor, bool statement, bool arrays) {
-	return Parser(source).parseExpression(cursor, statement, arrays);
+	Parser parser(source);
+	return parser.guard([&] { return parser.parseExpression(cursor, statement, arrays); });
 }
 
 Function* parseFunction(const char* source, const char*& cursor) {
-	return Parser(source).parseFunction(cursor);
+	Parser parser(source);
+	return parser.guard([&] { return parser.parseFunction(cursor); });
 }
 
 Expression* compileExpression(const char* text, bool statement) {

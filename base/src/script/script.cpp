@@ -19,9 +19,12 @@ bool Script::compile(const char* text) {
 	if(!text) return false;
 	Parser parser(text);
 	const char* cursor = text;
-	m_root = parser.parseBlock(cursor, true, false, false);
-	if(!m_root) m_root = new Block();
-	m_root->ownScope = false;
+	// A text that memory stopped has no statements to run
+	m_root = parser.guard([&] {
+		Block* root = parser.parseBlock(cursor, true, false, false);
+		return root ? root : new Block();
+	});
+	if(m_root) m_root->ownScope = false;
 	m_errorLine = parser.errorLine();
 	return !parser.failed();
 }
