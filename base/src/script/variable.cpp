@@ -45,7 +45,8 @@ unsigned truncateToUnsigned(double v) {
 	return (unsigned)(unsigned long long)(long long)v;
 }
 
-void* (*textAllocator)(size_t) = malloc;
+// Null for Context::allocate
+void* (*textAllocator)(size_t) = nullptr;
 
 // Null when the text cannot be made: see Variable::allocateText
 char* copyText(const char* text) {
@@ -164,7 +165,7 @@ Variable::Variable(const char* text) : m_type(TYPE_STRING) {
 
 char* Variable::allocateText(size_t length) {
 	if(!Context::allowMaking(length + 1)) return nullptr;
-	char* text = (char*)textAllocator(length + 1);
+	char* text = (char*)(textAllocator ? textAllocator(length + 1) : Context::allocate(length + 1, Context::ALLOCATE_TEXT));
 	if(!text) Context::failAllocation(length + 1);
 	return text;
 }
@@ -179,7 +180,7 @@ Variable Variable::adoptText(char* text) {
 }
 
 void Variable::setTextAllocator(void* (*allocate)(size_t)) {
-	textAllocator = allocate ? allocate : malloc;
+	textAllocator = allocate;
 }
 
 Variable::Variable(const vec2& v) : m_type(TYPE_NULL) {

@@ -1,5 +1,8 @@
 #include "scripthelpers.h"
 #include "../fakes.h"
+#include <base/console.h>
+#include <string>
+#include <vector>
 
 using script::Variable;
 
@@ -152,4 +155,94 @@ TEST(ScriptBudget, AFileThatRunsTooLongStopsByItsClock) {
 	Variable again;
 	EXPECT_TRUE(s.run(again));
 	EXPECT_TRUE(again.has("after"));
+}
+
+namespace {
+// Memory that fails for one kind of allocation while it lives, once `after` of that kind went through
+struct FailingMemory {
+	static inline script::Context::Allocation kind;
+	static inline int left = 0, failures = 0;
+	FailingMemory(script::Context::Allocation failing, int after) {
+		kind = failing;
+		left = after;
+		failures = 0;
+		script::Context::setAllocator(allocate);
+	}
+	~FailingMemory() { script::Context::setAllocator(nullptr); }
+	static void* allocate(size_t bytes, script::Context::Allocation asked) {
+		if(asked == kind && left-- <= 0) {
+			++failures;
+			return nullptr;
+		}
+		return malloc(bytes);
+	}
+};
+
+// The count in a line that says how many bytes had no room, as N
+std::string withoutCount(const std::string& line) {
+	size_t at = line.find("for ");
+	if(at == std::string::npos) return line;
+	size_t end = line.find(' ', at + 4);
+	return line.substr(0, at + 4) + "N" + line.substr(end);
+}
+}
+
+// Each kind of allocation that a console line can cause, failing there: the line ends with its one
+// line, what it was making is not left half made, and the console goes on. With memory again the same
+// line runs and answers. A failure escaping a site (an array's growth, a member's, a name's entry, a
+// node) would end the program here
+TEST(ScriptBudget, EachKindOfAllocationThatFailsEndsTheLineWithItsMessage) {
+	using script::Context;
+	static int round = 0;
+	++round;
+	const std::string stopped = "Error: Out of memory for N bytes: the script stopped";
+	std::string sum = "t = a";
+	for(int i = 0; i < 300; ++i) sum += " + a";
+	struct Case {
+		const char* kind;
+		Context::Allocation allocation;
+		int after;
+		std::string line;
+		const char* untouched;	// a value the failed line leaves as it was
+		std::vector<std::string> said;
+	} cases[] = {
+		{ "a text", Context::ALLOCATE_TEXT, 0, "t = s + s", "t", { stopped } },
+		{ "an array", Context::ALLOCATE_ELEMENTS, 0, "a[999] = 1", "a", { stopped } },
+		{ "an object's members", Context::ALLOCATE_ELEMENTS, 0, "o.fresh = 1", "o", { stopped } },
+		{ "a container", Context::ALLOCATE_CONTAINER, 0, "t = {}", "t", { stopped } },
+		{ "a name", Context::ALLOCATE_NAME, 0, "o[n] = 1", "o", { stopped } },
+		{ "a parser node", Context::ALLOCATE_NODE, 0, "t = 1", "t", { "Error: Out of memory for N bytes", "Invalid expression" } },
+		{ "a parser node, midway", Context::ALLOCATE_NODE, 2, sum, "t", { "Error: Out of memory for N bytes", "Invalid expression" } },
+		{ "the console's copy", Context::ALLOCATE_CONSOLE, 0, "t = 1", nullptr, { Console::LineRing::DROPPED } },
+	};
+	for(const Case& c: cases) {
+		Console console(nullptr, Point(640, 400), 32);
+		Variable& data = console.getData();
+		data["s"] = std::string(600, 's').c_str();
+		data["a"].makeArray();
+		data["o"].makeObject();
+		// A name no run has made yet, long enough to need a piece of its own in the table
+		data["n"] = (std::to_string(round) + c.kind + std::string(300, 'n')).c_str();
+		console.update(0, 0);
+		const int before = console.getOutput().getCount();
+		const std::string was = c.untouched ? show(data.get(c.untouched)) : "";
+		{
+			FailingMemory failing(c.allocation, c.after);
+			console.execute(c.line.c_str());
+			console.update(0, 0);
+			EXPECT_GE(FailingMemory::failures, 1) << c.kind;
+		}
+		std::vector<std::string> said;
+		for(int k = console.getOutput().getCount() - before - 1; k >= 0; --k) {
+			const char* line = console.getOutput().get(k);
+			said.push_back(withoutCount(line ? line : ""));
+		}
+		EXPECT_EQ(said, c.said) << c.kind;
+		if(c.untouched) EXPECT_EQ(show(data.get(c.untouched)), was) << c.kind;
+		// With memory again
+		console.execute(c.line.c_str());
+		console.update(0, 0);
+		const char* answer = console.getOutput().get(0);
+		EXPECT_EQ(std::string(answer ? answer : "").rfind("Set ", 0), 0u) << c.kind << ": " << (answer ? answer : "");
+	}
 }

@@ -108,7 +108,7 @@ public:
 	static char* allocateText(size_t length);
 	/// A string value that takes over a text from allocateText; null for a null text
 	static Variable adoptText(char* text);
-	/// What allocateText takes memory from: malloc unless set (tests set one that fails); null sets it back
+	/// What allocateText takes memory from: Context::allocate unless set (tests set one that counts); null sets it back
 	static void setTextAllocator(void* (*allocate)(size_t));
 
 	/// Frees the containers of this thread that only hold each other ("x.s = x" with x gone), which
