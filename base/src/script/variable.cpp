@@ -120,9 +120,14 @@ void unlist(Variable::Container* c) {
 void releaseContainer(Variable::Container* c) {
 	if(--c->references != 0) {
 		if(c->candidate < 0 && !c->values.empty() && !candidatesClosed) {
+			// Called from destructors: without room in the list the container is not listed, and a
+			// cycle it is part of stays
 			std::vector<Variable::Container*>& list = candidates().list;
-			c->candidate = (int)list.size();
-			list.push_back(c);
+			try {
+				list.push_back(c);
+				c->candidate = (int)list.size() - 1;
+			} catch(const std::bad_alloc&) {
+			}
 		}
 		return;
 	}
@@ -290,39 +295,45 @@ unsigned Variable::collectCycles() {
 		bool holds = type == TYPE_OBJECT || type == TYPE_ARRAY || componentCount(type);
 		return holds ? v.m_value.c : nullptr;
 	};
-	for(size_t i = 0; i < graph.size(); ++i) {
-		for(const Variable& v: graph[i]->values) {
-			Container* d = containerOf(v);
-			if(!d) continue;
-			if(d->candidate != IN_GRAPH) {
-				d->candidate = IN_GRAPH;
-				d->inner = 0;
-				graph.push_back(d);
-			}
-			++d->inner;
-		}
-	}
-	// A container with references from outside the graph is live, and so is all it reaches
-	std::vector<Container*> work;
-	for(Container* c: graph) {
-		if(c->inner == LIVE || c->references <= c->inner) continue;
-		c->inner = LIVE;
-		work.push_back(c);
-		while(!work.empty()) {
-			Container* live = work.back();
-			work.pop_back();
-			for(const Variable& v: live->values) {
-				Container* d = containerOf(v);
-				if(!d || d->inner == LIVE) continue;
-				d->inner = LIVE;
-				work.push_back(d);
-			}
-		}
-	}
+	// Without memory for the walk nothing is collected: the marks go, and so does the list
 	std::vector<Container*> garbage;
-	for(Container* c: graph) {
-		c->candidate = -1;
-		if(c->inner != LIVE) garbage.push_back(c);
+	try {
+		for(size_t i = 0; i < graph.size(); ++i) {
+			for(const Variable& v: graph[i]->values) {
+				Container* d = containerOf(v);
+				if(!d) continue;
+				if(d->candidate != IN_GRAPH) {
+					graph.push_back(d);
+					d->candidate = IN_GRAPH;
+					d->inner = 0;
+				}
+				++d->inner;
+			}
+		}
+		// A container with references from outside the graph is live, and so is all it reaches
+		std::vector<Container*> work;
+		for(Container* c: graph) {
+			if(c->inner == LIVE || c->references <= c->inner) continue;
+			c->inner = LIVE;
+			work.push_back(c);
+			while(!work.empty()) {
+				Container* live = work.back();
+				work.pop_back();
+				for(const Variable& v: live->values) {
+					Container* d = containerOf(v);
+					if(!d || d->inner == LIVE) continue;
+					d->inner = LIVE;
+					work.push_back(d);
+				}
+			}
+		}
+		for(Container* c: graph) {
+			c->candidate = -1;
+			if(c->inner != LIVE) garbage.push_back(c);
+		}
+	} catch(const std::bad_alloc&) {
+		for(Container* c: graph) c->candidate = -1;
+		return 0;
 	}
 	// Held while all are emptied, so none is deleted under another's members; then each has only
 	// that reference left
