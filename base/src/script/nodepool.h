@@ -6,8 +6,8 @@
 
 namespace script {
 
-/// A node that could not be allocated: said (Context::failAllocation) before it is thrown, so the
-/// parse that catches it needs only to fail
+/// A node, or a name, that a parse could not make: said (Context::failAllocation, or the budget's
+/// line) before it is thrown, so the parse that catches it needs only to fail
 struct NodeShortage : std::bad_alloc {};
 
 /// The memory of one parse. A data file becomes thousands of small nodes, paths and texts that

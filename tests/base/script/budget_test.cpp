@@ -211,6 +211,8 @@ TEST(ScriptBudget, EachKindOfAllocationThatFailsEndsTheLineWithItsMessage) {
 		{ "an object's members", Context::ALLOCATE_ELEMENTS, 0, "o.fresh = 1", "o", { stopped } },
 		{ "a container", Context::ALLOCATE_CONTAINER, 0, "t = {}", "t", { stopped } },
 		{ "a name", Context::ALLOCATE_NAME, 0, "o[n] = 1", "o", { stopped } },
+		{ "a name in the parse", Context::ALLOCATE_NAME, 0, "name" + std::to_string(round) + std::string(300, 'v') + " = 1", nullptr,
+			{ "Error: Out of memory for N bytes", "Invalid expression" } },
 		{ "a parser node", Context::ALLOCATE_NODE, 0, "t = 1", "t", { "Error: Out of memory for N bytes", "Invalid expression" } },
 		{ "a parser node, midway", Context::ALLOCATE_NODE, 2, sum, "t", { "Error: Out of memory for N bytes", "Invalid expression" } },
 		{ "the console's copy", Context::ALLOCATE_CONSOLE, 0, "t = 1", nullptr, { Console::LineRing::DROPPED } },
