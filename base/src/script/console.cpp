@@ -143,7 +143,7 @@ void Console::callFunction(const char* name, const char* text) {
 	startRun(context);
 	// A command may replace itself while it runs. A native one has no statements to check the end at
 	function->addReference();
-	if(context.step()) function->evaluate(context);
+	if(context.step()) script::Context::guard([&] { function->evaluate(context); });
 	function->removeReference();
 	finishRun(context);
 }
@@ -390,7 +390,8 @@ void Console::execute(const char* line) {
 	}
 	script::Context context(m_data);
 	startRun(context);
-	script::Variable result = expression->evaluate(context);
+	script::Variable result;
+	script::Context::guard([&] { result = expression->evaluate(context); });
 	base::String text;
 	if(!finishRun(context)) {
 		// Nothing of a stopped line is shown as its value
@@ -493,7 +494,7 @@ int Console::completeLine(char* line) {
 		} else {
 			script::Context context(m_data);
 			startRun(context);
-			object = expression->evaluate(context);
+			script::Context::guard([&] { object = expression->evaluate(context); });
 			delete expression;
 			if(!finishRun(context)) return 0;
 		}

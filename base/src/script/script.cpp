@@ -41,7 +41,7 @@ bool Script::run(Variable& root, base::Clock* clock) const {
 		// A definition or particle file that recurses without end would hold the program at its start
 		base::Clock* time = clock ? clock : base::Clock::system();
 		context.setDeadline(time, time->counter() + RUN_SECONDS * time->frequency());
-		m_root->evaluate(context);
+		Context::guard([&] { m_root->evaluate(context); });
 		whole = !context.getStop();
 		if(context.getStop() == Context::STOPPED_LATE) base::print("Error: Script stopped after %d seconds\n", RUN_SECONDS);
 	}

@@ -248,3 +248,24 @@ TEST(ScriptBudget, EachKindOfAllocationThatFailsEndsTheLineWithItsMessage) {
 		EXPECT_EQ(std::string(answer ? answer : "").rfind("Set ", 0), 0u) << c.kind << ": " << (answer ? answer : "");
 	}
 }
+
+// The game's own functions have memory of their own: one that runs out in a line, a command or a
+// file's run stops it there as a failed allocation does, and the console goes on
+TEST(ScriptBudget, ANativeFunctionOutOfMemoryStopsTheRun) {
+	Console console(nullptr, Point(640, 400), 32);
+	Variable& data = console.getData();
+	auto shortOfMemory = [] () -> Variable { throw std::bad_alloc(); };
+	data["native"] = script::makeFunction<0>(shortOfMemory);
+	console.addFunction("command", "Runs out of memory", script::makeFunction<0>(shortOfMemory));
+	const std::string said = "Error: Out of memory: the script stopped\n";
+	EXPECT_EQ(printed([&] { console.execute("x = native() + 1"); }), said);
+	EXPECT_FALSE(data.has("x"));
+	EXPECT_EQ(printed([&] { console.execute("command"); }), said);
+	script::Script s;
+	ASSERT_TRUE(s.compile("y = native() after = 1"));
+	bool whole = true;
+	EXPECT_EQ(printed([&] { whole = s.run(data); }), said);
+	EXPECT_FALSE(whole);
+	EXPECT_FALSE(data.has("after"));
+	EXPECT_EQ(printed([&] { console.execute("1+2"); }), "1+2 = 3\n");
+}

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <new>
 
 namespace base { class Clock; }
 
@@ -98,6 +99,15 @@ public:
 	static void* allocate(size_t bytes, Allocation kind) { return s_allocator ? s_allocator(bytes, kind) : malloc(bytes); }
 	/// What allocate takes memory from: malloc unless set (tests set one that fails); null sets it back
 	static void setAllocator(void* (*allocator)(size_t, Allocation)) { s_allocator = allocator; }
+	/// The last net of a run, around its evaluation: a std::bad_alloc from code outside this rule (a
+	/// native function's own memory) stops the run as a failed allocation does
+	template<class Run> static void guard(Run run) {
+		try {
+			run();
+		} catch(const std::bad_alloc&) {
+			failAllocation(0);
+		}
+	}
 	/// Counts bytes the run is about to make (a text copied, array elements, a container and its
 	/// lists, a name kept for good, a parse's nodes, the console's copy of its answer).
 	/// False, when they would pass the budget: then the run stops, saying so, and they are not to be made
