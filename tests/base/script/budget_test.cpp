@@ -240,7 +240,9 @@ TEST(ScriptBudget, EachKindOfAllocationThatFailsEndsTheLineWithItsMessage) {
 			said.push_back(withoutCount(line ? line : ""));
 		}
 		EXPECT_EQ(said, c.said) << c.kind;
-		if(c.untouched) EXPECT_EQ(show(data.get(c.untouched)), was) << c.kind;
+		if(c.untouched) {
+			EXPECT_EQ(show(data.get(c.untouched)), was) << c.kind;
+		}
 		// With memory again
 		console.execute(c.line.c_str());
 		console.update(0, 0);
