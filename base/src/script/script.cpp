@@ -17,9 +17,11 @@ bool Script::compile(const char* text) {
 	m_root = nullptr;
 	m_errorLine = -1;
 	if(!text) return false;
+	// The parse counts its nodes and names as a run counts what it makes: past the budget, or without
+	// memory, it stops, saying so, and the text has no statements to run
+	Context parse;
 	Parser parser(text);
 	const char* cursor = text;
-	// A text that memory stopped has no statements to run
 	m_root = parser.guard([&] {
 		Block* root = parser.parseBlock(cursor, true, false, false);
 		return root ? root : new Block();

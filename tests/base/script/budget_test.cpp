@@ -271,3 +271,24 @@ TEST(ScriptBudget, ANativeFunctionOutOfMemoryStopsTheRun) {
 	EXPECT_FALSE(data.has("after"));
 	EXPECT_EQ(printed([&] { console.execute("1+2"); }), "1+2 = 3\n");
 }
+
+// A file's parse counts its nodes and names as its run counts what it makes: a text whose tree would
+// pass the budget is not parsed, and says so, rather than taking all memory left before it runs
+TEST(ScriptBudget, AParseStopsAtTheBudget) {
+	std::string text = "x = [0";
+	for(int i = 0; i < 20000; ++i) text += ", 0";
+	text += "]";
+	script::Script s;
+	{
+		RunBudget limit(64 << 10);
+		std::string out = printed([&] { EXPECT_FALSE(s.compile(text.c_str())); });
+		EXPECT_EQ(out, "Error: Script stopped: it made more than 65536 bytes\n");
+	}
+	Variable root;
+	EXPECT_FALSE(s.run(root));
+	EXPECT_FALSE(root.has("x"));
+	// Under the budget of its own the same text parses and runs whole
+	ASSERT_TRUE(s.compile(text.c_str()));
+	EXPECT_TRUE(s.run(root));
+	EXPECT_EQ(root.get("x").size(), 20001u);
+}
