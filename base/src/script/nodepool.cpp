@@ -24,6 +24,15 @@ NodePool::NodePool() {
 	m_blocks.setAllocator(nodeMemory);
 }
 
+NodePool::~NodePool() {
+	// None is left but for a parse that was abandoned
+	while(m_large) {
+		LargePiece* next = m_large->next;
+		free(m_large);
+		m_large = next;
+	}
+}
+
 // Without memory for a pool of its own the parse takes its nodes from the heap, one by one
 NodePool::Scope::Scope() : m_pool(new(std::nothrow) NodePool()), m_previous(current) {
 	current = m_pool;
@@ -38,7 +47,18 @@ void* nodeAllocate(size_t size) {
 	NodePool* pool = current;
 	size_t total = base::BlockPool::round(sizeof(Header) + size);
 	Header* header;
-	if(pool) header = (Header*)pool->m_blocks.take(total);
+	if(pool && total > base::BlockPool::LARGEST) {
+		NodePool::LargePiece* large = (NodePool::LargePiece*)nodeMemory(sizeof(NodePool::LargePiece) + total);
+		header = nullptr;
+		if(large) {
+			large->previous = nullptr;
+			large->next = pool->m_large;
+			if(pool->m_large) pool->m_large->previous = large;
+			pool->m_large = large;
+			header = (Header*)(large + 1);
+		}
+	}
+	else if(pool) header = (Header*)pool->m_blocks.take(total);
 	else header = (Header*)nodeMemory(total);
 	if(!header) {
 		Context::failAllocation(total);
@@ -61,7 +81,14 @@ void nodeRelease(void* piece) {
 		free(header);
 		return;
 	}
-	pool->m_blocks.give(header, header->size);
+	if(header->size > base::BlockPool::LARGEST) {
+		NodePool::LargePiece* large = (NodePool::LargePiece*)header - 1;
+		if(large->previous) large->previous->next = large->next;
+		else pool->m_large = large->next;
+		if(large->next) large->next->previous = large->previous;
+		free(large);
+	}
+	else pool->m_blocks.give(header, header->size);
 	pool->drop();
 }
 

@@ -33,12 +33,19 @@ public:
 	};
 
 private:
+	/// A piece too large for the blocks, listed so that an abandoned parse frees it too
+	struct alignas(16) LargePiece {
+		LargePiece* previous;
+		LargePiece* next;
+	};
 	NodePool();
+	~NodePool();
 	friend void* nodeAllocate(size_t);
 	friend void nodeRelease(void*);
 	void drop() { if(--m_live == 0) delete this; }
 
 	base::BlockPool m_blocks;
+	LargePiece* m_large = nullptr;
 	size_t m_live = 1;	// pieces handed out, plus one while the parse runs
 };
 
