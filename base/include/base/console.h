@@ -34,6 +34,8 @@ class Console {
 		/// so (DROPPED) takes its place, once however many follow
 		void add(const char* text) { add(text, text ? strlen(text) : 0); }
 		void add(const char* text, size_t length);
+		/// DROPPED as the newest line, unless it is that already: needs no memory
+		void addDropped();
 		/// What stands for lines that had no room
 		static const char DROPPED[];
 		/// Line k back from the newest (0 is the newest); null for an empty line or beyond the count

@@ -70,10 +70,22 @@ Console::LineRing::~LineRing() {
 
 void Console::LineRing::add(const char* text, size_t length) {
 	char* line = copyLine(text, length);
-	// Lines dropped one after another are said once
-	if(line == DROPPED && get(0) == DROPPED) return;
+	if(line == DROPPED) {
+		addDropped();
+		return;
+	}
 	freeLine(m_lines[m_next]);
 	m_lines[m_next] = line;
+	m_next = (m_next + 1) % m_capacity;
+	if(m_count < (int)m_capacity) ++m_count;
+}
+
+void Console::LineRing::addDropped() {
+	// Lines dropped one after another are said once
+	const char* newest = get(0);
+	if(newest && strcmp(newest, DROPPED) == 0) return;
+	freeLine(m_lines[m_next]);
+	m_lines[m_next] = const_cast<char*>(DROPPED);
 	m_next = (m_next + 1) % m_capacity;
 	if(m_count < (int)m_capacity) ++m_count;
 }
@@ -243,7 +255,7 @@ void Console::captureOutput() {
 	} catch(const std::bad_alloc&) {
 		// What was printed has no room here: the ring says so with a line that needs none
 		std::string().swap(m_partial);
-		m_output.add(LineRing::DROPPED);
+		m_output.addDropped();
 	}
 }
 

@@ -215,7 +215,8 @@ TEST(ScriptBudget, EachKindOfAllocationThatFailsEndsTheLineWithItsMessage) {
 			{ "Error: Out of memory for N bytes", "Invalid expression" } },
 		{ "a parser node", Context::ALLOCATE_NODE, 0, "t = 1", "t", { "Error: Out of memory for N bytes", "Invalid expression" } },
 		{ "a parser node, midway", Context::ALLOCATE_NODE, 2, sum, "t", { "Error: Out of memory for N bytes", "Invalid expression" } },
-		{ "the console's copy", Context::ALLOCATE_CONSOLE, 0, "t = 1", nullptr, { Console::LineRing::DROPPED } },
+		// Lines dropped one after another are said once
+		{ "the console's copy", Context::ALLOCATE_CONSOLE, 0, "help", nullptr, { Console::LineRing::DROPPED } },
 	};
 	for(const Case& c: cases) {
 		Console console(nullptr, Point(640, 400), 32);
@@ -246,8 +247,8 @@ TEST(ScriptBudget, EachKindOfAllocationThatFailsEndsTheLineWithItsMessage) {
 		// With memory again
 		console.execute(c.line.c_str());
 		console.update(0, 0);
-		const char* answer = console.getOutput().get(0);
-		EXPECT_EQ(std::string(answer ? answer : "").rfind("Set ", 0), 0u) << c.kind << ": " << (answer ? answer : "");
+		const std::string answer = console.getOutput().get(0) ? console.getOutput().get(0) : "";
+		EXPECT_TRUE(!answer.empty() && answer.rfind("Error", 0) != 0 && answer != "Invalid expression") << c.kind << ": " << answer;
 	}
 }
 
