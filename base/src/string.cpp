@@ -6,8 +6,10 @@
 
 namespace base {
 
+// Without memory a text is empty: never a crash
 static char* copyText(const char* text, size_t n) {
 	char* buffer = (char*)malloc(n + 1);
+	if(!buffer) return nullptr;
 	memcpy(buffer, text, n);
 	buffer[n] = 0;
 	return buffer;
@@ -60,7 +62,10 @@ String& String::operator=(String&& other) noexcept {
 }
 
 String& String::operator+=(const char* text) {
-	if(text && text[0]) *this = *this + text;
+	if(!text || !text[0]) return *this;
+	// Without memory for the sum the text stays as it was
+	String sum = *this + text;
+	if(!sum.empty()) *this = static_cast<String&&>(sum);
 	return *this;
 }
 
@@ -81,6 +86,7 @@ String String::operator+(const char* text) const {
 	size_t a = strlen(m_text);
 	size_t b = strlen(text);
 	char* buffer = (char*)malloc(a + b + 1);
+	if(!buffer) return String();
 	memcpy(buffer, m_text, a);
 	memcpy(buffer + a, text, b + 1);
 	return adopt(buffer);
@@ -103,8 +109,10 @@ String String::format(const char* format, ...) {
 	String result;
 	if(len >= (int)sizeof(small)) {
 		char* buffer = (char*)malloc(len + 1);
-		vsnprintf(buffer, len + 1, format, again);
-		result = adopt(buffer);
+		if(buffer) {
+			vsnprintf(buffer, len + 1, format, again);
+			result = adopt(buffer);
+		}
 	}
 	else if(len > 0) result = String(small);
 	va_end(again);

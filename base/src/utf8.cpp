@@ -81,10 +81,15 @@ size_t escapeCharacter(const char*& s, const char* end, bool (*shown)(unsigned c
 String escapeText(const char* text, bool (*shown)(unsigned codePoint, const void* context), const void* context) {
 	if(!text) return String();
 	size_t size = strlen(text);
-	// An escape is at most 10 bytes ("\u{10ffff}") for every byte of the text
-	char* out = (char*)malloc(size * 10 + 1);
-	char* o = out;
 	const char* end = text + size;
+	// Measured first: an escape is up to 10 bytes ("\u{10ffff}") for one, and a long name is not to
+	// ask for ten times its size. Without memory the text is empty
+	size_t length = 0;
+	char piece[11];
+	for(const char* s = text; *s;) length += escapeCharacter(s, end, shown, context, piece);
+	char* out = (char*)malloc(length + 1);
+	if(!out) return String();
+	char* o = out;
 	for(const char* s = text; *s;) o += escapeCharacter(s, end, shown, context, o);
 	*o = 0;
 	String result(out);

@@ -1,9 +1,12 @@
+#include "printed.h"
 #include <base/blockpool.h>
 #include <base/hashmap.h>
 #include <gtest/gtest.h>
 #include <cstdint>
 #include <cstring>
 #include <set>
+#include <string>
+#include <vector>
 
 using base::BlockPool;
 
@@ -90,4 +93,58 @@ TEST(BlockPool, BorrowedPiecesComeFromTheLenderUntilReset) {
 	EXPECT_FALSE(heap >= lender.memory && heap < lender.memory + sizeof(lender.memory));
 	moved.reset();
 	EXPECT_EQ(lender.references, 0);
+}
+
+namespace {
+// Memory that gives out a number of allocations, then none
+struct Rationed {
+	static inline int left = 0;
+	static void* allocate(size_t bytes) { return left-- > 0 ? malloc(bytes) : nullptr; }
+};
+}
+
+// Without memory a pool's take gives null and the pool stays as it was; a map's insert (claim) gives
+// null with the map whole: the keys in it are found, the key that failed is not, and with memory
+// again the inserts go on. Nothing is written through the null (the name table once crashed so)
+TEST(BlockPool, WithoutMemoryATakeFailsAndAMapStaysWhole) {
+	BlockPool pool;
+	pool.setAllocator(Rationed::allocate);
+	Rationed::left = 1;
+	void* first = pool.take(32);
+	ASSERT_NE(first, nullptr);
+	EXPECT_EQ(pool.take(BlockPool::LARGEST + 16), nullptr);
+	EXPECT_FALSE(pool.reserve(1 << 20));
+	// The block taken first still serves, and gets its pieces back
+	void* second = pool.take(32);
+	ASSERT_NE(second, nullptr);
+	pool.give(second, 32);
+	EXPECT_EQ(pool.take(32), second);
+
+	base::HashMap<int> map(0);
+	map.setAllocator(Rationed::allocate);
+	// A block, a key with a piece of its own, then none
+	Rationed::left = 2;
+	std::vector<std::string> keys;
+	int failedAt = -1;
+	for(int i = 0; i < 200 && failedAt < 0; ++i) {
+		keys.push_back("key" + std::to_string(i) + std::string(i % 3 == 2 ? 300 : 0, 'x'));
+		int* value = map.claim(keys.back().c_str());
+		if(value) *value = i;
+		else failedAt = i;
+	}
+	ASSERT_GT(failedAt, 0);
+	EXPECT_TRUE(map.check());
+	EXPECT_EQ(map.size(), (uint32_t)failedAt);
+	for(int i = 0; i < failedAt; ++i) EXPECT_EQ(map.get(keys[i].c_str(), -1), i) << keys[i];
+	EXPECT_FALSE(map.contains(keys[failedAt].c_str()));
+	// operator[] says so, and what is written to it lands nowhere in the map
+	EXPECT_EQ(printed([&] { map[keys[failedAt].c_str()] = 5; }), "Error: HashMap is out of memory\n");
+	EXPECT_FALSE(map.contains(keys[failedAt].c_str()));
+	Rationed::left = 1000;
+	for(int i = failedAt; i < 200; ++i) {
+		keys.push_back("more" + std::to_string(i));
+		ASSERT_NE(map.claim(keys.back().c_str()), nullptr);
+	}
+	EXPECT_TRUE(map.check());
+	EXPECT_EQ(map.size(), 200u);
 }

@@ -53,9 +53,9 @@ public:
 	/// Size rounded up as take and give expect it
 	static size_t round(size_t size) { return (size + GRAIN - 1) & ~(GRAIN - 1); }
 
-	/// Memory of a rounded size, aligned to GRAIN
+	/// Memory of a rounded size, aligned to GRAIN; null when none can be had
 	void* take(size_t size) {
-		if(size > LARGEST) return malloc(size);
+		if(size > LARGEST) return m_allocate(size);
 		if(m_free) {
 			void*& head = m_free[size / GRAIN - 1];
 			if(head) {
@@ -66,7 +66,7 @@ public:
 			}
 		}
 		// Compared as a length: the cursor is null before the first block
-		if((size_t)(m_limit - m_cursor) < size) grow(size);
+		if((size_t)(m_limit - m_cursor) < size && !grow(size)) return nullptr;
 		void* piece = m_cursor;
 		m_cursor += size;
 		BASE_UNPOISON(piece, size);
@@ -74,9 +74,9 @@ public:
 	}
 
 	/// Makes the next takes of that many bytes in all (each no larger than LARGEST) come from the
-	/// current block, starting another of at least that size if need be
-	void reserve(size_t bytes) {
-		if((size_t)(m_limit - m_cursor) < bytes) grow(bytes);
+	/// current block, starting another of at least that size if need be; false when none can be had
+	bool reserve(size_t bytes) {
+		return (size_t)(m_limit - m_cursor) >= bytes || grow(bytes);
 	}
 
 	/// Returns a piece from take with the same size
@@ -85,7 +85,11 @@ public:
 			free(piece);
 			return;
 		}
-		if(!m_free) makeLists();
+		// Without room for the heads the piece waits for the reset
+		if(!m_free && !makeLists()) {
+			BASE_POISON(piece, size);
+			return;
+		}
 		void*& head = m_free[size / GRAIN - 1];
 		*(void**)piece = head;
 		head = piece;
@@ -99,6 +103,10 @@ public:
 
 	/// Whether pieces come from a lender
 	bool borrowing() const { return m_lender != nullptr; }
+
+	/// Where blocks and large pieces come from: malloc unless set (an owner that counts its memory, or
+	/// a test that fails it); they go back through free()
+	void setAllocator(void* (*allocate)(size_t)) { m_allocate = allocate ? allocate : malloc; }
 
 	/// Takes later pieces from the lender's memory, holding one reference on it until reset;
 	/// only for a pool that holds nothing
@@ -117,8 +125,8 @@ private:
 	// Room for a hash map's 8-slot table, the 12-slot one it grows to, eight entries with short
 	// keys and the free-list heads: a small map costs one allocation
 	static constexpr size_t FIRST_BLOCK = 768;
-	void grow(size_t size);
-	void makeLists();
+	bool grow(size_t size);
+	bool makeLists();
 	void freeBlocks();
 
 	// A pool that never took anything costs nothing to make, move or destroy, and one that never
@@ -130,6 +138,7 @@ private:
 	size_t m_nextBlock = FIRST_BLOCK;
 	// Where blocks come from instead of the heap, if set: borrowed pieces are as large as asked
 	MemoryLender* m_lender = nullptr;
+	void* (*m_allocate)(size_t) = malloc;
 };
 
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstring>
+
 #include <base/delegate.h>
 #include <base/hashmap.h>
 #include <base/input.h>
@@ -28,7 +30,14 @@ class Console {
 		~LineRing();
 		LineRing(const LineRing&) = delete;
 		LineRing& operator=(const LineRing&) = delete;
-		void add(const char* text);
+		/// A copy of the line, counted to the current run if any; without memory for it, a line that says
+		/// so (DROPPED) takes its place, once however many follow
+		void add(const char* text) { add(text, text ? strlen(text) : 0); }
+		void add(const char* text, size_t length);
+		/// DROPPED as the newest line, unless it is that already: needs no memory
+		void addDropped();
+		/// What stands for lines that had no room
+		static const char DROPPED[];
 		/// Line k back from the newest (0 is the newest); null for an empty line or beyond the count
 		const char* get(int k) const;
 		int getCount() const { return m_count; }
@@ -46,6 +55,9 @@ class Console {
 		const char* description = nullptr;
 		script::VariableName path;	// where completion finds the command's argument names
 	};
+
+	/// Said when an answer (of a line, or ls) has no room: it is dropped
+	static constexpr const char* DROPPED_ANSWER = "Error: Out of memory: the answer was dropped";
 
 	static constexpr int INPUT_LENGTH = 256;
 	/// Output lines are drawn up to this many characters; no window is wider
@@ -118,7 +130,10 @@ class Console {
 	private:
 	/// Whether a printed line goes into the console: any line while debug output is on, else no debug line
 	bool shows(const char* line) const { return m_debugOutput || !isDebugLine(line); }
+	/// Takes what was printed into the lines, or says that it had no room
 	void captureOutput();
+	void takeOutput();
+	int completeLine(char* line);
 	void handleKey(int key, char character);
 	void editLine(int key, char character);
 	void setInput(const char* text);

@@ -195,17 +195,18 @@ public:
 		m_count = 0;
 	}
 
-	/// Rebuilds the table with more slots (the new capacity must exceed the count)
-	void resize(uint32_t capacity) {
+	/// Rebuilds the table with more slots (the new capacity must exceed the count); false, the table
+	/// as it was, when memory for the new one cannot be had
+	bool resize(uint32_t capacity) {
 		if(!capacity || capacity < m_count) {
 			printf("Error: HashMap cannot shrink to %u slots with %u entries\n", capacity, m_count);
-			return;
+			return false;
 		}
 		Entry** old = m_slots;
 		const uint32_t* oldHashes = m_hashes;
 		const uint8_t* oldShapes = m_shapes;
 		uint32_t oldCapacity = m_capacity;
-		setTable(capacity);
+		if(!setTable(capacity)) return false;
 		for(uint32_t i = 0; i < oldCapacity; ++i) {
 			// Keys are unique, so each one's probe ends at the first empty slot. The control bytes are
 			// read one at a time: a group load just after the last entry's byte was stored would
@@ -215,12 +216,23 @@ public:
 		}
 		freeTable(old, oldCapacity);
 		runCheck();
+		return true;
 	}
 
-	/// Insert-or-get: an absent key is added with a value-initialised value
+	/// Insert-or-get: an absent key is added with a value-initialised value. Without memory for it
+	/// the line says so, and a value of its own takes what is written
 	V& operator[](const char* key) {
 		if(!key) return nullKey();
-		if(!m_slots) resize(8);
+		V* value = claim(key);
+		if(!value) return noRoom();
+		return *value;
+	}
+
+	/// Insert-or-get that fails softly: null, the map as it was, when the memory for the entry or a
+	/// larger table cannot be had (see setAllocator)
+	V* claim(const char* key) {
+		if(!key) return nullptr;
+		if(!m_slots && !resize(8)) return nullptr;
 		size_t length;
 		uint32_t h = hash(key, length);
 		bool found;
@@ -229,14 +241,22 @@ public:
 			if(m_count * 1.5f > m_capacity) {
 				uint32_t grown = (uint32_t)(m_capacity * 1.5f);
 				// Tiny tables must still gain a slot
-				resize(grown > m_count ? grown : m_count + 1);
+				if(!resize(grown > m_count ? grown : m_count + 1)) return nullptr;
 				s = probe(key, h, length, found);
 			}
-			fill(s, createEntry(key, length), h, [&] { return shapeOf(key, length); });
+			Entry* entry = createEntry(key, length);
+			if(!entry) return nullptr;
+			fill(s, entry, h, [&] { return shapeOf(key, length); });
 			++m_count;
 		}
 		runCheck();
-		return m_slots[s]->value;
+		return &m_slots[s]->value;
+	}
+
+	/// Where the tables and entries come from: malloc unless set (an owner that counts its memory,
+	/// or a test that fails it). Only for a map that has no table yet (made with capacity 0)
+	void setAllocator(void* (*allocate)(size_t)) {
+		if(!m_slots) m_pool.setAllocator(allocate);
 	}
 
 	/// Inserts the keys as operator[] would one after another, leaving every entry in the same slot
@@ -297,7 +317,7 @@ private:
 		uint64_t divisor = divisorOf(capacity);
 		clearOwners(table, capacity);
 		size_t bytes = 0;
-		bool repeated = false;
+		bool repeated = false, large = false;
 		for(uint32_t i = 0; i < n; ++i) {
 			const char* key = keys[i];
 			if(!key) {
@@ -343,15 +363,26 @@ private:
 			++count;
 			const size_t size = lent ? LENT_ENTRY : entrySize(lengths[i]);
 			if(size <= BlockPool::LARGEST) bytes += size;
+			else large = true;
 		}
-		if(!m_slots || capacity != m_capacity) {
-			if(tableSize(capacity) <= BlockPool::LARGEST) bytes += tableSize(capacity);
-			m_pool.reserve(bytes);
-			freeTable(m_slots, m_capacity);
+		// Below, every piece comes from the reserved block: a key with a piece of its own, or a block
+		// or table that cannot be had, sends the keys one by one, each failing softly
+		const bool rebuilt = !m_slots || capacity != m_capacity;
+		if(rebuilt && tableSize(capacity) <= BlockPool::LARGEST) bytes += tableSize(capacity);
+		if(large || !m_pool.reserve(bytes)) {
+			oneByOne(keys, n, values);
+			return;
+		}
+		if(rebuilt) {
+			Entry** old = m_slots;
+			const uint32_t oldCapacity = m_capacity;
 			// Every slot is written below
-			setTable(capacity, false);
+			if(!setTable(capacity, false)) {
+				oneByOne(keys, n, values);
+				return;
+			}
+			freeTable(old, oldCapacity);
 		}
-		else m_pool.reserve(bytes);
 		for(uint32_t s = 0; s < capacity; ++s) {
 			if(!table[s]) {
 				vacate(s);
@@ -697,9 +728,12 @@ private:
 	// An empty table as drawn at the head of the file. The marker is never read as an entry:
 	// iterators stop there at the end.
 	// Without clear, the caller writes every slot, full or empty, itself.
-	void setTable(uint32_t capacity, bool clear = true) {
+	// False, the map unchanged, without memory for it
+	bool setTable(uint32_t capacity, bool clear = true) {
 		size_t slots = (size_t)(capacity + 1) * sizeof(Entry*), hashes = (size_t)capacity * sizeof(uint32_t);
-		m_slots = (Entry**)m_pool.take(tableSize(capacity));
+		Entry** table = (Entry**)m_pool.take(tableSize(capacity));
+		if(!table) return false;
+		m_slots = table;
 		if(clear) memset(m_slots, 0, slots + hashes);
 		m_slots[capacity] = (Entry*)m_slots;
 		m_hashes = (uint32_t*)((char*)m_slots + slots);
@@ -711,6 +745,7 @@ private:
 		m_shapes = capacity <= SCAN_LIMIT ? m_control + capacity + 1 : nullptr;
 		m_capacity = capacity;
 		m_divisor = divisorOf(capacity);
+		return true;
 	}
 
 	void freeTable(Entry** table, uint32_t capacity) {
@@ -744,12 +779,23 @@ private:
 		m_shapes = nullptr;
 		m_capacity = m_count = 0;
 		if(!other.m_slots) return;
-		setTable(other.m_capacity);
+		// Without memory for all of it the copy is left empty, and the line says so
+		if(!setTable(other.m_capacity)) {
+			noRoom();
+			return;
+		}
 		for(uint32_t i = 0; i < m_capacity; ++i) {
 			const Entry* e = other.m_slots[i];
-			if(e) fill(i, createEntry(e->key, strlen(e->key), &e->value), other.m_hashes[i], [&] { return other.m_shapes[i]; });
+			if(!e) continue;
+			Entry* entry = createEntry(e->key, strlen(e->key), &e->value);
+			if(!entry) {
+				destroy();
+				noRoom();
+				return;
+			}
+			fill(i, entry, other.m_hashes[i], [&] { return other.m_shapes[i]; });
+			++m_count;
 		}
-		m_count = other.m_count;
 	}
 
 	static size_t entrySize(size_t length) { return BlockPool::round(sizeof(Entry) + length + 1); }
@@ -772,10 +818,11 @@ private:
 		return false;
 	}
 
-	// The key copy lives in the same piece, right after the entry
+	// The key copy lives in the same piece, right after the entry; null without memory for it
 	Entry* createEntry(const char* key, size_t length, const V* value = nullptr) {
 		static_assert(alignof(Entry) <= BlockPool::GRAIN, "entries come from the block pool");
 		char* piece = (char*)m_pool.take(entrySize(length));
+		if(!piece) return nullptr;
 		copyKey(piece + sizeof(Entry), key, length + 1);
 		const char* keyCopy = piece + sizeof(Entry);
 		return value ? new(piece) Entry(keyCopy, *value) : new(piece) Entry(keyCopy);
@@ -854,6 +901,12 @@ private:
 	static V& nullKey() {
 		static V rejected;
 		printf("Error: HashMap key is null\n");
+		rejected = V();
+		return rejected;
+	}
+	static V& noRoom() {
+		static V rejected;
+		printf("Error: HashMap is out of memory\n");
 		rejected = V();
 		return rejected;
 	}

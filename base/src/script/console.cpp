@@ -13,18 +13,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include "platform/outputcapture.h"
 #include "textbuffer.h"
 
 namespace {
-
-char* copyText(const char* text) {
-	if(!text || !text[0]) return nullptr;
-	size_t length = strlen(text);
-	char* copy = new char[length + 1];
-	memcpy(copy, text, length + 1);
-	return copy;
-}
 
 // Typing puts none in a line; a line given by other code may hold one, which would act on a terminal
 bool holdsControl(const char* text) {
@@ -50,16 +43,49 @@ bool startsWith(const char* text, const char* prefix) {
 
 // ---- Line ring -------------------------------------------------------------------------------
 
+const char Console::LineRing::DROPPED[] = "Error: Out of memory: a line of output was dropped";
+
+namespace {
+// A line's copy, counted to the current run if any; DROPPED without memory for it, null for an empty line
+char* copyLine(const char* text, size_t length) {
+	if(!text || !length) return nullptr;
+	char* copy = script::Context::allowMaking(length + 1) ? (char*)script::Context::allocate(length + 1, script::Context::ALLOCATE_CONSOLE) : nullptr;
+	if(!copy) return const_cast<char*>(Console::LineRing::DROPPED);
+	memcpy(copy, text, length);
+	copy[length] = 0;
+	return copy;
+}
+
+void freeLine(char* line) {
+	if(line != Console::LineRing::DROPPED) free(line);
+}
+}
+
 Console::LineRing::LineRing(unsigned capacity) : m_capacity(capacity ? capacity : 1), m_lines(new char*[m_capacity]()) {}
 
 Console::LineRing::~LineRing() {
-	for(unsigned i = 0; i < m_capacity; ++i) delete[] m_lines[i];
+	for(unsigned i = 0; i < m_capacity; ++i) freeLine(m_lines[i]);
 	delete[] m_lines;
 }
 
-void Console::LineRing::add(const char* text) {
-	delete[] m_lines[m_next];
-	m_lines[m_next] = copyText(text);
+void Console::LineRing::add(const char* text, size_t length) {
+	char* line = copyLine(text, length);
+	if(line == DROPPED) {
+		addDropped();
+		return;
+	}
+	freeLine(m_lines[m_next]);
+	m_lines[m_next] = line;
+	m_next = (m_next + 1) % m_capacity;
+	if(m_count < (int)m_capacity) ++m_count;
+}
+
+void Console::LineRing::addDropped() {
+	// Lines dropped one after another are said once
+	const char* newest = get(0);
+	if(newest && strcmp(newest, DROPPED) == 0) return;
+	freeLine(m_lines[m_next]);
+	m_lines[m_next] = const_cast<char*>(DROPPED);
 	m_next = (m_next + 1) % m_capacity;
 	if(m_count < (int)m_capacity) ++m_count;
 }
@@ -129,7 +155,7 @@ void Console::callFunction(const char* name, const char* text) {
 	startRun(context);
 	// A command may replace itself while it runs. A native one has no statements to check the end at
 	function->addReference();
-	if(context.step()) function->evaluate(context);
+	if(context.step()) script::Context::guard([&] { function->evaluate(context); });
 	function->removeReference();
 	finishRun(context);
 }
@@ -171,7 +197,12 @@ void Console::help(const char*) {
 void Console::list(const char*) {
 	base::String text;
 	// Listed up to the bound of texts: past it a line is of no use, and printing it would hold the game
-	if(!script::toPrintedText(m_data, text)) text += " ...";
+	try {
+		if(!script::toPrintedText(m_data, text)) text += " ...";
+	} catch(const std::bad_alloc&) {
+		printf("%s\n", DROPPED_ANSWER);
+		return;
+	}
 	base::print("%s\n", base::Plain(text));
 }
 
@@ -189,8 +220,7 @@ void Console::addLines(const char* text) {
 				segment = m + 1;
 			}
 		}
-		base::String line(segment, length);
-		if(shows(line)) m_output.add(line);
+		if(shows(segment)) m_output.add(segment, length);
 		if(!end) break;
 		text = end + 1;
 	}
@@ -220,6 +250,16 @@ void Console::update(int key, char character) {
 }
 
 void Console::captureOutput() {
+	try {
+		takeOutput();
+	} catch(const std::bad_alloc&) {
+		// What was printed has no room here: the ring says so with a line that needs none
+		std::string().swap(m_partial);
+		m_output.addDropped();
+	}
+}
+
+void Console::takeOutput() {
 	std::string text;
 	base::platform::takeCapturedOutput(text);
 	if(text.empty()) return;
@@ -362,7 +402,8 @@ void Console::execute(const char* line) {
 	}
 	script::Context context(m_data);
 	startRun(context);
-	script::Variable result = expression->evaluate(context);
+	script::Variable result;
+	script::Context::guard([&] { result = expression->evaluate(context); });
 	base::String text;
 	if(!finishRun(context)) {
 		// Nothing of a stopped line is shown as its value
@@ -371,13 +412,22 @@ void Console::execute(const char* line) {
 		return;
 	}
 	// The answer's texts may come from data/: written out. The line is shown as typed, unless it holds
-	// what no one types (neither typing nor completion puts a control character in)
-	if(!script::toPrintedText(result, text)) text += " ...";
-	const char* equals = expression->isPure() ? nullptr : strchr(line, '=');
-	const base::String said(line, equals ? (size_t)(equals - line) : strlen(line));
-	const base::String shown = holdsControl(said) ? base::printableName(said) : said;
-	if(expression->isPure()) base::print("%s = %s\n", base::Plain(shown), base::Plain(text));
-	else base::print("Set %s to %s\n", base::Plain(shown), base::Plain(text));
+	// what no one types (neither typing nor completion puts a control character in). The answer counts
+	// to the line's run; without room for it, it is dropped, and a line says so
+	try {
+		if(!script::toPrintedText(result, text)) text += " ...";
+		const char* equals = expression->isPure() ? nullptr : strchr(line, '=');
+		const size_t length = equals ? (size_t)(equals - line) : strlen(line);
+		const base::String said(line, length);
+		const base::String shown = holdsControl(said) ? base::printableName(said) : said;
+		if(length && shown.empty()) throw std::bad_alloc();
+		if(script::Context::allowMaking(text.length() + shown.length() + 1)) {
+			if(expression->isPure()) base::print("%s = %s\n", base::Plain(shown), base::Plain(text));
+			else base::print("Set %s to %s\n", base::Plain(shown), base::Plain(text));
+		}
+	} catch(const std::bad_alloc&) {
+		printf("%s\n", DROPPED_ANSWER);
+	}
 	delete expression;
 	// A line such as "x = []  x.s = x  x = 0" leaves a value holding only itself
 	script::Variable::collectCycles();
@@ -390,6 +440,16 @@ void Console::extendCompletion(char* completion, const char* candidate) {
 }
 
 int Console::complete(char* line) {
+	// The line stays as it was when the names to complete from have no room
+	try {
+		return completeLine(line);
+	} catch(const std::bad_alloc&) {
+		printf("%s\n", DROPPED_ANSWER);
+		return 0;
+	}
+}
+
+int Console::completeLine(char* line) {
 	int length = (int)strlen(line);
 	if(length == 0) return 0;
 
@@ -446,7 +506,7 @@ int Console::complete(char* line) {
 		} else {
 			script::Context context(m_data);
 			startRun(context);
-			object = expression->evaluate(context);
+			script::Context::guard([&] { object = expression->evaluate(context); });
 			delete expression;
 			if(!finishRun(context)) return 0;
 		}

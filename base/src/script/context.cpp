@@ -7,6 +7,7 @@
 namespace script {
 
 const volatile sig_atomic_t* Context::s_stopFlag = nullptr;
+void* (*Context::s_allocator)(size_t, Context::Allocation) = nullptr;
 thread_local Context* Context::s_current = nullptr;
 size_t Context::s_budget = Context::BUDGET;
 
@@ -149,7 +150,9 @@ void Context::failAllocation(size_t bytes) {
 	// A run that has stopped already is over: what it fails to make now is dropped with it
 	Context* run = s_current;
 	if(run && run->m_stop) return;
-	base::print("Error: Out of memory for %zu bytes%s\n", bytes, base::Plain(run ? ": the script stopped" : ""));
+	// 0 when the size is not known (a library's std::bad_alloc)
+	if(bytes) base::print("Error: Out of memory for %zu bytes%s\n", bytes, base::Plain(run ? ": the script stopped" : ""));
+	else base::print("Error: Out of memory%s\n", base::Plain(run ? ": the script stopped" : ""));
 	if(run) run->stop(STOPPED_NO_MEMORY);
 }
 

@@ -52,6 +52,14 @@ bool parseNumber(const char*& cursor, float& value) {
 	return true;
 }
 
+// The id of a name the parse meets. One that could not be kept (no memory, or past the budget of the
+// run the parse is part of) has been said, and ends the parse as a node that could not be made does
+unsigned nameId(const char* text, size_t length) {
+	unsigned id = VariableName::intern(text, length);
+	if(id == VariableName::INVALID) throw NodeShortage();
+	return id;
+}
+
 // Ids of a dotted path, ended by INVALID; null when no identifier is at the cursor
 unsigned* parsePath(const char*& cursor) {
 	if(!isIdentifierStart(*cursor)) return nullptr;
@@ -60,7 +68,7 @@ unsigned* parsePath(const char*& cursor) {
 	while(true) {
 		const char* s = c;
 		while(isIdentifier(*c)) ++c;
-		ids.push_back(VariableName::intern(s, c - s));
+		ids.push_back(nameId(s, c - s));
 		if(c[0] != '.' || !isIdentifierStart(c[1])) break;
 		++c;
 	}
@@ -81,7 +89,7 @@ void parseNameOperand(const char*& cursor, Expression::Operand& operand) {
 		return;
 	}
 	operand.kind = Expression::NAME;
-	operand.id = VariableName::intern(cursor, c - cursor);
+	operand.id = nameId(cursor, c - cursor);
 	cursor = c;
 }
 
@@ -627,7 +635,7 @@ Function* Parser::parseFunction(const char*& cursor) {
 		if(parameters.size() == Function::MAX_PARAMETERS) return fail("Error: unction has too many arguments");
 		const char* s = c;
 		while(isIdentifier(*c)) ++c;
-		parameters.push_back(VariableName::intern(s, c - s));
+		parameters.push_back(nameId(s, c - s));
 		c = skipWhitespace(c);
 		if(*c == ',') { ++c; continue; }
 		if(*c == ')') { ++c; break; }
@@ -648,15 +656,18 @@ Function* Parser::parseFunction(const char*& cursor) {
 // ---- Entry points ----------------------------------------------------------
 
 Block* parseBlock(const char* source, const char*& cursor, bool statement, bool keywords, bool braces) {
-	return Parser(source).parseBlock(cursor, statement, keywords, braces);
+	Parser parser(source);
+	return parser.guard([&] { return parser.parseBlock(cursor, statement, keywords, braces); });
 }
 
 Expression* parseExpression(const char* source, const char*& cursor, bool statement, bool arrays) {
-	return Parser(source).parseExpression(cursor, statement, arrays);
+	Parser parser(source);
+	return parser.guard([&] { return parser.parseExpression(cursor, statement, arrays); });
 }
 
 Function* parseFunction(const char* source, const char*& cursor) {
-	return Parser(source).parseFunction(cursor);
+	Parser parser(source);
+	return parser.guard([&] { return parser.parseFunction(cursor); });
 }
 
 Expression* compileExpression(const char* text, bool statement) {

@@ -2,6 +2,8 @@
 
 #include <base/script/expression.h>
 #include "nodepool.h"
+#include <base/script/context.h>
+#include <new>
 
 namespace script {
 
@@ -20,6 +22,20 @@ public:
 	Expression* parseExpression(const char*& cursor, bool statement, bool arrays);
 	Function* parseFunction(const char*& cursor);
 	bool failed() const { return m_failed; }
+
+	/// Runs one parse of this parser. Memory that runs out in it (said where it ran out) is the
+	/// parse's error: it gives null, and what the parse had made goes with its pool
+	template<class Parse> auto guard(Parse parse) -> decltype(parse()) {
+		try {
+			return parse();
+		} catch(const NodeShortage&) {
+		} catch(const std::bad_alloc&) {
+			Context::failAllocation(0);
+		}
+		m_failed = true;
+		m_pool.abandon();
+		return nullptr;
+	}
 	/// The line of the first error, counted from 1 as its message counts it; -1 without one
 	int errorLine() const { return m_errorLine; }
 

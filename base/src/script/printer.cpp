@@ -206,6 +206,8 @@ bool toPrintedText(const Variable& value, base::String& text) {
 	TextBuffer buffer(Variable::MAX_LENGTH, true);
 	buffer.addValue(value, 1, false, true, 0);
 	text = buffer.take();
+	// The copy that had no room is said as the buffer's own growth is
+	if(buffer.size() && text.empty()) throw std::bad_alloc();
 	return !buffer.full();
 }
 

@@ -17,11 +17,16 @@ bool Script::compile(const char* text) {
 	m_root = nullptr;
 	m_errorLine = -1;
 	if(!text) return false;
+	// The parse counts its nodes and names as a run counts what it makes: past the budget, or without
+	// memory, it stops, saying so, and the text has no statements to run
+	Context parse;
 	Parser parser(text);
 	const char* cursor = text;
-	m_root = parser.parseBlock(cursor, true, false, false);
-	if(!m_root) m_root = new Block();
-	m_root->ownScope = false;
+	m_root = parser.guard([&] {
+		Block* root = parser.parseBlock(cursor, true, false, false);
+		return root ? root : new Block();
+	});
+	if(m_root) m_root->ownScope = false;
 	m_errorLine = parser.errorLine();
 	return !parser.failed();
 }
@@ -38,7 +43,7 @@ bool Script::run(Variable& root, base::Clock* clock) const {
 		// A definition or particle file that recurses without end would hold the program at its start
 		base::Clock* time = clock ? clock : base::Clock::system();
 		context.setDeadline(time, time->counter() + RUN_SECONDS * time->frequency());
-		m_root->evaluate(context);
+		Context::guard([&] { m_root->evaluate(context); });
 		whole = !context.getStop();
 		if(context.getStop() == Context::STOPPED_LATE) base::print("Error: Script stopped after %d seconds\n", RUN_SECONDS);
 	}

@@ -59,7 +59,7 @@ private:
 };
 
 /// The value as the console prints it: the text of toBoundedText, with every text in it written out
-/// (TextBuffer's writtenOut). False when the bound cut it
+/// (TextBuffer's writtenOut). False when the bound cut it; std::bad_alloc without memory for it
 bool toPrintedText(const Variable& value, base::String& text);
 
 /// The text of a value as a sum, an index or a comparison takes it: a string's own, else the value

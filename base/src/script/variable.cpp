@@ -45,7 +45,8 @@ unsigned truncateToUnsigned(double v) {
 	return (unsigned)(unsigned long long)(long long)v;
 }
 
-void* (*textAllocator)(size_t) = malloc;
+// Null for Context::allocate
+void* (*textAllocator)(size_t) = nullptr;
 
 // Null when the text cannot be made: see Variable::allocateText
 char* copyText(const char* text) {
@@ -57,17 +58,34 @@ char* copyText(const char* text) {
 }
 
 // The elements of an array grown to count; false, the array as it was, when the run may not make
-// them or memory is short
-bool growArray(std::vector<Variable>& values, size_t count) {
+// them or memory is short (said where it failed: allocateElements)
+bool growArray(Variable::Container::Values& values, size_t count) {
 	if(count <= values.size()) return true;
 	if(!Context::allowMaking((count - values.size()) * sizeof(Variable))) return false;
 	try {
 		values.resize(count);
 	} catch(const std::bad_alloc&) {
-		Context::failAllocation((count - values.size()) * sizeof(Variable));
 		return false;
 	}
 	return true;
+}
+
+// A new container counted to the run: null when the run may not make it, or (said, and the run
+// stopped) when memory is short
+Variable::Container* makeContainer() {
+	const size_t bytes = sizeof(Variable::Container);
+	if(!Context::allowMaking(bytes)) return nullptr;
+	void* memory = Context::allocate(bytes, Context::ALLOCATE_CONTAINER);
+	if(!memory) {
+		Context::failAllocation(bytes);
+		return nullptr;
+	}
+	return new(memory) Variable::Container();
+}
+
+void destroyContainer(Variable::Container* c) {
+	c->~Container();
+	free(c);
 }
 
 // Containers whose count fell but not to 0: only those can be left holding nothing but each other.
@@ -102,9 +120,14 @@ void unlist(Variable::Container* c) {
 void releaseContainer(Variable::Container* c) {
 	if(--c->references != 0) {
 		if(c->candidate < 0 && !c->values.empty() && !candidatesClosed) {
+			// Called from destructors: without room in the list the container is not listed, and a
+			// cycle it is part of stays
 			std::vector<Variable::Container*>& list = candidates().list;
-			c->candidate = (int)list.size();
-			list.push_back(c);
+			try {
+				list.push_back(c);
+				c->candidate = (int)list.size() - 1;
+			} catch(const std::bad_alloc&) {
+			}
 		}
 		return;
 	}
@@ -121,14 +144,23 @@ void releaseContainer(Variable::Container* c) {
 		return;
 	}
 	releasing = true;
-	delete c;
+	destroyContainer(c);
 	while(pending) {
 		Variable::Container* next = pending;
 		pending = next->nextReleased;
-		delete next;
+		destroyContainer(next);
 	}
 	releasing = false;
 }
+}
+
+void* allocateElements(size_t bytes) {
+	void* memory = Context::allocate(bytes, Context::ALLOCATE_ELEMENTS);
+	if(!memory) {
+		Context::failAllocation(bytes);
+		throw std::bad_alloc();
+	}
+	return memory;
 }
 
 Variable::Variable(const char* text) : m_type(TYPE_STRING) {
@@ -138,7 +170,7 @@ Variable::Variable(const char* text) : m_type(TYPE_STRING) {
 
 char* Variable::allocateText(size_t length) {
 	if(!Context::allowMaking(length + 1)) return nullptr;
-	char* text = (char*)textAllocator(length + 1);
+	char* text = (char*)(textAllocator ? textAllocator(length + 1) : Context::allocate(length + 1, Context::ALLOCATE_TEXT));
 	if(!text) Context::failAllocation(length + 1);
 	return text;
 }
@@ -153,7 +185,7 @@ Variable Variable::adoptText(char* text) {
 }
 
 void Variable::setTextAllocator(void* (*allocate)(size_t)) {
-	textAllocator = allocate ? allocate : malloc;
+	textAllocator = allocate;
 }
 
 Variable::Variable(const vec2& v) : m_type(TYPE_NULL) {
@@ -212,11 +244,17 @@ void Variable::setNoImplicitCreate(bool on) {
 bool Variable::setType(unsigned type) {
 	if(getType() == type) return true;
 	if(m_type & (TYPED | READONLY | LINKED)) return false;
+	// The container is made first: without it the value stays as it was
+	Container* c = nullptr;
+	if(type == TYPE_OBJECT || type == TYPE_ARRAY || componentCount(type)) {
+		c = makeContainer();
+		if(!c) return false;
+	}
 	release();
 	m_type = type;
 	m_value.d = 0;
-	if(type == TYPE_OBJECT || type == TYPE_ARRAY || componentCount(type)) {
-		m_value.c = new Container();
+	if(c) {
+		m_value.c = c;
 		for(int i = 0; i < componentCount(type); ++i) createMember(componentIds()[i]);
 	}
 	return true;
@@ -227,11 +265,11 @@ Variable Variable::clone(int depth) const {
 	if(depth <= 0 || (type != TYPE_OBJECT && type != TYPE_ARRAY)) return *this;
 	if(depth > MAX_DEPTH) depth = MAX_DEPTH;
 	Variable result;
-	result.setType(type);
+	if(!result.setType(type)) return result;
 	const Container* c = m_value.c;
 	if(type == TYPE_ARRAY) {
-		result.m_value.c->values.reserve(c->values.size());
-		for(const Variable& v: c->values) result.m_value.c->values.push_back(v.clone(depth - 1));
+		if(!growArray(result.m_value.c->values, c->values.size())) return result;
+		for(size_t i = 0; i < c->values.size(); ++i) result.m_value.c->values[i] = c->values[i].clone(depth - 1);
 	}
 	else {
 		for(size_t i = 0; i < c->keys.size(); ++i) result.createMember(c->keys[i]) = c->values[i].clone(depth - 1);
@@ -257,45 +295,51 @@ unsigned Variable::collectCycles() {
 		bool holds = type == TYPE_OBJECT || type == TYPE_ARRAY || componentCount(type);
 		return holds ? v.m_value.c : nullptr;
 	};
-	for(size_t i = 0; i < graph.size(); ++i) {
-		for(const Variable& v: graph[i]->values) {
-			Container* d = containerOf(v);
-			if(!d) continue;
-			if(d->candidate != IN_GRAPH) {
-				d->candidate = IN_GRAPH;
-				d->inner = 0;
-				graph.push_back(d);
-			}
-			++d->inner;
-		}
-	}
-	// A container with references from outside the graph is live, and so is all it reaches
-	std::vector<Container*> work;
-	for(Container* c: graph) {
-		if(c->inner == LIVE || c->references <= c->inner) continue;
-		c->inner = LIVE;
-		work.push_back(c);
-		while(!work.empty()) {
-			Container* live = work.back();
-			work.pop_back();
-			for(const Variable& v: live->values) {
-				Container* d = containerOf(v);
-				if(!d || d->inner == LIVE) continue;
-				d->inner = LIVE;
-				work.push_back(d);
-			}
-		}
-	}
+	// Without memory for the walk nothing is collected: the marks go, and so does the list
 	std::vector<Container*> garbage;
-	for(Container* c: graph) {
-		c->candidate = -1;
-		if(c->inner != LIVE) garbage.push_back(c);
+	try {
+		for(size_t i = 0; i < graph.size(); ++i) {
+			for(const Variable& v: graph[i]->values) {
+				Container* d = containerOf(v);
+				if(!d) continue;
+				if(d->candidate != IN_GRAPH) {
+					graph.push_back(d);
+					d->candidate = IN_GRAPH;
+					d->inner = 0;
+				}
+				++d->inner;
+			}
+		}
+		// A container with references from outside the graph is live, and so is all it reaches
+		std::vector<Container*> work;
+		for(Container* c: graph) {
+			if(c->inner == LIVE || c->references <= c->inner) continue;
+			c->inner = LIVE;
+			work.push_back(c);
+			while(!work.empty()) {
+				Container* live = work.back();
+				work.pop_back();
+				for(const Variable& v: live->values) {
+					Container* d = containerOf(v);
+					if(!d || d->inner == LIVE) continue;
+					d->inner = LIVE;
+					work.push_back(d);
+				}
+			}
+		}
+		for(Container* c: graph) {
+			c->candidate = -1;
+			if(c->inner != LIVE) garbage.push_back(c);
+		}
+	} catch(const std::bad_alloc&) {
+		for(Container* c: graph) c->candidate = -1;
+		return 0;
 	}
 	// Held while all are emptied, so none is deleted under another's members; then each has only
 	// that reference left
 	for(Container* c: garbage) ++c->references;
 	for(Container* c: garbage) {
-		std::vector<Variable> values;
+		Container::Values values;
 		values.swap(c->values);
 		c->keys.clear();
 		c->slots.clear();
@@ -392,12 +436,20 @@ Variable& Variable::createMember(unsigned id) {
 		Context::stopAtBound();
 		return nullValue();
 	}
-	// Grow in steps: objects of one kind usually receive the same handful of names
-	if(id >= c->slots.size()) c->slots.resize((id | 15) + 1, 255);
-	if(c->keys.empty()) {
-		unsigned expected = isVector() ? componentCount(getType()) : 8;
-		c->keys.reserve(expected);
-		c->values.reserve(expected);
+	// Grow in steps: objects of one kind usually receive the same handful of names. The slot table
+	// is as long as the highest name id in it: counted to the run with the lists, and without memory
+	// for them the member is not made
+	const size_t slots = id >= c->slots.size() ? (id | 15) + 1 : c->slots.size();
+	size_t room = c->keys.capacity();
+	if(c->keys.size() == room) room = room ? 2 * room : isVector() ? componentCount(getType()) : 8;
+	const size_t bytes = (slots - c->slots.size()) + (room - c->keys.capacity()) * (sizeof(unsigned) + sizeof(Variable));
+	if(bytes && !Context::allowMaking(bytes)) return nullValue();
+	try {
+		if(slots > c->slots.size()) c->slots.resize(slots, 255);
+		c->keys.reserve(room);
+		c->values.reserve(room);
+	} catch(const std::bad_alloc&) {
+		return nullValue();
 	}
 	c->slots[id] = (unsigned char)c->keys.size();
 	c->keys.push_back(id);
@@ -485,8 +537,13 @@ bool Variable::makeArray(unsigned minimumSize) {
 		Container* c = m_value.c;
 		if(c->references > 1) {
 			// Other handles still see the object; this one gets an array of its own
-			Container* n = new Container();
-			n->values = c->values;
+			Container* n = makeContainer();
+			if(!n) return false;
+			if(!growArray(n->values, c->values.size())) {
+				destroyContainer(n);
+				return false;
+			}
+			for(size_t i = 0; i < c->values.size(); ++i) n->values[i] = c->values[i];
 			releaseContainer(c);
 			m_value.c = n;
 		}
@@ -515,7 +572,7 @@ void Variable::erase(const char* name) {
 
 void Variable::erase(unsigned id) {
 	if(isArray()) {
-		std::vector<Variable>& values = m_value.c->values;
+		Container::Values& values = m_value.c->values;
 		if(id >= values.size()) return;
 		for(size_t i = id; i + 1 < values.size(); ++i) values[i].exchange(values[i + 1]);
 		values.pop_back();
@@ -655,7 +712,16 @@ Variable& Variable::operator=(const Variable& v) {
 		keep = m_value.c;
 		++keep->references;
 	}
-	if(setType(type)) {
+	// An object or an array is shared as it is: no container is made for it first
+	bool shared = false;
+	if((type == TYPE_OBJECT || type == TYPE_ARRAY) && getType() != type && !(m_type & (TYPED | LINKED))) {
+		release();
+		m_type = type;
+		m_value.c = v.m_value.c;
+		++m_value.c->references;
+		shared = true;
+	}
+	if(shared || setType(type)) {
 		switch(type) {
 		case TYPE_OBJECT: case TYPE_ARRAY:
 			if(m_value.c != v.m_value.c) {
@@ -692,7 +758,8 @@ Variable& Variable::operator=(const Variable& v) {
 			break;
 		}
 	}
-	else {
+	// A plain value whose container could not be made has been said, and stays as it was
+	else if(m_type & (TYPED | LINKED)) {
 		switch(type) {
 		case TYPE_BOOL: case TYPE_INT: storeInt(v.toInt()); break;
 		case TYPE_UNSIGNED: storeUnsigned(v.toUnsigned()); break;

@@ -3,14 +3,26 @@
 #include <base/hashmap.h>
 #include <cstdint>
 #include <cstring>
+#include <new>
 
 namespace script {
 
 namespace {
+// What the last allocation of the table that failed asked for
+thread_local size_t nameShortage = 0;
+
+// The table's memory counts to the run that makes it, as names are kept for good
+void* nameMemory(size_t bytes) {
+	void* memory = Context::allowMaking(bytes) ? Context::allocate(bytes, Context::ALLOCATE_NAME) : nullptr;
+	if(!memory) nameShortage = bytes;
+	return memory;
+}
+
 // The table is built on first use so values made by other static initialisers can intern names.
 struct NameTable {
-	base::HashMap<unsigned> ids { 8 };
+	base::HashMap<unsigned> ids { 0 };
 	std::vector<const char*> names;
+	NameTable() { ids.setAllocator(nameMemory); }
 };
 
 NameTable& table() {
@@ -61,10 +73,25 @@ unsigned tableId(const char* text, bool create) {
 	NameTable& t = table();
 	unsigned id = t.ids.get(text, invalidId);
 	if(id != VariableName::INVALID || !create) return id;
-	// A name is kept for good: the run that makes it counts it, and past its budget it is not made
-	if(!Context::allowMaking(strlen(text) + 1)) return invalidId;
+	// A name is kept for good: the run that makes it counts it, and past its budget or without memory
+	// it is not made. Room for its text in the list comes first, so a name in the map always has one
+	if(t.names.size() == t.names.capacity()) {
+		size_t grown = t.names.capacity() ? 2 * t.names.capacity() : 256;
+		if(!Context::allowMaking(grown * sizeof(const char*))) return invalidId;
+		try {
+			t.names.reserve(grown);
+		} catch(const std::bad_alloc&) {
+			Context::failAllocation(grown * sizeof(const char*));
+			return invalidId;
+		}
+	}
+	unsigned* slot = t.ids.claim(text);
+	if(!slot) {
+		Context::failAllocation(nameShortage);
+		return invalidId;
+	}
 	id = (unsigned)t.names.size();
-	t.ids[text] = id;
+	*slot = id;
 	t.names.push_back((*t.ids.find(text)).key);
 	return id;
 }
@@ -76,8 +103,13 @@ unsigned recentId(const char* text, size_t length, bool terminated, bool create)
 	unsigned id;
 	if(terminated) id = tableId(text, create);
 	else {
-		TerminatedText t(text, length);
-		id = tableId(t.text, create);
+		try {
+			TerminatedText t(text, length);
+			id = tableId(t.text, create);
+		} catch(const std::bad_alloc&) {
+			Context::failAllocation(length + 1);
+			return invalidId;
+		}
 	}
 	// A text holding a terminator is a shorter name: it is found, but never from here
 	const char* name = VariableName::getName(id);

@@ -1,5 +1,8 @@
 #include "scripthelpers.h"
 #include "../fakes.h"
+#include <base/console.h>
+#include <string>
+#include <vector>
 
 using script::Variable;
 
@@ -152,4 +155,141 @@ TEST(ScriptBudget, AFileThatRunsTooLongStopsByItsClock) {
 	Variable again;
 	EXPECT_TRUE(s.run(again));
 	EXPECT_TRUE(again.has("after"));
+}
+
+namespace {
+// Memory that fails for one kind of allocation while it lives, once `after` of that kind went through
+struct FailingMemory {
+	static inline script::Context::Allocation kind;
+	static inline int left = 0, failures = 0;
+	FailingMemory(script::Context::Allocation failing, int after) {
+		kind = failing;
+		left = after;
+		failures = 0;
+		script::Context::setAllocator(allocate);
+	}
+	~FailingMemory() { script::Context::setAllocator(nullptr); }
+	static void* allocate(size_t bytes, script::Context::Allocation asked) {
+		if(asked == kind && left-- <= 0) {
+			++failures;
+			return nullptr;
+		}
+		return malloc(bytes);
+	}
+};
+
+// The count in a line that says how many bytes had no room, as N
+std::string withoutCount(const std::string& line) {
+	size_t at = line.find("for ");
+	if(at == std::string::npos) return line;
+	size_t end = line.find(' ', at + 4);
+	return line.substr(0, at + 4) + "N" + line.substr(end);
+}
+}
+
+// Each kind of allocation that a console line can cause, failing there: the line ends with its one
+// line, what it was making is not left half made, and the console goes on. With memory again the same
+// line runs and answers. A failure escaping a site (an array's growth, a member's, a name's entry, a
+// node) would end the program here
+TEST(ScriptBudget, EachKindOfAllocationThatFailsEndsTheLineWithItsMessage) {
+	using script::Context;
+	static int round = 0;
+	++round;
+	const std::string stopped = "Error: Out of memory for N bytes: the script stopped";
+	std::string sum = "t = a";
+	for(int i = 0; i < 300; ++i) sum += " + a";
+	struct Case {
+		const char* kind;
+		Context::Allocation allocation;
+		int after;
+		std::string line;
+		const char* untouched;	// a value the failed line leaves as it was
+		std::vector<std::string> said;
+	} cases[] = {
+		{ "a text", Context::ALLOCATE_TEXT, 0, "t = s + s", "t", { stopped } },
+		{ "an array", Context::ALLOCATE_ELEMENTS, 0, "a[999] = 1", "a", { stopped } },
+		{ "an object's members", Context::ALLOCATE_ELEMENTS, 0, "o.fresh = 1", "o", { stopped } },
+		{ "a container", Context::ALLOCATE_CONTAINER, 0, "t = {}", "t", { stopped } },
+		{ "a name", Context::ALLOCATE_NAME, 0, "o[n] = 1", "o", { stopped } },
+		{ "a name in the parse", Context::ALLOCATE_NAME, 0, "name" + std::to_string(round) + std::string(300, 'v') + " = 1", nullptr,
+			{ "Error: Out of memory for N bytes", "Invalid expression" } },
+		{ "a parser node", Context::ALLOCATE_NODE, 0, "t = 1", "t", { "Error: Out of memory for N bytes", "Invalid expression" } },
+		{ "a parser node, midway", Context::ALLOCATE_NODE, 2, sum, "t", { "Error: Out of memory for N bytes", "Invalid expression" } },
+		// Lines dropped one after another are said once
+		{ "the console's copy", Context::ALLOCATE_CONSOLE, 0, "help", nullptr, { Console::LineRing::DROPPED } },
+	};
+	for(const Case& c: cases) {
+		Console console(nullptr, Point(640, 400), 32);
+		Variable& data = console.getData();
+		data["s"] = std::string(600, 's').c_str();
+		data["a"].makeArray();
+		data["o"].makeObject();
+		// A name no run has made yet, long enough to need a piece of its own in the table
+		data["n"] = (std::to_string(round) + c.kind + std::string(300, 'n')).c_str();
+		console.update(0, 0);
+		const int before = console.getOutput().getCount();
+		const std::string was = c.untouched ? show(data.get(c.untouched)) : "";
+		{
+			FailingMemory failing(c.allocation, c.after);
+			console.execute(c.line.c_str());
+			console.update(0, 0);
+			EXPECT_GE(FailingMemory::failures, 1) << c.kind;
+		}
+		std::vector<std::string> said;
+		for(int k = console.getOutput().getCount() - before - 1; k >= 0; --k) {
+			const char* line = console.getOutput().get(k);
+			said.push_back(withoutCount(line ? line : ""));
+		}
+		EXPECT_EQ(said, c.said) << c.kind;
+		if(c.untouched) {
+			EXPECT_EQ(show(data.get(c.untouched)), was) << c.kind;
+		}
+		// With memory again
+		console.execute(c.line.c_str());
+		console.update(0, 0);
+		const std::string answer = console.getOutput().get(0) ? console.getOutput().get(0) : "";
+		EXPECT_TRUE(!answer.empty() && answer.rfind("Error", 0) != 0 && answer != "Invalid expression") << c.kind << ": " << answer;
+	}
+}
+
+// The game's own functions have memory of their own: one that runs out in a line, a command or a
+// file's run stops it there as a failed allocation does, and the console goes on
+TEST(ScriptBudget, ANativeFunctionOutOfMemoryStopsTheRun) {
+	Console console(nullptr, Point(640, 400), 32);
+	Variable& data = console.getData();
+	auto shortOfMemory = [] () -> Variable { throw std::bad_alloc(); };
+	data["native"] = script::makeFunction<0>(shortOfMemory);
+	console.addFunction("command", "Runs out of memory", script::makeFunction<0>(shortOfMemory));
+	const std::string said = "Error: Out of memory: the script stopped\n";
+	EXPECT_EQ(printed([&] { console.execute("x = native() + 1"); }), said);
+	EXPECT_FALSE(data.has("x"));
+	EXPECT_EQ(printed([&] { console.execute("command"); }), said);
+	script::Script s;
+	ASSERT_TRUE(s.compile("y = native() after = 1"));
+	bool whole = true;
+	EXPECT_EQ(printed([&] { whole = s.run(data); }), said);
+	EXPECT_FALSE(whole);
+	EXPECT_FALSE(data.has("after"));
+	EXPECT_EQ(printed([&] { console.execute("1+2"); }), "1+2 = 3\n");
+}
+
+// A file's parse counts its nodes and names as its run counts what it makes: a text whose tree would
+// pass the budget is not parsed, and says so, rather than taking all memory left before it runs
+TEST(ScriptBudget, AParseStopsAtTheBudget) {
+	std::string text = "x = [0";
+	for(int i = 0; i < 20000; ++i) text += ", 0";
+	text += "]";
+	script::Script s;
+	{
+		RunBudget limit(64 << 10);
+		std::string out = printed([&] { EXPECT_FALSE(s.compile(text.c_str())); });
+		EXPECT_EQ(out, "Error: Script stopped: it made more than 65536 bytes\n");
+	}
+	Variable root;
+	EXPECT_FALSE(s.run(root));
+	EXPECT_FALSE(root.has("x"));
+	// Under the budget of its own the same text parses and runs whole
+	ASSERT_TRUE(s.compile(text.c_str()));
+	EXPECT_TRUE(s.run(root));
+	EXPECT_EQ(root.get("x").size(), 20001u);
 }

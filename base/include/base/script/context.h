@@ -4,6 +4,8 @@
 #include <csignal>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <new>
 
 namespace base { class Clock; }
 
@@ -86,14 +88,35 @@ public:
 
 	/// The run of this thread: the context made last that still lives; null outside runs
 	static Context* current() { return s_current; }
-	/// Counts bytes the run is about to make (a text copied, array elements, a name kept for good).
+
+	// Memory, one rule: every allocation that a run, a console line and its answer, Tab completion,
+	// ls or a data file's parse can cause is counted with make() or allowMaking() before it is made,
+	// comes from allocate(), and when that fails, failAllocation() stops the run with its line and the
+	// site goes on without it. Nothing is written through a null, and no std::bad_alloc leaves the site.
+	/// What is allocated, so a test can fail each kind
+	enum Allocation { ALLOCATE_TEXT, ALLOCATE_ELEMENTS, ALLOCATE_CONTAINER, ALLOCATE_NAME, ALLOCATE_CONSOLE, ALLOCATE_NODE };
+	/// Memory to be freed with free(); null when there is none
+	static void* allocate(size_t bytes, Allocation kind) { return s_allocator ? s_allocator(bytes, kind) : malloc(bytes); }
+	/// What allocate takes memory from: malloc unless set (tests set one that fails); null sets it back
+	static void setAllocator(void* (*allocator)(size_t, Allocation)) { s_allocator = allocator; }
+	/// The last net of a run, around its evaluation: a std::bad_alloc from code outside this rule (a
+	/// native function's own memory) stops the run as a failed allocation does
+	template<class Run> static void guard(Run run) {
+		try {
+			run();
+		} catch(const std::bad_alloc&) {
+			failAllocation(0);
+		}
+	}
+	/// Counts bytes the run is about to make (a text copied, array elements, a container and its
+	/// lists, a name kept for good, a parse's nodes, the console's copy of its answer).
 	/// False, when they would pass the budget: then the run stops, saying so, and they are not to be made
 	bool make(size_t bytes);
 	/// Bytes made so far
 	size_t made() const { return m_made; }
 	/// make() for the current run; true outside runs
 	static bool allowMaking(size_t bytes) { return !s_current || s_current->make(bytes); }
-	/// An allocation failed: says so, and the current run stops
+	/// An allocation of that many bytes (0 when not known) failed: says so, and the current run stops
 	static void failAllocation(size_t bytes);
 	/// A bound was passed, its line printed: the current run stops there
 	static void stopAtBound() { if(s_current) s_current->stop(STOPPED_TOO_LARGE); }
@@ -109,6 +132,7 @@ private:
 		s_current = this;
 	}
 	static const volatile sig_atomic_t* s_stopFlag;
+	static void* (*s_allocator)(size_t, Allocation);
 	static thread_local Context* s_current;
 	static size_t s_budget;
 

@@ -5,11 +5,26 @@
 #include <base/delegate.h>
 #include <base/vec.h>
 #include <cstdint>
+#include <cstdlib>
 #include <vector>
 
 namespace script {
 
 class Function;
+
+/// Memory of a container's lists (slots, keys, values), had through Context::allocate. Without it
+/// the line is said, the run stopped, and std::bad_alloc thrown: the site in variable.cpp that grows
+/// the list counts the growth first and catches it, going on without
+void* allocateElements(size_t bytes);
+template<class T> struct ElementAllocator {
+	typedef T value_type;
+	ElementAllocator() = default;
+	template<class U> ElementAllocator(const ElementAllocator<U>&) {}
+	T* allocate(size_t n) { return (T*)allocateElements(n * sizeof(T)); }
+	void deallocate(T* p, size_t) { free(p); }
+	template<class U> bool operator==(const ElementAllocator<U>&) const { return true; }
+	template<class U> bool operator!=(const ElementAllocator<U>&) const { return false; }
+};
 
 /// Dynamically typed script value. Objects, vectors and arrays keep their members in a
 /// reference-counted container; objects and arrays share it between copies.
@@ -93,7 +108,7 @@ public:
 	static char* allocateText(size_t length);
 	/// A string value that takes over a text from allocateText; null for a null text
 	static Variable adoptText(char* text);
-	/// What allocateText takes memory from: malloc unless set (tests set one that fails); null sets it back
+	/// What allocateText takes memory from: Context::allocate unless set (tests set one that counts); null sets it back
 	static void setTextAllocator(void* (*allocate)(size_t));
 
 	/// Frees the containers of this thread that only hold each other ("x.s = x" with x gone), which
@@ -255,9 +270,10 @@ private:
 };
 
 struct Variable::Container {
-	std::vector<unsigned char> slots;	// slot of each name id; 255 when absent
-	std::vector<unsigned> keys;			// name ids in insertion order; empty for arrays
-	std::vector<Variable> values;
+	typedef std::vector<Variable, ElementAllocator<Variable>> Values;
+	std::vector<unsigned char, ElementAllocator<unsigned char>> slots;	// slot of each name id; 255 when absent
+	std::vector<unsigned, ElementAllocator<unsigned>> keys;			// name ids in insertion order; empty for arrays
+	Values values;
 	union {
 		int references = 1;
 		Container* nextReleased;	// once no value refers to it, while it waits to be deleted
