@@ -56,9 +56,6 @@ class Console {
 		script::VariableName path;	// where completion finds the command's argument names
 	};
 
-	/// Said when an answer (of a line, or ls) has no room: it is dropped
-	static constexpr const char* DROPPED_ANSWER = "Error: Out of memory: the answer was dropped";
-
 	static constexpr int INPUT_LENGTH = 256;
 	/// Output lines are drawn up to this many characters; no window is wider
 	static constexpr int DRAWN_LENGTH = 1024;

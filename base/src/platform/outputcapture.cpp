@@ -15,6 +15,7 @@
 #include <ctime>
 #include <fcntl.h>
 #include <mutex>
+#include <new>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -198,7 +199,11 @@ void noteDropped(Pipe& p) {
 	char note[160];
 	snprintf(note, sizeof(note), "%sWarning: %zu bytes printed while the output %s were dropped; the console shows only the last lines printed\n",
 	         p.lineOpen ? "\n" : "", p.dropped, p.droppedBehind ? "was behind" : "took nothing");
-	p.held = note;
+	try {
+		p.held = note;
+	} catch(const std::bad_alloc&) {
+		return;	// told once there is memory for it
+	}
 	p.noteSize = p.held.size();
 	p.noteCount = p.dropped;
 	p.dropped = 0;
@@ -235,14 +240,20 @@ bool hold(Pipe& p, const char* data, size_t size) {
 	// to drop any of it, only to hold more
 	size_t limit = OUTPUT_HELD_LIMIT;
 	if(p.held.size() + size > limit && !isStalled(p)) limit = OUTPUT_BEHIND_LIMIT;
-	if(p.held.size() + size <= limit) {
-		p.held.append(data, size);
-		return first;
+	size_t keep = size;
+	if(p.held.size() + size > limit) {
+		// What fits is held up to its last whole line; the rest is dropped, and counted for the note
+		keep = limit > p.held.size() ? limit - p.held.size() : 0;
+		while(keep && data[keep - 1] != '\n') --keep;
 	}
-	// What fits is held up to its last whole line; the rest is dropped, and counted for the note
-	size_t keep = limit > p.held.size() ? limit - p.held.size() : 0;
-	while(keep && data[keep - 1] != '\n') --keep;
-	p.held.append(data, keep);
+	// Memory running out drops the text as a full hold does: the thread that drains the pipe must
+	// never end the program
+	try {
+		p.held.append(data, keep);
+	} catch(const std::bad_alloc&) {
+		keep = 0;
+	}
+	if(keep == size) return first;
 	p.dropped = size - keep;
 	p.droppedBehind = limit == OUTPUT_BEHIND_LIMIT;
 	noteDropped(p);
@@ -259,11 +270,17 @@ bool drainLocked(Pipe& p, size_t most = SIZE_MAX) {
 		if(n < 0 && errno == EINTR) continue;
 		if(n <= 0) break;
 		if(hold(p, buffer, (size_t)n)) first = true;
-		if(p.keep) p.pending.append(buffer, (size_t)n);
-	}
-	if(p.pending.size() > PENDING_LIMIT) {
-		size_t cut = p.pending.find('\n', p.pending.size() - PENDING_LIMIT);
-		p.pending.erase(0, cut == std::string::npos ? p.pending.size() - PENDING_LIMIT : cut + 1);
+		if(!p.keep) continue;
+		// The console's copy is cut as it grows, and without memory for it the console misses it
+		try {
+			p.pending.append(buffer, (size_t)n);
+		} catch(const std::bad_alloc&) {
+			continue;
+		}
+		if(p.pending.size() > PENDING_LIMIT) {
+			size_t cut = p.pending.find('\n', p.pending.size() - PENDING_LIMIT);
+			p.pending.erase(0, cut == std::string::npos ? p.pending.size() - PENDING_LIMIT : cut + 1);
+		}
 	}
 	return first;
 }

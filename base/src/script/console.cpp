@@ -31,6 +31,11 @@ bool holdsControl(const char* text) {
 	return false;
 }
 
+// Printed as it stands, with nothing to format: there is no memory for that
+void sayAnswerDropped() {
+	base::print("Error: Out of memory: the answer was dropped\n");
+}
+
 bool isIdentifier(char c) {
 	return isalnum((unsigned char)c) || c == '_';
 }
@@ -200,7 +205,7 @@ void Console::list(const char*) {
 	try {
 		if(!script::toPrintedText(m_data, text)) text += " ...";
 	} catch(const std::bad_alloc&) {
-		printf("%s\n", DROPPED_ANSWER);
+		sayAnswerDropped();
 		return;
 	}
 	base::print("%s\n", base::Plain(text));
@@ -426,7 +431,7 @@ void Console::execute(const char* line) {
 			else base::print("Set %s to %s\n", base::Plain(shown), base::Plain(text));
 		}
 	} catch(const std::bad_alloc&) {
-		printf("%s\n", DROPPED_ANSWER);
+		sayAnswerDropped();
 	}
 	delete expression;
 	// A line such as "x = []  x.s = x  x = 0" leaves a value holding only itself
@@ -444,7 +449,7 @@ int Console::complete(char* line) {
 	try {
 		return completeLine(line);
 	} catch(const std::bad_alloc&) {
-		printf("%s\n", DROPPED_ANSWER);
+		sayAnswerDropped();
 		return 0;
 	}
 }
