@@ -533,12 +533,18 @@ Variable Function::call(const ArgumentList* arguments, Function* function, Conte
 }
 
 Variable Function::invoke(Variable* arguments, int count, Context& context) {
+	size_t before = context.made();
 	Variable scope;
 	scope.setType(Variable::TYPE_OBJECT);
 	for(int i = 0; i < count; ++i) scope[parameters[i]].assignFrom(std::move(arguments[i]));
+	// What the call's scope itself cost (its container and the parameters' places), not the values
+	size_t frame = context.made() - before;
 	if(!context.push(scope, false)) return Variable();
 	Variable result = evaluate(context);
 	context.pop();
+	// The scope is the run's working memory, as the native stack is, and goes with the call: a line
+	// of many calls is bounded by its time, as it always was, not by frames it no longer holds
+	if(scope.useCount() == 1) context.unmake(frame);
 	return result;
 }
 

@@ -72,6 +72,26 @@ TEST(ScriptBudget, EveryWayOfMakingCountsAndTheRunStopsAtTheBudget) {
 	EXPECT_EQ(script::VariableName::lookup(name.c_str()), script::VariableName::INVALID);
 }
 
+// A call's scope goes with the call: a run of many calls holding nothing is bounded by its time, not
+// by frames it no longer holds; what a call keeps beyond it still counts
+TEST(ScriptBudget, ACallsScopeCountsOnlyWhileItLives) {
+	RunBudget limit(64 << 10);
+	script::Script calls;
+	// 4095 calls, each scope a container with a member
+	ASSERT_TRUE(calls.compile("f = function(n) { return n > 0 ? f(n-1)+f(n-1) : 0 } r = f(11)"));
+	Variable root;
+	bool whole = false;
+	EXPECT_EQ(printed([&] { whole = calls.run(root); }), "");
+	EXPECT_TRUE(whole);
+	EXPECT_TRUE(root.has("r"));
+	// Each call keeps an array of its own in the root: past the budget all the same
+	script::Script keeping;
+	ASSERT_TRUE(keeping.compile("a = [] g = function(n) { a[] = [n, n, n, n] return n > 0 ? g(n-1)+g(n-1) : 0 } r = g(11)"));
+	Variable kept;
+	EXPECT_EQ(printed([&] { whole = keeping.run(kept); }), "Error: Script stopped: it made more than 65536 bytes\n");
+	EXPECT_FALSE(whole);
+}
+
 // A text that cannot be allocated stops the run with one line, never a crash: the value being made is
 // left as it was, and no string anywhere is left without its text (the array of a failed repetition
 // once held one, which the next sum of it read)

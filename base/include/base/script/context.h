@@ -114,6 +114,11 @@ public:
 	bool make(size_t bytes);
 	/// Bytes made so far
 	size_t made() const { return m_made; }
+	/// Gives back bytes made for what the run held only while it needed it (a call's scope)
+	void unmake(size_t bytes) {
+		m_made -= bytes < m_made ? bytes : m_made;
+		if(m_madeAtClock > m_made) m_madeAtClock = m_made;
+	}
 	/// make() for the current run; true outside runs
 	static bool allowMaking(size_t bytes) { return !s_current || s_current->make(bytes); }
 	/// An allocation of that many bytes (0 when not known) failed: says so, and the current run stops
