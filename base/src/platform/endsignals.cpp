@@ -309,16 +309,19 @@ void startWatchdog() {
 	sem_destroy(&watchdogStarted);
 }
 
+// A timer that sends the signal to the process when armed; false when it cannot be made
+bool makeSignalTimer(int sig, timer_t& timer) {
+	sigevent event;
+	memset(&event, 0, sizeof(event));
+	event.sigev_notify = SIGEV_SIGNAL;
+	event.sigev_signo = sig;
+	return timer_create(CLOCK_MONOTONIC, &event, &timer) == 0;
+}
+
 // The crash signals' handlers, on a stack of their own for this thread. One ignored before stays so.
 void catchCrashes() {
 	if(crashTimersOf != getpid()) {
-		for(int i = 0; i < 5; ++i) {
-			sigevent event;
-			memset(&event, 0, sizeof(event));
-			event.sigev_notify = SIGEV_SIGNAL;
-			event.sigev_signo = CRASHES[i];
-			crashTimerMade[i] = timer_create(CLOCK_MONOTONIC, &event, &crashTimers[i]) == 0;
-		}
+		for(int i = 0; i < 5; ++i) crashTimerMade[i] = makeSignalTimer(CRASHES[i], crashTimers[i]);
 		crashTimersOf = getpid();
 	}
 	crashing = false;
@@ -369,13 +372,7 @@ void install() {
 		// One ignored when the program started stays so (nohup, a background job's SIGINT)
 		sigaction(ENDS[i], nullptr, &previous[i]);
 		if(previous[i].sa_handler != SIG_IGN) sigaction(ENDS[i], &action, nullptr);
-		if(cutTimersOf != getpid()) {
-			sigevent event;
-			memset(&event, 0, sizeof(event));
-			event.sigev_notify = SIGEV_SIGNAL;
-			event.sigev_signo = ENDS[i];
-			cutTimerMade[i] = timer_create(CLOCK_MONOTONIC, &event, &cutTimers[i]) == 0;
-		}
+		if(cutTimersOf != getpid()) cutTimerMade[i] = makeSignalTimer(ENDS[i], cutTimers[i]);
 	}
 	cutTimersOf = getpid();
 	action.sa_handler = onAlarm;
