@@ -70,9 +70,10 @@ particle::System* ParticleLoader::load(const char* name, ResourceManager<particl
 	bool compiled = script.compile(file.data());
 	if(!compiled) print("Error: %s: read only up to its first error\n", Name(path));
 	else file.sayZeroByte();
+	const String unread = compiled ? String() : String::format("parse error on line %d", script.getErrorLine());
 	// What ran before a stop is no system of this file: shown as the file's, a save would drop the rest
 	if(!script.run(root)) {
-		if(!compiled) return fail(name, path, String::format("parse error on line %d", script.getErrorLine()));
+		if(!compiled) return fail(name, path, unread);
 		print("Error: %s was not read whole: its run stopped\n", Name(path));
 		return fail(name, path, "it was not read whole: its run stopped");
 	}
@@ -80,10 +81,10 @@ particle::System* ParticleLoader::load(const char* name, ResourceManager<particl
 	if(system) {
 		forget(system);
 		// The statements before a syntax error still play; the editor learns the file is not all there
-		m_sources.push_back(Source{ system, path, file.stamp(), compiled ? String() : String::format("parse error on line %d", script.getErrorLine()) });
+		m_sources.push_back(Source{ system, path, file.stamp(), unread });
 		return system;
 	}
-	if(!compiled) return fail(name, path, String::format("parse error on line %d", script.getErrorLine()));
+	if(!compiled) return fail(name, path, unread);
 	print("Error: %s: describes no particle system\n", Name(path));
 	return fail(name, path, "it describes no particle system");
 }

@@ -1,5 +1,6 @@
 #include "platform/platform.h"
 #include "inchild.h"
+#include "scratchfolder.h"
 #include "support/syscallhooks.h"
 #include <base/newfile.h>
 #include <gtest/gtest.h>
@@ -17,25 +18,6 @@
 using namespace base::platform;
 
 namespace {
-std::string crashedCopy(const std::string& path) {
-	std::ifstream in(path, std::ios::binary);
-	if(!in) return "(no file)";
-	std::stringstream s;
-	s << in.rdbuf();
-	return s.str();
-}
-
-struct CrashFolder {
-	std::string path;
-	CrashFolder() {
-		char name[] = "/tmp/crashsignalsXXXXXX";
-		path = mkdtemp(name) ? name : "";
-	}
-	~CrashFolder() {
-		if(!path.empty()) system(("rm -rf '" + path + "'").c_str());
-	}
-};
-
 // Real faults, past the sanitiser's checks that would report them first
 __attribute__((noinline, no_sanitize("undefined"))) void writeThrough(int* volatile to) { *to = 1; }
 __attribute__((noinline, no_sanitize("undefined"))) int divide(volatile int by) { return 7 / by; }
@@ -90,14 +72,14 @@ TEST(CrashSignals, ACrashWritesTheCopyKeptReadyAndEndsWithItsStatus) {
 	};
 	for(auto& c: cases) {
 		SCOPED_TRACE(c.name);
-		CrashFolder folder;
+		ScratchFolder folder;
 		ASSERT_FALSE(folder.path.empty());
 		std::string file = folder.path + "/fire.pt";
 		std::string out;
 		double seconds = 0;
 		int status = crashWithCopy(file, 0, c.crash, out, seconds);
 		EXPECT_TRUE(status != -1 && WIFSIGNALED(status) && WTERMSIG(status) == c.sig) << described(status) << " after " << seconds << " s; awaited signal " << c.sig;
-		EXPECT_EQ(crashedCopy(file + ".recovered"), "edited\n");
+		EXPECT_EQ(fileContents(file + ".recovered"), "edited\n");
 		EXPECT_EQ(out, crashLine(c.said) + "Kept " + file + ".recovered\n");
 		struct stat s;
 		EXPECT_NE(lstat((folder.path + "/.fire.pt.ready").c_str(), &s), 0) << "the hidden file was left";
@@ -107,7 +89,7 @@ TEST(CrashSignals, ACrashWritesTheCopyKeptReadyAndEndsWithItsStatus) {
 // A disk that never answers the copy's writing: the crash's own signal ends the program once the copies
 // have had their time, and nothing is under the copy's name
 TEST(CrashSignals, CopiesToADiskThatNeverAnswersHaveTheirTimeAndNoMore) {
-	CrashFolder folder;
+	ScratchFolder folder;
 	ASSERT_FALSE(folder.path.empty());
 	std::string file = folder.path + "/fire.pt";
 	std::string out;
@@ -121,13 +103,13 @@ TEST(CrashSignals, CopiesToADiskThatNeverAnswersHaveTheirTimeAndNoMore) {
 	EXPECT_TRUE(status != -1 && WIFSIGNALED(status) && WTERMSIG(status) == SIGSEGV) << described(status) << " after " << seconds << " s";
 	EXPECT_LT(seconds, 60.0);
 	EXPECT_EQ(out, crashLine("SIGSEGV"));
-	EXPECT_EQ(crashedCopy(file + ".recovered"), "(no file)");
+	EXPECT_EQ(fileContents(file + ".recovered"), "(no file)");
 }
 
 // A second fault in the handler (here as it writes the copy) ends the program at once by that fault,
 // also where it is of another kind than the first
 TEST(CrashSignals, ASecondFaultInTheHandlerEndsTheProgramAtOnce) {
-	CrashFolder folder;
+	ScratchFolder folder;
 	ASSERT_FALSE(folder.path.empty());
 	std::string file = folder.path + "/fire.pt";
 	std::string out;
@@ -139,7 +121,7 @@ TEST(CrashSignals, ASecondFaultInTheHandlerEndsTheProgramAtOnce) {
 	EXPECT_TRUE(status != -1 && WIFSIGNALED(status) && WTERMSIG(status) == SIGSEGV) << described(status) << " after " << seconds << " s";
 	EXPECT_LT(seconds, 30.0) << "not at once";
 	EXPECT_EQ(out, crashLine("SIGBUS"));
-	EXPECT_EQ(crashedCopy(file + ".recovered"), "(no file)");
+	EXPECT_EQ(fileContents(file + ".recovered"), "(no file)");
 }
 
 // Without copies kept, the line says what happened, and the crash ends the program as before; given

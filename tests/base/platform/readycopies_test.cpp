@@ -1,5 +1,6 @@
 #include "platform/platform.h"
 #include "inchild.h"
+#include "scratchfolder.h"
 #include "support/syscallhooks.h"
 #include <base/newfile.h>
 #include <gtest/gtest.h>
@@ -23,14 +24,6 @@
 using namespace base::platform;
 
 namespace {
-std::string contents(const std::string& path) {
-	std::ifstream in(path, std::ios::binary);
-	if(!in) return "(no file)";
-	std::stringstream s;
-	s << in.rdbuf();
-	return s.str();
-}
-
 bool exists(const std::string& path) {
 	struct stat s;
 	return lstat(path.c_str(), &s) == 0;
@@ -50,17 +43,6 @@ std::string hiddenIn(const std::string& folder) {
 	for(const std::string& name: names) all += (all.empty() ? "" : " ") + name;
 	return all;
 }
-
-struct Folder {
-	std::string path;
-	Folder() {
-		char name[] = "/tmp/readycopiesXXXXXX";
-		path = mkdtemp(name) ? name : "";
-	}
-	~Folder() {
-		if(!path.empty()) system(("rm -rf '" + path + "'").c_str());
-	}
-};
 
 // The program as the watchdog finds it: end signals caught, the copy kept ready, the signal come and
 // a main loop that never comes round. The copy's lines are those the loop would print.
@@ -91,7 +73,7 @@ TEST(ReadyCopies, TheWatchdogWritesThemUnderTheFirstFreeNameAndEndsBySignal) {
 	};
 	for(auto c: cases) {
 		SCOPED_TRACE(c.written);
-		Folder folder;
+		ScratchFolder folder;
 		ASSERT_FALSE(folder.path.empty());
 		std::string file = folder.path + "/fire.pt", elsewhere = folder.path + "/elsewhere";
 		{ std::ofstream(file) << "old\n"; }
@@ -107,12 +89,12 @@ TEST(ReadyCopies, TheWatchdogWritesThemUnderTheFirstFreeNameAndEndsBySignal) {
 		EXPECT_TRUE(status != -1 && WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << described(status) << " after " << seconds << " s";
 		EXPECT_LT(seconds, ENDING_SECONDS - 1.0) << "the test's watchdog time was not taken";
 		std::string copy = folder.path + "/" + c.written;
-		EXPECT_EQ(contents(copy), "edited\n");
+		EXPECT_EQ(fileContents(copy), "edited\n");
 		struct stat s;
 		EXPECT_TRUE(stat(copy.c_str(), &s) == 0 && (s.st_mode & 07777) == 0640) << std::oct << s.st_mode;
 		EXPECT_EQ(out, std::string(WATCHDOG) + said + copy + "\n");
-		EXPECT_EQ(contents(file), "old\n");
-		if(c.taken && c.taken[0] != '.') { EXPECT_EQ(contents(folder.path + "/" + c.taken), "earlier copy\n"); }
+		EXPECT_EQ(fileContents(file), "old\n");
+		if(c.taken && c.taken[0] != '.') { EXPECT_EQ(fileContents(folder.path + "/" + c.taken), "earlier copy\n"); }
 		EXPECT_FALSE(exists(elsewhere)) << "written through a link";
 		// Written whole under the hidden name, which is gone once the copy has its own; one an earlier
 		// program left went as the edits began to be kept
@@ -124,7 +106,7 @@ TEST(ReadyCopies, TheWatchdogWritesThemUnderTheFirstFreeNameAndEndsBySignal) {
 // hidden file, which is the program's own (its id in the name): the copy's own name never holds half a
 // copy that looks whole. The next program to keep a copy of the file removes what it left.
 TEST(ReadyCopies, AWriteCutHalfWayLeavesNoHalfCopyUnderTheCopysName) {
-	Folder folder;
+	ScratchFolder folder;
 	ASSERT_FALSE(folder.path.empty());
 	std::string file = folder.path + "/fire.pt";
 	std::string edited(256 * 1024, 'e');
@@ -147,8 +129,8 @@ TEST(ReadyCopies, AWriteCutHalfWayLeavesNoHalfCopyUnderTheCopysName) {
 		<< described(status) << "; awaited the end by the size limit";
 	const std::string id = out.substr(0, out.find('\n')), hidden = ".fire.pt." + id + ".ready";
 	EXPECT_EQ(hiddenIn(folder.path), hidden);
-	EXPECT_TRUE(contents(folder.path + "/" + hidden) == edited.substr(0, half)) << "the write was not cut where awaited";
-	EXPECT_FALSE(exists(file + ".recovered")) << "the copy's own name holds " << contents(file + ".recovered").size() << " of " << edited.size() << " bytes";
+	EXPECT_TRUE(fileContents(folder.path + "/" + hidden) == edited.substr(0, half)) << "the write was not cut where awaited";
+	EXPECT_FALSE(exists(file + ".recovered")) << "the copy's own name holds " << fileContents(file + ".recovered").size() << " of " << edited.size() << " bytes";
 	EXPECT_EQ(out.compare(id.size() + 1, strlen(WATCHDOG), WATCHDOG), 0) << out;
 	EXPECT_EQ(out.find("Kept "), std::string::npos) << "a copy said written: " << out;
 	base::NewFile::keepCopyReady(file.c_str(), file.c_str(), ".recovered", "again", 5, nullptr, "Kept ", "lost\n");
@@ -175,7 +157,7 @@ TEST(ReadyCopies, HiddenFilesOfEndedProgramsGoAtTheNextCopy) {
 	};
 	for(auto& way: ways) {
 		SCOPED_TRACE(way.name);
-		Folder folder;
+		ScratchFolder folder;
 		ASSERT_FALSE(folder.path.empty());
 		std::string file = folder.path + "/fire.pt";
 		for(std::string left: { std::string(".fire.pt.ready"), ".fire.pt." + gone + ".ready", ".fire.pt." + gone + ".a1b2c3", std::string(".fire.pt.1.ready"),
@@ -201,7 +183,7 @@ TEST(ReadyCopies, AFolderWithoutHardLinksStillTakesTheCopy) {
 	};
 	for(auto c: cases) {
 		SCOPED_TRACE(c.name);
-		Folder folder;
+		ScratchFolder folder;
 		ASSERT_FALSE(folder.path.empty());
 		std::string file = folder.path + "/fire.pt";
 		{ std::ofstream(file) << "old\n"; }
@@ -223,10 +205,10 @@ TEST(ReadyCopies, AFolderWithoutHardLinksStillTakesTheCopy) {
 		syscallhooks::renameError = nullptr;
 		syscallhooks::plainRenameError = nullptr;
 		EXPECT_TRUE(status != -1 && WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << described(status);
-		EXPECT_EQ(contents(file + ".recovered.2"), "edited\n");
+		EXPECT_EQ(fileContents(file + ".recovered.2"), "edited\n");
 		struct stat s;
 		EXPECT_TRUE(stat((file + ".recovered.2").c_str(), &s) == 0 && (s.st_mode & 07777) == c.mode) << std::oct << s.st_mode;
-		EXPECT_EQ(contents(file + ".recovered"), "earlier copy\n");
+		EXPECT_EQ(fileContents(file + ".recovered"), "earlier copy\n");
 		EXPECT_EQ(hiddenIn(folder.path), "");
 		EXPECT_EQ(out, std::string(WATCHDOG) + "Kept " + file + ".recovered.2\n");
 	}
@@ -235,7 +217,7 @@ TEST(ReadyCopies, AFolderWithoutHardLinksStillTakesTheCopy) {
 // Where the file's folder cannot take it (gone), it goes to the fallback, whose folders are made; a
 // name that cannot be printed as it stands is said written out
 TEST(ReadyCopies, AFolderThatCannotTakeItLeadsToTheFallback) {
-	Folder folder;
+	ScratchFolder folder;
 	ASSERT_FALSE(folder.path.empty());
 	std::string file = folder.path + "/gone/a\tb.pt", fallback = folder.path + "/user/sail/";
 	std::string out;
@@ -244,14 +226,14 @@ TEST(ReadyCopies, AFolderThatCannotTakeItLeadsToTheFallback) {
 		base::NewFile::keepCopyReady("key", file.c_str(), ".recovered", "text", 4, fallback.c_str(), "Said ", "lost\n");
 	}, out, seconds);
 	EXPECT_TRUE(status != -1 && WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << described(status);
-	EXPECT_EQ(contents(fallback + "a\tb.pt.recovered"), "text");
+	EXPECT_EQ(fileContents(fallback + "a\tb.pt.recovered"), "text");
 	EXPECT_EQ(out, std::string(WATCHDOG) + "Said " + fallback + "a\\u{9}b.pt.recovered\n");
 }
 
 // The loop came round and wrote the copy, or the edits were saved: nothing is written twice; a
 // copy kept anew replaces the one kept before under its key
 TEST(ReadyCopies, ADroppedOrReplacedCopyIsNotWritten) {
-	Folder folder;
+	ScratchFolder folder;
 	ASSERT_FALSE(folder.path.empty());
 	std::string one = folder.path + "/one.pt", two = folder.path + "/two.pt";
 	std::string out;
@@ -264,7 +246,7 @@ TEST(ReadyCopies, ADroppedOrReplacedCopyIsNotWritten) {
 	}, out, seconds);
 	EXPECT_TRUE(status != -1 && WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << described(status);
 	EXPECT_FALSE(exists(one + ".recovered"));
-	EXPECT_EQ(contents(two + ".recovered"), "newer");
+	EXPECT_EQ(fileContents(two + ".recovered"), "newer");
 	EXPECT_FALSE(exists(two + ".recovered.2"));
 	EXPECT_EQ(out, std::string(WATCHDOG) + "Two " + two + ".recovered\n");
 }
@@ -272,7 +254,7 @@ TEST(ReadyCopies, ADroppedOrReplacedCopyIsNotWritten) {
 // The watchdog may run on another thread while the main thread is still keeping copies ready: it
 // writes one of them whole, never one freed under it
 TEST(ReadyCopies, TheWatchdogOnAnotherThreadWritesAWholeCopyWhileTheMainThreadKeepsNewOnes) {
-	Folder folder;
+	ScratchFolder folder;
 	ASSERT_FALSE(folder.path.empty());
 	std::string file = folder.path + "/busy.pt";
 	std::string out;
@@ -286,7 +268,7 @@ TEST(ReadyCopies, TheWatchdogOnAnotherThreadWritesAWholeCopyWhileTheMainThreadKe
 		}
 	}, out, seconds);
 	EXPECT_TRUE(status != -1 && WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << described(status);
-	std::string copy = contents(file + ".recovered");
+	std::string copy = fileContents(file + ".recovered");
 	ASSERT_GE(copy.size(), 1000u) << copy;
 	EXPECT_EQ(copy, std::string(copy.size(), copy[0])) << "not one version whole";
 	EXPECT_EQ(copy.size(), 1000 + (size_t)(copy[0] - 'a') * 37) << "the text of one version with the length of another";
